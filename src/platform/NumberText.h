@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+// Number texts as the program shows and writes them. Three forms:
+// - general: at most 15 significant digits, no trailing zeros, no grouping; plain notation for
+//   magnitudes from 1E-4 up to below 1E15, otherwise "1.5E-5" / "2E15";
+// - pattern: a fixed count of decimals ("0", "0.0", "0.00"), at least one integer digit;
+// - fixed: rounded to `precision` significant digits and `digits` decimals, written with exactly
+//   `digits` decimals; more than `precision` integer digits switch to "1.00000E+08".
+// Every rounding goes half away from zero on the exact binary value (printf would round ties to
+// even), and a value that rounds to zero has no minus sign.
+//
+// The std::string forms take the decimal separator; the QString forms use the user's locale
+// (QLocale()), which is what texts shown to the user want. Files pass '.'.
+namespace numbertext {
+
+std::string general(double value, char decimalSeparator);
+std::string pattern(double value, int decimals, char decimalSeparator);
+std::string fixed(double value, int precision, int digits, char decimalSeparator);
+
+QString general(double value);
+QString pattern(double value, int decimals);
+QString fixed(double value, int precision, int digits);
+
+// The decimal separator of the user's locale.
+QString userDecimalSeparator();
+
+} // namespace numbertext
+
+// Decimal text of an integer: "-" for negatives, no padding, no grouping.
+QString intToText(int n);

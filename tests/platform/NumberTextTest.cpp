@@ -1,0 +1,145 @@
+#include "platform/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct GeneralCase {
+    double value;
+    const char* text;
+};
+
+TEST(NumberTextGeneral, MatchesTheGeneralForm)
+{
+    const GeneralCase cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {5, "5"},
+        {-12.5, "-12.5"},
+        {50, "50"},
+        {12.5, "12.5"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {99999999.0, "99999999"},
+        {0.0001, "0.0001"},
+        {0.00015, "0.00015"},
+        {0.000015, "1.5E-5"},
+        {0.00005, "5E-5"},
+        {-0.00005, "-5E-5"},
+        {1e15, "1E15"},
+        {2e15, "2E15"},
+        {999999999999999.0, "999999999999999"},
+        {123456789012345.6, "123456789012346"},
+        // A sixteenth digit of 5 rounds up, also on an exact tie.
+        {1234567890123445.0, "1.23456789012345E15"},
+        {1e-300, "1E-300"},
+        {1.7976931348623157e308, "1.79769313486232E308"},
+        {0.1 + 0.2, "0.3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numbertext::general(c.value, '.'), c.text) << c.value;
+}
+
+TEST(NumberTextGeneral, NonFiniteValues)
+{
+    EXPECT_EQ(numbertext::general(std::numeric_limits<double>::quiet_NaN(), '.'), "NAN");
+    EXPECT_EQ(numbertext::general(std::numeric_limits<double>::infinity(), '.'), "INF");
+    EXPECT_EQ(numbertext::general(-std::numeric_limits<double>::infinity(), '.'), "-INF");
+}
+
+struct PatternCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(NumberTextPattern, RoundsHalfAwayFromZeroOnTheExactValue)
+{
+    const PatternCase cases[] = {
+        {3.125, 2, "3.13"},
+        {0.25, 1, "0.3"},
+        {-0.25, 1, "-0.3"},
+        {-0.04, 1, "0.0"},
+        {-0.004, 2, "0.00"},
+        {12.25, 1, "12.3"},
+        {2.675, 2, "2.67"}, // 2.67499999... in binary
+        {1.005, 2, "1.00"}, // 1.00499999...
+        {0.5, 0, "1"},
+        {1.5, 0, "2"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {2000.0, 0, "2000"},
+        {12.0, 2, "12.00"},
+        {-3.0, 2, "-3.00"},
+        {0.0, 2, "0.00"},
+        {9.995, 2, "9.99"}, // 9.99499999...
+        {9.9951, 2, "10.00"},
+        {1234567.891, 1, "1234567.9"},
+        {1e20, 1, "100000000000000000000.0"},
+        {0.06, 1, "0.1"},
+        {0.0004, 0, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numbertext::pattern(c.value, c.decimals, '.'), c.text) << c.value << " at " << c.decimals;
+}
+
+struct FixedCase {
+    double value;
+    const char* text;
+};
+
+TEST(NumberTextFixed, SixSignificantDigitsAndTwoDecimals)
+{
+    const FixedCase cases[] = {
+        {3.14159, "3.14"},
+        {10.0, "10.00"},
+        {-20.0, "-20.00"},
+        {0.0, "0.00"},
+        {99999.995, "100000.00"},
+        {12345.678, "12345.70"},
+        {123456.78, "123457.00"},
+        {999999.4, "999999.00"},
+        {0.004, "0.00"},
+        {0.005, "0.01"},
+        {-0.001, "0.00"},
+        {99999999.0, "1.00000E+08"},
+        {-1234567.0, "-1.23457E+06"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numbertext::fixed(c.value, 6, 2, '.'), c.text) << c.value;
+}
+
+class NumberTextLocale : public testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(NumberTextLocale, UserTextsUseTheCommaSeparator)
+{
+    EXPECT_EQ(numbertext::userDecimalSeparator(), QStringLiteral(","));
+    EXPECT_EQ(numbertext::general(12.5), QStringLiteral("12,5"));
+    EXPECT_EQ(numbertext::general(1234567.0), QStringLiteral("1234567"));
+    EXPECT_EQ(numbertext::general(0.000015), QStringLiteral("1,5E-5"));
+    EXPECT_EQ(numbertext::pattern(0.25, 1), QStringLiteral("0,3"));
+    EXPECT_EQ(numbertext::pattern(-1234.5, 2), QStringLiteral("-1234,50"));
+    EXPECT_EQ(numbertext::fixed(3.14159, 6, 2), QStringLiteral("3,14"));
+    // Texts for files stay with the point.
+    EXPECT_EQ(numbertext::general(12.5, '.'), "12.5");
+}
+
+TEST(IntToText, DecimalWithoutGrouping)
+{
+    EXPECT_EQ(intToText(0), QStringLiteral("0"));
+    EXPECT_EQ(intToText(-42), QStringLiteral("-42"));
+    EXPECT_EQ(intToText(1234567), QStringLiteral("1234567"));
+    EXPECT_EQ(intToText(std::numeric_limits<int>::min()), QStringLiteral("-2147483648"));
+}
+
+} // namespace
