@@ -1,0 +1,163 @@
+#include "model/Electrode.h"
+
+#include "model/BinaryIO.h"
+#include "model/SurveyFileVersion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double clampCoordinate(double v)
+{
+    return v > electrodeInfinity ? electrodeInfinity : v;
+}
+
+double metricOffset(double v, double spacing)
+{
+    return v >= 0 ? spacing * (v - 1) : spacing * v;
+}
+
+} // namespace
+
+Electrode::Electrode(double x, double y) : placed(true), x(clampCoordinate(x)), y(clampCoordinate(y)) {}
+
+void Electrode::setPosition(double newX, double newY)
+{
+    x = clampCoordinate(newX);
+    y = clampCoordinate(newY);
+    placed = true;
+}
+
+double Electrode::getX() const
+{
+    return std::min(x, electrodeInfinity);
+}
+
+double Electrode::getY() const
+{
+    return std::min(y, electrodeInfinity);
+}
+
+double Electrode::getXMeters(double spacingX) const
+{
+    if (!placed)
+        return 0.0;
+    if (x >= infinityThreshold)
+        return electrodeInfinity;
+    return x < 0 ? x * spacingX : (x - 1) * spacingX;
+}
+
+double Electrode::getYMeters(double spacingY) const
+{
+    if (!placed)
+        return 0.0;
+    if (y >= infinityThreshold)
+        return electrodeInfinity;
+    return y < 0 ? y * spacingY : (y - 1) * spacingY;
+}
+
+bool Electrode::geoPosition(double spacingX, double spacingY, const GeoCoords& origin, double azimuth,
+                            double& latitude, double& longitude) const
+{
+    const double dx = metricOffset(x, spacingX);
+    const double dy = metricOffset(y, spacingY);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d < 0.001)
+        return false;
+    wgs84Geodesic().Direct(latitudeOf(origin), longitudeOf(origin), computeAzimuth(dx, dy, azimuth), d, latitude,
+                           longitude);
+    return true;
+}
+
+QString Electrode::getCoordinateText(double spacingX, double spacingY, const GeoCoords& origin, double azimuth,
+                                     bool precise) const
+{
+    if (!placed)
+        return QString();
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return toDisplayString(origin, precise);
+    return toDisplayString(makeGeoCoords(latitude, longitude), precise);
+}
+
+double Electrode::getEasting(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+{
+    if (!placed)
+        return 0.0;
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return origin.Easting();
+    return makeGeoCoords(latitude, longitude).Easting();
+}
+
+double Electrode::getNorthing(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+{
+    if (!placed)
+        return 0.0;
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return origin.Northing();
+    return makeGeoCoords(latitude, longitude).Northing();
+}
+
+double Electrode::getLatitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+{
+    if (!placed)
+        return 0.0;
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return latitudeOf(origin);
+    normalizeLatLong(latitude, longitude);
+    return latitude;
+}
+
+double Electrode::getLongitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+{
+    if (!placed)
+        return 0.0;
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return longitudeOf(origin);
+    normalizeLatLong(latitude, longitude);
+    return longitude;
+}
+
+void Electrode::getLatLong(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
+                           double& longitude) const
+{
+    const double dx = metricOffset(x, spacingX);
+    const double dy = metricOffset(y, spacingY);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    const double bearing = computeAzimuth(dx, dy, placed ? azimuth : azimuth + 180.0);
+    wgs84Geodesic().Direct(latitudeOf(origin), longitudeOf(origin), bearing, d, latitude, longitude);
+    normalizeLatLong(latitude, longitude);
+}
+
+std::ostream& operator<<(std::ostream& out, const Electrode& electrode)
+{
+    binio::writeByte(out, electrode.placed ? 1 : 0);
+    binio::writeDouble(out, electrode.x);
+    binio::writeDouble(out, electrode.y);
+    binio::writeInt32(out, electrode.reserved);
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, Electrode& electrode)
+{
+    electrode.placed = (binio::readByte(in) & 1) != 0;
+    if (surveyFileVersion == surveyFormatIntegerPositions) {
+        electrode.x = binio::readInt32(in);
+        electrode.y = binio::readInt32(in);
+    } else {
+        electrode.x = binio::readDouble(in);
+        electrode.y = binio::readDouble(in);
+    }
+    electrode.reserved = binio::readInt32(in);
+    return in;
+}

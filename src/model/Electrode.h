@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/Geocoordinate.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <iosfwd>
+
+// Largest coordinate an electrode keeps, and the metric offset of an electrode at infinity.
+inline constexpr double electrodeInfinity = 99999999.0;
+// From this grid coordinate on, an electrode lies at infinity for its metric offset.
+inline constexpr double infinityThreshold = 9999.0;
+
+// One electrode position in grid units (1-based column x and row y; the origin is (1, 1)).
+class Electrode {
+public:
+    Electrode() = default;
+    Electrode(double x, double y);
+
+    void setPosition(double x, double y);
+    void unplace() { placed = false; }
+    bool isPlaced() const { return placed; }
+    double getX() const;
+    double getY() const;
+
+    // Metres from the grid origin: 0 unplaced, 99999999 at infinity, v x s below 0, (v - 1) x s otherwise.
+    double getXMeters(double spacingX) const;
+    double getYMeters(double spacingY) const;
+
+    // Geographic position on WGS84 (empty text or 0 when unplaced; the origin's own values within 1 mm).
+    QString getCoordinateText(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, bool precise) const;
+    double getEasting(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    double getNorthing(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    double getLatitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    double getLongitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
+    void getLatLong(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
+                    double& longitude) const;
+
+    // Defined with the grid's geographic conversions: takes a latitude/longitude into grid units of
+    // the open survey's grid; the placed state is kept.
+    void setPositionFromLatLong(double latitude, double longitude);
+
+    std::int32_t getReserved() const { return reserved; }
+
+    friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
+    friend std::istream& operator>>(std::istream& in, Electrode& electrode);
+
+private:
+    // Position from the stored values without the infinity rule; false when within 1 mm of the origin.
+    bool geoPosition(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
+                     double& longitude) const;
+
+    bool placed = false;
+    double x = 0.0;
+    double y = 0.0;
+    std::int32_t reserved = 0;
+};
+
+// Electrode record: placed byte, float64 x, float64 y, int32 reserved (21 bytes); in the oldest
+// survey format x and y are int32 (13 bytes).
+std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
+std::istream& operator>>(std::istream& in, Electrode& electrode);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/Electrode.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+#include <vector>
+
+// What a receiver and a current dipole share: an id, a fixed count of electrodes and the survey
+// numbers. Holders are plain values kept in vectors; they are never deleted through the base.
+class ElectrodeHolder {
+public:
+    ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers);
+
+    std::int32_t getId() const { return id; }
+    unsigned getNbElectrodes() const { return static_cast<unsigned>(electrodes.size()); }
+    // Throws std::out_of_range("Out of range") for an index outside 0 to count - 1.
+    Electrode getElectrode(int index) const;
+    // The electrode without a copy; the index must be valid.
+    const Electrode& electrode(int index) const { return electrodes[static_cast<std::size_t>(index)]; }
+    void setElectrode(double x, double y, int index);
+    void removeElectrode(int index);
+    void clearElectrodes();
+    bool isUnplaced() const;
+    bool hasElectrodeAt(double x, double y) const;
+    bool hasElectrodeAt(int column, int row) const;
+    bool getFirstUnplaced(unsigned& index) const;
+
+    std::set<int> getSurveyNumbers() const { return surveyNumbers; }
+    const std::set<int>& surveyNumbersRef() const { return surveyNumbers; }
+    void setSurveyNumbers(std::set<int> numbers) { surveyNumbers = std::move(numbers); }
+    // "1,5,12"; empty for no numbers.
+    QString getSurveyNumbersText() const;
+
+    virtual QString getTypeName() const = 0;
+
+    friend std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
+    friend std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);
+
+protected:
+    ElectrodeHolder(const ElectrodeHolder&) = default;
+    ElectrodeHolder& operator=(const ElectrodeHolder&) = default;
+    ElectrodeHolder(ElectrodeHolder&&) noexcept = default;
+    ElectrodeHolder& operator=(ElectrodeHolder&&) noexcept = default;
+    ~ElectrodeHolder() = default;
+
+    std::int32_t id = 0;
+    std::vector<Electrode> electrodes;
+    std::set<int> surveyNumbers;
+};
+
+// Holder record: int32 id, uint32 count, the electrode records, then (current format only) uint32
+// count and the int32 survey numbers in ascending order. The reader checks nothing; the readers of
+// whole streams judge the stream.
+std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
+std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);

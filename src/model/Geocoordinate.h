@@ -1,0 +1,47 @@
+#pragma once
+
+#include <GeographicLib/GeoCoords.hpp>
+#include <GeographicLib/Geodesic.hpp>
+
+#include <QString>
+
+#include <cstdint>
+#include <iosfwd>
+
+using GeographicLib::GeoCoords;
+
+// The form of every coordinate text: 0 decimal latitude/longitude, 1 degrees-minutes-seconds,
+// 2 MGRS (shown as nothing), 3 UTM/UPS, 4 UTM/UPS in the alternate zone.
+using CoordinateFormat = std::uint8_t;
+
+// The process-wide coordinate form; 0 at start.
+extern CoordinateFormat coordinateFormat;
+
+// The one WGS84 geodesic every conversion uses.
+const GeographicLib::Geodesic& wgs84Geodesic();
+
+// A coordinate from user or file text: decimal or DMS latitude/longitude (latitude first),
+// UTM/UPS or MGRS. Throws GeographicErr for text it cannot read, a non-finite position included.
+GeoCoords parseGeoCoords(const QString& text);
+
+// A coordinate in its standard UTM/UPS zone. Throws GeographicErr for a latitude outside [-90, 90].
+GeoCoords makeGeoCoords(double latitude, double longitude);
+
+double latitudeOf(const GeoCoords& coordinate);
+double longitudeOf(const GeoCoords& coordinate);
+
+// The latitude and longitude that makeGeoCoords(latitude, longitude) would hold, without its
+// UTM/UPS projection: the hot paths only want the two angles.
+void normalizeLatLong(double& latitude, double& longitude);
+
+// The text of a coordinate in the current coordinateFormat; precise picks the longer precision.
+QString toDisplayString(const GeoCoords& coordinate, bool precise);
+
+// Coordinate record: int32 tag 2, float64 latitude, float64 longitude.
+std::ostream& operator<<(std::ostream& out, const GeoCoords& coordinate);
+// Throws std::runtime_error("a") when the tag is not 2.
+std::istream& operator>>(std::istream& in, GeoCoords& coordinate);
+
+// Bearing of a metric offset (dx, dy) along the grid axes from the origin of a grid of the given
+// azimuth: azimuth + 180 - atan2(dx, dy) + 1e-9 degrees, not reduced to [0, 360).
+double computeAzimuth(double dx, double dy, double azimuth);

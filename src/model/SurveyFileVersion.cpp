@@ -1,0 +1,3 @@
+#include "model/SurveyFileVersion.h"
+
+std::int32_t surveyFileVersion = surveyFormatCurrent;

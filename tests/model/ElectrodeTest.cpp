@@ -1,0 +1,156 @@
+#include "model/Electrode.h"
+#include "model/SurveyFileVersion.h"
+#include "model/Utility.h"
+#include "BytesHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+
+TEST(Electrode, NewElectrodeIsUnplacedAtZero)
+{
+    const Electrode e;
+    EXPECT_FALSE(e.isPlaced());
+    EXPECT_EQ(e.getX(), 0.0);
+    EXPECT_EQ(e.getY(), 0.0);
+    EXPECT_EQ(e.getReserved(), 0);
+    EXPECT_EQ(e.getXMeters(10), 0.0);
+    EXPECT_EQ(e.getYMeters(10), 0.0);
+    EXPECT_TRUE(e.getCoordinateText(10, 10, origin, 30, true).isEmpty());
+    EXPECT_EQ(e.getEasting(10, 10, origin, 30), 0.0);
+    EXPECT_EQ(e.getNorthing(10, 10, origin, 30), 0.0);
+    EXPECT_EQ(e.getLatitude(10, 10, origin, 30), 0.0);
+    EXPECT_EQ(e.getLongitude(10, 10, origin, 30), 0.0);
+}
+
+TEST(Electrode, PositionsAreClampedAtTheInfinityValue)
+{
+    Electrode e(1e9, 5);
+    EXPECT_TRUE(e.isPlaced());
+    EXPECT_EQ(e.getX(), 99999999.0);
+    EXPECT_EQ(e.getY(), 5.0);
+    e.setPosition(-3, 2e8);
+    EXPECT_EQ(e.getX(), -3.0);
+    EXPECT_EQ(e.getY(), 99999999.0);
+    e.unplace();
+    EXPECT_FALSE(e.isPlaced());
+    EXPECT_EQ(e.getX(), -3.0);
+}
+
+TEST(Electrode, MetricOffsetRule)
+{
+    struct Case {
+        double x;
+        bool placed;
+        double metres;
+    };
+    const Case cases[] = {
+        {9999, true, 99999999.0}, {9998.5, true, 99975.0}, {1, true, 0.0},   {0.5, true, -5.0},
+        {0, true, -10.0},         {-0.5, true, -5.0},      {-2, true, -20.0}, {7, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        Electrode e(c.x, c.x);
+        if (!c.placed)
+            e.unplace();
+        EXPECT_EQ(e.getXMeters(10), c.metres) << c.x;
+        EXPECT_EQ(e.getYMeters(10), c.metres) << c.x;
+    }
+}
+
+TEST(Electrode, RecordReadAboveTheClampIsKeptButReportedClamped)
+{
+    const std::string record = bytes::u8(1) + bytes::f64(1.5e8) + bytes::f64(2) + bytes::i32(0);
+    std::istringstream in(record, std::ios::binary);
+    Electrode e;
+    in >> e;
+    ASSERT_TRUE(in);
+    EXPECT_EQ(e.getX(), 99999999.0);
+    EXPECT_EQ(e.getXMeters(10), 99999999.0);
+    // Written back as stored.
+    EXPECT_EQ(bytes::written(e), record);
+}
+
+TEST(Electrode, RecordLayouts)
+{
+    Electrode e(2.5, -4);
+    EXPECT_EQ(bytes::written(e), bytes::u8(1) + bytes::f64(2.5) + bytes::f64(-4) + bytes::i32(0));
+
+    // The oldest format stores integer positions in a 13-byte record.
+    const std::string old = bytes::u8(1) + bytes::i32(-4) + bytes::i32(7) + bytes::i32(3);
+    {
+        SurveyFileVersionScope scope(surveyFormatIntegerPositions);
+        std::istringstream in(old, std::ios::binary);
+        Electrode r;
+        in >> r;
+        ASSERT_TRUE(in);
+        EXPECT_EQ(in.tellg(), 13);
+        EXPECT_EQ(r.getX(), -4.0);
+        EXPECT_EQ(r.getY(), 7.0);
+        EXPECT_EQ(r.getReserved(), 3);
+        EXPECT_EQ(bytes::written(r), bytes::u8(1) + bytes::f64(-4) + bytes::f64(7) + bytes::i32(3));
+    }
+    EXPECT_EQ(surveyFileVersion, surveyFormatCurrent);
+
+    // Readers test bit 0 of the flag.
+    std::istringstream in(bytes::u8(0xFE) + bytes::f64(1) + bytes::f64(1) + bytes::i32(0), std::ios::binary);
+    Electrode r(3, 3);
+    in >> r;
+    EXPECT_FALSE(r.isPlaced());
+}
+
+TEST(Electrode, GeographicPositionNearTheOriginIsTheOrigin)
+{
+    coordinateFormat = 0;
+    const Electrode atOrigin(1, 1);
+    const Electrode halfMillimetre(1.00005, 1);
+    for (const Electrode& e : {atOrigin, halfMillimetre}) {
+        EXPECT_EQ(e.getCoordinateText(10, 10, origin, 30, true), toDisplayString(origin, true));
+        EXPECT_EQ(e.getCoordinateText(10, 10, origin, 30, false), toDisplayString(origin, false));
+        EXPECT_EQ(e.getEasting(10, 10, origin, 30), origin.Easting());
+        EXPECT_EQ(e.getNorthing(10, 10, origin, 30), origin.Northing());
+        EXPECT_EQ(e.getLatitude(10, 10, origin, 30), origin.Latitude());
+        EXPECT_EQ(e.getLongitude(10, 10, origin, 30), origin.Longitude());
+    }
+}
+
+TEST(Electrode, GeographicPositionFollowsTheDirectGeodesic)
+{
+    const Electrode e(2, 1);
+    double lat = 0, lon = 0;
+    wgs84Geodesic().Direct(45.5, -73.25, computeAzimuth(10, 0, 30), 10, lat, lon);
+    EXPECT_EQ(e.getLatitude(10, 20, origin, 30), lat);
+    EXPECT_EQ(e.getLongitude(10, 20, origin, 30), lon);
+    const GeoCoords p = makeGeoCoords(lat, lon);
+    EXPECT_EQ(e.getEasting(10, 20, origin, 30), p.Easting());
+    EXPECT_EQ(e.getNorthing(10, 20, origin, 30), p.Northing());
+    coordinateFormat = 3;
+    EXPECT_EQ(e.getCoordinateText(10, 20, origin, 30, false), toDisplayString(p, false));
+    coordinateFormat = 0;
+    double s12 = 0;
+    wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12);
+    EXPECT_NEAR(s12, 10.0, 1e-8);
+}
+
+TEST(Electrode, LatLongOfAnUnplacedElectrodeIsMirroredThroughTheOrigin)
+{
+    Electrode unplaced(0, 0);
+    unplaced.unplace();
+    const Electrode placed(2, 2);
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
+    unplaced.getLatLong(10, 20, origin, 30, lat1, lon1);
+    placed.getLatLong(10, 20, origin, 30, lat2, lon2);
+    EXPECT_DOUBLE_EQ(lat1, lat2);
+    EXPECT_DOUBLE_EQ(lon1, lon2);
+
+    // No 1 mm shortcut, and the longitude comes back normalised.
+    const Electrode o(1, 1);
+    o.getLatLong(10, 10, makeGeoCoords(0, 179.99999999), 90, lat1, lon1);
+    EXPECT_NEAR(lat1, 0.0, 1e-12);
+    EXPECT_NEAR(lon1, 179.99999999, 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "model/Utility.h"
+#include "model/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+TEST(Geometry, ComputeAzimuth)
+{
+    struct Case {
+        double dx, dy, azimuth, bearing;
+    };
+    const Case cases[] = {
+        {0, 5, 30, 210}, {5, 0, 30, 120},       {0, -5, 30, 30}, {-5, 0, 30, 300},
+        {0.0005, 0.0005, 30, 30}, {-5, 0, 350, 620}, {0, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(computeAzimuth(c.dx, c.dy, c.azimuth), c.bearing + 1e-9) << c.dx << "," << c.dy;
+    EXPECT_EQ(computeAzimuth(0.0005, 0.0005, 30), 30 + 1e-9);
+}
+
+TEST(Geometry, OffsetsBelowAMillimetreAreTheOrigin)
+{
+    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    double lat = 1, lon = 1;
+    offsetToLatLong(0.0009, 0, lat, lon, 30, origin);
+    EXPECT_EQ(lat, 45.5);
+    EXPECT_EQ(lon, -73.25);
+    const GeoCoords g = offsetToGeoCoords(0, 0.0009, 30, origin);
+    EXPECT_EQ(g.Latitude(), 45.5);
+
+    // One metre east of the origin of a north-facing grid (+X points to azimuth + 90).
+    offsetToLatLong(1, 0, lat, lon, 0, origin);
+    double s12 = 0, azi1 = 0, azi2 = 0;
+    wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12, azi1, azi2);
+    EXPECT_NEAR(s12, 1.0, 1e-9);
+    EXPECT_NEAR(azi1, 90.0, 1e-6);
+}
+
+TEST(Geometry, GridPointIsTheDirectProblemOfTheScaledOffset)
+{
+    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    const GeoCoords p = gridPointToGeoCoords(3, 4, 10, 5, 30, origin);
+    double lat = 0, lon = 0;
+    wgs84Geodesic().Direct(45.5, -73.25, computeAzimuth(30, 20, 30), std::sqrt(30.0 * 30 + 20 * 20), lat, lon);
+    EXPECT_EQ(p.Latitude(), lat);
+    EXPECT_EQ(p.Longitude(), lon);
+    const GeoCoords o = gridPointToGeoCoords(0, 0, 10, 5, 30, origin);
+    EXPECT_NEAR(o.Latitude(), 45.5, 1e-12);
+}
+
+TEST(Geometry, SignedDistancesToTheGridAxes)
+{
+    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    const double azimuth = 30;
+    EXPECT_EQ(signedDistanceToGridYAxis(45.5, -73.25, 5, azimuth, origin), 0.0);
+    EXPECT_FALSE(std::signbit(signedDistanceToGridYAxis(45.5, -73.25, 5, azimuth, origin)));
+
+    struct Case {
+        double dx, dy;
+    };
+    const Case cases[] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {25, -40}};
+    // The reverse is spherical and the forward ellipsoidal: about 2 mm per metre apart.
+    for (const auto& c : cases) {
+        const GeoCoords p = offsetToGeoCoords(c.dx, c.dy, azimuth, origin);
+        const double tolerance = 0.002 * std::hypot(c.dx, c.dy);
+        EXPECT_NEAR(signedDistanceToGridYAxis(p.Latitude(), p.Longitude(), 5, azimuth, origin), c.dx, tolerance)
+            << c.dx << "," << c.dy;
+        EXPECT_NEAR(signedDistanceToGridXAxis(p.Latitude(), p.Longitude(), 10, azimuth, 45.5, -73.25), c.dy, tolerance)
+            << c.dx << "," << c.dy;
+    }
+}
+
+TEST(Geometry, InitialBearingCountsAnticlockwise)
+{
+    const double r = std::numbers::pi / 180;
+    EXPECT_NEAR(initialBearing(0, 0, 0, 0.001 * r), 270, 1e-9);
+    EXPECT_NEAR(initialBearing(0, 0, 0.001 * r, 0), 360, 1e-9);
+    EXPECT_NEAR(initialBearing(0, 0, -0.001 * r, 0), 180, 1e-9);
+    EXPECT_EQ(initialBearing(0.3, 0.2, 0.3, 0.2), 360.0);
+    EXPECT_NEAR(bearingBetween(makeGeoCoords(0, 0), makeGeoCoords(0, -0.001)), 90, 1e-9);
+}
+
+TEST(Geometry, LineSideAndCrossTrack)
+{
+    const GeoCoords a = makeGeoCoords(0, 0);
+    const GeoCoords b = makeGeoCoords(1, 0);
+    EXPECT_TRUE(isLeftOfLine(a, b, makeGeoCoords(0.5, -0.1)));
+    EXPECT_FALSE(isLeftOfLine(a, b, makeGeoCoords(0.5, 0.1)));
+    EXPECT_FALSE(isLeftOfLine(a, b, makeGeoCoords(0.5, 0)));
+    const double d = crossTrackDistance(a, b, makeGeoCoords(0, 0.001));
+    EXPECT_NEAR(d, 111.3, 0.2);
+    EXPECT_GE(crossTrackDistance(a, b, makeGeoCoords(0.2, -0.001)), 0.0);
+}
+
+TEST(Geometry, SphericalHelpers)
+{
+    const GeoCoords start = makeGeoCoords(45.5, -73.25);
+    const GeoCoords east = destinationPoint(start, 1000, 90);
+    EXPECT_NEAR(haversineDistance(start, east), 1000, 1e-6);
+    const GeoCoords north = destinationPoint(45.5, -73.25, 500, 0);
+    EXPECT_NEAR(north.Longitude(), -73.25, 1e-12);
+    EXPECT_GT(north.Latitude(), 45.5);
+    // Crossing the antimeridian wraps the longitude.
+    EXPECT_LT(destinationPoint(0, 179.9999, 1000, 90).Longitude(), -179.99);
+    EXPECT_EQ(haversineDistance(start, start), 0.0);
+}
+
+TEST(Geometry, ZoomLevels)
+{
+    const std::pair<double, int> cases[] = {{0, 20},    {150, 20},  {150.5, 19}, {350, 19}, {500, 18},
+                                            {700, 17},  {900, 16},  {2000, 15},  {3000, 14}, {3000.1, 13},
+                                            {1e9, 13}, {std::nan(""), 13}};
+    for (const auto& [extent, level] : cases)
+        EXPECT_EQ(zoomLevelForExtent(extent), level) << extent;
+}
+
+TEST(Geometry, RoundToNearestGoesAwayFromZero)
+{
+    const std::pair<double, double> cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.6, -1}, {0.49999999999999994, 1},
+                                               {-0.4, -0.0}, {0, 0}};
+    for (const auto& [v, r] : cases)
+        EXPECT_EQ(roundToNearest(v), r) << v;
+}
+
+TEST(Geometry, RotatedExtent)
+{
+    const std::vector<std::pair<float, float>> square = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+    double ev = -1, eu = -1, mv = -1, mu = -1;
+    rotatedExtent(square, 0, ev, eu, mv, mu);
+    EXPECT_EQ(ev, 10);
+    EXPECT_EQ(eu, 5);
+    EXPECT_EQ(mv, 0);
+    EXPECT_EQ(mu, 0);
+    rotatedExtent(square, std::numbers::pi / 2, ev, eu, mv, mu);
+    EXPECT_NEAR(ev, 5, 1e-12);
+    EXPECT_NEAR(eu, 10, 1e-12);
+    EXPECT_NEAR(mv, -5, 1e-12);
+    ev = eu = mv = mu = 42;
+    rotatedExtent({}, 1, ev, eu, mv, mu);
+    EXPECT_EQ(ev, 42);
+    EXPECT_EQ(mu, 42);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "model/Grid.h"
+#include "model/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+TEST(GridDefinition, ReadsTheSevenValues)
+{
+    for (const char* line : {"45.5,-73.25,10,5,30,40,20", "45.5;-73.25;10;5;30;40;20",
+                             "45.5 , -73.25 , 10 , 5 , 30 , 40 , 20", "  45.5,-73.25,10,5,30,40,20,extra"}) {
+        std::istringstream in(line);
+        GridDefinition g;
+        in >> g;
+        double lat = 0, lon = 0, sx = 0, sy = 0;
+        std::int32_t nx = 0, ny = 0;
+        g.getOrigin(lat, lon);
+        g.getSpacing(sx, sy);
+        g.getSize(nx, ny);
+        EXPECT_EQ(lat, 45.5) << line;
+        EXPECT_EQ(lon, -73.25) << line;
+        EXPECT_EQ(sx, 10) << line;
+        EXPECT_EQ(sy, 5) << line;
+        EXPECT_EQ(g.getOrientation(), 30) << line;
+        EXPECT_EQ(nx, 40) << line;
+        EXPECT_EQ(ny, 20) << line;
+        EXPECT_EQ(g.getOrigin().Latitude(), 45.5);
+    }
+}
+
+TEST(GridDefinition, MissingOrBadValuesRaiseTheReadError)
+{
+    for (const char* line : {"45.5,-73.25,10,5,30,40", "", "a,b,c,d,e,f,g"}) {
+        std::istringstream in(line);
+        GridDefinition g;
+        try {
+            in >> g;
+            FAIL() << line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "error in reading grid") << line;
+        }
+    }
+    GridDefinition fresh;
+    double sx = 1, sy = 1;
+    fresh.getSpacing(sx, sy);
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(fresh.getOrientation(), 0);
+}
+
+TEST(TextHelpers, ToLower)
+{
+    EXPECT_EQ(toLower("Grid"), "grid");
+    EXPECT_EQ(toLower("ELECTRODE 12,P1"), "electrode 12,p1");
+    EXPECT_EQ(toLower("\xC3\x89t\xC3\xA9"), "\xC3\x89t\xC3\xA9");
+}
+
+TEST(TextHelpers, ReadUntilDelimiter)
+{
+    std::istringstream in("12,34");
+    EXPECT_EQ(readUntilDelimiter(in, ","), "12");
+    EXPECT_EQ(readUntilDelimiter(in, ","), "34");
+    EXPECT_EQ(readUntilDelimiter(in, ","), "");
+    EXPECT_TRUE(in.eof());
+
+    std::istringstream two("xbyabz");
+    EXPECT_EQ(readUntilDelimiter(two, "ab"), "xby");
+    std::string rest;
+    two >> rest;
+    EXPECT_EQ(rest, "z");
+
+    // A long delimiter that never comes ends at the end of the input.
+    std::istringstream never("xbybzb");
+    EXPECT_EQ(readUntilDelimiter(never, "ab"), "xbybzb");
+    std::istringstream empty("");
+    EXPECT_EQ(readUntilDelimiter(empty, "ab"), "");
+    std::istringstream comma(",,x");
+    EXPECT_EQ(readUntilDelimiter(comma, ","), "");
+    EXPECT_EQ(readUntilDelimiter(comma, ","), "");
+    EXPECT_EQ(readUntilDelimiter(comma, ","), "x");
+}
+
+} // namespace

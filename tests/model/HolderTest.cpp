@@ -1,0 +1,172 @@
+#include "model/Currentdipole.h"
+#include "model/Kelver.h"
+#include "model/SurveyFileVersion.h"
+#include "BytesHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+TEST(Holders, WholeReceiverAroundAGridPoint)
+{
+    const Kelver k(4, 6, 3, {});
+    EXPECT_EQ(k.getNbElectrodes(), 3u);
+    const std::pair<double, double> expected[] = {{4, 5}, {4, 6}, {5, 6}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(k.getElectrode(i).isPlaced());
+        EXPECT_EQ(k.getElectrode(i).getX(), expected[i].first);
+        EXPECT_EQ(k.getElectrode(i).getY(), expected[i].second);
+    }
+    EXPECT_EQ(Kelver(4, 1, 1, {}).getElectrode(0).getY(), 0.0);
+    EXPECT_EQ(k.getTypeName(), QStringLiteral("Kelver"));
+    EXPECT_EQ(CurrentDipole(1, {}).getTypeName(), QStringLiteral("Current dipole"));
+    EXPECT_EQ(CurrentDipole(1, {}).getNbElectrodes(), 2u);
+}
+
+TEST(Holders, ElectrodeIndexIsChecked)
+{
+    const Kelver k(1, {});
+    EXPECT_THROW(k.getElectrode(-1), std::out_of_range);
+    EXPECT_THROW(k.getElectrode(3), std::out_of_range);
+    try {
+        k.getElectrode(3);
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Out of range");
+    }
+    EXPECT_NO_THROW(k.getElectrode(2));
+}
+
+TEST(Holders, PlacementQueries)
+{
+    Kelver k(1, {});
+    unsigned index = 99;
+    EXPECT_TRUE(k.isUnplaced());
+    k.setElectrode(2.5, 3.5, 1);
+    EXPECT_FALSE(k.isUnplaced());
+    EXPECT_TRUE(k.getFirstUnplaced(index));
+    EXPECT_EQ(index, 0u);
+    EXPECT_TRUE(k.hasElectrodeAt(3, 4)); // halves round away from zero
+    EXPECT_FALSE(k.hasElectrodeAt(2, 3));
+    EXPECT_TRUE(k.hasElectrodeAt(2.5, 3.5));
+    k.setElectrode(3.0000001, 4.0, 0);
+    EXPECT_FALSE(k.hasElectrodeAt(3.0, 4.0));
+    k.setElectrode(2.4, 4, 2);
+    EXPECT_FALSE(k.getFirstUnplaced(index = 77));
+    EXPECT_EQ(index, 77u);
+
+    Kelver u(2, {});
+    u.setElectrode(3, 4, 0);
+    u.removeElectrode(0);
+    EXPECT_FALSE(u.hasElectrodeAt(3, 4));
+    EXPECT_EQ(u.getElectrode(0).getX(), 3.0);
+    k.clearElectrodes();
+    EXPECT_TRUE(k.isUnplaced());
+    EXPECT_EQ(k.getElectrode(1).getX(), 2.5);
+}
+
+TEST(Holders, SurveyNumbersText)
+{
+    EXPECT_EQ(Kelver(1, {12, 1, 5}).getSurveyNumbersText(), QStringLiteral("1,5,12"));
+    EXPECT_EQ(Kelver(1, {}).getSurveyNumbersText(), QString());
+    EXPECT_EQ(Kelver(1, {7}).getSurveyNumbersText(), QStringLiteral("7"));
+    EXPECT_EQ(Kelver(1, {-3, 2}).getSurveyNumbersText(), QStringLiteral("-3,2"));
+}
+
+TEST(Holders, Hints)
+{
+    EXPECT_EQ(Kelver(5, 5, 3, {}).getHint(),
+              QStringLiteral("KR : 3\t P1 x : 5 y : 4\t P2 x : 5 y : 5\t P3 x : 6 y : 5"));
+    CurrentDipole d(2, {});
+    d.setElectrode(3, 7, 0);
+    d.setElectrode(99999999.0, 99999999.0, 1);
+    EXPECT_EQ(d.getHint(), QStringLiteral("CA : 2 x : 3 y : 7 CB : 2 x : 99999999 y : 99999999"));
+
+    // Unplaced electrodes still show their stored coordinates; numbers use the user's separator.
+    Kelver k(4, 2.5, 1, {});
+    k.removeElectrode(2);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(k.getHint(), QStringLiteral("KR : 1\t P1 x : 4 y : 1,5\t P2 x : 4 y : 2,5\t P3 x : 5 y : 2,5"));
+    QLocale::setDefault(QLocale::c());
+}
+
+std::string electrodeRecord(const Electrode& e)
+{
+    return bytes::written(e);
+}
+
+TEST(Holders, RecordInTheCurrentFormat)
+{
+    const Kelver k(4, 6, 9, {1, 2});
+    const std::string record = bytes::written(static_cast<const ElectrodeHolder&>(k));
+    EXPECT_EQ(record.size(), 83u);
+    std::string expected = bytes::i32(9) + bytes::i32(3);
+    for (int i = 0; i < 3; ++i)
+        expected += electrodeRecord(k.getElectrode(i));
+    expected += bytes::i32(2) + bytes::i32(1) + bytes::i32(2);
+    EXPECT_EQ(record, expected);
+
+    CurrentDipole d(4, {9, 2});
+    const std::string dipole = bytes::written(static_cast<const ElectrodeHolder&>(d));
+    EXPECT_EQ(dipole.substr(dipole.size() - 12), bytes::i32(2) + bytes::i32(2) + bytes::i32(9));
+    EXPECT_EQ(bytes::written(static_cast<const ElectrodeHolder&>(CurrentDipole(1, {}))).size(), 54u);
+
+    // Round trip into a fresh holder.
+    std::istringstream in(record, std::ios::binary);
+    Kelver r(0, {});
+    in >> r;
+    ASSERT_TRUE(in);
+    EXPECT_EQ(r.getId(), 9);
+    EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{1, 2}));
+    EXPECT_EQ(r.getHint(), k.getHint());
+    EXPECT_EQ(bytes::written(static_cast<const ElectrodeHolder&>(r)), record);
+}
+
+TEST(Holders, OlderFormatsHaveNoSurveyNumbers)
+{
+    CurrentDipole d(4, {5});
+    d.setElectrode(2, 3, 0);
+    std::string record;
+    {
+        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
+        record = bytes::written(static_cast<const ElectrodeHolder&>(d));
+        EXPECT_EQ(record.size(), 4u + 4u + 2 * 21u);
+        CurrentDipole r(0, {8});
+        std::istringstream in(record, std::ios::binary);
+        in >> r;
+        ASSERT_TRUE(in);
+        EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{8})); // kept as it was
+        EXPECT_EQ(r.getElectrode(0).getX(), 2.0);
+    }
+    {
+        SurveyFileVersionScope scope(surveyFormatIntegerPositions);
+        const std::string old = bytes::i32(7) + bytes::i32(2) + bytes::u8(1) + bytes::i32(3) + bytes::i32(4) +
+                                bytes::i32(0) + bytes::u8(0) + bytes::i32(0) + bytes::i32(0) + bytes::i32(0);
+        CurrentDipole r(0, {});
+        std::istringstream in(old, std::ios::binary);
+        in >> r;
+        ASSERT_TRUE(in);
+        EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(old.size()));
+        EXPECT_EQ(r.getId(), 7);
+        EXPECT_TRUE(r.getElectrode(0).isPlaced());
+        EXPECT_EQ(r.getElectrode(0).getY(), 4.0);
+        EXPECT_FALSE(r.getElectrode(1).isPlaced());
+    }
+}
+
+TEST(Holders, ReaderStopsAtTheEndOfAShortStream)
+{
+    // A count of four billion electrodes with nothing behind it must end, not grow.
+    const std::string record = bytes::i32(1) + bytes::i32(-1);
+    std::istringstream in(record, std::ios::binary);
+    Kelver r(0, {});
+    in >> r;
+    EXPECT_FALSE(in);
+    EXPECT_EQ(r.getNbElectrodes(), 0u);
+}
+
+} // namespace
