@@ -1,0 +1,19 @@
+#include "platform/Prompt.h"
+
+#include <stdexcept>
+
+namespace {
+Prompt* current = nullptr;
+} // namespace
+
+Prompt& prompt()
+{
+    if (!current)
+        throw std::logic_error("no prompt installed");
+    return *current;
+}
+
+void setPrompt(Prompt* p)
+{
+    current = p;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every modal question the program asks and every outside program it opens goes through one
+// prompt object, so that tests can read what was shown and answer it.
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    // A message with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool askYesNo(const QString& text) = 0;
+
+    // File dialogs. Filters are Qt filter texts such as "Kelve Ravazeru file (*.tom)"; an empty
+    // result means the user cancelled.
+    virtual QString openFileName(const QString& title, const QStringList& filters) = 0;
+    virtual QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                                 const QString& presetName, bool confirmOverwrite) = 0;
+    virtual QString existingFolder(const QString& title) = 0;
+
+    // Hands a local file or a web address to the desktop; false when nothing could open it.
+    virtual bool openWithShell(const QString& target) = 0;
+};
+
+// The prompt of the running program (set by the main window; tests set their own).
+Prompt& prompt();
+void setPrompt(Prompt* prompt);

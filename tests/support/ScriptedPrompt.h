@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Prompt.h"
+
+#include <deque>
+#include <vector>
+
+// A prompt that records what was shown and answers from queues filled by the test. An empty
+// answer queue answers "no" / cancel.
+class ScriptedPrompt : public Prompt {
+public:
+    ScriptedPrompt() : previous(nullptr) { setPrompt(this); }
+    ~ScriptedPrompt() override { setPrompt(nullptr); }
+
+    void showMessage(const QString& text) override { messages.push_back(text); }
+    bool askYesNo(const QString& text) override
+    {
+        questions.push_back(text);
+        if (yesNoAnswers.empty())
+            return false;
+        const bool a = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return a;
+    }
+    QString openFileName(const QString& title, const QStringList& filters) override
+    {
+        dialogs.push_back(title + QStringLiteral(" | ") + filters.join(QStringLiteral(";;")));
+        return nextPath();
+    }
+    QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                         const QString& presetName, bool confirmOverwrite) override
+    {
+        dialogs.push_back(title + QStringLiteral(" | ") + filters.join(QStringLiteral(";;")) + QStringLiteral(" | ") +
+                          defaultSuffix + QStringLiteral(" | ") + presetName +
+                          (confirmOverwrite ? QStringLiteral(" | confirm") : QString()));
+        return nextPath();
+    }
+    QString existingFolder(const QString& title) override
+    {
+        dialogs.push_back(title);
+        return nextPath();
+    }
+    bool openWithShell(const QString& target) override
+    {
+        opened.push_back(target);
+        return shellResult;
+    }
+
+    std::vector<QString> messages;
+    std::vector<QString> questions;
+    std::vector<QString> dialogs;
+    std::vector<QString> opened;
+    std::deque<bool> yesNoAnswers;
+    std::deque<QString> paths;
+    bool shellResult = true;
+
+private:
+    QString nextPath()
+    {
+        if (paths.empty())
+            return QString();
+        QString p = paths.front();
+        paths.pop_front();
+        return p;
+    }
+    Prompt* previous;
+};
