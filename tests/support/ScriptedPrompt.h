@@ -9,7 +9,7 @@
 // answer queue answers "no" / cancel.
 class ScriptedPrompt : public Prompt {
 public:
-    ScriptedPrompt() : previous(nullptr) { setPrompt(this); }
+    ScriptedPrompt() { setPrompt(this); }
     ~ScriptedPrompt() override { setPrompt(nullptr); }
 
     void showMessage(const QString& text) override { messages.push_back(text); }
@@ -63,5 +63,4 @@ private:
         paths.pop_front();
         return p;
     }
-    Prompt* previous;
 };
