@@ -1,0 +1,165 @@
+// Building every measure point of a large survey: 200 receivers x 1000 current dipoles x 2
+// channels = 400,000 points, as the graph, the sheets and the exports do on each refresh.
+#include "model/Kelvergrid.h"
+#include "model/Measurepoint.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int receivers = 200;
+constexpr int dipoles = 1000;
+constexpr int pointsPerPass = receivers * dipoles * 2;
+
+// 201 x 201 nodes, 5 m apart: receivers in rows 2 to 11, dipoles in rows 20 to 29.
+const KelverGrid& survey()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+        for (int i = 0; i < receivers; ++i)
+            g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
+        for (int j = 0; j < dipoles; ++j) {
+            const int x = 1 + j % 200;
+            const int y = 20 + (j / 200) * 2;
+            g.addDipole(x, y, x + 0.5 * (j % 3), y + 1, {2, 3}, false);
+        }
+        return g;
+    }();
+    return grid;
+}
+
+bool checkSurvey(benchmark::State& state)
+{
+    const KelverGrid& g = survey();
+    if (g.getKelverCount() != receivers || g.getDipoleCount() != dipoles) {
+        state.SkipWithError("the survey was not built");
+        return false;
+    }
+    return true;
+}
+
+// One immutable copy per holder, shared by all its points.
+struct SharedHolders {
+    std::vector<std::shared_ptr<const Kelver>> receivers;
+    std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
+};
+
+SharedHolders sharedHolders(const KelverGrid& g)
+{
+    SharedHolders h;
+    h.receivers.reserve(g.getKelvers().size());
+    for (const Kelver& k : g.getKelvers())
+        h.receivers.push_back(MeasurePoint::sharedCopy(k));
+    h.dipoles.reserve(g.getDipoles().size());
+    for (const CurrentDipole& d : g.getDipoles())
+        h.dipoles.push_back(MeasurePoint::sharedCopy(d));
+    return h;
+}
+
+double readValues(const MeasurePoint& p)
+{
+    return p.getX() + p.getY() + p.getZ() + p.getK();
+}
+
+// Build, read x, y, z and K, drop: how the sheets and exports walk the survey.
+void BuildAndReadShared(benchmark::State& state)
+{
+    if (!checkSurvey(state))
+        return;
+    const KelverGrid& g = survey();
+    for (auto _ : state) {
+        const SharedHolders h = sharedHolders(g);
+        double sum = 0;
+        for (const auto& k : h.receivers) {
+            for (const auto& d : h.dipoles) {
+                for (int channel : {1, 2}) {
+                    const MeasurePoint p(channel, k, d, &g);
+                    sum += readValues(p);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * pointsPerPass);
+}
+
+// The graph keeps every point until its next rebuild.
+void BuildIntoVectorShared(benchmark::State& state)
+{
+    if (!checkSurvey(state))
+        return;
+    const KelverGrid& g = survey();
+    for (auto _ : state) {
+        const SharedHolders h = sharedHolders(g);
+        std::vector<MeasurePoint> points;
+        points.reserve(pointsPerPass);
+        for (const auto& k : h.receivers)
+            for (const auto& d : h.dipoles)
+                for (int channel : {0, 2})
+                    points.emplace_back(channel, k, d, &g);
+        double sum = 0;
+        for (const MeasurePoint& p : points)
+            sum += readValues(p);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * pointsPerPass);
+}
+
+// As above, with every label composed and read.
+void BuildAndReadWithLabels(benchmark::State& state)
+{
+    if (!checkSurvey(state))
+        return;
+    const KelverGrid& g = survey();
+    for (auto _ : state) {
+        const SharedHolders h = sharedHolders(g);
+        double sum = 0;
+        qsizetype length = 0;
+        for (const auto& k : h.receivers) {
+            for (const auto& d : h.dipoles) {
+                for (int channel : {1, 2}) {
+                    const MeasurePoint p(channel, k, d, &g);
+                    sum += readValues(p);
+                    length += p.getLabel().size();
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * pointsPerPass);
+}
+
+// For comparison: a copy of the receiver and the dipole made for every point.
+void BuildAndReadOwnCopies(benchmark::State& state)
+{
+    if (!checkSurvey(state))
+        return;
+    const KelverGrid& g = survey();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Kelver& k : g.getKelvers()) {
+            for (const CurrentDipole& d : g.getDipoles()) {
+                for (int channel : {1, 2}) {
+                    const MeasurePoint p(channel, k, d, &g);
+                    sum += readValues(p);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * pointsPerPass);
+}
+
+} // namespace
+
+BENCHMARK(BuildAndReadShared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildIntoVectorShared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildAndReadWithLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildAndReadOwnCopies)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#include "model/History.h"
+
+History* History::instance()
+{
+    static History history;
+    return &history;
+}
+
+void History::record(KelverGrid snapshot)
+{
+    undoStack.push_back(std::move(snapshot));
+    redoStack.clear();
+    if (undoStack.size() > capacity)
+        undoStack.pop_front();
+}
+
+void History::undo(KelverGrid& model)
+{
+    if (undoStack.empty())
+        return;
+    redoStack.push_front(std::move(undoStack.back()));
+    undoStack.pop_back();
+    // The live model keeps its own painter: a snapshot is never drawn from.
+    if (!undoStack.empty())
+        model.assignKeepingDrawer(undoStack.back());
+}
+
+void History::redo(KelverGrid& model)
+{
+    if (redoStack.empty())
+        return;
+    model.assignKeepingDrawer(redoStack.front());
+    undoStack.push_back(std::move(redoStack.front()));
+    redoStack.pop_front();
+}
+
+void History::clear()
+{
+    undoStack.clear();
+    redoStack.clear();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/Kelvergrid.h"
+
+#include <cstddef>
+#include <deque>
+
+// Undo and redo by whole copies of the grid model. Every edit is followed by a recording of the
+// complete model; undo and redo copy a stored model back into the live one. The two queues hold
+// at most `capacity` snapshots together: only record adds one, and it empties the redo queue.
+class History {
+public:
+    static constexpr std::size_t capacity = 15;
+
+    // The program's one history.
+    static History* instance();
+
+    History() = default;
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // Appends the model, empties the redo queue and drops the oldest state beyond the cap.
+    void record(KelverGrid snapshot);
+    // Steps back to the state before the last recorded edit. With one state left it is moved to
+    // the redo queue and the model is left alone.
+    void undo(KelverGrid& model);
+    void redo(KelverGrid& model);
+    bool canUndo() const { return !undoStack.empty(); }
+    bool canRedo() const { return !redoStack.empty(); }
+    void clear();
+    bool isEmpty() const { return undoStack.empty() && redoStack.empty(); }
+
+    std::size_t undoCount() const { return undoStack.size(); }
+    std::size_t redoCount() const { return redoStack.size(); }
+
+private:
+    // Oldest first; the back is the state at the last recording.
+    std::deque<KelverGrid> undoStack;
+    // The next state to redo first.
+    std::deque<KelverGrid> redoStack;
+};

@@ -1,0 +1,23 @@
+#include "model/SurveyGridValues.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::string SurveyGridParameters::nameText() const
+{
+    const auto end = std::find(name.begin(), name.end(), '\0');
+    return std::string(name.begin(), end);
+}
+
+void SurveyGridParameters::setName(const std::string& utf8)
+{
+    name.fill('\0');
+    // Keep a terminating zero byte so that readers always find the end of the name.
+    std::size_t length = std::min(utf8.size(), name.size() - 1);
+    // Do not split a multi-byte character: step back over continuation bytes.
+    if (length < utf8.size()) {
+        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(name.data(), utf8.data(), length);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Geocoordinate.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The grid name field: 512 bytes of 8-bit text, zero-filled after the text.
+inline constexpr std::size_t gridNameFieldSize = 512;
+
+// The copy of the grid values that travels with the survey file, with the grid name.
+struct SurveyGridParameters {
+    std::int32_t sizeX = 0;
+    std::int32_t sizeY = 0;
+    double spacingX = 0;
+    double spacingY = 0;
+    GeoCoords origin;
+    std::array<char, gridNameFieldSize> name{};
+
+    // The name up to its first zero byte or the end of the field.
+    std::string nameText() const;
+    // Stores UTF-8 text, cut at a character boundary within 511 bytes.
+    void setName(const std::string& utf8);
+};
+
+// The applied values of the survey-grid dialog: the grid is built from them.
+struct SurveyGridValues {
+    double azimuth = 0;
+    std::uint32_t sizeX = 0; // nodes along X
+    std::uint32_t sizeY = 0; // nodes along Y
+    double spacingX = 0;
+    double spacingY = 0;
+    GeoCoords origin;
+    SurveyGridParameters parameters;
+};

@@ -1,0 +1,72 @@
+#include "GridFixture.h"
+
+#include "model/OpenSurvey.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+class GridGeo : public GridTest {
+protected:
+    void SetUp() override { make(20, 20, 5.0, 10.0, 35.0); }
+    void TearDown() override
+    {
+        setOpenSurveyModel(nullptr);
+        coordinateFormat = 0;
+    }
+};
+
+TEST_F(GridGeo, TheOriginItself)
+{
+    EXPECT_EQ(grid.localToCoordinateText(0, 0), toDisplayString(origin, false));
+    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005), toDisplayString(origin, false));
+    const GeoCoords c = grid.localToGeoCoords(0, 0);
+    EXPECT_EQ(c.Latitude(), origin.Latitude());
+    EXPECT_EQ(c.Longitude(), origin.Longitude());
+}
+
+TEST_F(GridGeo, OffsetsAndBack)
+{
+    const std::pair<double, double> offsets[] = {{30, 40}, {-25, 12}, {100, -60}};
+    for (auto [x, y] : offsets) {
+        double latitude = 0, longitude = 0;
+        grid.localToLatLong(x, y, latitude, longitude);
+        const GeoCoords c = grid.localToGeoCoords(x, y);
+        EXPECT_NEAR(c.Latitude(), latitude, 1e-12);
+        EXPECT_NEAR(c.Longitude(), longitude, 1e-12);
+        EXPECT_EQ(grid.localToCoordinateText(x, y), toDisplayString(c, false));
+        // The way back measures on the sphere: within a few parts in a thousand.
+        EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 0.003 * std::hypot(x, y)) << x << "," << y;
+        EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 0.003 * std::hypot(x, y)) << x << "," << y;
+        // The explicit forms with the model's own values give the same.
+        EXPECT_EQ(grid.latLongToLocalX(latitude, longitude, grid.getAzimuth()), grid.latLongToLocalX(latitude, longitude));
+        EXPECT_EQ(grid.latLongToLocalY(latitude, longitude, grid.getOrigin()), grid.latLongToLocalY(latitude, longitude));
+        EXPECT_EQ(grid.latLongToLocalY(latitude, longitude, grid.getAzimuth()), grid.latLongToLocalY(latitude, longitude));
+        EXPECT_EQ(grid.latLongToLocalX(latitude, longitude, grid.getOrigin()), grid.latLongToLocalX(latitude, longitude));
+    }
+}
+
+TEST_F(GridGeo, ElectrodeFromLatitudeLongitudeOnTheOpenSurvey)
+{
+    Electrode e;
+    EXPECT_THROW(e.setPositionFromLatLong(origin.Latitude(), origin.Longitude()), std::runtime_error);
+
+    setOpenSurveyModel(&grid);
+    e.setPositionFromLatLong(origin.Latitude(), origin.Longitude());
+    EXPECT_NEAR(e.getX(), 1.0, 1e-9);
+    EXPECT_NEAR(e.getY(), 1.0, 1e-9);
+    EXPECT_FALSE(e.isPlaced());
+
+    double latitude = 0, longitude = 0;
+    grid.localToLatLong(-25, 40, latitude, longitude);
+    Electrode placed(3, 3);
+    placed.setPositionFromLatLong(latitude, longitude);
+    EXPECT_EQ(placed.getX(), grid.latLongToLocalX(latitude, longitude) / 5.0 + 1);
+    EXPECT_EQ(placed.getY(), grid.latLongToLocalY(latitude, longitude) / 10.0 + 1);
+    EXPECT_NEAR(placed.getX(), -4.0, 0.01);
+    EXPECT_NEAR(placed.getY(), 5.0, 0.01);
+    EXPECT_TRUE(placed.isPlaced());
+}
+
+} // namespace

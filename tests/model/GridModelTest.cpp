@@ -1,0 +1,221 @@
+#include "GridFixture.h"
+
+#include "model/CellTable.h"
+#include "model/ElectrodePlacement.h"
+
+#include <QLocale>
+
+#include <random>
+
+namespace {
+
+// --- Cell table ---------------------------------------------------------------------------------
+
+// The table keeps first entries inline and the rest aside; it must behave exactly as a plain list
+// per cell under any sequence of edits.
+TEST(CellTable, BehavesAsAListPerCell)
+{
+    constexpr std::size_t columns = 7, rows = 5;
+    CellTable table;
+    table.assign(columns * rows);
+    std::vector<Entries> reference(columns * rows, emptyCell);
+
+    std::mt19937 random(12345);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 20000; ++step) {
+        const std::size_t cell = static_cast<std::size_t>(pick(static_cast<int>(columns * rows)));
+        const CellEntry e{1 + pick(4), static_cast<ElectrodeType>(1 + pick(5))};
+        auto& list = reference[cell];
+        switch (pick(4)) {
+        case 0:
+            table.setFirst(cell, e);
+            list.front() = e;
+            break;
+        case 1:
+            table.append(cell, e);
+            list.push_back(e);
+            break;
+        case 2: {
+            const bool potential = pick(2) == 0;
+            auto it = list.end();
+            for (auto i = list.begin(); i != list.end(); ++i) {
+                if (i->id == e.id && isPotentialType(i->type) == potential)
+                    it = i;
+            }
+            const bool erased = table.eraseLastOf(cell, e.id, potential);
+            ASSERT_EQ(erased, it != list.end()) << "step " << step;
+            if (it != list.end())
+                list.erase(it);
+            if (list.empty())
+                list.push_back(emptyCellEntry);
+            break;
+        }
+        default:
+            if (pick(8) == 0) {
+                table.clear(cell);
+                list = emptyCell;
+            }
+            break;
+        }
+        ASSERT_EQ(table.entries(cell), list) << "step " << step;
+        ASSERT_EQ(table.last(cell), list.back());
+        ASSERT_EQ(table.entryCount(cell), list.size());
+    }
+
+    // Resizing keeps every cell at its column and row, all entries included.
+    const CellTable smaller = table.resized(columns, rows, 4, 6);
+    ASSERT_EQ(smaller.size(), 24u);
+    for (std::size_t row = 0; row < 6; ++row) {
+        for (std::size_t col = 0; col < 4; ++col) {
+            const Entries expected = row < rows ? reference[col + row * columns] : emptyCell;
+            EXPECT_EQ(smaller.entries(col + row * 4), expected) << col << "," << row;
+        }
+    }
+    EXPECT_EQ(table.resized(columns, rows, columns, rows), table);
+}
+
+// --- Grid creation, headers, cells ------------------------------------------------------------
+
+TEST_F(GridTest, CreateGridBuildsEmptyCellsAndHeaders)
+{
+    grid.createGrid(4, 3, 50.0, 25.0, origin, 0.0);
+    EXPECT_EQ(grid.getCells().size(), 12u);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(at(col, row), emptyCell);
+    }
+    const QString row0[] = {"y\\x", "0", "50", "100"};
+    for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(surface.cellText(col, 0), row0[col]);
+    EXPECT_EQ(surface.cellText(0, 1), "0");
+    EXPECT_EQ(surface.cellText(0, 2), "25");
+    EXPECT_EQ(surface.colCount(), 4);
+    EXPECT_EQ(surface.rowCount(), 3);
+    EXPECT_TRUE(surface.enabled);
+    EXPECT_EQ(surface.defaultWidth, 32);
+    EXPECT_EQ(surface.defaultHeight, 32);
+    EXPECT_EQ(grid.getSizeX(), 4);
+    EXPECT_EQ(grid.getSizeY(), 3);
+}
+
+TEST_F(GridTest, HeaderNumbersFollowTheUserLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    grid.createGrid(3, 3, 12.5, 0.25, origin, 0.0);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(surface.cellText(2, 0), "12,5");
+    EXPECT_EQ(surface.cellText(0, 2), "0,25");
+}
+
+TEST_F(GridTest, CellEntriesGoOnlyIntoElectrodeCells)
+{
+    make(4, 3); // sizeX 5, sizeY 4
+    struct Case {
+        double x, y;
+        bool accepted;
+    } cases[] = {
+        {0, 1, false}, {1, 0, false}, {5, 1, false}, {1, 4, false}, {-1, 2, false},
+        {4.4, 3.4, true}, {4.6, 1, false}, {1, 3.5, false}, {0.5, 0.5, true},
+    };
+    for (const auto& c : cases) {
+        surface.clearWrites();
+        EXPECT_EQ(grid.setCellEntry(c.x, c.y, 7, ElectrodeType::CA), c.accepted) << c.x << "," << c.y;
+        EXPECT_EQ(surface.writes.empty(), !c.accepted) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(at(4, 3), Entries{entryCA(7)});
+    EXPECT_EQ(at(1, 1), Entries{entryCA(7)});
+    EXPECT_EQ(at(0, 0), emptyCell);
+}
+
+TEST_F(GridTest, CellShowsItsLastEntry)
+{
+    make(4, 4);
+    grid.setCellEntry(2, 2, 1, ElectrodeType::CB);
+    grid.setCellEntry(2, 2, 2, ElectrodeType::CB);
+    EXPECT_EQ(at(2, 2), (Entries{entryCB(1), entryCB(2)}));
+    CellEntry shown;
+    EXPECT_FALSE(grid.getCellContent(2, 2, shown));
+    EXPECT_EQ(shown, entryCB(2));
+
+    // A potential entry takes the first slot; current entries after it stay.
+    grid.setCellEntry(2, 2, 9, ElectrodeType::P2);
+    EXPECT_EQ(at(2, 2), (Entries{entryP(9, 2), entryCB(2)}));
+    grid.setCellEntry(3, 3, 4, ElectrodeType::P1);
+    grid.setCellEntry(3, 3, 5, ElectrodeType::CA);
+    EXPECT_EQ(at(3, 3), (Entries{entryP(4, 1), entryCA(5)}));
+}
+
+TEST_F(GridTest, CellContentAtTheEdges)
+{
+    make(4, 4); // sizeX = sizeY = 5
+    grid.setCellEntry(1, 1, 3, ElectrodeType::CA);
+    CellEntry entry = entryP(77, 3);
+    // Rounds to column sizeX: the header cell of the next row, which is empty.
+    EXPECT_TRUE(grid.getCellContent(grid.getSizeX() - 0.3, 0, entry));
+    EXPECT_EQ(entry, emptyCellEntry);
+    entry = entryP(77, 3);
+    // Past the table: empty, the out-parameter untouched.
+    EXPECT_TRUE(grid.getCellContent(grid.getSizeX() - 0.3, grid.getSizeY() - 0.3, entry));
+    EXPECT_EQ(entry, entryP(77, 3));
+    EXPECT_TRUE(grid.isCellEmpty(-0.2, 1));
+    EXPECT_TRUE(grid.isCellEmpty(1, 5));
+    EXPECT_FALSE(grid.isCellEmpty(0.6, 1.4));
+}
+
+// --- Lookups ------------------------------------------------------------------------------------
+
+TEST_F(GridTest, LookupsByIdAndIndex)
+{
+    make(8, 8);
+    ASSERT_TRUE(grid.addKelver(2, 2, {1}));
+    ASSERT_TRUE(grid.addKelver(4, 2, {2}));
+    ASSERT_TRUE(grid.addKelver(6, 2, {3}));
+    grid.removeKelver(2);
+    EXPECT_EQ(grid.getKelverIndex(2), 1); // the emptied record keeps its entry
+    EXPECT_EQ(grid.getKelverIndex(42), -1);
+    EXPECT_EQ(grid.getKelverCount(), 2); // [placed, emptied, placed]
+    EXPECT_EQ(grid.getKelvers().size(), 3u);
+    EXPECT_EQ(grid.getKelverById(3).getSurveyNumbers(), std::set<int>{3});
+
+    // Unknown ids and indices give an empty holder and change nothing.
+    const Kelver unknown = grid.getKelverById(42);
+    EXPECT_EQ(unknown.getId(), 0);
+    EXPECT_TRUE(unknown.isUnplaced());
+    EXPECT_EQ(grid.getKelver(3).getId(), 0);
+    EXPECT_EQ(grid.getKelver(-1).getId(), 0);
+    EXPECT_EQ(grid.getDipole(0).getId(), 0);
+    EXPECT_EQ(grid.getDipoleById(1).getId(), 0);
+    EXPECT_EQ(grid.getDipoleIndex(1), -1);
+    grid.setKelverSurveyNumbers(42, {9});
+    grid.setDipoleSurveyNumbers(42, {9});
+    EXPECT_EQ(grid.getAllSurveyNumbers(), (std::set<int>{1, 2, 3}));
+    grid.setKelverSurveyNumbers(3, {9});
+    EXPECT_EQ(grid.getKelverById(3).getSurveyNumbers(), std::set<int>{9});
+}
+
+TEST_F(GridTest, NextElectrodeNames)
+{
+    make(6, 6);
+    EXPECT_EQ(grid.getNextPotentialElectrodeName(), "P1");
+    EXPECT_EQ(grid.getNextCurrentElectrodeName(), "CA");
+    grid.placePotentialElectrode(2, 2, {});
+    grid.placeCurrentElectrode(3, 3, {});
+    EXPECT_EQ(grid.getNextPotentialElectrodeName(), "P2");
+    EXPECT_EQ(grid.getNextCurrentElectrodeName(), "CB");
+    grid.placePotentialElectrode(2, 3, {});
+    EXPECT_EQ(grid.getNextPotentialElectrodeName(), "P3");
+}
+
+TEST(ElectrodePlacementValue, CopiesOwnTheirSurveyNumbers)
+{
+    ElectrodePlacement a(2.5, 3, 4, ElectrodeType::CB, {1, 2});
+    ElectrodePlacement b(0, 0, 0, ElectrodeType::P1, {});
+    b = a;
+    a.surveyNumbers.insert(9);
+    EXPECT_EQ(b.surveyNumbers, (std::set<int>{1, 2}));
+    EXPECT_EQ(b.type, ElectrodeType::CB);
+    EXPECT_EQ(b.holderId, 4);
+    EXPECT_EQ(b.x, 2.5);
+}
+
+} // namespace

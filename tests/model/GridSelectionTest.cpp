@@ -1,0 +1,391 @@
+#include "GridFixture.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+using Cells = std::vector<std::pair<int, int>>;
+using Lines = std::vector<std::string>;
+
+// --- Selection ----------------------------------------------------------------------------------
+
+TEST_F(GridTest, ClickingAnEmptyCellKeepsTheSelection)
+{
+    make(8, 8);
+    grid.addKelver(2, 2, {});
+    grid.addDipole(5, 5, 6, 5, {}, false);
+    grid.selectCell(2, 2);
+    grid.selectCell(6, 5);
+    surface.clearWrites();
+    grid.selectCell(7, 7);
+    grid.selectCell(0, 0);
+    EXPECT_EQ(grid.getSelectedKelverIndex(), 0);
+    EXPECT_EQ(grid.getSelectedDipoles(), std::vector<std::int32_t>{0});
+    EXPECT_TRUE(surface.writes.empty());
+    EXPECT_TRUE(grid.isSelectedCell(3, 2));
+    EXPECT_TRUE(grid.isSelectedCell(5, 5));
+}
+
+TEST_F(GridTest, SelectingRepaintsTheOldAndTheNewCellsOnly)
+{
+    make(8, 8);
+    grid.addKelver(2, 2, {});
+    grid.addKelver(5, 5, {});
+    grid.selectCell(2, 2);
+    surface.clearWrites();
+    grid.selectCell(6, 5);
+    EXPECT_EQ(grid.getSelectedKelverIndex(), 1);
+    EXPECT_EQ(surface.writtenCells(), (Cells{{2, 1}, {2, 2}, {3, 2}, {5, 4}, {5, 5}, {6, 5}}));
+    // The texts are written back unchanged.
+    EXPECT_EQ(surface.cellText(2, 1), QString());
+
+    // A pole's remote CB has no cell to repaint.
+    grid.addDipole(3, 6, electrodeInfinity, electrodeInfinity, {}, true);
+    surface.clearWrites();
+    grid.selectCell(3, 6);
+    EXPECT_EQ(surface.writtenCells(), (Cells{{3, 6}}));
+}
+
+TEST_F(GridTest, ReceiverAndDipoleSelectionsAreIndependent)
+{
+    make(10, 10);
+    for (int i = 0; i < 3; ++i)
+        grid.addKelver(2 + 3 * i, 2, {});
+    grid.addKelver(3, 6, {}); // receiver 4
+    grid.addDipole(8, 8, 9, 9, {}, false);
+    grid.addDipole(8, 8, 9, 7, {}, false);
+    grid.selectCell(8, 8);
+    ASSERT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{0, 1}));
+
+    grid.selectCell(3, 6);
+    EXPECT_EQ(grid.getSelectedKelverIndex(), 3);
+    EXPECT_EQ(grid.getSelectedDipoles().size(), 2u);
+    for (auto [col, row] : Cells{{3, 5}, {3, 6}, {4, 6}, {8, 8}, {9, 9}, {9, 7}})
+        EXPECT_TRUE(grid.isSelectedCell(col, row)) << col << "," << row;
+    for (auto [col, row] : Cells{{2, 1}, {5, 2}, {7, 7}, {0, 0}})
+        EXPECT_FALSE(grid.isSelectedCell(col, row)) << col << "," << row;
+}
+
+TEST_F(GridTest, ACellSelectsEveryDipoleWithAnElectrodeThere)
+{
+    make(10, 10);
+    grid.addDipole(2, 2, 3, 3, {}, false);  // 0: elsewhere
+    grid.addDipole(4, 4, 6, 6, {}, false);  // 1: CA here
+    grid.addDipole(4, 4, 7, 7, {}, false);  // 2: CA here
+    grid.addDipole(8, 2, 4, 4, {}, false);  // 3: CB here
+    grid.selectCell(2, 2);
+    grid.selectCell(4, 4);
+    EXPECT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{1, 2, 3}));
+    for (auto [col, row] : Cells{{4, 4}, {6, 6}, {7, 7}, {8, 2}})
+        EXPECT_TRUE(grid.isSelectedCell(col, row)) << col << "," << row;
+    EXPECT_FALSE(grid.isSelectedCell(2, 2));
+
+    // Electrodes that share the cell only after rounding count too; emptied records never.
+    grid.clearGrid();
+    grid.placeCurrentElectrode(3.2, 5.0, {});
+    grid.placeCurrentElectrode(9, 9, {});
+    grid.placeCurrentElectrode(2.8, 5.0, {});
+    grid.placeCurrentElectrode(9, 8, {});
+    grid.addDipole(3, 5, 1, 1, {}, false);
+    grid.removeDipole(3);
+    grid.selectCell(3, 5);
+    EXPECT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST_F(GridTest, TheHighlightFollowsTheSelectedReceiversP1Cell)
+{
+    make(10, 10);
+    grid.addKelver(3, 3, {});
+    grid.selectCell(3, 3);
+    grid.removePotentialElectrodeAt(3, 2, 1); // P1
+    EXPECT_EQ(grid.getSelectedKelverIndex(), 0);
+    EXPECT_FALSE(grid.isSelectedCell(3, 3));
+    EXPECT_FALSE(grid.isSelectedCell(4, 3));
+
+    // Another receiver's electrode on that cell is highlighted instead.
+    grid.placePotentialElectrodeFor(5, 2, 3, 2, {});
+    grid.placePotentialElectrodeFor(5, 1, 7, 7, {});
+    EXPECT_TRUE(grid.isSelectedCell(3, 2));
+    EXPECT_TRUE(grid.isSelectedCell(7, 7));
+    EXPECT_FALSE(grid.isSelectedCell(3, 3));
+}
+
+TEST_F(GridTest, ANewReceiverInTheSelectedEmptiedRecordIsSelected)
+{
+    make(10, 10);
+    grid.addKelver(3, 3, {});
+    grid.selectCell(3, 3);
+    grid.removeKelver(1);
+    EXPECT_FALSE(grid.isSelectedCell(3, 3));
+    grid.addKelver(6, 6, {});
+    EXPECT_TRUE(grid.isSelectedCell(6, 5));
+    EXPECT_EQ(grid.getSelectedKRInfoKRId(), "1");
+}
+
+TEST_F(GridTest, SurveyNumbersInUse)
+{
+    make(10, 10);
+    EXPECT_TRUE(grid.getAllSurveyNumbers().empty());
+    grid.addKelver(2, 2, {7, 3});
+    grid.addKelver(5, 2, {1});
+    grid.addDipole(8, 8, 9, 9, {12, 3}, false);
+    grid.removeKelver(1);
+    EXPECT_EQ(grid.getAllSurveyNumbers(), (std::set<int>{1, 3, 7, 12}));
+    grid.addKelver(2, 6, {2}); // reuses the emptied record
+    EXPECT_EQ(grid.getAllSurveyNumbers(), (std::set<int>{1, 2, 3, 12}));
+    grid.clearGrid();
+    EXPECT_TRUE(grid.getAllSurveyNumbers().empty());
+}
+
+// --- Painting a cell --------------------------------------------------------------------------------
+
+class CellPainting : public GridTest {
+protected:
+    void SetUp() override { make(8, 8); }
+    Lines paint(int col, int row, bool selected)
+    {
+        surface.recorder.clear();
+        grid.drawCell(col, row, CellRect{col * 32, row * 32, col * 32 + 32, row * 32 + 32}, selected);
+        return surface.recorder.calls;
+    }
+    bool paintsAsPole(int col, int row)
+    {
+        const Lines calls = paint(col, row, false);
+        const bool pole = std::count(calls.begin(), calls.end(), "brushColour 0x008CFF") == 1;
+        const bool dipole = std::count(calls.begin(), calls.end(), "brushColour 0x0000FF") == 2;
+        EXPECT_NE(pole, dipole);
+        return pole;
+    }
+};
+
+TEST_F(CellPainting, ReceiverElectrodeAtTheDefaultSize)
+{
+    grid.addKelver(2, 3, {});
+    const Lines expected = {
+        "brushStyle 7",          "brushColour 0x800000", "rectangle 60,96,96,128",
+        "fontColour 0xFF0000",   "fontBold 1",           "fontSize 8",
+        "textOut 76,115 P2",     "brushColour 0x800000", "brushStyle 0",
+        "rectangle 60,96,89,115", "fontColour 0xFFFFFF", "fontSize 7",
+        "textOut 66,103 1",
+    };
+    EXPECT_EQ(paint(2, 3, false), expected);
+    const Lines selected = paint(2, 2, true);
+    ASSERT_GE(selected.size(), 9u);
+    EXPECT_EQ(selected[0], "brushColour 0x800000");
+    EXPECT_EQ(selected[1], "fillRect 60,64,96,96");
+    EXPECT_EQ(selected[2], "brushStyle 5");
+    EXPECT_EQ(selected[5], "fontColour 0xFFFF00");
+    EXPECT_EQ(selected[8], "textOut 76,83 P1");
+}
+
+TEST_F(CellPainting, CurrentElectrodeAtTheDefaultSize)
+{
+    grid.addDipole(3, 3, 4, 4, {}, false);
+    grid.addDipole(5, 5, 3, 3, {}, false);
+    // The cell shows its last entry: CB of dipole 2.
+    const Lines expected = {
+        "brushColour 0x0000FF", "fillRect 92,96,128,128", "brushStyle 4",
+        "brushColour 0x0000FF", "rectangle 92,96,128,128", "fontColour 0x00A5FF",
+        "fontBold 1",           "fontSize 8",             "textOut 108,115 CB",
+        "brushColour 0x0000FF", "brushStyle 0",           "rectangle 92,96,121,115",
+        "fontColour 0xFFFFFF",  "fontSize 7",             "textOut 94,103 2",
+    };
+    EXPECT_EQ(paint(3, 3, true), expected);
+}
+
+TEST_F(CellPainting, DipolesPaintAsPolesWhenAnElectrodeIsOffTheGrid)
+{
+    grid.addDipole(2, 2, 3, 3, {}, false);
+    EXPECT_FALSE(paintsAsPole(2, 2));
+    EXPECT_FALSE(paintsAsPole(3, 3));
+
+    grid.addDipole(4, 4, electrodeInfinity, electrodeInfinity, {}, true);
+    EXPECT_TRUE(paintsAsPole(4, 4));
+    grid.addDipole(5, 5, 20, 3, {}, true);
+    EXPECT_TRUE(paintsAsPole(5, 5));
+    grid.placeCurrentElectrode(6, 6, {}); // CB not placed yet
+    EXPECT_TRUE(paintsAsPole(6, 6));
+    grid.placeCurrentElectrode(6, 0, {}); // CB on the header row
+    EXPECT_TRUE(paintsAsPole(6, 6));
+    grid.placeCurrentElectrode(7, 7, {});
+    grid.placeCurrentElectrode(8.6, 2, {}); // rounds to column sizeX
+    EXPECT_TRUE(paintsAsPole(7, 7));
+}
+
+TEST_F(CellPainting, EmptyCellsPaintNothing)
+{
+    EXPECT_TRUE(paint(3, 3, false).empty());
+    EXPECT_TRUE(paint(0, 0, true).empty());
+}
+
+// --- Selection texts ----------------------------------------------------------------------------
+
+class SelectionTexts : public GridTest {
+protected:
+    void SetUp() override { make(12, 12, 5.0, 5.0); }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        coordinateFormat = 0;
+    }
+    std::vector<QString> kelverTexts() const
+    {
+        return {grid.getSelectedKRInfoKRId(),   grid.getSelectedKRInfoP1X(), grid.getSelectedKRInfoP1Y(),
+                grid.getSelectedKRInfoP1Coordinates(), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
+                grid.getSelectedKRInfoP2Coordinates(), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
+                grid.getSelectedKRInfoP3Coordinates(), grid.getSelectedKRInfoSurveyNumber()};
+    }
+    // CB X, CB Y, CB coordinates of the single selected dipole.
+    std::vector<QString> cbTexts() const
+    {
+        const auto x = grid.getSelectedDipInfoCBX();
+        const auto y = grid.getSelectedDipInfoCBY();
+        const auto c = grid.getSelectedDipInfoCBCoordinates();
+        EXPECT_EQ(x.size(), 1u);
+        EXPECT_EQ(y.size(), 1u);
+        EXPECT_EQ(c.size(), 1u);
+        if (x.size() != 1 || y.size() != 1 || c.size() != 1)
+            return {};
+        return {x[0], y[0], c[0]};
+    }
+};
+
+TEST_F(SelectionTexts, NothingSelected)
+{
+    for (const QString& text : kelverTexts())
+        EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(grid.getSelectedKRInfoSurveyNumberList().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoDipId().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCAX().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoSurveyNumber().empty());
+}
+
+TEST_F(SelectionTexts, ReceiverInMetres)
+{
+    grid.addKelver(3, 2, {10, 1, 2}); // P1 (3, 1), P2 (3, 2), P3 (4, 2)
+    grid.selectCell(3, 2);
+    const std::vector<QString> texts = kelverTexts();
+    EXPECT_EQ(texts[0], "1");
+    EXPECT_EQ(texts[1], "10.00");
+    EXPECT_EQ(texts[2], "0.00");
+    EXPECT_EQ(texts[5], "5.00");
+    EXPECT_EQ(texts[7], "15.00");
+    EXPECT_EQ(texts[10], "1,2,10");
+    EXPECT_EQ(grid.getSelectedKRInfoSurveyNumberList(), (std::set<QString>{"1", "10", "2"}));
+    const std::set<QString> list = grid.getSelectedKRInfoSurveyNumberList();
+    EXPECT_EQ(std::vector<QString>(list.begin(), list.end()), (std::vector<QString>{"1", "10", "2"}));
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(grid.getSelectedKRInfoP1X(), "10,00");
+    EXPECT_EQ(grid.getSelectedKRInfoP2Y(), "5,00");
+}
+
+TEST_F(SelectionTexts, PartlyBuiltReceiver)
+{
+    grid.placePotentialElectrode(1, 1, {4});
+    grid.selectCell(1, 1);
+    const std::vector<QString> texts = kelverTexts();
+    EXPECT_EQ(texts[0], "1");
+    EXPECT_EQ(texts[1], "0.00");
+    EXPECT_EQ(texts[2], "0.00");
+    EXPECT_EQ(texts[3], toDisplayString(origin, false)); // P1 on the origin
+    for (int i = 4; i <= 9; ++i)
+        EXPECT_TRUE(texts[static_cast<std::size_t>(i)].isEmpty()) << i;
+    EXPECT_EQ(texts[10], "4");
+}
+
+TEST_F(SelectionTexts, SixSignificantDigitsThenTwoDecimals)
+{
+    grid.createGrid(4, 4, 12345.678, 5.0, origin, 0.0);
+    grid.addKelver(1, 2, {});
+    grid.selectCell(1, 2);
+    EXPECT_EQ(grid.getSelectedKRInfoP3X(), "12345.70");
+}
+
+TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
+{
+    struct Case {
+        double cbX, cbY;
+        std::vector<QString> texts; // CB X, CB Y; coordinates "inf" or a position
+        bool coordinatesInfinite;
+    } cases[] = {
+        {electrodeInfinity, electrodeInfinity, {"inf", "inf"}, true},
+        {12000, 5, {"inf", "20.00"}, true},
+        {5, 12000, {"inf", "inf"}, true},
+        {9999, 5, {"inf", "20.00"}, true},
+        {9998.5, 5, {"49987.50", "20.00"}, false},
+        {-2, 3, {"-10.00", "10.00"}, false},
+    };
+    for (const auto& c : cases) {
+        grid.clearGrid();
+        ASSERT_TRUE(grid.addDipole(3, 4, c.cbX, c.cbY, {}, true));
+        grid.selectCell(3, 4);
+        const auto texts = cbTexts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0], c.texts[0]) << c.cbX << "," << c.cbY;
+        EXPECT_EQ(texts[1], c.texts[1]) << c.cbX << "," << c.cbY;
+        if (c.coordinatesInfinite) {
+            EXPECT_EQ(texts[2], "inf");
+        } else {
+            EXPECT_FALSE(texts[2].isEmpty() || texts[2] == "inf");
+        }
+        EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"10.00"});
+        EXPECT_EQ(grid.getSelectedDipInfoCAY(), std::vector<QString>{"15.00"});
+        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates()[0].isEmpty());
+    }
+}
+
+TEST_F(SelectionTexts, CbSpacingYApplies)
+{
+    grid.createGrid(13, 13, 5.0, 10.0, origin, 0.0);
+    ASSERT_TRUE(grid.addDipole(3, 4, 12000, 5, {}, true));
+    grid.selectCell(3, 4);
+    EXPECT_EQ(cbTexts(), (std::vector<QString>{"inf", "40.00", "inf"}));
+}
+
+TEST_F(SelectionTexts, DipoleWithOnlyCaPlaced)
+{
+    grid.placeCurrentElectrode(2, 2, {6});
+    grid.selectCell(2, 2);
+    EXPECT_EQ(cbTexts(), (std::vector<QString>{"", "", ""}));
+    EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"5.00"});
+    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(), std::vector<QString>{"6"});
+}
+
+TEST_F(SelectionTexts, TwoSelectedDipolesLineUp)
+{
+    grid.addDipole(1, 1, 1, 2, {}, false);
+    grid.addDipole(4, 4, 6, 4, {3, 1}, false);
+    grid.addDipole(2, 2, 4, 4, {}, false);
+    grid.selectCell(4, 4);
+    EXPECT_EQ(grid.getSelectedDipInfoDipId(), (std::vector<QString>{"2", "3"}));
+    EXPECT_EQ(grid.getSelectedDipInfoCAX(), (std::vector<QString>{"15.00", "5.00"}));
+    EXPECT_EQ(grid.getSelectedDipInfoCBX(), (std::vector<QString>{"25.00", "15.00"}));
+    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(), (std::vector<QString>{"1,3", ""}));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(grid.getSelectedDipInfoCBY(), (std::vector<QString>{"15,00", "15,00"}));
+}
+
+TEST_F(SelectionTexts, CoordinateTextsInEachForm)
+{
+    grid.createGrid(13, 13, 5.0, 5.0, origin, 30.0);
+    grid.addKelver(4, 6, {});
+    grid.selectCell(4, 6);
+    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
+        coordinateFormat = form;
+        const QString text = grid.getSelectedKRInfoP2Coordinates();
+        EXPECT_FALSE(text.isEmpty()) << int(form);
+        // The electrode's text and the model's conversion of its offset agree.
+        EXPECT_EQ(text, grid.localToCoordinateText(15.0, 25.0)) << int(form);
+        EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates()) << int(form);
+    }
+    coordinateFormat = 0;
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates().startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates().toStdString();
+    coordinateFormat = 2;
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates().isEmpty());
+}
+
+} // namespace

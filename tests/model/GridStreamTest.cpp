@@ -1,0 +1,275 @@
+#include "BytesHelpers.h"
+#include "GridFixture.h"
+
+#include "model/SurveyFileVersion.h"
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string streamOf(const KelverGrid& grid)
+{
+    std::ostringstream out(std::ios::binary);
+    writeKelverGrid(out, grid);
+    return out.str();
+}
+
+std::string electrodeBytes(bool placed, double x, double y)
+{
+    return bytes::u8(placed ? 1 : 0) + bytes::f64(x) + bytes::f64(y) + bytes::i32(0);
+}
+
+std::string cellBytes(std::int32_t id, std::uint8_t type)
+{
+    return bytes::i32(1) + bytes::i32(id) + bytes::u8(type);
+}
+
+// A 2 x 1-node model: receiver 1 with P1 alone on (2, 1), a pole with CA on (1, 1) and CB at infinity.
+class TinyStream : public GridTest {
+protected:
+    void SetUp() override
+    {
+        grid.createGrid(3, 2, 5.0, 7.5, origin, 30.0);
+        ASSERT_TRUE(grid.placePotentialElectrode(2, 1, {7}));
+        ASSERT_TRUE(grid.addDipole(1, 1, electrodeInfinity, electrodeInfinity, {3}, true));
+    }
+
+    std::string expected() const
+    {
+        std::string s;
+        s += bytes::u8(2) + bytes::i32(1) + bytes::i32(2) + bytes::i32(0) + bytes::i32(1) + bytes::i32(1);
+        s += bytes::u8(4) + bytes::i32(2) + bytes::i32(2) + bytes::i32(1) + bytes::i32(1) + bytes::i32(1);
+        s += bytes::i32(3) + bytes::i32(2) + bytes::f64(5.0) + bytes::f64(7.5);
+        s += bytes::i32(2) + bytes::f64(origin.Latitude()) + bytes::f64(origin.Longitude());
+        s += bytes::f64(30.0) + bytes::i32(1);
+        // receivers: map, records
+        s += bytes::i32(1) + bytes::i32(1) + bytes::i32(0);
+        s += bytes::i32(1) + bytes::i32(1) + bytes::i32(3) + electrodeBytes(true, 2, 1) + electrodeBytes(false, 0, 0) +
+             electrodeBytes(false, 0, 0) + bytes::i32(1) + bytes::i32(7);
+        // dipoles: map, highest id, records
+        s += bytes::i32(1) + bytes::i32(1) + bytes::i32(0) + bytes::i32(1);
+        s += bytes::i32(1) + bytes::i32(1) + bytes::i32(2) + electrodeBytes(true, 1, 1) +
+             electrodeBytes(true, electrodeInfinity, electrodeInfinity) + bytes::i32(1) + bytes::i32(3);
+        // cells, row by row
+        s += bytes::i32(6) + cellBytes(0, 1) + cellBytes(0, 1) + cellBytes(0, 1) + cellBytes(0, 1) + cellBytes(1, 4) +
+             cellBytes(1, 1);
+        return s;
+    }
+};
+
+TEST_F(TinyStream, WritesTheLayoutByteForByte)
+{
+    const std::string written = streamOf(grid);
+    const std::string expect = expected();
+    ASSERT_EQ(written.size(), expect.size());
+    for (std::size_t i = 0; i < expect.size(); ++i)
+        ASSERT_EQ(written[i], expect[i]) << "offset " << i;
+}
+
+TEST_F(TinyStream, ReadsBackIntoABoundModel)
+{
+    HeadlessSurface other;
+    KelverGrid target(other);
+    std::istringstream in(expected() + "tail", std::ios::binary);
+    readKelverGrid(in, target);
+    // The model ends exactly where its stream ends.
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "tail");
+    EXPECT_EQ(streamOf(target), expected());
+    EXPECT_EQ(target.getDrawer().surface(), &other);
+    EXPECT_EQ(target.getSelectedKelverIndex(), noSelection);
+    EXPECT_EQ(target.getKelverById(1).getSurveyNumbers(), std::set<int>{7});
+    EXPECT_EQ(target.getDipole(0).getElectrode(1).getX(), electrodeInfinity);
+    target.rebuildGrid();
+    EXPECT_EQ(other.colCount(), 3);
+    EXPECT_EQ(other.cellText(2, 0), "5");
+    EXPECT_EQ(other.cellText(0, 1), "0");
+}
+
+TEST_F(GridTest, RoundTripIsExact)
+{
+    make(9, 7, 2.5, 1.0 / 3.0, 12.345678901234);
+    grid.addKelver(2, 2, {1, 5});
+    grid.addKelver(5, 2, {});
+    grid.placePotentialElectrode(8, 6, {2});
+    grid.addDipole(3, 5, 3, 5.4, {9}, false);        // both electrodes in one cell
+    grid.addDipole(3, 5, electrodeInfinity, electrodeInfinity, {}, true);
+    grid.addDipole(6, 6, 8, 6, {}, false);           // CB after receiver 3's P1
+    grid.placeCurrentElectrodeFor(-4.25, 17.5, ElectrodeType::CB, 12, {}, true);
+    grid.removeKelver(2);                            // an emptied record stays
+    grid.selectCell(3, 5);
+    grid.selectCell(2, 2);
+    ASSERT_EQ(at(3, 5).size(), 3u);
+
+    const std::string first = streamOf(grid);
+    KelverGrid copy;
+    std::istringstream in(first, std::ios::binary);
+    readKelverGrid(in, copy);
+    EXPECT_EQ(streamOf(copy), first);
+    EXPECT_EQ(copy.getCells(), grid.getCells());
+    EXPECT_EQ(copy.getSelectedKelverIndex(), noSelection);
+    EXPECT_TRUE(copy.getSelectedDipoles().empty());
+    EXPECT_EQ(copy.getKelverIndex(2), 1);
+    EXPECT_TRUE(copy.getKelver(1).isUnplaced());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(copy.getSpacingY()), std::bit_cast<std::uint64_t>(1.0 / 3.0));
+    EXPECT_EQ(copy.getAzimuth(), 12.345678901234);
+    EXPECT_EQ(copy.getOrigin().Latitude(), origin.Latitude());
+    EXPECT_EQ(copy.getOrigin().Longitude(), origin.Longitude());
+    EXPECT_EQ(copy.getDipoleById(12).getElectrode(1).getX(), -4.25);
+}
+
+TEST_F(GridTest, EmptyModelStillWritesEveryCell)
+{
+    make(2, 2);
+    const std::string s = streamOf(grid);
+    // head 98 + map 4 + records 4 + map 4 + highest 4 + records 4 + cell count 4 + 9 cells x 9
+    EXPECT_EQ(s.size(), 98u + 4 + 4 + 4 + 4 + 4 + 4 + 9 * 9);
+    EXPECT_EQ(s.substr(98, 8), bytes::i32(0) + bytes::i32(0));
+}
+
+TEST_F(GridTest, OlderFormatsCarryNoSurveyNumbers)
+{
+    make(6, 6);
+    grid.addKelver(2, 2, {4});
+    grid.addDipole(4, 4, 5, 4, {8}, false);
+    std::string older;
+    {
+        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
+        older = streamOf(grid);
+    }
+    EXPECT_EQ(older.size(), streamOf(grid).size() - 16);
+    KelverGrid read;
+    {
+        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
+        std::istringstream in(older, std::ios::binary);
+        readKelverGrid(in, read);
+    }
+    EXPECT_TRUE(read.getKelver(0).getSurveyNumbers().empty());
+    EXPECT_TRUE(read.getDipole(0).getSurveyNumbers().empty());
+    EXPECT_EQ(read.getCells(), grid.getCells());
+}
+
+TEST_F(GridTest, StoredNextTypesOutsideTheirKindNameTheLastElectrode)
+{
+    make(3, 3);
+    std::string s = streamOf(grid);
+    s[0] = 5;  // next potential type
+    s[21] = 2; // next current type
+    std::istringstream in(s, std::ios::binary);
+    readKelverGrid(in, grid);
+    EXPECT_EQ(grid.getNextPotentialElectrodeName(), "P3");
+    EXPECT_EQ(grid.getNextCurrentElectrodeName(), "CB");
+}
+
+// --- Damaged streams ------------------------------------------------------------------------------
+
+class DamagedStream : public TinyStream {
+protected:
+    // Offsets in the tiny stream.
+    static constexpr std::size_t receiverMap = 98;
+    static constexpr std::size_t receiverRecords = 110;
+    static constexpr std::size_t receiverRecord = 114;
+    static constexpr std::size_t receiverNumbers = receiverRecord + 8 + 63;
+    static constexpr std::size_t dipoleMap = receiverNumbers + 8;
+    static constexpr std::size_t dipoleRecords = dipoleMap + 16;
+    static constexpr std::size_t dipoleRecord = dipoleRecords + 4;
+    static constexpr std::size_t cellCount = dipoleRecord + 8 + 42 + 8;
+    static constexpr std::size_t firstCell = cellCount + 4;
+
+    void expectRejected(const std::string& bytes, const std::string& label)
+    {
+        HeadlessSurface other;
+        KelverGrid target(other);
+        target.createGrid(4, 4, 1, 1, origin, 0);
+        target.addKelver(1, 2, {});
+        const std::string before = streamOf(target);
+        std::istringstream in(bytes, std::ios::binary);
+        EXPECT_THROW(readKelverGrid(in, target), std::runtime_error) << label;
+        EXPECT_EQ(streamOf(target), before) << label;
+        EXPECT_EQ(target.getDrawer().surface(), &other) << label;
+    }
+
+    static std::string with32(std::string s, std::size_t offset, std::uint32_t value)
+    {
+        return s.replace(offset, 4, bytes::i32(static_cast<std::int32_t>(value)));
+    }
+};
+
+TEST_F(DamagedStream, OffsetsOfTheFixtureHold)
+{
+    const std::string s = expected();
+    EXPECT_EQ(s.substr(receiverRecords, 4), bytes::i32(1));
+    EXPECT_EQ(s.substr(receiverNumbers, 4), bytes::i32(1));
+    EXPECT_EQ(s.substr(dipoleRecords, 4), bytes::i32(1));
+    EXPECT_EQ(s.substr(cellCount, 4), bytes::i32(6));
+    EXPECT_EQ(s.size(), firstCell + 6 * 9);
+}
+
+TEST_F(DamagedStream, EveryTruncationIsRejected)
+{
+    const std::string s = expected();
+    for (std::size_t n = 0; n < s.size(); ++n)
+        expectRejected(s.substr(0, n), "length " + std::to_string(n));
+}
+
+TEST_F(DamagedStream, ImpossibleValuesAreRejected)
+{
+    const std::string s = expected();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::uint32_t huge = 0xFFFFFFFFu;
+    struct Case {
+        std::string label;
+        std::string bytes;
+    } cases[] = {
+        {"next potential type 0", std::string(1, '\0') + s.substr(1)},
+        {"next current type 6", s.substr(0, 21) + bytes::u8(6) + s.substr(22)},
+        {"no columns", with32(s, 42, 0)},
+        {"too many rows", with32(s, 46, 10001)},
+        {"spacing not a number", s.substr(0, 50) + bytes::f64(nan) + s.substr(58)},
+        {"origin tag", with32(s, 66, 3)},
+        {"origin latitude", s.substr(0, 70) + bytes::f64(91.0) + s.substr(78)},
+        {"huge receiver map", with32(s, receiverMap, huge)},
+        {"huge receiver record count", with32(s, receiverRecords, huge)},
+        {"four receiver electrodes", with32(s, receiverRecord + 4, 4)},
+        {"two receiver electrodes", with32(s, receiverRecord + 4, 2)},
+        {"huge survey-number count", with32(s, receiverNumbers, huge)},
+        {"receiver index past the records", with32(s, receiverMap + 8, 1)},
+        {"negative dipole index", with32(s, dipoleMap + 8, huge)},
+        {"huge dipole map", with32(s, dipoleMap, 0x20000000u)},
+        {"huge dipole record count", with32(s, dipoleRecords, huge)},
+        {"three dipole electrodes", with32(s, dipoleRecord + 4, 3)},
+        {"electrode position not a number", s.substr(0, dipoleRecord + 9) + bytes::f64(nan) +
+                                                s.substr(dipoleRecord + 17)},
+        {"huge cell count", with32(s, cellCount, huge)},
+        {"cell count not columns x rows", with32(s, cellCount, 5)},
+        {"cell without entries", with32(s, firstCell + 9 * 4, 0) },
+        {"huge entry count", with32(s, firstCell + 9 * 4, huge)},
+        {"entry type 0", s.substr(0, firstCell + 9 * 4 + 8) + bytes::u8(0) + s.substr(firstCell + 9 * 4 + 9)},
+        {"entry type 6", s.substr(0, firstCell + 9 * 4 + 8) + bytes::u8(6) + s.substr(firstCell + 9 * 4 + 9)},
+        {"electrode in a header cell", s.substr(0, firstCell + 4) + bytes::i32(1) + bytes::u8(4) +
+                                           s.substr(firstCell + 9)},
+        {"several entries in a header cell", with32(s, firstCell, 2)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.bytes.size(), s.size()) << c.label;
+        expectRejected(c.bytes, c.label);
+    }
+}
+
+TEST_F(DamagedStream, AnEntryCountReachingIntoTheNextCellsIsRejected)
+{
+    // Two entries claimed by the last cell: the data ends first.
+    const std::string s = expected();
+    expectRejected(with32(s, firstCell + 9 * 5, 2), "last cell with two entries");
+    // The extra entries are present, but then the cell table is one cell short.
+    std::string longer = with32(s, firstCell + 9 * 4, 2);
+    expectRejected(longer, "a cell that swallows the next");
+}
+
+} // namespace
