@@ -56,31 +56,33 @@ void incrementDigits(std::string& digits)
 
 // The exact decimal expansion of a double has at most 767 significant digits.
 constexpr int exactPrecision = 800;
-constexpr int guardDigits = 24;
+constexpr int firstPrecision = 24;
+constexpr int minimumGuard = 8;
 
-Rounded roundAt(double a, int k)
+// |value| (finite, > 0) rounded half away from zero; `place` gives the last kept decimal place
+// from the power of ten e of the first significant digit: the rounded value is digits x 10^-k
+// with k = place(e).
+template <class Place>
+Rounded roundWith(double a, Place place)
 {
     Rounded r;
-    r.k = k;
-    if (a == 0.0)
-        return r;
     std::string s;
     int e = 0;
-    scientificDigits(a, guardDigits, s, e);
-    int keep = e + 1 + k; // digits kept, counted from the first significant one
-    if (keep < 0)
-        return r; // below a tenth of the last place: rounds to zero
-    if (keep > 0) {
+    scientificDigits(a, firstPrecision, s, e);
+    r.k = place(e);
+    int keep = e + 1 + r.k; // digits kept, counted from the first significant one
+    if (keep + minimumGuard > firstPrecision + 1) {
         int e2 = 0;
-        scientificDigits(a, keep + guardDigits, s, e2);
+        scientificDigits(a, keep + minimumGuard, s, e2);
         if (e2 != e) {
             e = e2;
-            keep = e + 1 + k;
-            if (keep < 0)
-                return r;
-            scientificDigits(a, keep + guardDigits, s, e2);
+            r.k = place(e);
+            keep = e + 1 + r.k;
+            scientificDigits(a, std::max(keep, 0) + minimumGuard, s, e2);
         }
     }
+    if (keep < 0)
+        return r; // below a tenth of the last place: rounds to zero
     const std::string_view tail = std::string_view(s).substr(static_cast<std::size_t>(keep));
     bool up = !tail.empty() && tail.front() >= '5';
     // A tail of 5 then zeros may be a correctly rounded 4999...: decide on the exact expansion.
@@ -98,12 +100,12 @@ Rounded roundAt(double a, int k)
     return r;
 }
 
-int decimalExponent(double a) // a > 0: the power of ten of the first significant digit
+// Rounded at the decimal place 10^-k.
+Rounded roundAt(double a, int k)
 {
-    std::string s;
-    int e = 0;
-    scientificDigits(a, guardDigits, s, e);
-    return e;
+    if (a == 0.0)
+        return Rounded{{}, k};
+    return roundWith(a, [k](int) { return k; });
 }
 
 // digits x 10^-k written with exactly `decimals` decimals (k <= decimals).
@@ -154,7 +156,7 @@ std::string general(double value, char sep)
     if (a == 0.0)
         return "0";
     const int significant = 15;
-    Rounded r = roundAt(a, significant - 1 - decimalExponent(a));
+    Rounded r = roundWith(a, [](int e) { return significant - 1 - e; });
     while (!r.digits.empty() && r.digits.back() == '0') {
         r.digits.pop_back();
         --r.k;
@@ -196,16 +198,14 @@ std::string fixed(double value, int precision, int digits, char sep)
     const double a = std::fabs(value);
     if (a == 0.0)
         return plainText({}, digits, digits, false, sep);
-    const int e = decimalExponent(a);
-    const int k = std::min(digits, precision - 1 - e);
-    const Rounded r = roundAt(a, k);
+    const Rounded r = roundWith(a, [&](int e) { return std::min(digits, precision - 1 - e); });
     const int intDigits = static_cast<int>(r.digits.size()) - r.k;
     if (intDigits <= precision)
         return plainText(r.digits, r.k, digits, value < 0, sep);
 
     // Too many integer digits: the exponent form, `precision` significant digits and an
     // exponent of at least `digits` digits.
-    Rounded m = roundAt(a, precision - 1 - e);
+    Rounded m = roundWith(a, [&](int e) { return precision - 1 - e; });
     int x = static_cast<int>(m.digits.size()) - m.k - 1;
     m.digits.resize(static_cast<std::size_t>(precision), '0');
     std::string out;
