@@ -1,0 +1,189 @@
+#include "files/GpxWriter.h"
+
+#include "files/AtomicFile.h"
+#include "files/KmlPrintf.h"
+#include "files/KmlText.h"
+#include "model/Kelvergrid.h"
+
+#include <algorithm>
+
+namespace {
+
+// Digits of a count: the width of the ids in the waypoint names; 0 for none.
+int digitsOf(std::int32_t count)
+{
+    int digits = 0;
+    for (std::int64_t n = count; n > 0; n /= 10)
+        ++digits;
+    return digits;
+}
+
+std::string spacingLines(const Electrode& e, const KelverGrid& grid)
+{
+    std::string text = "\nSpacing: \n\t X: ";
+    text += cprintf::general(e.getXMeters(grid.getSpacingX()));
+    text += "m Y: ";
+    text += cprintf::general(e.getYMeters(grid.getSpacingY()));
+    text += "m\nCoordinates: ";
+    text += xmlUtf8(
+        e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false));
+    return text;
+}
+
+// The schema wants lon below 180: a longitude that prints as 180 is written as -180.
+std::string longitudeText(double longitude)
+{
+    std::string text = cprintf::fixed(longitude, 6);
+    if (text == "180.000000")
+        text = "-180.000000";
+    return text;
+}
+
+void addWaypoint(std::string& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
+                 const std::string& desc)
+{
+    double latitude = 0.0;
+    double longitude = 0.0;
+    e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), latitude, longitude);
+    out += gpxWaypoint(latitude, longitude, name, desc, 1);
+    out += '\n';
+}
+
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string xmlIndent(unsigned level)
+{
+    return std::string(level, '\t');
+}
+
+std::string xmlCData(const std::string& text, unsigned level)
+{
+    return xmlIndent(level) + cdataSection(text);
+}
+
+namespace {
+
+std::string element(const char* tag, const std::string& text, unsigned level)
+{
+    std::string out = xmlIndent(level);
+    out += '<';
+    out += tag;
+    out += ">\n";
+    out += xmlIndent(level + 1);
+    out += xmlCData(text, 0);
+    out += '\n';
+    out += xmlIndent(level);
+    out += "</";
+    out += tag;
+    out += '>';
+    return out;
+}
+
+} // namespace
+
+std::string xmlName(const std::string& text, unsigned level)
+{
+    return element("name", text, level);
+}
+
+std::string xmlDesc(const std::string& text, unsigned level)
+{
+    return element("desc", text, level);
+}
+
+std::string gpxMetadata(const QString& gridName, unsigned level)
+{
+    std::string out = xmlIndent(level);
+    out += "<metadata>\n";
+    out += xmlName("\"" + xmlUtf8(gridName) + "\"", level + 1);
+    out += '\n';
+    out += xmlDesc("Kelve Ravazeru converter", level + 1);
+    out += '\n';
+    out += xmlIndent(level);
+    out += "</metadata>";
+    return out;
+}
+
+std::string gpxWaypoint(double latitude, double longitude, const std::string& name, const std::string& desc,
+                        unsigned level)
+{
+    std::string out = xmlIndent(level);
+    out += "<wpt lat=\"";
+    out += cprintf::fixed(latitude, 6);
+    out += "\" lon=\"";
+    out += longitudeText(longitude);
+    out += "\">\n";
+    out += xmlName(name, level + 1);
+    out += '\n';
+    out += xmlDesc(desc, level + 1);
+    out += '\n';
+    out += xmlIndent(level);
+    out += "</wpt>";
+    return out;
+}
+
+std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
+{
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+                      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
+                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+                      "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
+    out += gpxMetadata(gridName, 1);
+    out += '\n';
+
+    const int receiverWidth = digitsOf(grid.getKelverCount());
+    const int dipoleWidth = digitsOf(grid.getDipoleCount());
+
+    for (const Kelver& receiver : grid.getKelvers()) {
+        if (receiver.isUnplaced())
+            continue;
+        const std::string id = std::to_string(receiver.getId());
+        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
+        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const char number = static_cast<char>('1' + e);
+            const Electrode& electrode = receiver.electrode(e);
+            const std::string name = "Kr" + paddedId + "-P" + number;
+            const std::string desc = "Kelver #" + id + " Electrode P" + number + spacingLines(electrode, grid);
+            addWaypoint(out, electrode, grid, name, desc);
+        }
+    }
+
+    for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (dipole.isUnplaced())
+            continue;
+        const std::string id = std::to_string(dipole.getId());
+        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
+        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const Electrode& electrode = dipole.electrode(e);
+            if (electrode.getX() >= infinityThreshold && electrode.getY() >= infinityThreshold)
+                continue;
+            const std::string prefix = e == 0 ? "CA" : "CB";
+            const std::string desc = "Current electrode " + prefix + id + spacingLines(electrode, grid);
+            addWaypoint(out, electrode, grid, prefix + paddedId, desc);
+        }
+    }
+
+    out += "</gpx>\n";
+    return withCrLf(out);
+}
+
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName)
+{
+    const std::string document = buildGpxDocument(grid, gridName);
+    return writeFileAtomically(path, document);
+}

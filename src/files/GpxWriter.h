@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class KelverGrid;
+
+// Pieces of the GPX document. Nesting is one tab per level; every name and description stands in
+// a CDATA section on a line of its own, one level deeper than its tags. Lines within a piece are
+// separated by "\n" and a piece ends without one; the document turns every "\n" into CR LF.
+std::string xmlIndent(unsigned level);
+// One line: the indentation and a CDATA section holding `text` (UTF-8), a "]]>" in it split.
+std::string xmlCData(const std::string& text, unsigned level);
+// Three lines each: the element's start tag, its CDATA line, its end tag.
+std::string xmlName(const std::string& text, unsigned level);
+std::string xmlDesc(const std::string& text, unsigned level);
+// Eight lines: name (the grid name in double quotes) and the fixed description
+// "Kelve Ravazeru converter".
+std::string gpxMetadata(const QString& gridName, unsigned level);
+// Eight lines: a wpt with lat and lon as "%.6f", its name and its description.
+std::string gpxWaypoint(double latitude, double longitude, const std::string& name, const std::string& desc,
+                        unsigned level);
+
+// The GPX 1.1 document of a saved survey, with CR LF line ends: the metadata, then three
+// waypoints for every receiver with a placed electrode (P1, P2, P3, placed or not), then one for
+// each electrode of every current dipole with a placed electrode unless both its grid coordinates
+// are at infinity.
+std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName);
+
+// Builds the document and writes it atomically to `path`; an empty text when written, else the
+// message naming the file and the reason. Exceptions of the conversions pass through before the
+// file is touched.
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName);

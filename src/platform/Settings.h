@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The program's stored settings: an INI file at the standard per-user place (tests move it with
+// QSettings::setPath), group "Initialisation/KelveRavazeru" of the "Norvane"/"Pelorix" settings.
+
+// The text stored under `name`; empty when it is not set. Nothing has a built-in value.
+QString settingText(const QString& name);

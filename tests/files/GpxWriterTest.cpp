@@ -1,0 +1,206 @@
+#include "ExportTestSupport.h"
+
+#include "files/GpxWriter.h"
+#include "model/Kelvergrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using exporttest::count;
+using exporttest::readFile;
+using exporttest::xmllint;
+
+// ---------------------------------------------------------------- element writers
+
+TEST(GpxElementTest, PiecesNestByTabsWithTextsInCdata)
+{
+    EXPECT_EQ(xmlIndent(0), "");
+    EXPECT_EQ(xmlIndent(3), "\t\t\t");
+    EXPECT_EQ(xmlCData("", 0), "<![CDATA[]]>");
+    EXPECT_EQ(xmlCData("a & <b> \"c\"", 1), "\t<![CDATA[a & <b> \"c\"]]>");
+    EXPECT_EQ(xmlCData("x]]>y", 0), "<![CDATA[x]]]]><![CDATA[>y]]>");
+    EXPECT_EQ(xmlName("Position", 0), "<name>\n\t<![CDATA[Position]]>\n</name>");
+    EXPECT_EQ(xmlName("Position", 2), "\t\t<name>\n\t\t\t<![CDATA[Position]]>\n\t\t</name>");
+    EXPECT_EQ(xmlDesc("two\nlines", 1), "\t<desc>\n\t\t<![CDATA[two\nlines]]>\n\t</desc>");
+}
+
+TEST(GpxElementTest, MetadataQuotesTheGridName)
+{
+    EXPECT_EQ(gpxMetadata(QStringLiteral("Position"), 1),
+              "\t<metadata>\n\t\t<name>\n\t\t\t<![CDATA[\"Position\"]]>\n\t\t</name>\n\t\t<desc>\n"
+              "\t\t\t<![CDATA[Kelve Ravazeru converter]]>\n\t\t</desc>\n\t</metadata>");
+    EXPECT_NE(gpxMetadata(QString(), 1).find("\t\t\t<![CDATA[\"\"]]>\n"), std::string::npos);
+    EXPECT_NE(gpxMetadata(QStringLiteral("\u00e9t\u00e9"), 0).find("<![CDATA[\"\xc3\xa9t\xc3\xa9\"]]>"),
+              std::string::npos);
+}
+
+TEST(GpxElementTest, WaypointsHaveSixDecimalsLatitudeFirst)
+{
+    const std::string w = gpxWaypoint(45.5, -2, "Kr1-P1", "d", 1);
+    EXPECT_EQ(w, "\t<wpt lat=\"45.500000\" lon=\"-2.000000\">\n\t\t<name>\n\t\t\t<![CDATA[Kr1-P1]]>\n\t\t</name>\n"
+                 "\t\t<desc>\n\t\t\t<![CDATA[d]]>\n\t\t</desc>\n\t</wpt>");
+    EXPECT_EQ(count(w, "\n"), 7u);
+    EXPECT_EQ(gpxWaypoint(0.0000004, 12.3456789, "", "", 0).substr(0, 36), "<wpt lat=\"0.000000\" lon=\"12.345679\">");
+    // The schema's longitudes stop short of 180.
+    EXPECT_EQ(gpxWaypoint(1, 179.9999999, "", "", 0).substr(0, 38), "<wpt lat=\"1.000000\" lon=\"-180.000000\">");
+}
+
+// ---------------------------------------------------------------- documents
+
+// 3 x 3 nodes 10 m apart, origin 45.5 N 73.25 W, azimuth 0.
+class GpxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coordinateFormat = 0;
+        grid.createGrid(4, 4, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    }
+
+    std::string latLon(const Electrode& e) const
+    {
+        double lat = 0;
+        double lon = 0;
+        e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), lat, lon);
+        return "lat=\"" + exporttest::f(lat) + "\" lon=\"" + exporttest::f(lon) + "\"";
+    }
+    std::string coordinates(const Electrode& e) const
+    {
+        return e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false)
+            .toStdString();
+    }
+    static std::string waypoint(const std::string& latLon, const std::string& name, const std::string& desc)
+    {
+        return "\t<wpt " + latLon + ">\r\n\t\t<name>\r\n\t\t\t<![CDATA[" + name + "]]>\r\n\t\t</name>\r\n" +
+               "\t\t<desc>\r\n\t\t\t<![CDATA[" + desc + "]]>\r\n\t\t</desc>\r\n\t</wpt>\r\n";
+    }
+    std::string gpx() const { return buildGpxDocument(grid, gridName); }
+
+    KelverGrid grid;
+    QString gridName = QStringLiteral("Position");
+};
+
+const std::string gpxHead =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n"
+    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+    "http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n"
+    "\t<metadata>\r\n\t\t<name>\r\n\t\t\t<![CDATA[\"Position\"]]>\r\n\t\t</name>\r\n\t\t<desc>\r\n"
+    "\t\t\t<![CDATA[Kelve Ravazeru converter]]>\r\n\t\t</desc>\r\n\t</metadata>\r\n";
+
+TEST_F(GpxTest, EmptySurveyHasTheMetadataOnly)
+{
+    EXPECT_EQ(gpx(), gpxHead + "</gpx>\r\n");
+}
+
+TEST_F(GpxTest, ReceiversComeFirstThenCurrentElectrodesNotAtInfinity)
+{
+    ASSERT_TRUE(grid.setNextDipoleId(1));
+    ASSERT_TRUE(grid.addDipole(1, 1, electrodeInfinity, electrodeInfinity, {}, true));
+    ASSERT_TRUE(grid.addKelver(2, 2, {})); // receiver 1: P1 (2, 1), P2 (2, 2), P3 (3, 2)
+    const Kelver receiver = grid.getKelver(0);
+    const Electrode ca = grid.getDipole(0).getElectrode(0);
+
+    std::string expected = gpxHead;
+    const char* metres[][2] = {{"10", "0"}, {"10", "10"}, {"20", "10"}};
+    for (int e = 0; e < 3; ++e) {
+        const Electrode p = receiver.getElectrode(e);
+        const std::string n = std::to_string(e + 1);
+        expected += waypoint(latLon(p), "Kr1-P" + n,
+                             "Kelver #1 Electrode P" + n + "\r\nSpacing: \r\n\t X: " + metres[e][0] + "m Y: " +
+                                 metres[e][1] + "m\r\nCoordinates: " + coordinates(p));
+    }
+    expected += waypoint(latLon(ca), "CA1",
+                         "Current electrode CA1\r\nSpacing: \r\n\t X: 0m Y: 0m\r\nCoordinates: " + coordinates(ca));
+    expected += "</gpx>\r\n";
+    EXPECT_EQ(gpx(), expected);
+}
+
+TEST_F(GpxTest, NameWidthsFollowTheCounts)
+{
+    grid.createGrid(12, 12, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(grid.addKelver(1 + 3 * (i % 4), 2 + 3 * (i / 4), {})) << i;
+    ASSERT_EQ(grid.getKelverCount(), 10);
+    const std::string ten = gpx();
+    EXPECT_NE(ten.find("<![CDATA[Kr07-P1]]>"), std::string::npos);
+    EXPECT_NE(ten.find("<![CDATA[Kr10-P3]]>"), std::string::npos);
+    EXPECT_NE(ten.find("<![CDATA[Kelver #7 Electrode P1"), std::string::npos);
+
+    grid = KelverGrid();
+    grid.createGrid(12, 12, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    ASSERT_TRUE(grid.setNextKelverId(15));
+    ASSERT_TRUE(grid.addKelver(2, 2, {}));
+    ASSERT_TRUE(grid.setNextDipoleId(3));
+    ASSERT_TRUE(grid.addDipole(5, 5, 7, 7, {}, false));
+    const std::string one = gpx();
+    EXPECT_NE(one.find("<![CDATA[Kr15-P1]]>"), std::string::npos);
+    EXPECT_NE(one.find("<![CDATA[CB3]]>"), std::string::npos);
+}
+
+TEST_F(GpxTest, UnplacedElectrodesOfAPlacedHolderAreWritten)
+{
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(4, 1, 2, 2, {}));
+    const Kelver receiver = grid.getKelver(0);
+    const std::string doc = gpx();
+    EXPECT_EQ(count(doc, "<wpt "), 3u);
+    const Electrode p3 = receiver.getElectrode(2);
+    EXPECT_NE(doc.find(waypoint(latLon(p3), "Kr4-P3",
+                                "Kelver #4 Electrode P3\r\nSpacing: \r\n\t X: 0m Y: 0m\r\nCoordinates: ")),
+              std::string::npos);
+}
+
+TEST_F(GpxTest, RemoteElectrodesShowTheirInfiniteMetres)
+{
+    ASSERT_TRUE(grid.addDipole(2, 2, electrodeInfinity, 2, {}, true));
+    const std::string doc = gpx();
+    EXPECT_EQ(count(doc, "<wpt "), 2u);
+    EXPECT_NE(doc.find("Current electrode CB1\r\nSpacing: \r\n\t X: 1e+08m Y: 10m\r\n"), std::string::npos);
+}
+
+TEST_F(GpxTest, RemovedHoldersLeaveNoWaypoint)
+{
+    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    ASSERT_TRUE(grid.addKelver(2, 2, {}));
+    ASSERT_TRUE(grid.addKelver(4, 4, {}));
+    ASSERT_TRUE(grid.addKelver(6, 6, {}));
+    grid.removeKelver(2);
+    const std::string doc = gpx();
+    EXPECT_EQ(count(doc, "<wpt "), 6u);
+    EXPECT_EQ(doc.find("Kelver #2 "), std::string::npos);
+    EXPECT_LT(doc.find("Kelver #1 "), doc.find("Kelver #3 "));
+}
+
+TEST_F(GpxTest, DocumentsPassTheGpxSchema)
+{
+    grid.createGrid(12, 9, 5.0, 7.5, makeGeoCoords(-33.9, 151.2), 30.0);
+    gridName = QStringLiteral("R&D <site> \"7\" ]]> \u00e9");
+    ASSERT_TRUE(grid.addKelver(2, 3, {}));
+    ASSERT_TRUE(grid.addKelver(5, 5, {}));
+    ASSERT_TRUE(grid.addDipole(1, 1, 4, 7, {}, false));
+    ASSERT_TRUE(grid.addDipole(8, 2, electrodeInfinity, electrodeInfinity, {}, true));
+    const QStringList schema{QStringLiteral("--schema"), exporttest::testData(QStringLiteral("gpx11.xsd"))};
+    for (std::uint8_t form : {0, 1, 3}) {
+        coordinateFormat = form;
+        EXPECT_EQ(xmllint(gpx(), schema), "") << int(form);
+    }
+    coordinateFormat = 0;
+    EXPECT_EQ(xmllint(buildGpxDocument(KelverGrid(), QString()), schema), "");
+}
+
+TEST_F(GpxTest, WriteGpxWritesOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Survey.gpx"));
+    ASSERT_EQ(writeGpx(path, grid, gridName), QString());
+    EXPECT_EQ(readFile(path), gpx());
+
+    const QString missing = dir.filePath(QStringLiteral("missing/Survey.gpx"));
+    const QString error = writeGpx(missing, grid, gridName);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+} // namespace

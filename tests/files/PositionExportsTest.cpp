@@ -1,0 +1,289 @@
+#include "ExportTestSupport.h"
+
+#include "files/PositionExports.h"
+#include "model/Kelvergrid.h"
+#include "model/MeasureWalk.h"
+#include "model/Measurepoint.h"
+#include "platform/NumberText.h"
+
+#include "support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+namespace {
+
+using exporttest::lines;
+using exporttest::readFile;
+
+std::string fixed6(double value)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    return buffer;
+}
+
+// 10 x 10 nodes 5 m apart, origin 45.5 N 73.25 W, azimuth 0.
+class PositionExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { grid.createGrid(11, 11, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 0.0); }
+
+    void addReceiver(std::int32_t id, double x, double y)
+    {
+        ASSERT_TRUE(grid.setNextKelverId(id));
+        ASSERT_TRUE(grid.addKelver(x, y, {}));
+    }
+    void addDipole(std::int32_t id, double xA, double yA, double xB, double yB, bool pole = false)
+    {
+        ASSERT_TRUE(grid.setNextDipoleId(id));
+        ASSERT_TRUE(grid.addDipole(xA, yA, xB, yB, {}, pole));
+    }
+    std::string utm(const Electrode& e) const
+    {
+        const double sx = grid.getSpacingX();
+        const double sy = grid.getSpacingY();
+        return fixed6(e.getEasting(sx, sy, grid.getOrigin(), grid.getAzimuth())) + "," +
+               fixed6(e.getNorthing(sx, sy, grid.getOrigin(), grid.getAzimuth()));
+    }
+
+    KelverGrid grid;
+};
+
+// ---------------------------------------------------------------- electrode positions CSV
+
+const std::string csvHeader = "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint";
+
+TEST_F(PositionExportTest, ElectrodeRowsFollowTheWorkedExample)
+{
+    addDipole(1, 2, 3, electrodeInfinity, electrodeInfinity, true);
+    addReceiver(1, 4, 3); // P1 (4, 2), P2 (4, 3), P3 (5, 3)
+    std::vector<std::string> reportPoints;
+    forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
+        reportPoints.push_back(numbertext::general(p.getX(), '.') + "," + numbertext::general(p.getY(), '.') + "," +
+                               numbertext::general(p.getZ(), '.'));
+    });
+    ASSERT_EQ(reportPoints.size(), 2u);
+    EXPECT_EQ(electrodePositionsCsv(grid), csvHeader + "\r\n" + "5,10,0,inf,inf,0,15,5,0,15,10,0," + reportPoints[0] +
+                                               "\r\n" + "5,10,0,inf,inf,0,15,10,0,20,10,0," + reportPoints[1] +
+                                               "\r\n");
+}
+
+TEST_F(PositionExportTest, ElectrodeRowsRunDipoleReceiverChannel)
+{
+    addReceiver(1, 2, 2);
+    addReceiver(2, 4, 4);
+    addReceiver(3, 6, 6);
+    grid.removeKelver(2);
+    addDipole(1, 1, 8, 3, 8);
+    addDipole(2, 5, 8, 7, 8);
+    addDipole(3, 1, 9, 3, 9);
+    grid.removeDipole(1);
+    std::string expected = csvHeader + "\r\n";
+    forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+        const int m = channel == 1 ? 0 : 1;
+        const Electrode pm = p.getKelver()->getElectrode(m);
+        const Electrode pn = p.getKelver()->getElectrode(m + 1);
+        const Electrode a = p.getDipole()->getElectrode(0);
+        const Electrode b = p.getDipole()->getElectrode(1);
+        const auto xy = [](const Electrode& e) {
+            return numbertext::general(e.getXMeters(5), '.') + "," + numbertext::general(e.getYMeters(5), '.') + ",0,";
+        };
+        expected += xy(a) + xy(b) + xy(pm) + xy(pn) + numbertext::general(p.getX(), '.') + "," +
+                    numbertext::general(p.getY(), '.') + "," + numbertext::general(p.getZ(), '.') + "\r\n";
+    });
+    const std::string csv = electrodePositionsCsv(grid);
+    EXPECT_EQ(csv, expected);
+    EXPECT_EQ(lines(csv).size(), 1u + 2u * 2u * 2u);
+    // Dipole 2 first (dipole 1 was removed), receivers 1 then 3.
+    EXPECT_EQ(lines(csv)[1].substr(0, 9), "20,35,0,3");
+}
+
+TEST_F(PositionExportTest, ElectrodeFileHoldsTheHeaderAloneWithoutPairs)
+{
+    addReceiver(1, 2, 2);
+    EXPECT_EQ(electrodePositionsCsv(grid), csvHeader + "\r\n");
+}
+
+TEST_F(PositionExportTest, OneInfiniteCoordinateIsInfAlone)
+{
+    addDipole(1, 2, 3, electrodeInfinity, 3, true);
+    addReceiver(1, 4, 3);
+    EXPECT_EQ(lines(electrodePositionsCsv(grid))[1].substr(0, 17), "5,10,0,inf,10,0,1");
+}
+
+TEST_F(PositionExportTest, NumbersKeepTheirPointUnderACommaLocale)
+{
+    grid.createGrid(11, 11, 2.5, 0.1, makeGeoCoords(45.5, -73.25), 0.0);
+    addDipole(1, 2, 4, 3, 4);
+    addReceiver(1, 4, 3);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string csv = electrodePositionsCsv(grid);
+    const std::string viewer = viewerPositions(grid);
+    QLocale::setDefault(before);
+    EXPECT_EQ(lines(csv)[1].substr(0, 16), "2.5,0.3,0,5,0.3,");
+    EXPECT_EQ(lines(viewer)[0], "IN0001@000000_000000_Ca,2.5,0.3");
+}
+
+// ---------------------------------------------------------------- viewer file
+
+TEST_F(PositionExportTest, ViewerLinesListDipolesThenReceivers)
+{
+    addReceiver(3, 4, 3);
+    addDipole(7, 1, 1, 3, 1);
+    EXPECT_EQ(viewerPositions(grid), "IN0007@000000_000000_Ca,0,0\r\n"
+                                     "IN0007@000000_000000_Cb,10,0\r\n"
+                                     "VP0003@000000_000000_P1,15,5\r\n"
+                                     "VP0003@000000_000000_P2,15,10\r\n"
+                                     "VP0003@000000_000000_P3,20,10\r\n");
+}
+
+TEST_F(PositionExportTest, ViewerLinesOfPolesRemoteAndUnplacedElectrodes)
+{
+    addDipole(12345, 2, 2, electrodeInfinity, electrodeInfinity, true);
+    addDipole(8, 3, 3, -2, 1, true);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(2, 1, 5, 5, {}));
+    EXPECT_EQ(viewerPositions(grid), "IN12345@000000_000000_Ca,5,5\r\n"
+                                     "IN12345@000000_000000_Cb,99999999,99999999\r\n"
+                                     "IN0008@000000_000000_Ca,10,10\r\n"
+                                     "IN0008@000000_000000_Cb,-10,0\r\n"
+                                     "VP0002@000000_000000_P1,20,20\r\n"
+                                     "VP0002@000000_000000_P2,0,0\r\n"
+                                     "VP0002@000000_000000_P3,0,0\r\n");
+    EXPECT_EQ(viewerPositions(KelverGrid()), "");
+}
+
+// ---------------------------------------------------------------- network CSV
+
+TEST_F(PositionExportTest, NetworkLinesGiveUtmMetres)
+{
+    addDipole(4, 2, 2, 6, 2);
+    addReceiver(2, 4, 5);
+    const CurrentDipole d = grid.getDipole(0);
+    const Kelver k = grid.getKelver(0);
+    EXPECT_EQ(networkPositionsCsv(grid), "4,a," + utm(d.getElectrode(0)) + "\r\n4,b," + utm(d.getElectrode(1)) +
+                                             "\r\n2,p1," + utm(k.getElectrode(0)) + "\r\n2,p2," +
+                                             utm(k.getElectrode(1)) + "\r\n2,p3," + utm(k.getElectrode(2)) + "\r\n");
+    // The grid origin's own easting and northing.
+    addDipole(5, 1, 1, 1, 2);
+    const GeoCoords origin = grid.getOrigin();
+    EXPECT_NE(networkPositionsCsv(grid).find("5,a," + fixed6(origin.Easting()) + "," + fixed6(origin.Northing())),
+              std::string::npos);
+}
+
+TEST_F(PositionExportTest, NetworkLinesOfPolesAndUnplacedElectrodes)
+{
+    addDipole(1, 2, 2, electrodeInfinity, electrodeInfinity, true);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(3, 1, 5, 5, {}));
+    const std::vector<std::string> csv = lines(networkPositionsCsv(grid));
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[1], "1,b,inf,inf");
+    EXPECT_EQ(csv[3], "3,p2,0.000000,0.000000");
+    EXPECT_EQ(csv[4], "3,p3,0.000000,0.000000");
+    EXPECT_EQ(networkPositionsCsv(KelverGrid()), "");
+}
+
+TEST_F(PositionExportTest, RemovedHoldersLeaveNoLine)
+{
+    addDipole(1, 1, 8, 3, 8);
+    addDipole(2, 5, 8, 7, 8);
+    addDipole(3, 1, 9, 3, 9);
+    grid.removeDipole(1);
+    const std::vector<std::string> csv = lines(networkPositionsCsv(grid));
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[0].substr(0, 4), "2,a,");
+    EXPECT_EQ(csv[3].substr(0, 4), "3,b,");
+    EXPECT_EQ(lines(viewerPositions(grid)).size(), 4u);
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST(FolderOfNameTest, IsEmptyForABareName)
+{
+    EXPECT_EQ(folderOfName(QString()), QString());
+    EXPECT_EQ(folderOfName(QStringLiteral("Lake")), QString());
+    EXPECT_EQ(folderOfName(QStringLiteral("/Lake")), QStringLiteral("/"));
+    EXPECT_EQ(folderOfName(QStringLiteral("/data/Surveys/Lake")), QStringLiteral("/data/Surveys"));
+    EXPECT_EQ(folderOfName(QStringLiteral("Surveys/Lake")), QStringLiteral("Surveys"));
+}
+
+class ExportCommandTest : public PositionExportTest {
+protected:
+    void SetUp() override
+    {
+        PositionExportTest::SetUp();
+        addReceiver(1, 2, 2);
+        addDipole(1, 5, 5, 7, 5);
+    }
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(ExportCommandTest, CancelWritesNothing)
+{
+    QString folder;
+    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_FALSE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_FALSE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
+    EXPECT_EQ(prompt.dialogs, (std::vector<QString>{
+                                  QStringLiteral(" | File text (*.txt) | txt | Position | confirm"),
+                                  QStringLiteral(" | File text (*.txt) | txt | Position | confirm"),
+                                  QStringLiteral(" | Comma separated value (*.csv) | csv | Position | confirm"),
+                              }));
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ExportCommandTest, EachCommandWritesItsFile)
+{
+    const QString csv = dir.filePath(QStringLiteral("positions.txt"));
+    const QString viewer = dir.filePath(QStringLiteral("viewer.txt"));
+    const QString network = dir.filePath(QStringLiteral("network.csv"));
+    exporttest::writeFile(network, std::string(10000, 'x'));
+    prompt.paths = {csv, viewer, network};
+    QString folder;
+    EXPECT_TRUE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_TRUE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_TRUE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
+    EXPECT_EQ(readFile(csv), electrodePositionsCsv(grid));
+    EXPECT_EQ(readFile(viewer), viewerPositions(grid));
+    EXPECT_EQ(readFile(network), networkPositionsCsv(grid));
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(ExportCommandTest, AFileThatCannotBeWrittenIsShown)
+{
+    const QString missing = dir.filePath(QStringLiteral("missing/positions.txt"));
+    prompt.paths = {missing, missing, missing};
+    QString folder;
+    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_FALSE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
+    EXPECT_FALSE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
+    ASSERT_EQ(prompt.messages.size(), 3u);
+    for (const QString& message : prompt.messages)
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(missing))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(ExportCommandTest, NetworkDialogKeepsTheFolderOfTheGridName)
+{
+    QString folder;
+    exportNetworkPositions(grid, QStringLiteral("Lake"), folder, prompt);
+    EXPECT_EQ(folder, QString());
+    exportNetworkPositions(grid, QStringLiteral("/data/Surveys/Lake"), folder, prompt);
+    EXPECT_EQ(folder, QStringLiteral("/data/Surveys"));
+    exportNetworkPositions(grid, QStringLiteral("Pond"), folder, prompt);
+    exportNetworkPositions(grid, QStringLiteral("/elsewhere/River"), folder, prompt);
+    EXPECT_EQ(folder, QStringLiteral("/data/Surveys"));
+    const QString csv = QStringLiteral(" | Comma separated value (*.csv) | csv | ");
+    EXPECT_EQ(prompt.dialogs, (std::vector<QString>{
+                                  csv + QStringLiteral("Lake | confirm"),
+                                  csv + QStringLiteral("/data/Surveys/Lake | confirm"),
+                                  csv + QStringLiteral("/data/Surveys/Pond | confirm"),
+                                  csv + QStringLiteral("/elsewhere/River | confirm"),
+                              }));
+}
+
+} // namespace
