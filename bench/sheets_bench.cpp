@@ -1,0 +1,124 @@
+// The summary sheets of a large survey: 200 receivers x 1000 current dipoles, every pair listed
+// (400,000 measure-point rows), refreshed whole and written as the text summary.
+#include "model/Kelvergrid.h"
+#include "sheets/SheetExport.h"
+#include "sheets/Summarysheet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int receivers = 200;
+constexpr int dipoles = 1000;
+
+// 201 x 201 nodes, 5 m apart: receivers in rows 2 to 11, dipoles in rows 20 to 29.
+const KelverGrid& survey()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+        for (int i = 0; i < receivers; ++i)
+            g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
+        for (int j = 0; j < dipoles; ++j) {
+            const int x = 1 + j % 200;
+            const int y = 20 + (j / 200) * 2;
+            g.addDipole(x, y, x + 0.5 * (j % 3), y + 1, {2, 3}, false);
+        }
+        return g;
+    }();
+    return grid;
+}
+
+struct Sheets {
+    SheetTable measurePoints;
+    SheetTable receivers;
+    SheetTable dipoles;
+    SummarySheet sheet;
+
+    explicit Sheets(CoordinateFormat form)
+    {
+        coordinateFormat = form;
+        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &survey(), form);
+        sheet.refresh();
+    }
+};
+
+bool checkSurvey(benchmark::State& state, const Sheets& s)
+{
+    if (survey().getKelverCount() != receivers || survey().getDipoleCount() != dipoles ||
+        s.measurePoints.rowCount() != 2 * receivers * dipoles + 2) {
+        state.SkipWithError("the survey was not built");
+        return false;
+    }
+    return true;
+}
+
+void BM_RefreshAllSheets(benchmark::State& state)
+{
+    Sheets s(static_cast<CoordinateFormat>(state.range(0)));
+    if (!checkSurvey(state, s))
+        return;
+    for (auto _ : state) {
+        s.sheet.refresh();
+        benchmark::DoNotOptimize(s.measurePoints.cell(7, 1000));
+    }
+    state.counters["rows"] = s.measurePoints.rowCount() + s.receivers.rowCount() + s.dipoles.rowCount();
+}
+BENCHMARK(BM_RefreshAllSheets)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSummaryToStream(benchmark::State& state)
+{
+    Sheets s(0);
+    if (!checkSurvey(state, s))
+        return;
+    const std::string path =
+        QDir::temp().filePath(QStringLiteral("kelve-sheets-stream-%1.txt").arg(getpid())).toStdString();
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << s.sheet;
+        benchmark::DoNotOptimize(out.good());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WriteSummaryToStream)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSummaryFile(benchmark::State& state)
+{
+    Sheets s(0);
+    if (!checkSurvey(state, s))
+        return;
+    const QString path = QDir::temp().filePath(QStringLiteral("kelve-sheets-bench-%1.txt").arg(getpid()));
+    for (auto _ : state) {
+        QString error;
+        if (!writeSummaryFile(path, s.sheet, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_WriteSummaryFile)->Unit(benchmark::kMillisecond);
+
+void BM_ExportMeasurePointSheet(benchmark::State& state)
+{
+    Sheets s(0);
+    if (!checkSurvey(state, s))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(delimitedText(s.measurePoints, ',').size());
+}
+BENCHMARK(BM_ExportMeasurePointSheet)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

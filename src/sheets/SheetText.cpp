@@ -1,0 +1,79 @@
+#include "sheets/SheetText.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+Utf8Chunks::Utf8Chunks(Sink s, std::size_t size) : sink(std::move(s)), chunkSize(size)
+{
+    buffer.reserve(chunkSize + 256);
+}
+
+void Utf8Chunks::spill()
+{
+    if (!sinkFailed && !buffer.empty() && !sink(buffer.data(), buffer.size()))
+        sinkFailed = true;
+    buffer.clear();
+}
+
+void Utf8Chunks::append(const QString& text)
+{
+    const QChar* p = text.constData();
+    const std::size_t n = static_cast<std::size_t>(text.size());
+    std::size_t i = 0;
+    const std::size_t start = buffer.size();
+    buffer.resize(start + n);
+    char* out = buffer.data() + start;
+    for (; i < n && p[i].unicode() < 0x80; ++i)
+        out[i] = static_cast<char>(p[i].unicode());
+    if (i < n) {
+        buffer.resize(start + i);
+        const QByteArray rest = QStringView(text).mid(static_cast<qsizetype>(i)).toUtf8();
+        buffer.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+    }
+    if (buffer.size() >= chunkSize)
+        spill();
+}
+
+void Utf8Chunks::append(std::string_view text)
+{
+    buffer.append(text);
+    if (buffer.size() >= chunkSize)
+        spill();
+}
+
+void Utf8Chunks::append(char c)
+{
+    buffer.push_back(c);
+    if (buffer.size() >= chunkSize)
+        spill();
+}
+
+bool Utf8Chunks::finish()
+{
+    spill();
+    return !sinkFailed;
+}
+
+bool saveTextFile(const QString& path, const std::function<void(Utf8Chunks&)>& produce, QString& error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString());
+        return false;
+    }
+    Utf8Chunks chunks([&file](const char* data, std::size_t size) {
+        return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    });
+    produce(chunks);
+    if (!chunks.finish()) {
+        error = QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString());
+        return false;
+    }
+    return true;
+}

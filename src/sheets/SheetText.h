@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// UTF-8 text built in chunks: each full chunk goes to the sink, so a sheet of millions of cells
+// never sits in memory twice. Once the sink refuses a chunk, nothing more is handed to it.
+class Utf8Chunks {
+public:
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+
+    explicit Utf8Chunks(Sink sink, std::size_t chunkSize = 1u << 20);
+
+    void append(const QString& text);
+    void append(std::string_view text);
+    void append(char c);
+    // Hands over what is left; false when the sink refused any chunk.
+    bool finish();
+    bool failed() const { return sinkFailed; }
+
+private:
+    void spill();
+
+    Sink sink;
+    std::string buffer;
+    std::size_t chunkSize;
+    bool sinkFailed = false;
+};
+
+// Writes a text file atomically: `produce` appends the text, and the file at `path` is replaced
+// only when all of it was written. False, with `error` naming the file and the reason, otherwise.
+bool saveTextFile(const QString& path, const std::function<void(Utf8Chunks&)>& produce, QString& error);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sheets/SheetTable.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+class QTableView;
+class QWidget;
+
+// A summary sheet in a QTableView. Row 0 of the sheet, its header row, is the view's horizontal
+// header, so it stays in place while the rows scroll, like a fixed row; model row r is sheet row
+// r + 1 and model column c is sheet column c. Column 0 (the ids) is drawn in the header's colours,
+// like a fixed column. The view's vertical header is hidden.
+//
+// The model listens to the sheet and resets itself around every rebuild (SummarySheet::refresh);
+// the sheet must outlive the model.
+class SheetTableModel : public QAbstractTableModel, private SheetTable::Listener {
+    Q_OBJECT
+public:
+    explicit SheetTableModel(SheetTable& sheet, QObject* parent = nullptr);
+    ~SheetTableModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const SheetTable& sheet() const { return table; }
+    // The sheet row of a model index.
+    static int sheetRow(const QModelIndex& index) { return index.row() + 1; }
+
+    // Shows the sheet in `view` and keeps its layout (column widths, row height 21, enabled) and
+    // the width of `panel`, when given, in step with the sheet after every rebuild.
+    void attach(QTableView* view, QWidget* panel = nullptr);
+
+private:
+    void sheetAboutToChange() override;
+    void sheetChanged() override;
+    void applyLayout();
+
+    SheetTable& table;
+    QPointer<QTableView> view;
+    QPointer<QWidget> panel;
+};

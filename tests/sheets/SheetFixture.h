@@ -1,0 +1,122 @@
+#pragma once
+
+#include "model/Kelvergrid.h"
+#include "sheets/SheetTable.h"
+#include "sheets/Summarysheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct GridPos {
+    double x;
+    double y;
+};
+using MaybePos = std::optional<GridPos>;
+
+// The texts of one sheet row, for whole-row comparisons.
+inline std::vector<std::string> rowTexts(const SheetTable& t, int row)
+{
+    std::vector<std::string> out;
+    for (int c = 0; c < t.colCount(); ++c)
+        out.push_back(t.cell(c, row).toStdString());
+    return out;
+}
+
+inline std::vector<std::string> blankRow(int cols)
+{
+    return std::vector<std::string>(static_cast<std::size_t>(cols));
+}
+
+// Keeps the process-wide coordinate form and the default locale as a test found them.
+class CoordinateFormGuard {
+public:
+    CoordinateFormGuard() : saved(coordinateFormat) {}
+    ~CoordinateFormGuard()
+    {
+        coordinateFormat = saved;
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    CoordinateFormat saved;
+};
+
+// A survey grid of 40 x 40 nodes (5 m by 10 m unless told otherwise) and the three sheets bound
+// to it.
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coordinateFormat = 0;
+        QLocale::setDefault(QLocale::c());
+        makeGrid(5.0, 10.0);
+    }
+
+    void makeGrid(double spacingX, double spacingY, double azimuth = 0.0)
+    {
+        grid.createGrid(41, 41, spacingX, spacingY, origin, azimuth);
+    }
+
+    // Receiver `id` with P1, P2, P3 where given (nullopt: not placed).
+    void receiver(int id, std::vector<MaybePos> electrodes, std::set<int> numbers = {})
+    {
+        for (std::size_t i = 0; i < electrodes.size(); ++i) {
+            if (electrodes[i]) {
+                ASSERT_TRUE(grid.placePotentialElectrodeFor(id, static_cast<int>(i) + 1, electrodes[i]->x,
+                                                            electrodes[i]->y, numbers))
+                    << "receiver " << id << " electrode " << i + 1;
+            }
+        }
+    }
+    // A whole receiver around (x, y): P1 at (x, y - 1), P2 at (x, y), P3 at (x + 1, y).
+    void receiverAt(int id, double x, double y, std::set<int> numbers = {})
+    {
+        receiver(id, {GridPos{x, y - 1}, GridPos{x, y}, GridPos{x + 1, y}}, std::move(numbers));
+    }
+    void dipole(int id, MaybePos ca, MaybePos cb, std::set<int> numbers = {}, bool pole = false)
+    {
+        if (ca) {
+            ASSERT_TRUE(grid.placeCurrentElectrodeFor(ca->x, ca->y, ElectrodeType::CA, id, numbers, false))
+                << "dipole " << id << " CA";
+        }
+        if (cb) {
+            ASSERT_TRUE(grid.placeCurrentElectrodeFor(cb->x, cb->y, ElectrodeType::CB, id, numbers, pole))
+                << "dipole " << id << " CB";
+        }
+    }
+
+    void bind(CoordinateFormat form = 0)
+    {
+        coordinateFormat = form;
+        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, form);
+    }
+    void refresh(CoordinateFormat form)
+    {
+        coordinateFormat = form;
+        sheet.setCoordinateForm(form);
+        sheet.refresh();
+    }
+
+    // The coordinate text of a model electrode, as the sheets cut it.
+    QStringList coordinateParts(const Electrode& e) const
+    {
+        return e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), true)
+            .split(QLatin1Char(' '));
+    }
+
+    CoordinateFormGuard formGuard;
+    GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    KelverGrid grid;
+    SheetTable measurePoints;
+    SheetTable receivers;
+    SheetTable dipoles;
+    SummarySheet sheet;
+};

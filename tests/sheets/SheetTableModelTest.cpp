@@ -1,0 +1,61 @@
+#include "SheetFixture.h"
+
+#include "view/SheetTableModel.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QWidget>
+
+namespace {
+
+TEST_F(SheetTest, ModelShowsHeaderRowAsHeaderAndDataBelow)
+{
+    receiverAt(2, 3, 3, {1});
+    bind();
+    SheetTableModel model(receivers);
+    sheet.refresh();
+    EXPECT_EQ(model.rowCount(), receivers.rowCount() - 1);
+    EXPECT_EQ(model.columnCount(), 7);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kr"));
+    EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("Survey numbers"));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("P1"));
+    EXPECT_EQ(model.data(model.index(2, 6)).toString(), QStringLiteral("1"));
+    EXPECT_EQ(SheetTableModel::sheetRow(model.index(2, 6)), 3);
+    EXPECT_TRUE(model.data(model.index(3, 0)).toString().isEmpty());
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    // The id column is drawn like a fixed column.
+    EXPECT_TRUE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
+}
+
+TEST_F(SheetTest, RefreshResetsTheModelOnceAndTheViewFollowsTheLayout)
+{
+    receiverAt(2, 3, 3);
+    bind();
+    SheetTableModel model(receivers);
+    QWidget panel;
+    QTableView* view = new QTableView(&panel);
+    model.attach(view, &panel);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    refresh(3);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(view->model(), &model);
+    EXPECT_EQ(view->horizontalHeader()->count(), 8);
+    EXPECT_EQ(view->columnWidth(0), 40);
+    EXPECT_EQ(view->columnWidth(4), 60);
+    EXPECT_EQ(view->columnWidth(7), 85);
+    EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 21);
+    EXPECT_TRUE(view->verticalHeader()->isHidden());
+    EXPECT_EQ(panel.width(), 505);
+
+    refresh(0);
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(view->horizontalHeader()->count(), 7);
+    EXPECT_EQ(view->columnWidth(4), 120);
+    EXPECT_EQ(panel.width(), 565);
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 1)).toString(), QStringLiteral("P2"));
+}
+
+} // namespace
