@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -135,13 +136,67 @@ std::string specialText(double v)
     return v < 0 ? "-INF" : "INF";
 }
 
-QString localised(const std::string& text)
+// The '.' text with the given separator put in.
+QString localised(const std::string& text, const QString& sep)
 {
+    if (sep.size() == 1) {
+        const QChar c = sep.front();
+        QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+        QChar* d = out.data();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            d[i] = text[i] == '.' ? c : QChar(QLatin1Char(text[i]));
+        return out;
+    }
     QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const QString sep = numbertext::userDecimalSeparator();
-    if (sep != QLatin1String("."))
-        out.replace(QLatin1Char('.'), sep);
+    out.replace(QLatin1Char('.'), sep);
     return out;
+}
+
+// Decimals for which the tie test below fits 64-bit integers.
+constexpr int maxFastDecimals = 4;
+
+// |value| (below 1E18) with `decimals` decimals, rounded half away from zero on the exact value.
+// A value exactly halfway between two results has no more than decimals + 1 binary fraction
+// digits (it is j / 2^(decimals + 1) with j odd); to_chars rounds every other value correctly.
+std::size_t fastMagnitudeText(double a, int decimals, char sep, char* buf, std::size_t size)
+{
+    const double w = std::ldexp(a, decimals + 1);
+    if (w < 9007199254740992.0 && w == std::floor(w) && std::fmod(w, 2.0) == 1.0) {
+        std::uint64_t scaled = static_cast<std::uint64_t>(w);
+        for (int i = 0; i < decimals; ++i)
+            scaled *= 5;
+        const std::uint64_t rounded = (scaled + 1) / 2; // a x 10^decimals, up from the half
+        char digits[32];
+        const auto r = std::to_chars(digits, digits + sizeof digits, rounded);
+        const std::size_t n = static_cast<std::size_t>(r.ptr - digits);
+        const auto d = static_cast<std::size_t>(decimals);
+        const std::size_t padded = n < d + 1 ? d + 1 : n; // at least one integer digit
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < padded; ++i) {
+            if (d > 0 && i == padded - d)
+                buf[pos++] = sep;
+            buf[pos++] = i < padded - n ? '0' : digits[i - (padded - n)];
+        }
+        return pos;
+    }
+    const auto r = std::to_chars(buf, buf + size, a, std::chars_format::fixed, decimals);
+    std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+    if (sep != '.') {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buf[i] == '.')
+                buf[i] = sep;
+        }
+    }
+    return n;
+}
+
+bool isZeroText(const char* text, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] >= '1' && text[i] <= '9')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -185,11 +240,31 @@ std::string general(double value, char sep)
 
 std::string pattern(double value, int decimals, char sep)
 {
+    // Magnitudes of 18 integer digits and more take the general form, as the pattern routine does.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e18)
+        return general(value, sep);
+    if (decimals < 0 || decimals > maxFastDecimals)
+        return detail::exactPattern(value, decimals, sep);
+    char buf[64];
+    std::size_t n = fastMagnitudeText(std::fabs(value), decimals, sep, buf + 1, sizeof buf - 1);
+    if (std::signbit(value) && !isZeroText(buf + 1, n)) {
+        buf[0] = '-';
+        return std::string(buf, n + 1);
+    }
+    return std::string(buf + 1, n);
+}
+
+namespace detail {
+
+std::string exactPattern(double value, int decimals, char sep)
+{
     if (!std::isfinite(value))
         return specialText(value);
     const Rounded r = roundAt(std::fabs(value), decimals);
     return plainText(r.digits, r.k, decimals, value < 0, sep);
 }
+
+} // namespace detail
 
 std::string fixed(double value, int precision, int digits, char sep)
 {
@@ -226,17 +301,36 @@ std::string fixed(double value, int precision, int digits, char sep)
 
 QString general(double value)
 {
-    return localised(general(value, '.'));
+    return UserNumbers().general(value);
 }
 
 QString pattern(double value, int decimals)
 {
-    return localised(pattern(value, decimals, '.'));
+    return UserNumbers().pattern(value, decimals);
 }
 
 QString fixed(double value, int precision, int digits)
 {
-    return localised(fixed(value, precision, digits, '.'));
+    return UserNumbers().fixed(value, precision, digits);
+}
+
+UserNumbers::UserNumbers() : separator(userDecimalSeparator()) {}
+
+UserNumbers::UserNumbers(QString decimalSeparator) : separator(std::move(decimalSeparator)) {}
+
+QString UserNumbers::general(double value) const
+{
+    return localised(numbertext::general(value, '.'), separator);
+}
+
+QString UserNumbers::pattern(double value, int decimals) const
+{
+    return localised(numbertext::pattern(value, decimals, '.'), separator);
+}
+
+QString UserNumbers::fixed(double value, int precision, int digits) const
+{
+    return localised(numbertext::fixed(value, precision, digits, '.'), separator);
 }
 
 QString userDecimalSeparator()

@@ -6,7 +6,8 @@
 // Number texts as the program shows and writes them. Three forms:
 // - general: at most 15 significant digits, no trailing zeros, no grouping; plain notation for
 //   magnitudes from 1E-4 up to below 1E15, otherwise "1.5E-5" / "2E15";
-// - pattern: a fixed count of decimals ("0", "0.0", "0.00"), at least one integer digit;
+// - pattern: a fixed count of decimals ("0", "0.0", "0.00"), at least one integer digit; from
+//   1E18 on, and for values that are not finite, the general form;
 // - fixed: rounded to `precision` significant digits and `digits` decimals, written with exactly
 //   `digits` decimals; more than `precision` integer digits switch to "1.00000E+08".
 // Every rounding goes half away from zero on the exact binary value (printf would round ties to
@@ -26,6 +27,25 @@ QString fixed(double value, int precision, int digits);
 
 // The decimal separator of the user's locale.
 QString userDecimalSeparator();
+
+// The QString forms with the separator read once, for code that writes many numbers.
+class UserNumbers {
+public:
+    UserNumbers();
+    explicit UserNumbers(QString decimalSeparator);
+    QString general(double value) const;
+    QString pattern(double value, int decimals) const;
+    QString fixed(double value, int precision, int digits) const;
+
+private:
+    QString separator;
+};
+
+namespace detail {
+// The pattern rounded on the exact decimal expansion, without the 1E18 rule; the reference the
+// fast path is tested against.
+std::string exactPattern(double value, int decimals, char decimalSeparator);
+} // namespace detail
 
 } // namespace numbertext
 

@@ -4,7 +4,7 @@
 #include "model/MeasureWalk.h"
 #include "model/Measurepoint.h"
 #include "platform/NumberText.h"
-#include "sheets/SheetNumbers.h"
+#include "platform/NumberText.h"
 #include "sheets/SheetText.h"
 
 #include <QLatin1String>
@@ -208,7 +208,7 @@ void SummarySheet::fillMeasurePoints()
     if (t.rowCount() != rows)
         t.setRowCount(rows);
 
-    const SheetNumberFormat numbers;
+    const numbertext::UserNumbers numbers;
     const QString channelText[2] = {QStringLiteral("CH1"), QStringLiteral("CH2")};
     IdTexts receiverIds;
     IdTexts dipoleIds;
@@ -261,7 +261,7 @@ void SummarySheet::fillReceivers()
     const double spacingY = model->getSpacingY();
     const GeoCoords origin = model->getOrigin();
     const double azimuth = model->getAzimuth();
-    const SheetNumberFormat numbers;
+    const numbertext::UserNumbers numbers;
     const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
     int row = 1;
     for (const Kelver& k : model->getKelvers()) {
@@ -310,7 +310,7 @@ void SummarySheet::fillDipoles()
     const double spacingY = model->getSpacingY();
     const GeoCoords origin = model->getOrigin();
     const double azimuth = model->getAzimuth();
-    const SheetNumberFormat numbers;
+    const numbertext::UserNumbers numbers;
     const QString names[2] = {QStringLiteral("CA"), QStringLiteral("CB")};
     const QString inf = QStringLiteral("inf");
     int row = 1;

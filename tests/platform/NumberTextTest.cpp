@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <random>
 #include <limits>
 
 namespace {
@@ -53,6 +54,7 @@ TEST(NumberTextGeneral, NonFiniteValues)
     EXPECT_EQ(numbertext::general(-std::numeric_limits<double>::infinity(), '.'), "-INF");
 }
 
+
 struct PatternCase {
     double value;
     int decimals;
@@ -81,12 +83,24 @@ TEST(NumberTextPattern, RoundsHalfAwayFromZeroOnTheExactValue)
         {9.995, 2, "9.99"}, // 9.99499999...
         {9.9951, 2, "10.00"},
         {1234567.891, 1, "1234567.9"},
-        {1e20, 1, "100000000000000000000.0"},
+        {-0.05, 1, "-0.1"},
+        {0.125, 2, "0.13"},
+        {-2.625, 2, "-2.63"},
+        {5e-324, 2, "0.00"},
+        {99999999.0, 2, "99999999.00"},
+        {999999999999999872.0, 1, "999999999999999872.0"},
+        {4503599627370495.5, 1, "4503599627370495.5"},
+        {4503599627370495.5, 0, "4503599627370496"},
+        // 18 integer digits or more: the general form.
+        {1e18, 1, "1E18"},
+        {-2.5e20, 2, "-2.5E20"},
         {0.06, 1, "0.1"},
         {0.0004, 0, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numbertext::pattern(c.value, c.decimals, '.'), c.text) << c.value << " at " << c.decimals;
+    EXPECT_EQ(numbertext::pattern(INFINITY, 1, '.'), "INF");
+    EXPECT_EQ(numbertext::pattern(NAN, 1, '.'), "NAN");
 }
 
 struct FixedCase {
@@ -140,6 +154,31 @@ TEST(IntToText, DecimalWithoutGrouping)
     EXPECT_EQ(intToText(-42), QStringLiteral("-42"));
     EXPECT_EQ(intToText(1234567), QStringLiteral("1234567"));
     EXPECT_EQ(intToText(std::numeric_limits<int>::min()), QStringLiteral("-2147483648"));
+}
+
+// The fast path must agree with the exact expansion on every value below 1E18.
+TEST(NumberTextPattern, FastPathAgreesWithTheExactExpansion)
+{
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> exponent(-8.0, 17.9);
+    std::uniform_int_distribution<int> tieNumerator(-4000000, 4000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, exponent(random));
+        const double v = (i % 2 ? -magnitude : magnitude);
+        // Exact halves and quarters and eighths, the ties of 0, 1 and 2 decimals.
+        const double tie = tieNumerator(random) / 8.0;
+        for (int d = 0; d <= 2; ++d) {
+            ASSERT_EQ(numbertext::pattern(v, d, '.'), numbertext::detail::exactPattern(v, d, '.')) << v << " " << d;
+            ASSERT_EQ(numbertext::pattern(tie, d, '.'), numbertext::detail::exactPattern(tie, d, '.')) << tie << " " << d;
+        }
+    }
+}
+
+TEST(NumberTextPattern, UserNumbersUseTheGivenSeparator)
+{
+    EXPECT_EQ(numbertext::UserNumbers(QStringLiteral(",")).pattern(-12.345, 2).toStdString(), "-12,35");
+    EXPECT_EQ(numbertext::UserNumbers(QStringLiteral(",")).pattern(2.5e20, 2).toStdString(), "2,5E20");
+    EXPECT_EQ(numbertext::UserNumbers(QStringLiteral("\u066b")).pattern(1.5, 1), QStringLiteral("1\u066b5"));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "sheets/SheetNumbers.h"
 #include "sheets/SheetTable.h"
 
 #include "platform/NumberText.h"
@@ -96,55 +95,5 @@ TEST(SheetTableTest, NestedChangeScopesAnnounceOnce)
 
 // ---------------------------------------------------------------- number texts
 
-struct PatternCase {
-    double value;
-    int decimals;
-    const char* text;
-};
-
-TEST(SheetNumberFormatTest, PatternsRoundHalfAwayFromZero)
-{
-    const PatternCase cases[] = {
-        {-0.04, 1, "0.0"},     {-0.05, 1, "-0.1"},   {0.25, 1, "0.3"},         {-0.25, 1, "-0.3"},
-        {0.125, 2, "0.13"},    {2.375, 2, "2.38"},   {-2.625, 2, "-2.63"},     {1.005, 2, "1.00"},
-        {0.005, 2, "0.01"},    {2.675, 2, "2.67"},   {-0.0, 2, "0.00"},        {-0.004, 2, "0.00"},
-        {0.0, 1, "0.0"},       {5e-324, 2, "0.00"},  {62.8318, 1, "62.8"},     {-251.3272, 1, "-251.3"},
-        {1234567.5, 0, "1234568"}, {0.5, 0, "1"},    {-1.5, 0, "-2"},          {2.5, 0, "3"},
-        {99999999.0, 2, "99999999.00"},              {9999999999.9, 1, "9999999999.9"},
-        {999999999999999872.0, 1, "999999999999999872.0"}, {4503599627370495.5, 1, "4503599627370495.5"},
-        {4503599627370495.5, 0, "4503599627370496"},
-        // 18 integer digits or more: the general form.
-        {1e18, 1, "1E18"},     {-2.5e20, 2, "-2.5E20"},
-    };
-    for (const PatternCase& c : cases)
-        EXPECT_EQ(SheetNumberFormat::patternText(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
-    EXPECT_EQ(SheetNumberFormat::patternText(INFINITY, 1), numbertext::general(INFINITY, '.'));
-    EXPECT_EQ(SheetNumberFormat::patternText(NAN, 1), numbertext::general(NAN, '.'));
-}
-
-// The fast path must agree with numbertext on every value below 1E18.
-TEST(SheetNumberFormatTest, AgreesWithNumberText)
-{
-    std::mt19937_64 random(20240611);
-    std::uniform_real_distribution<double> exponent(-8.0, 17.9);
-    std::uniform_int_distribution<int> tieNumerator(-4000000, 4000000);
-    for (int i = 0; i < 20000; ++i) {
-        const double magnitude = std::pow(10.0, exponent(random));
-        const double v = (i % 2 ? -magnitude : magnitude);
-        // Exact halves and quarters and eighths, the ties of 0, 1 and 2 decimals.
-        const double tie = tieNumerator(random) / 8.0;
-        for (int d = 0; d <= 2; ++d) {
-            ASSERT_EQ(SheetNumberFormat::patternText(v, d), numbertext::pattern(v, d, '.')) << v << " " << d;
-            ASSERT_EQ(SheetNumberFormat::patternText(tie, d), numbertext::pattern(tie, d, '.')) << tie << " " << d;
-        }
-    }
-}
-
-TEST(SheetNumberFormatTest, UsesTheGivenDecimalSeparator)
-{
-    EXPECT_EQ(SheetNumberFormat(QStringLiteral(",")).pattern(-12.345, 2).toStdString(), "-12,35");
-    EXPECT_EQ(SheetNumberFormat(QStringLiteral(",")).pattern(2.5e20, 2).toStdString(), "2,5E20");
-    EXPECT_EQ(SheetNumberFormat(QStringLiteral("\u066b")).pattern(1.5, 1), QStringLiteral("1\u066b5"));
-}
 
 } // namespace
