@@ -1,7 +1,424 @@
 #include "app/MainForm.h"
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+#include "app/ChooseColorElectrode.h"
+#include "app/SlotGuard.h"
+#include "app/SurveyGrid.h"
+#include "logging/Environment.h"
+#include "logging/Utilslogs.h"
+#include "model/History.h"
+#include "model/OpenSurvey.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/widgets/AppStyle.h"
+#include "platform/widgets/SettingsStore.h"
+
+#include "ui_MainForm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const QString helpFileName = QStringLiteral("KelveRavazeru.chm");
+
+// The enabling tag of a menu entry: a submenu's is its menu's.
+int itemTag(const QAction* item)
 {
-    setWindowTitle(QStringLiteral("Kelve Ravazeru"));
-    resize(800, 650);
+    if (const QMenu* sub = item->menu())
+        return sub->property("tag").toInt();
+    return item->property("tag").toInt();
+}
+
+void logBadSetting(const char* name)
+{
+    NorvaneLogger::error() << "readSettings : the stored " << name << " cannot be read, the default is kept"
+                           << std::endl;
+}
+
+// Opens an http or https address with the desktop; says why when there is none to open.
+void openWebAddress(const QString& settingName, const QString& what)
+{
+    const QString address = settingText(settingName).trimmed();
+    if (address.isEmpty()) {
+        prompt().showMessage(QStringLiteral("No %1 address is set (setting \"%2\").").arg(what, settingName));
+        return;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        prompt().showMessage(QStringLiteral("The %1 address \"%2\" is not an http or https address.").arg(what, address));
+        return;
+    }
+    prompt().openWithShell(url.toString());
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent),
+      history(History::instance()),
+      ui(new Ui::TMainForm),
+      Timer1(new QTimer(this)),
+      TimerLog(new QTimer(this)),
+      PopupMenuGrid(nullptr),
+      gpsActions(nullptr),
+      separatorActions(nullptr)
+{
+    MainForm = this;
+    try {
+        ensureAppResources();
+        ui->setupUi(this);
+        // The window's controls use an 8-point font.
+        QFont windowFont = font();
+        windowFont.setPointSize(8);
+        setFont(windowFont);
+        buildCommandTable();
+
+        prepareLogFolder();
+        purgeOldLogs(logFolder);
+        writeStartLines();
+        readSettings(SettingsStore());
+        applyStartBounds();
+        enableByTag(false, 1);
+        setAcceptDrops(true);
+
+        FormCreate();
+        connectCommands();
+        TimerLog->start();
+        Timer1->start();
+    } catch (...) {
+        MainForm = nullptr;
+        delete ui;
+        throw;
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    TimerLog->stop();
+    Timer1->stop();
+    if (openSurveyModel() == &gridModel)
+        setOpenSurveyModel(nullptr);
+    if (MainForm == this)
+        MainForm = nullptr;
+    delete ui;
+}
+
+void TMainForm::prepareLogFolder()
+{
+    // "APPDATA" when set, else the user's data folder; never a folder at the file-system root.
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    QString folder = base + QStringLiteral("/KelveRavazeru");
+    QDir().mkpath(folder);
+    folder += QStringLiteral("/Logs");
+    QDir().mkpath(folder);
+    logFolder = folder.toStdString();
+}
+
+void TMainForm::writeStartLines()
+{
+    NorvaneLogger::event() << "Open Kelve Ravazeru" << std::endl;
+    NorvaneLogger::info() << getWindowsVersionName() << " " << (isWow64() ? "64 bits" : "32 bits") << std::endl;
+    int major = 0;
+    int minor = 0;
+    int release = 0;
+    int build = 0;
+    getAppVersion(major, minor, release, build);
+    NorvaneLogger::info() << "Version : " << major << "." << minor << "." << release << "." << build << std::endl;
+}
+
+void TMainForm::readSettings(const SettingsStore& store)
+{
+    if (!store.exists())
+        return;
+    std::int32_t value = 0;
+    auto readInt = [&](const char* name, auto apply) {
+        switch (store.readInt(QString::fromLatin1(name), value)) {
+        case SettingsStore::Read::Ok:
+            apply(value);
+            break;
+        case SettingsStore::Read::Bad:
+            logBadSetting(name);
+            break;
+        case SettingsStore::Read::Absent:
+            break;
+        }
+    };
+    // Only the low byte of the stored code is the separator.
+    readInt("TabSeparateur", [this](std::int32_t v) { separator = static_cast<char>(v & 0xFF); });
+    readInt("Top", [this](std::int32_t v) { startBounds.top = v; });
+    readInt("Left", [this](std::int32_t v) { startBounds.left = v; });
+    readInt("Width", [this](std::int32_t v) { startBounds.width = v; });
+    readInt("Height", [this](std::int32_t v) { startBounds.height = v; });
+    gpsOption = 0;
+    readInt("GPSOption", [this](std::int32_t v) { gpsOption = v; });
+    applyGpsOption();
+    bool popup = true;
+    switch (store.readBool(QStringLiteral("ShowPopup"), popup)) {
+    case SettingsStore::Read::Ok:
+        ui->ShowPopupInfoAction->setChecked(popup);
+        break;
+    case SettingsStore::Read::Bad:
+        logBadSetting("ShowPopup");
+        break;
+    case SettingsStore::Read::Absent:
+        break;
+    }
+}
+
+void TMainForm::writeSettings(SettingsStore& store)
+{
+    const QRect bounds = frameGeometry();
+    store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(separator));
+    store.writeInt(QStringLiteral("Top"), bounds.top());
+    store.writeInt(QStringLiteral("Left"), bounds.left());
+    store.writeInt(QStringLiteral("Height"), bounds.height());
+    store.writeInt(QStringLiteral("Width"), bounds.width());
+    store.writeInt(QStringLiteral("GPSOption"), gpsOption);
+    store.writeBool(QStringLiteral("ShowPopup"), ui->ShowPopupInfoAction->isChecked());
+    if (ChooseColorElectrodeFrm)
+        ChooseColorElectrodeFrm->writeSettings(store);
+}
+
+void TMainForm::applyStartBounds()
+{
+    QSize desktop(startBounds.left + startBounds.width, startBounds.top + startBounds.height);
+    std::vector<QRect> screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        desktop = primary->virtualSize();
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->geometry());
+    startBounds = keepOnDesktop(startBounds, desktop, screens);
+    // The bounds are outer ones; the frame is taken off once it is known (first showing).
+    move(startBounds.left, startBounds.top);
+    resize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
+}
+
+void TMainForm::FormCreate()
+{
+    switch (separator) {
+    case 9:
+        ui->Tabulation1->setChecked(true);
+        break;
+    case 32:
+        ui->Space1->setChecked(true);
+        break;
+    case 59:
+        ui->Semicomma1->setChecked(true);
+        break;
+    default:
+        separator = 44;
+        ui->Comma1->setChecked(true);
+        break;
+    }
+    gridCreated = false;
+    gridModel = KelverGrid(*ui->SurveyGridStringGrid);
+    setOpenSurveyModel(&gridModel);
+    gridZoomFactor = 1.0;
+    gridZoomIndex = 3;
+    anomaly = Anomaly(0, 0, 0, 0, 0, 0, 0);
+    ui->PageControl1->setCurrentWidget(ui->CreationTbs);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() > 0 || frame.height() > 0)
+        resize(std::max(startBounds.width - frame.width(), 1), std::max(startBounds.height - frame.height(), 1));
+    runGuarded("FormShow", [this] { FormShow(); });
+}
+
+void TMainForm::FormShow()
+{
+    raise();
+    activateWindow();
+    updateGpsOption();
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        openSurveyFile(arguments.mid(1).join(QLatin1Char(' ')).toStdString());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    runGuarded("FormCloseQuery", [&] { FormCloseQuery(canClose); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::FormCloseQuery(bool& canClose)
+{
+    flushLogQueue();
+    SettingsStore store;
+    writeSettings(store);
+    if (!store.sync())
+        prompt().showMessage(QStringLiteral("The settings could not be written to %1.").arg(store.fileName()));
+    canClose = true;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data && data->hasUrls() && !data->urls().isEmpty() && data->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return;
+    const QUrl first = data->urls().constFirst();
+    if (!first.isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const std::string path = first.toLocalFile().toStdString();
+    runGuarded("handleDropFiles", [&] { openSurveyFile(path); });
+}
+
+void TMainForm::flushLogQueue()
+{
+    NorvaneLogger* logger = NorvaneLogger::instance();
+    while (NorvaneLogger::hasRecords()) {
+        const LogRecord record = logger->popRecord();
+        writeLogLine(logFolder, formatLogStamp(record.time), record.text, record.severity, &logMutex);
+    }
+}
+
+void TMainForm::TimerLogTimer()
+{
+    flushLogQueue();
+}
+
+void TMainForm::applyGpsOption()
+{
+    switch (gpsOption) {
+    case 0:
+        ui->LatLongDecimalAction->setChecked(true);
+        coordinateFormat = 0;
+        break;
+    case 1:
+        ui->LatLongDMSAction->setChecked(true);
+        coordinateFormat = 1;
+        break;
+    case 2:
+    case 3:
+        ui->UTMAction->setChecked(true);
+        coordinateFormat = 3;
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::updateGpsOption()
+{
+    if (ui->LatLongDecimalAction->isChecked()) {
+        coordinateFormat = 0;
+        gpsOption = 0;
+    }
+    if (ui->LatLongDMSAction->isChecked()) {
+        coordinateFormat = 1;
+        gpsOption = 1;
+    }
+    if (ui->UTMAction->isChecked()) {
+        coordinateFormat = 3;
+        gpsOption = 3;
+    }
+    refreshSelectionPanel();
+    if (SurveyGridForm) {
+        try {
+            SurveyGridForm->refreshOriginText();
+        } catch (const ReportedError& e) {
+            // The dialog has shown why; its origin and texts stay as they were.
+            NorvaneLogger::error() << "updateGpsOption : " << e.what() << std::endl;
+        }
+    }
+    summarySheet.setCoordinateForm(coordinateFormat);
+    summarySheet.refresh();
+}
+
+void TMainForm::enableByTag(bool enable, std::int32_t tag)
+{
+    for (QAction* top : ui->MainMenu1->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
+        for (QAction* item : menu->actions()) {
+            if (itemTag(item) == tag)
+                item->setEnabled(enable);
+            if (QMenu* sub = item->menu()) {
+                for (QAction* subItem : sub->actions()) {
+                    if (itemTag(subItem) == tag)
+                        subItem->setEnabled(enable);
+                }
+            }
+        }
+    }
+    for (QAction* button : ui->ToolBar->actions()) {
+        if (button->property("tag").toInt() == tag)
+            button->setEnabled(enable);
+    }
+    ui->PageControl1->setVisible(enable);
+}
+
+void TMainForm::showHelp(std::int32_t)
+{
+    // The help file opens whole: the desktop's viewer takes no topic number.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(helpFileName);
+    if (!QFileInfo::exists(path)) {
+        prompt().showMessage(QStringLiteral("The help file %1 was not found.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    prompt().openWithShell(path);
+}
+
+void TMainForm::HelpActionExecute()
+{
+    showHelp(-1);
+}
+
+void TMainForm::HomePageExecute()
+{
+    openWebAddress(QStringLiteral("HomePageAddress"), QStringLiteral("home page"));
+}
+
+void TMainForm::ProductSupportExecute()
+{
+    openWebAddress(QStringLiteral("SupportPageAddress"), QStringLiteral("support page"));
+}
+
+void TMainForm::ShowTargetActionExecute()
+{
+    anomaly.setShown(ui->ShowAnomalyCheckBox->isChecked() ? 1 : 0);
+    ui->SurveyGridStringGrid->invalidate();
+    PageControl1Change();
+}
+
+void TMainForm::PageControl1Change()
+{
+    // The other pages rebuild themselves with their views.
+    if (ui->PageControl1->currentIndex() == 0)
+        refreshSelectionPanel();
 }

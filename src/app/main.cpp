@@ -1,14 +1,42 @@
-#include <QApplication>
-#include <clocale>
-
+#include "app/ChooseColorElectrode.h"
 #include "app/MainForm.h"
+#include "app/SurveyGrid.h"
+#include "logging/Utilslogs.h"
+#include "platform/widgets/AppStyle.h"
+#include "platform/widgets/QtPrompt.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <exception>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // Qt takes LC_NUMERIC from the environment; file formats and GeographicLib need the C locale.
     std::setlocale(LC_NUMERIC, "C");
-    TMainForm window;
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Kelve Ravazeru"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelve Ravazeru"));
+    applyLightStyle();
+
+    QtPrompt qtPrompt;
+    setPrompt(&qtPrompt);
+    int result = 0;
+    try {
+        auto mainWindow = std::make_unique<TMainForm>();
+        qtPrompt.setFallbackParent(mainWindow.get());
+        auto surveyGrid = std::make_unique<TSurveyGridForm>();
+        auto colours = std::make_unique<TChooseColorElectrodeFrm>();
+        mainWindow->show();
+        app.exec();
+        qtPrompt.setFallbackParent(nullptr);
+    } catch (const std::exception& e) {
+        NorvaneLogger::error() << "main : " << e.what() << std::endl;
+        qtPrompt.showMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qtPrompt.showMessage(QString());
+    }
+    setPrompt(nullptr);
+    return result;
 }

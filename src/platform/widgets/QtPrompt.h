@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Prompt.h"
+
+class QWidget;
+
+// The prompt of the running program: message boxes, the system's file dialogs and the desktop's
+// handler for files and web addresses.
+class QtPrompt : public Prompt {
+public:
+    // Dialogs are centred on the active window, or on `fallbackParent` when none is active.
+    explicit QtPrompt(QWidget* fallbackParent = nullptr);
+
+    void setFallbackParent(QWidget* parent) { fallback = parent; }
+
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    QString openFileName(const QString& title, const QStringList& filters) override;
+    QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                         const QString& presetName, bool confirmOverwrite) override;
+    QString existingFolder(const QString& title) override;
+    bool openWithShell(const QString& target) override;
+
+private:
+    QWidget* parentWidget() const;
+
+    QWidget* fallback;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/ChooseColorElectrode.h"
+#include "app/MainForm.h"
+#include "app/SurveyGrid.h"
+#include "model/Geocoordinate.h"
+#include "model/History.h"
+#include "model/Kelvergriddata.h"
+#include "platform/widgets/StringGrid.h"
+#include "support/ScriptedPrompt.h"
+
+#include "ui_MainForm.h"
+#include "ui_SurveyGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The three windows of a running program, with settings, log folder and prompt of the test's own.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QApplication::setQuitOnLastWindowClosed(false);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder());
+        savedAppData = qgetenv("APPDATA");
+        hadAppData = qEnvironmentVariableIsSet("APPDATA");
+        qputenv("APPDATA", appDataFolder().toUtf8());
+        History::instance()->clear();
+        coordinateFormat = 0;
+        setCellSize(baseCellSize, baseCellSize);
+    }
+
+    void TearDown() override
+    {
+        stop(false);
+        History::instance()->clear();
+        coordinateFormat = 0;
+        if (hadAppData)
+            qputenv("APPDATA", savedAppData);
+        else
+            qunsetenv("APPDATA");
+    }
+
+    QString settingsFolder() const { return folder.path() + QStringLiteral("/settings"); }
+    QString appDataFolder() const { return folder.path() + QStringLiteral("/appdata"); }
+    QString settingsFile() const { return settingsFolder() + QStringLiteral("/Norvane/Pelorix.ini"); }
+
+    // Creates the windows in the program's order.
+    void start(bool show = true)
+    {
+        main = std::make_unique<TMainForm>();
+        dialog = std::make_unique<TSurveyGridForm>();
+        colours = std::make_unique<TChooseColorElectrodeFrm>();
+        if (show)
+            main->show();
+    }
+
+    // Closes the main window (which writes the settings) and destroys the windows.
+    void stop(bool closeFirst = true)
+    {
+        if (main && closeFirst)
+            main->close();
+        colours.reset();
+        dialog.reset();
+        main.reset();
+    }
+
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+    // OK in the survey-grid dialog after it was shown with its applied values.
+    void createGrid()
+    {
+        dialog->FormShow();
+        dialog->OkSpeedButtonClick();
+    }
+
+    Ui::TMainForm& ui() { return *main->ui; }
+    Ui::TSurveyGridForm& dui() { return *dialog->ui; }
+    StringGrid* grid() { return main->ui->SurveyGridStringGrid; }
+
+    QTemporaryDir folder;
+    ScriptedPrompt prompt;
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TSurveyGridForm> dialog;
+    std::unique_ptr<TChooseColorElectrodeFrm> colours;
+
+private:
+    QByteArray savedAppData;
+    bool hadAppData = false;
+};

@@ -1,0 +1,51 @@
+#include "AppFixture.h"
+
+TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)
+{
+    start();
+    createGrid();
+    const GeoCoords origin = dialog->getOrigin();
+    struct Case {
+        QAction* action;
+        CoordinateFormat format;
+    };
+    const Case cases[] = {{ui().LatLongDMSAction, 1}, {ui().UTMAction, 3}, {ui().UTMAction, 3},
+                          {ui().LatLongDecimalAction, 0}};
+    for (const Case& c : cases) {
+        c.action->trigger();
+        EXPECT_EQ(coordinateFormat, c.format);
+        EXPECT_EQ(main->gpsOption, c.format);
+        const QString text = dui().CoordinatesEdit->text();
+        EXPECT_EQ(text, toDisplayString(origin, false)) << int(c.format);
+        // The origin is read again from its own text each time, so it stays where it was.
+        EXPECT_NEAR(dialog->getOrigin().Latitude(), origin.Latitude(), 1e-4);
+    }
+    coordinateFormat = 1;
+    const QString dms = toDisplayString(origin, false);
+    coordinateFormat = 3;
+    EXPECT_NE(dms, toDisplayString(origin, false));
+    coordinateFormat = 0;
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, CoordinateOptionWithoutAGridRefreshesWithoutError)
+{
+    start();
+    ui().UTMAction->trigger();
+    EXPECT_EQ(coordinateFormat, 3);
+    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->getOrigin(), false));
+    EXPECT_TRUE(dui().CoordinatesEdit->text().startsWith(QStringLiteral("31n")));
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, UnreadableOriginTextIsReportedOnceWhenTheFormChanges)
+{
+    start();
+    dui().CoordinatesEdit->setText(QStringLiteral("not a place"));
+    const GeoCoords before = dialog->getOrigin();
+    ui().LatLongDMSAction->trigger();
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(dui().CoordinatesEdit->text(), QStringLiteral("not a place"));
+    EXPECT_EQ(dialog->getOrigin().Latitude(), before.Latitude());
+    EXPECT_EQ(coordinateFormat, 1);
+}

@@ -1,0 +1,326 @@
+#include "AppFixture.h"
+
+#include "model/Grid.h"
+#include "platform/widgets/UpDown.h"
+
+#include <QPixmap>
+#include <QTest>
+
+#include <cmath>
+#include <sstream>
+
+TEST_F(AppTest, DialogStartsWithTheDesignValues)
+{
+    start();
+    const SurveyGridValues& v = dialog->getValues();
+    EXPECT_EQ(v.sizeX, 40u);
+    EXPECT_EQ(v.sizeY, 20u);
+    EXPECT_EQ(v.spacingX, 50.0);
+    EXPECT_EQ(v.spacingY, 50.0);
+    EXPECT_EQ(v.azimuth, 0.0);
+    EXPECT_NEAR(v.origin.Latitude(), 45.0, 1e-12);
+    EXPECT_NEAR(v.origin.Longitude(), 3.0, 1e-12);
+    EXPECT_EQ(v.parameters.sizeX, 40);
+    EXPECT_EQ(v.parameters.sizeY, 20);
+    EXPECT_EQ(v.parameters.spacingX, 50.0);
+    EXPECT_EQ(v.parameters.spacingY, 50.0);
+    EXPECT_NEAR(v.parameters.origin.Latitude(), 45.0, 1e-12);
+    EXPECT_EQ(v.parameters.nameText(), "Position");
+    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(v.origin, false));
+    EXPECT_FALSE(dialog->isOriginTextRed());
+}
+
+TEST_F(AppTest, FormShowWritesTheValuesAndTheExtents)
+{
+    start();
+    dialog->FormShow();
+    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("50"));
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("40"));
+    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("2000 m"));
+    EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("1000 m"));
+    dialog->values.spacingX = 12.4;
+    dialog->values.sizeX = 3;
+    dialog->values.azimuth = 12.5;
+    dialog->FormShow();
+    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12.4"));
+    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
+    EXPECT_EQ(dui().AzimuthEdit->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, TypingUpdatesTheExtentAndIsLimitedToDigits)
+{
+    start();
+    dialog->show();
+    dui().XGridSizeEdit->clear();
+    QTest::keyClicks(dui().XGridSizeEdit, QStringLiteral("1a2b"));
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("12"));
+    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("600 m"));
+    QTest::keyClicks(dui().XGridSizeEdit, QStringLiteral("345"));
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("1234"));
+    // Unreadable spacing text keeps the last extent.
+    dui().XGridSpacingEdit->setText(QStringLiteral("x"));
+    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("61700 m"));
+    // The up-down arrow wraps past 9999.
+    dui().XGridSizeEdit->setText(QStringLiteral("9999"));
+    dui().XGridSizeUpDown->stepUp();
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("1"));
+    dui().XGridSizeUpDown->stepDown();
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("9999"));
+    dialog->reject();
+}
+
+TEST_F(AppTest, OkCreatesTheGridWithItsHeaders)
+{
+    start();
+    createGrid();
+    EXPECT_TRUE(main->gridCreated);
+    EXPECT_EQ(main->gridModel.getSizeX(), 41);
+    EXPECT_EQ(main->gridModel.getSizeY(), 21);
+    EXPECT_EQ(grid()->colCount(), 41);
+    EXPECT_EQ(grid()->rowCount(), 21);
+    EXPECT_EQ(grid()->cellText(0, 0), QStringLiteral("y\\x"));
+    EXPECT_EQ(grid()->cellText(1, 0), QStringLiteral("0"));
+    EXPECT_EQ(grid()->cellText(2, 0), QStringLiteral("50"));
+    EXPECT_EQ(grid()->cellText(40, 0), QStringLiteral("1950"));
+    EXPECT_EQ(grid()->cellText(0, 20), QStringLiteral("950"));
+    EXPECT_EQ(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("50"));
+    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 50);
+    EXPECT_EQ(ui().InfinitePoleYEdit->singleStep(), 50);
+    EXPECT_EQ(grid()->columnWidthAt(0), 32);
+    EXPECT_EQ(grid()->columnWidthAt(40), 32);
+    EXPECT_EQ(grid()->rowHeightAt(20), 32);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, CreateGridCommandPlacesTheDialogAndOkClosesIt)
+{
+    start();
+    main->move(100, 80);
+    ui().PageControl1->setCurrentIndex(3);
+    QPoint placed;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        placed = dialog->frameGeometry().topLeft();
+        QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+    });
+    ui().CreateGridBtn->trigger();
+    EXPECT_EQ(placed, main->frameGeometry().topLeft() + QPoint(12, 12));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(main->gridCreated);
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+}
+
+TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
+{
+    start();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dui().CoordinatesEdit->setFocus();
+    dui().CoordinatesEdit->setText(QStringLiteral("95 3"));
+    dui().GridNameEdt->setText(QStringLiteral("Renamed"));
+    QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(dialog->isOriginTextRed());
+    EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(main->gridCreated);
+    EXPECT_EQ(dialog->values.parameters.nameText(), "Renamed");
+    // Showing the dialog again leaves the red text red.
+    dialog->FormShow();
+    EXPECT_TRUE(dialog->isOriginTextRed());
+
+    dui().CoordinatesEdit->setText(QStringLiteral("45.5 3.25"));
+    QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_FALSE(dialog->isOriginTextRed());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(main->gridCreated);
+    EXPECT_NEAR(main->gridModel.getOrigin().Latitude(), 45.5, 1e-9);
+}
+
+TEST_F(AppTest, LeavingTheOriginEditChecksIt)
+{
+    start();
+    dui().CoordinatesEdit->setText(QStringLiteral("45 3 7 9"));
+    dialog->CoordinatesEditClick();
+    EXPECT_TRUE(dialog->isOriginTextRed());
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    dui().CoordinatesEdit->setText(QStringLiteral("31n 500000 4980000"));
+    dialog->CoordinatesEditClick();
+    EXPECT_FALSE(dialog->isOriginTextRed());
+    EXPECT_EQ(prompt.messages.size(), 1u);
+}
+
+TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
+{
+    start();
+    struct Case {
+        const char* edit;
+        const char* text;
+    };
+    const Case cases[] = {{"YGridSizeEdit", "0"},      {"XGridSizeEdit", "12000"}, {"XGridSpacingEdit", "0"},
+                          {"YGridSpacingEdit", "-5"},  {"XGridSpacingEdit", "inf"}, {"YGridSpacingEdit", "nan"}};
+    for (const Case& c : cases) {
+        dialog->FormShow();
+        const SurveyGridValues before = dialog->values;
+        prompt.messages.clear();
+        dialog->findChild<QLineEdit*>(QString::fromLatin1(c.edit))->setText(QString::fromLatin1(c.text));
+        dialog->OkSpeedButtonClick();
+        EXPECT_EQ(prompt.messages.size(), 1u) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->values.sizeX, before.sizeX) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->values.sizeY, before.sizeY) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->values.spacingX, before.spacingX) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->values.spacingY, before.spacingY) << c.edit << " " << c.text;
+        EXPECT_FALSE(main->gridCreated) << c.edit << " " << c.text;
+    }
+}
+
+TEST_F(AppTest, UnreadableNumbersTakeTheirDefaults)
+{
+    start();
+    dialog->FormShow();
+    dui().XGridSizeEdit->clear();
+    dui().YGridSpacingEdit->setText(QStringLiteral("ab"));
+    dui().AzimuthEdit->clear();
+    dialog->OkSpeedButtonClick();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(dialog->values.sizeX, 2u);
+    EXPECT_EQ(dialog->values.spacingY, 1.0);
+    EXPECT_EQ(dialog->values.azimuth, 0.0);
+    EXPECT_EQ(main->gridModel.getSizeX(), 3);
+    // The edit keeps its text until the dialog is shown again.
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QString());
+    dialog->FormShow();
+    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("2"));
+}
+
+TEST_F(AppTest, ApplyReadsTheOriginBackFromItsText)
+{
+    start();
+    dialog->values.origin = makeGeoCoords(45.123456789, 3.987654321);
+    dialog->FormShow();
+    dialog->applyDialog();
+    const GeoCoords shown = parseGeoCoords(toDisplayString(makeGeoCoords(45.123456789, 3.987654321), false));
+    EXPECT_EQ(dialog->values.origin.Latitude(), shown.Latitude());
+    EXPECT_EQ(dialog->values.origin.Longitude(), shown.Longitude());
+}
+
+TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)
+{
+    start();
+    dialog->show();
+    dui().GridNameEdt->setText(QStringLiteral("Survey \u00e9t\u00e9"));
+    dialog->GridNameEdtExit();
+    dialog->reject();
+    EXPECT_EQ(dialog->values.parameters.nameText(), std::string("Survey \xc3\xa9t\xc3\xa9"));
+    dialog->FormShow();
+    EXPECT_EQ(dui().GridNameEdt->text(), QStringLiteral("Survey \u00e9t\u00e9"));
+    // A name longer than the field is cut; the field always ends in a zero byte.
+    dui().GridNameEdt->setText(QString(600, QLatin1Char('n')));
+    dialog->GridNameEdtExit();
+    EXPECT_EQ(dialog->values.parameters.nameText().size(), gridNameFieldSize - 1);
+}
+
+namespace {
+
+// Whether a pixel near (x, y) of the compass is mostly of `colour`'s hue.
+bool needleNear(const QImage& image, int x, int y, bool blue)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y + dy);
+            if (blue ? (c.blue() > 200 && c.red() < 60 && c.green() < 60) : (c.red() > 200 && c.blue() < 60 && c.green() < 60))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A point at `fraction` of a needle of bearing `degrees` from the compass centre (25, 24).
+QPoint alongNeedle(double degrees, double fraction)
+{
+    const double t = degrees * M_PI / 180.0;
+    return {static_cast<int>(25 + 24 * fraction * std::sin(t)), static_cast<int>(24 - 24 * fraction * std::cos(t))};
+}
+
+} // namespace
+
+TEST_F(AppTest, CompassNeedlesShowTheGridAxes)
+{
+    start();
+    struct Case {
+        const char* text;
+        double xBearing;
+    };
+    // The blue needle points to orientation + 90, the red one to orientation + 180; texts that
+    // are not whole numbers, or no numbers, still draw.
+    const Case cases[] = {{"30", 120}, {"", 90}, {"0", 90}, {"12.5", 102.5}, {"zz", 90}, {"270", 0}};
+    for (const Case& c : cases) {
+        dui().AzimuthEdit->setText(QStringLiteral("999"));
+        dui().AzimuthEdit->setText(QString::fromLatin1(c.text));
+        const QImage image = dui().BoussoleImage->pixmap().toImage();
+        for (double fraction : {0.5, 0.8}) {
+            const QPoint x = alongNeedle(c.xBearing, fraction);
+            const QPoint y = alongNeedle(c.xBearing + 90, fraction);
+            EXPECT_TRUE(needleNear(image, x.x(), x.y(), true)) << c.text << " X at " << fraction;
+            EXPECT_TRUE(needleNear(image, y.x(), y.y(), false)) << c.text << " Y at " << fraction;
+        }
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, ResizingKeepsWhatStillFits)
+{
+    start();
+    createGrid();
+    KelverGrid& model = main->gridModel;
+    ASSERT_TRUE(model.addKelver(10, 10, {}));
+    ASSERT_TRUE(model.addKelver(3, 3, {}));
+    ASSERT_EQ(model.getKelverCount(), 2);
+    main->zoomGridIn();
+
+    dialog->FormShow();
+    dui().XGridSizeEdit->setText(QStringLiteral("10"));
+    dialog->OkSpeedButtonClick();
+    EXPECT_EQ(model.getSizeX(), 11);
+    EXPECT_EQ(grid()->colCount(), 11);
+    // P3 of the receiver at column 10 fell outside: the whole receiver left the grid.
+    EXPECT_EQ(model.getKelverCount(), 1);
+    EXPECT_TRUE(model.isCellEmpty(10, 10));
+    EXPECT_TRUE(model.isCellEmpty(10, 9));
+    EXPECT_FALSE(model.isCellEmpty(3, 3));
+
+    dui().XGridSizeEdit->setText(QStringLiteral("60"));
+    dui().XGridSpacingEdit->setText(QStringLiteral("12.7"));
+    dui().YGridSpacingEdit->setText(QStringLiteral("0.5"));
+    dialog->OkSpeedButtonClick();
+    EXPECT_EQ(model.getSizeX(), 61);
+    EXPECT_FALSE(model.isCellEmpty(3, 3));
+    EXPECT_TRUE(model.isCellEmpty(50, 5));
+    EXPECT_EQ(grid()->columnWidthAt(60), 48) << "new columns take the zoomed size";
+    EXPECT_EQ(grid()->rowHeightAt(20), 48);
+    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 12);
+    EXPECT_EQ(ui().InfinitePoleYEdit->singleStep(), 0);
+    EXPECT_EQ(grid()->cellText(2, 0), QStringLiteral("12.7"));
+}
+
+TEST_F(AppTest, NumbersFollowTheUsersDecimalSeparator)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    start();
+    dialog->values.spacingX = 12.4;
+    dialog->values.sizeX = 3;
+    dialog->FormShow();
+    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12,4"));
+    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
+    dui().YGridSpacingEdit->setText(QStringLiteral("2,5"));
+    EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("50 m"));
+    dialog->OkSpeedButtonClick();
+    EXPECT_EQ(dialog->values.spacingY, 2.5);
+    EXPECT_EQ(main->gridModel.getSpacingX(), 12.4);
+    EXPECT_EQ(grid()->cellText(2, 0), QStringLiteral("12,4"));
+    QLocale::setDefault(saved);
+}

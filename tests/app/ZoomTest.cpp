@@ -1,0 +1,151 @@
+#include "AppFixture.h"
+
+#include "model/Kelvergriddata.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+class ZoomTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        createGrid();
+        grid()->setCurrentCell(5, 5);
+    }
+    int cell() { return grid()->columnWidthAt(0); }
+    void wheel(bool up, Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint at = grid()->viewport()->rect().center();
+        QWheelEvent event(at, grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid()->viewport(), &event);
+    }
+};
+
+} // namespace
+
+TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
+{
+    main->zoomGridIn();
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(cell(), 48);
+    EXPECT_EQ(grid()->columnWidthAt(7), 48);
+    EXPECT_EQ(grid()->rowHeightAt(0), 48);
+    EXPECT_EQ(grid()->rowHeightAt(9), 48);
+    EXPECT_EQ(grid()->font().pointSize(), 12);
+    EXPECT_EQ(cellWidth, 48);
+    EXPECT_EQ(potentialElectrodeStyle.labelFontSize, 12);
+    EXPECT_EQ(main->gridZoomFactor, 1.0);
+
+    main->zoomGridOut();
+    main->zoomGridOut();
+    EXPECT_EQ(main->gridZoomIndex, 2);
+    EXPECT_EQ(cell(), 24);
+    EXPECT_EQ(grid()->font().pointSize(), 6);
+}
+
+TEST_F(ZoomTest, LimitsStopAtBothEnds)
+{
+    for (int i = 0; i < 4; ++i)
+        main->zoomGridIn();
+    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(cell(), 64);
+    main->zoomGridIn();
+    QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier);
+    wheel(true, Qt::ControlModifier);
+    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(cell(), 64);
+
+    for (int i = 0; i < 7; ++i)
+        main->zoomGridOut();
+    EXPECT_EQ(main->gridZoomIndex, 0);
+    EXPECT_EQ(cell(), 8);
+    QTest::keyClick(grid(), Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(main->gridZoomIndex, 0);
+    EXPECT_EQ(cell(), 8);
+}
+
+TEST_F(ZoomTest, RefusedScalingStillMovesTheStep)
+{
+    main->setAllCellSizes(48);
+    main->zoomGridIn();
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(cell(), 48);
+
+    // Fractions are cut off.
+    main->gridZoomIndex = 3;
+    main->setAllCellSizes(47);
+    main->zoomGridOut();
+    EXPECT_EQ(cell(), 35);
+    EXPECT_EQ(grid()->rowHeightAt(3), 35);
+}
+
+TEST_F(ZoomTest, KeypadKeysZoomOtherKeysDoNot)
+{
+    QTest::keyClick(grid(), Qt::Key_Plus);
+    EXPECT_EQ(main->gridZoomIndex, 3);
+    QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier | Qt::ShiftModifier);
+    EXPECT_EQ(main->gridZoomIndex, 5);
+    QTest::keyClick(grid(), Qt::Key_Minus);
+    EXPECT_EQ(main->gridZoomIndex, 5);
+    QTest::keyClick(grid(), Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier);
+    EXPECT_EQ(main->gridZoomIndex, 4);
+}
+
+TEST_F(ZoomTest, WheelMovesTheCurrentRowAndZoomsWithCtrl)
+{
+    std::vector<std::pair<int, int>> selected;
+    QObject::connect(grid(), &StringGrid::currentCellChanged, [&](int c, int r) { selected.emplace_back(c, r); });
+    wheel(false, Qt::NoModifier);
+    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(grid()->currentRow(), 6);
+    wheel(true, Qt::ControlModifier);
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(grid()->currentRow(), 5);
+    wheel(false, Qt::ControlModifier);
+    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(grid()->currentRow(), 6);
+    EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{5, 6}, {5, 5}, {5, 6}}));
+
+    // The first row below the header and the last row stop the move.
+    grid()->setCurrentCell(5, 1);
+    wheel(true, Qt::NoModifier);
+    EXPECT_EQ(grid()->currentRow(), 1);
+    grid()->setCurrentCell(5, 20);
+    wheel(false, Qt::NoModifier);
+    EXPECT_EQ(grid()->currentRow(), 20);
+}
+
+TEST_F(ZoomTest, CommandsZoomTheGridOnTheCreationPage)
+{
+    ui().ZoomInAction->trigger();
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    ui().ToolButton7->trigger();
+    ui().ToolButton7->trigger();
+    EXPECT_EQ(main->gridZoomIndex, 2);
+    EXPECT_EQ(cell(), 24);
+    ui().PageControl1->setCurrentIndex(3);
+    ui().ZoomInAction->trigger();
+    EXPECT_EQ(main->gridZoomIndex, 2);
+}
+
+TEST_F(ZoomTest, ZoomMenuItemsWorkBeforeAGridExists)
+{
+    stop();
+    start();
+    EXPECT_TRUE(ui().ZoomInAction->isEnabled());
+    EXPECT_FALSE(ui().ToolButton6->isEnabled());
+    ui().ZoomInAction->trigger();
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(cell(), 48);
+    // A grid created afterwards takes the zoomed size.
+    createGrid();
+    EXPECT_EQ(grid()->columnWidthAt(30), 48);
+    EXPECT_EQ(grid()->rowHeightAt(15), 48);
+}

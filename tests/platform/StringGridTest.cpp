@@ -1,0 +1,229 @@
+#include "model/Kelvergrid.h"
+#include "model/Kelvergriddata.h"
+#include "platform/widgets/PainterCanvas.h"
+#include "platform/widgets/StringGrid.h"
+#include "support/GridClicks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+class StringGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid = std::make_unique<StringGrid>();
+        grid->resize(400, 300);
+        grid->setColCount(5);
+        grid->setRowCount(4);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+    QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
+
+    std::unique_ptr<StringGrid> grid;
+};
+
+} // namespace
+
+TEST_F(StringGridTest, TextsLiveInTheCellsAndTheHeaders)
+{
+    grid->setCellText(0, 0, QStringLiteral("y\\x"));
+    grid->setCellText(2, 0, QStringLiteral("50"));
+    grid->setCellText(0, 3, QStringLiteral("100"));
+    grid->setCellText(4, 3, QStringLiteral("cell"));
+    grid->setCellText(9, 9, QStringLiteral("outside"));
+    EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("50"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("50"));
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("100"));
+    EXPECT_EQ(grid->model()->index(2, 3).data().toString(), QStringLiteral("cell"));
+    EXPECT_EQ(grid->cellText(9, 9), QString());
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->columnCount(), 4);
+
+    // Shrinking drops what falls outside; growing back shows empty cells.
+    grid->setColCount(3);
+    grid->setColCount(5);
+    EXPECT_EQ(grid->cellText(4, 3), QString());
+    EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("50"));
+    grid->setRowCount(0);
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+TEST_F(StringGridTest, SizesAreOnePerAxisHeadersIncluded)
+{
+    grid->setDefaultCellSize(32, 32);
+    EXPECT_EQ(grid->columnWidthAt(0), 32);
+    EXPECT_EQ(grid->verticalHeader()->width(), 32);
+    EXPECT_EQ(grid->horizontalHeader()->height(), 32);
+    grid->setAllColumnWidths(8);
+    grid->setAllRowHeights(64);
+    EXPECT_EQ(grid->columnWidthAt(3), 8);
+    EXPECT_EQ(grid->columnWidth(2), 8);
+    EXPECT_EQ(grid->rowHeight(1), 64);
+    EXPECT_EQ(grid->rowHeightAt(0), 64);
+    grid->setColCount(50);
+    EXPECT_EQ(grid->columnWidth(45), 8) << "new columns take the size";
+}
+
+TEST_F(StringGridTest, MouseToCellCountsHeadersAsZeroAndBeyondAsMinusOne)
+{
+    struct Case {
+        QPoint pos;
+        int col;
+        int row;
+    };
+    const QRect corner = grid->cellRect(0, 0);
+    const QRect last = grid->cellRect(4, 3);
+    const Case cases[] = {{centre(2, 2), 2, 2},
+                          {centre(0, 2), 0, 2},
+                          {centre(3, 0), 3, 0},
+                          {corner.center(), 0, 0},
+                          {last.bottomRight() + QPoint(10, 10), -1, -1},
+                          {QPoint(last.right() + 10, centre(1, 1).y()), -1, 1},
+                          {QPoint(centre(0, 0).x(), last.bottom() + 10), 0, -1}};
+    for (const Case& c : cases) {
+        int col = 99;
+        int row = 99;
+        grid->mouseToCell(c.pos, col, row);
+        EXPECT_EQ(col, c.col) << c.pos.x() << "," << c.pos.y();
+        EXPECT_EQ(row, c.row) << c.pos.x() << "," << c.pos.y();
+    }
+}
+
+TEST_F(StringGridTest, DoubleClickNamesTheCell)
+{
+    std::vector<std::pair<int, int>> clicks;
+    QObject::connect(grid.get(), &StringGrid::cellDoubleClicked, [&](int c, int r) { clicks.emplace_back(c, r); });
+    doubleClickCell(grid.get(), 3, 2);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(3, 2));
+    EXPECT_EQ(grid->currentCol(), 3);
+    EXPECT_EQ(grid->currentRow(), 2);
+}
+
+TEST_F(StringGridTest, RightClickLeavesTheSelection)
+{
+    grid->setCurrentCell(1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
+                      grid->viewport()->mapFrom(grid.get(), centre(3, 3)));
+    EXPECT_EQ(grid->currentCol(), 1);
+    EXPECT_EQ(grid->currentRow(), 1);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(grid->selectionRange(left, top, right, bottom));
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(bottom, 1);
+}
+
+TEST_F(StringGridTest, SelectionRangeIsOrdered)
+{
+    const QPoint from = grid->viewport()->mapFrom(grid.get(), centre(4, 3));
+    const QPoint to = grid->viewport()->mapFrom(grid.get(), centre(2, 1));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(grid->viewport(), to);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(grid->selectionRange(left, top, right, bottom));
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(right, 4);
+    EXPECT_EQ(bottom, 3);
+}
+
+TEST_F(StringGridTest, PainterGetsEveryCellWithTheNarrowedRectangle)
+{
+    std::set<std::pair<int, int>> painted;
+    CellRect seen;
+    grid->setCellPainter([&](int col, int row, const CellRect& rect) {
+        painted.insert({col, row});
+        if (col == 2 && row == 2) {
+            seen = rect;
+            grid->canvas().setBrushColour(0x00FFFF); // yellow
+            grid->canvas().fillRect({rect.left - 4, rect.top, rect.right, rect.bottom});
+        }
+        if (col == 3 && row == 0) {
+            grid->canvas().setBrushColour(0x00FFFF);
+            grid->canvas().fillRect({rect.left - 4, rect.top, rect.right, rect.bottom});
+        }
+    });
+    const QImage image = grid->grab().toImage();
+    EXPECT_TRUE(painted.count({1, 1}));
+    EXPECT_TRUE(painted.count({4, 3}));
+    EXPECT_TRUE(painted.count({2, 0}));
+    EXPECT_TRUE(painted.count({0, 3}));
+    const QRect cell = grid->cellRect(2, 2);
+    const QPoint inViewport = grid->viewport()->mapFrom(grid.get(), cell.topLeft());
+    EXPECT_EQ(seen.left, inViewport.x() + 4);
+    // The cell rectangle leaves out the grid line.
+    EXPECT_EQ(seen.right - seen.left + 4, cell.width() - 1);
+    EXPECT_EQ(image.pixelColor(cell.center()), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(cell.topLeft() + QPoint(1, 3)), QColor(255, 255, 0)) << "the fill covers the cell";
+    EXPECT_EQ(image.pixelColor(grid->cellRect(3, 0).center()), QColor(255, 255, 0)) << "header cells too";
+    EXPECT_NE(image.pixelColor(grid->cellRect(1, 2).center()), QColor(255, 255, 0));
+}
+
+TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
+{
+    grid->setColCount(1);
+    KelverGrid model(*grid);
+    setCellSize(32, 32);
+    model.createGrid(6, 5, 50, 50, makeGeoCoords(45, 3), 0);
+    ASSERT_TRUE(model.addKelver(2, 2, {}));
+    grid->setCellPainter([&](int col, int row, const CellRect& rect) {
+        if (!model.isCellEmpty(col, row))
+            model.drawCell(col, row, rect, model.isSelectedCell(col, row));
+    });
+    const QImage image = grid->grab().toImage();
+    // The id box of P2 is navy, the empty neighbour stays white.
+    const QRect p2 = grid->cellRect(2, 2);
+    const QColor box = image.pixelColor(p2.topLeft() + QPoint(4, 4));
+    EXPECT_EQ(box, QColor(0, 0, 128));
+    EXPECT_EQ(image.pixelColor(grid->cellRect(4, 4).center()), QColor(255, 255, 255));
+    EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("50"));
+}
+
+TEST(PainterCanvas, FollowsTheOldCanvasRules)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PainterCanvas canvas(painter, QFont());
+        canvas.setBrushColour(0x0000FF);
+        canvas.setBrushStyle(BrushStyle::BDiagonal);
+        canvas.rectangle(0, 0, 20, 20);
+        canvas.setBrushStyle(BrushStyle::Solid);
+        canvas.setBrushColour(0x800000);
+        canvas.fillRect({20, 20, 30, 30});
+        canvas.setFontColour(0xFFFFFF);
+        canvas.setFontSize(7);
+        canvas.textOut(30, 30, QStringLiteral("7"));
+    }
+    EXPECT_EQ(image.pixelColor(0, 5), QColor(0, 0, 0)) << "black outline";
+    EXPECT_EQ(image.pixelColor(19, 5), QColor(0, 0, 0)) << "outline inside the right edge";
+    EXPECT_EQ(image.pixelColor(20, 5), QColor(255, 255, 255));
+    int red = 0;
+    int white = 0;
+    for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 18; ++x)
+            (image.pixelColor(x, y) == QColor(255, 0, 0) ? red : white) += 1;
+    EXPECT_GT(red, 10) << "hatch lines in the brush colour";
+    EXPECT_GT(white, 100) << "the background shows between them";
+    EXPECT_EQ(image.pixelColor(25, 25), QColor(0, 0, 128));
+    int backed = 0;
+    for (int y = 30; y < 40; ++y)
+        for (int x = 30; x < 34; ++x)
+            backed += image.pixelColor(x, y) == QColor(0, 0, 128) ? 1 : 0;
+    EXPECT_GT(backed, 5) << "a solid brush backs the text";
+}
