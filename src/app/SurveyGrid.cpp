@@ -48,14 +48,6 @@ double readNumber(const QString& text, double fallback)
     return value;
 }
 
-// The grid model's origin moved without touching its cells or records: the geometry is written
-// again with the same sizes, spacings and azimuth.
-void moveModelOrigin(KelverGrid& model, const GeoCoords& origin)
-{
-    model.resizeGrid(model.getSizeX(), model.getSizeY(), model.getSpacingX(), model.getSpacingY(), origin,
-                     model.getAzimuth());
-}
-
 } // namespace
 
 TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::TSurveyGridForm)
@@ -372,7 +364,7 @@ GeoCoords TSurveyGridForm::fitGridOriginToPoint(double latitude, double longitud
 
     values.origin = gridPointToGeoCoords(shiftX, shiftY, modelSpacingX, modelSpacingY, model.getAzimuth(),
                                          model.getOrigin());
-    moveModelOrigin(model, values.origin);
+    model.setOrigin(values.origin);
     return values.origin;
 }
 
@@ -431,7 +423,7 @@ void TSurveyGridForm::loadFromGridDefinition(const GridDefinition& definition)
     values.origin = definition.getOrigin();
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
     if (MainForm)
-        moveModelOrigin(MainForm->gridModel, values.origin);
+        MainForm->gridModel.setOrigin(values.origin);
 
     ui->AzimuthEdit->setText(numbertext::general(definition.getOrientation()));
     values.azimuth = definition.getOrientation();

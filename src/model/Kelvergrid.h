@@ -44,6 +44,8 @@ public:
                     double azimuth);
     void writeHeaders(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY);
     void setAzimuth(double value) { azimuth = value; }
+    // Moves the origin only: cells, records and their grid positions stay, nothing is repainted.
+    void setOrigin(const GeoCoords& value) { origin = value; }
     void setKelverSurveyNumbers(std::int32_t id, std::set<int> numbers);
     void setDipoleSurveyNumbers(std::int32_t id, std::set<int> numbers);
     void setCellText(std::int32_t col, std::int32_t row, const QString& text);
