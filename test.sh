@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the core tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the file-reader fuzzers when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,4 +13,50 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
 else
   ctest --test-dir build --output-on-failure -j2
+fi
+
+# --- Sanitizers: the tests of the headless core (no widget tests) ---------------------------------
+san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# -O1 -g1 keeps the build short and the reports readable (asserts stay on).
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVE_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags"
+# The test programs registered by the core test folders, each named after its own executable;
+# widget tests (those run on the offscreen platform) are left out.
+core_tests=()
+for dir in model logging files sheets platform; do
+  testfile=build-asan/tests/$dir/CTestTestfile.cmake
+  [ -f "$testfile" ] || continue
+  while IFS= read -r name; do
+    if ! grep -F "set_tests_properties([=[$name]=]" "$testfile" | grep -q "QT_QPA_PLATFORM"; then
+      core_tests+=("$name")
+    fi
+  done < <(sed -n 's|^add_test(\[=\[\([^]]*\)\]=\] "[^"]*/tests/'"$dir"'/\1")$|\1|p' "$testfile")
+done
+if [ ${#core_tests[@]} -eq 0 ]; then
+  echo "no core tests found for the sanitizer build" >&2
+  exit 1
+fi
+cmake --build build-asan --target "${core_tests[@]}"
+filter="^($(IFS='|'; echo "${core_tests[*]}"))\$"
+# The logger is never destroyed on purpose; leak checking would only report it.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -R "$filter" --output-on-failure -j2 --timeout 300
+
+# --- Fuzzers of the survey-file and positions-CSV readers ----------------------------------------
+if command -v clang++ >/dev/null 2>&1; then
+  # The second flag only quiets a clang warning on the holder classes, which are never deleted through a base.
+  fuzz_flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -Wno-delete-non-abstract-non-virtual-dtor"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVE_BUILD_BENCHMARKS=OFF -DKELVE_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="$fuzz_flags"
+  cmake --build build-fuzz --target survey_file_fuzzer positions_csv_fuzzer fuzz_seed_surveys
+  work=build-fuzz/run
+  rm -rf "$work"
+  mkdir -p "$work/seeds/survey" "$work/corpus/survey" "$work/corpus/csv" "$work/artifacts"
+  build-fuzz/fuzz/fuzz_seed_surveys "$work/seeds/survey"
+  # A crash, a time-out or running out of memory ends the fuzzer with a failure, and this script with it.
+  fuzz_options=(-max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  build-fuzz/fuzz/survey_file_fuzzer "${fuzz_options[@]}" "$work/corpus/survey" "$work/seeds/survey"
+  build-fuzz/fuzz/positions_csv_fuzzer "${fuzz_options[@]}" "$work/corpus/csv" fuzz/corpus/csv
+else
+  echo "clang++ not found: the fuzzers are skipped"
 fi

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
+#include <string_view>
+
+// Thrown when a record asks for more bytes than the input has left.
+class TruncatedInput : public std::runtime_error {
+public:
+    TruncatedInput() : std::runtime_error("the file ends early") {}
+};
+
+// A read-only stream buffer over bytes held elsewhere, for the readers that take a std::istream.
+// It never reads outside its range, reports what is left (in_avail) and supports tellg/seekg.
+class MemoryStreamBuf : public std::streambuf {
+public:
+    MemoryStreamBuf(const char* data, std::size_t size);
+
+    std::size_t consumed() const { return static_cast<std::size_t>(gptr() - eback()); }
+
+protected:
+    std::streamsize showmanyc() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+};
+
+// Little-endian fields from a byte range, checked against the end: a read that does not fit
+// throws TruncatedInput and moves nothing.
+class ByteReader {
+public:
+    explicit ByteReader(std::string_view data) : data(data) {}
+
+    std::size_t offset() const { return position; }
+    std::size_t remaining() const { return data.size() - position; }
+    bool atEnd() const { return position == data.size(); }
+
+    std::uint8_t uint8();
+    std::int32_t int32();
+    std::uint32_t uint32();
+    double float64();
+    std::string_view bytes(std::size_t count);
+    void skip(std::size_t count);
+
+    // The bytes not read yet, for a reader that takes a stream; skip() then moves past what it used.
+    std::string_view rest() const { return data.substr(position); }
+
+private:
+    void require(std::size_t count) const;
+
+    std::string_view data;
+    std::size_t position = 0;
+};

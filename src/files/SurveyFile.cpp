@@ -1,0 +1,447 @@
+#include "files/SurveyFile.h"
+
+#include "files/ByteReader.h"
+#include "model/BinaryIO.h"
+#include "model/SurveyFileVersion.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t largestNodeCount = 9999;
+constexpr std::int32_t zoomStepCount = 6;
+constexpr CoordinateFormat largestCoordinateForm = 4;
+// No sound survey file comes near this: the largest grid's cell table is about 1 GB.
+constexpr qint64 largestSurveyFile = qint64(2) * 1024 * 1024 * 1024;
+constexpr std::size_t streamBufferBytes = 64 * 1024;
+
+bool isKnownFormat(std::int32_t word)
+{
+    return word == surveyFormatCurrent || word == surveyFormatNoSurveyNumbers ||
+           word == surveyFormatIntegerPositions;
+}
+
+bool isPosition(double latitude, double longitude)
+{
+    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
+}
+
+bool isNodeCount(std::int64_t n)
+{
+    return n >= 1 && n <= largestNodeCount;
+}
+
+bool isSpacing(double v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+// The first reason the reader would refuse these values, or nothing.
+std::string documentProblem(const SurveyDocument& d)
+{
+    if (!(std::isfinite(d.zoomFactor) && d.zoomFactor > 0))
+        return "the zoom factor is not a positive number";
+    if (d.zoomIndex < 0 || d.zoomIndex >= zoomStepCount)
+        return "the zoom step is not one of the six steps";
+    const SurveyGridValues& g = d.dialog;
+    if (!std::isfinite(g.azimuth))
+        return "the grid orientation is not a number";
+    if (!isNodeCount(g.sizeX) || !isNodeCount(g.sizeY))
+        return "the grid's node counts must lie between 1 and 9999";
+    if (!isSpacing(g.spacingX) || !isSpacing(g.spacingY))
+        return "the grid's spacings must be above 0";
+    if (!isPosition(g.origin.Latitude(), g.origin.Longitude()))
+        return "the grid's origin is not a position on the globe";
+    const SurveyGridParameters& p = g.parameters;
+    if (!isNodeCount(p.sizeX) || !isNodeCount(p.sizeY))
+        return "the stored grid parameters' node counts must lie between 1 and 9999";
+    if (!isSpacing(p.spacingX) || !isSpacing(p.spacingY))
+        return "the stored grid parameters' spacings must be above 0";
+    if (!isPosition(p.origin.Latitude(), p.origin.Longitude()))
+        return "the stored grid parameters' origin is not a position on the globe";
+    const Anomaly& t = d.target;
+    for (double v : {t.getX(), t.getY(), t.getDepth(), t.getWidth(), t.getHeight(), t.getTop()}) {
+        if (!std::isfinite(v))
+            return "the target box holds a value that is not a number";
+    }
+    if (d.coordinateForm > largestCoordinateForm)
+        return "the coordinate form is unknown";
+    return {};
+}
+
+void writeCoordinateImage(std::ostream& out, const GeoCoords& c)
+{
+    binio::writeDouble(out, c.Latitude());
+    binio::writeDouble(out, c.Longitude());
+    binio::writeDouble(out, c.Easting());
+    binio::writeDouble(out, c.Northing());
+    binio::writeDouble(out, c.Convergence());
+    binio::writeDouble(out, c.Scale());
+    binio::writeByte(out, c.Northp() ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        binio::writeByte(out, 0);
+    binio::writeInt32(out, c.Zone());
+    binio::writeDouble(out, c.AltEasting());
+    binio::writeDouble(out, c.AltNorthing());
+    binio::writeDouble(out, c.AltConvergence());
+    binio::writeDouble(out, c.AltScale());
+    binio::writeInt32(out, c.AltZone());
+    binio::writeInt32(out, 0);
+}
+
+// Only the latitude and longitude are taken: the coordinate is made anew in its standard zone.
+GeoCoords readCoordinateImage(ByteReader& in, const char* what)
+{
+    const std::string_view image = in.bytes(coordinateImageSize);
+    ByteReader fields(image);
+    const double latitude = fields.float64();
+    const double longitude = fields.float64();
+    if (!isPosition(latitude, longitude))
+        throw std::runtime_error(std::string(what) + " is not a position on the globe");
+    return makeGeoCoords(latitude, longitude);
+}
+
+void writeName(std::ostream& out, const SurveyGridParameters& parameters)
+{
+    // Bytes after the name's end carry nothing: write them as zeros, whatever the field held.
+    const std::string name = parameters.nameText();
+    out.write(name.data(), static_cast<std::streamsize>(name.size()));
+    for (std::size_t i = name.size(); i < gridNameFieldSize; ++i)
+        out.put('\0');
+}
+
+void writeDocument(std::ostream& out, const SurveyDocument& d)
+{
+    // Every record carries the current layout, whatever file the survey came from.
+    SurveyFileVersionScope version(surveyFormatCurrent);
+    binio::writeInt32(out, surveyFileMarker);
+    binio::writeInt32(out, surveyFormatCurrent);
+    binio::writeInt32(out, 0);
+    binio::writeInt32(out, 0);
+    binio::writeDouble(out, d.zoomFactor);
+    binio::writeInt32(out, d.zoomIndex);
+
+    const SurveyGridValues& g = d.dialog;
+    binio::writeDouble(out, g.azimuth);
+    binio::writeUInt32(out, g.sizeX);
+    binio::writeUInt32(out, g.sizeY);
+    binio::writeDouble(out, g.spacingX);
+    binio::writeDouble(out, g.spacingY);
+    writeCoordinateImage(out, g.origin);
+    const SurveyGridParameters& p = g.parameters;
+    binio::writeInt32(out, p.sizeX);
+    binio::writeInt32(out, p.sizeY);
+    binio::writeDouble(out, p.spacingX);
+    binio::writeDouble(out, p.spacingY);
+    writeCoordinateImage(out, p.origin);
+    writeName(out, p);
+
+    writeKelverGrid(out, d.model);
+    out << d.target;
+    binio::writeByte(out, d.coordinateForm);
+}
+
+// Appends to a string that was sized up front.
+class StringSink : public std::streambuf {
+public:
+    explicit StringSink(std::string& text) : text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& text;
+};
+
+// Buffers writes into a device; a failed device write fails the stream.
+class DeviceSink : public std::streambuf {
+public:
+    explicit DeviceSink(QIODevice& device) : device(device), buffer(streamBufferBytes)
+    {
+        setp(buffer.data(), buffer.data() + buffer.size());
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const qint64 n = pptr() - pbase();
+        if (n > 0 && device.write(pbase(), n) != n)
+            return false;
+        setp(buffer.data(), buffer.data() + buffer.size());
+        return true;
+    }
+
+    QIODevice& device;
+    std::vector<char> buffer;
+};
+
+std::size_t estimatedSize(const SurveyDocument& d)
+{
+    const KelverGrid& m = d.model;
+    return surveyHeaderSize + 53 + 256 + m.getCells().size() * 9 + m.getKelvers().size() * 96 +
+           m.getDipoles().size() * 72;
+}
+
+SurveyReadResult refused(SurveyFileStatus status, std::string detail)
+{
+    SurveyReadResult result;
+    result.status = status;
+    result.detail = std::move(detail);
+    return result;
+}
+
+// Marker and format word; a file that ends within them is no survey file either.
+std::optional<SurveyReadResult> checkSignature(ByteReader& in, std::int32_t& format)
+{
+    if (in.remaining() < 4)
+        return refused(SurveyFileStatus::ErrorFile, "the file is shorter than its marker");
+    if (in.int32() != surveyFileMarker)
+        return refused(SurveyFileStatus::ErrorFile, "the file does not begin with the survey file marker");
+    if (in.remaining() < 4)
+        return refused(SurveyFileStatus::ErrorFile, "the file ends within its format word");
+    format = in.int32();
+    if (!isKnownFormat(format))
+        return refused(SurveyFileStatus::ErrorFile, "unknown survey file format");
+    return std::nullopt;
+}
+
+void readBody(ByteReader& in, SurveyDocument& d)
+{
+    in.skip(8); // two reserved words
+    d.zoomFactor = in.float64();
+    d.zoomIndex = in.int32();
+
+    SurveyGridValues& g = d.dialog;
+    g.azimuth = in.float64();
+    g.sizeX = in.uint32();
+    g.sizeY = in.uint32();
+    g.spacingX = in.float64();
+    g.spacingY = in.float64();
+    g.origin = readCoordinateImage(in, "the grid origin");
+    SurveyGridParameters& p = g.parameters;
+    p.sizeX = in.int32();
+    p.sizeY = in.int32();
+    p.spacingX = in.float64();
+    p.spacingY = in.float64();
+    p.origin = readCoordinateImage(in, "the stored grid origin");
+    const std::string_view name = in.bytes(gridNameFieldSize);
+    p.name.fill('\0');
+    std::copy(name.begin(), std::find(name.begin(), name.end(), '\0'), p.name.begin());
+
+    // The model reader judges its own stream; it measures what is left from here to the end.
+    const std::string_view rest = in.rest();
+    MemoryStreamBuf buffer(rest.data(), rest.size());
+    std::istream stream(&buffer);
+    readKelverGrid(stream, d.model);
+    if (!stream)
+        throw TruncatedInput();
+    in.skip(buffer.consumed());
+
+    const double x = in.float64();
+    const double y = in.float64();
+    const double depth = in.float64();
+    const double width = in.float64();
+    const double height = in.float64();
+    const double top = in.float64();
+    const std::int32_t show = in.int32();
+    d.target = Anomaly(x, y, width, height, depth, top, show);
+    d.coordinateForm = in.uint8();
+
+    const std::string problem = documentProblem(d);
+    if (!problem.empty())
+        throw std::runtime_error(problem);
+}
+
+} // namespace
+
+QString SurveyReadResult::message() const
+{
+    switch (status) {
+    case SurveyFileStatus::Ok:
+        return {};
+    case SurveyFileStatus::ErrorFile:
+        return QString::fromLatin1(surveyErrorFileText);
+    case SurveyFileStatus::FileError:
+        break;
+    }
+    return QString::fromLatin1(surveyFileErrorText);
+}
+
+SurveyReadResult readSurveyBytes(std::string_view bytes)
+{
+    ByteReader in(bytes);
+    std::int32_t format = 0;
+    if (auto refusal = checkSignature(in, format))
+        return std::move(*refusal);
+
+    // The record readers follow the file's format until this scope ends, however it ends.
+    SurveyFileVersionScope version(format);
+    SurveyReadResult result;
+    try {
+        SurveyDocument document;
+        readBody(in, document);
+        result.document.emplace(std::move(document));
+        result.status = SurveyFileStatus::Ok;
+    } catch (const std::exception& e) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = e.what();
+    } catch (...) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = "unknown error";
+    }
+    return result;
+}
+
+SurveyReadResult readSurveyFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(SurveyFileStatus::ErrorFile, file.errorString().toStdString());
+    const qint64 size = file.size();
+    if (size > largestSurveyFile) {
+        // Still tell a foreign file from a damaged survey file.
+        const QByteArray head = file.read(8);
+        ByteReader in(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+        std::int32_t format = 0;
+        if (auto refusal = checkSignature(in, format))
+            return std::move(*refusal);
+        return refused(SurveyFileStatus::FileError, "the file is too large for a survey file");
+    }
+    try {
+        std::string content(static_cast<std::size_t>(size), '\0');
+        const qint64 got = size > 0 ? file.read(content.data(), size) : 0;
+        if (got < 0)
+            return refused(SurveyFileStatus::FileError, file.errorString().toStdString());
+        content.resize(static_cast<std::size_t>(got));
+        return readSurveyBytes(content);
+    } catch (const std::exception& e) {
+        return refused(SurveyFileStatus::FileError, e.what());
+    }
+}
+
+QString surveyDocumentProblem(const SurveyDocument& document)
+{
+    return QString::fromStdString(documentProblem(document));
+}
+
+std::string writeSurveyBytes(const SurveyDocument& document)
+{
+    const std::string problem = documentProblem(document);
+    if (!problem.empty())
+        throw std::invalid_argument(problem);
+    std::string bytes;
+    bytes.reserve(estimatedSize(document));
+    StringSink sink(bytes);
+    std::ostream out(&sink);
+    writeDocument(out, document);
+    return bytes;
+}
+
+SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    auto failed = [&name](const QString& why) {
+        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, why)};
+    };
+    const QString problem = surveyDocumentProblem(document);
+    if (!problem.isEmpty())
+        return failed(problem);
+
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    bool written = false;
+    try {
+        DeviceSink sink(file);
+        std::ostream out(&sink);
+        writeDocument(out, document);
+        out.flush();
+        written = static_cast<bool>(out);
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        return failed(QString::fromStdString(e.what()));
+    }
+    if (!written) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failed(why);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return SurveyWriteResult{true, {}};
+}
+
+QString fileComponentProblem(const std::string& name)
+{
+    if (name.empty())
+        return QStringLiteral("The grid name is empty.");
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return QStringLiteral("The grid name must not contain \"/\" or \"\\\".");
+    if (name.find("..") != std::string::npos)
+        return QStringLiteral("The grid name must not contain \"..\".");
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return QStringLiteral("The grid name must not contain control characters.");
+    }
+    return {};
+}
+
+bool isSafeFileComponent(const std::string& name)
+{
+    return fileComponentProblem(name).isEmpty();
+}
+
+SurveyFolderPaths surveyFolderPaths(const std::string& folder, const std::string& gridName)
+{
+    // No folder at all (a survey opened by a bare relative name): the current directory.
+    std::string base = folder.empty() ? std::string(".") : folder;
+    if (base.back() != '/')
+        base.push_back('/');
+    base += gridName;
+    return SurveyFolderPaths{base + ".tom", base + ".txt", base + ".kml", base + ".gpx"};
+}
+
+std::string folderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/Anomaly.h"
+#include "model/Geocoordinate.h"
+#include "model/Kelvergrid.h"
+#include "model/SurveyGridValues.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The first word of every survey file.
+inline constexpr std::int32_t surveyFileMarker = 1;
+// Bytes before the grid model stream.
+inline constexpr std::size_t surveyHeaderSize = 788;
+// Bytes of one coordinate image in the header.
+inline constexpr std::size_t coordinateImageSize = 96;
+
+// What the open shows when a file is refused.
+inline constexpr const char* surveyErrorFileText = "error file";
+inline constexpr const char* surveyFileErrorText = " File Error ";
+
+// Everything a survey file holds.
+struct SurveyDocument {
+    // The survey-grid dialog's values and its parameters record with the grid name.
+    SurveyGridValues dialog;
+    KelverGrid model;
+    Anomaly target;
+    double zoomFactor = 1.0;
+    std::int32_t zoomIndex = 3; // one of the six zoom steps 0.25 to 2
+    CoordinateFormat coordinateForm = 0;
+};
+
+enum class SurveyFileStatus {
+    Ok,
+    // Not a survey file: it cannot be opened, its marker is wrong or its format word unknown.
+    // The caller shows surveyErrorFileText.
+    ErrorFile,
+    // A survey file that is damaged: the caller shows surveyFileErrorText.
+    FileError,
+};
+
+struct SurveyReadResult {
+    SurveyFileStatus status = SurveyFileStatus::FileError;
+    // Set only with Ok; a refused file gives no part of a survey.
+    std::optional<SurveyDocument> document;
+    // What went wrong, for the log.
+    std::string detail;
+
+    bool ok() const { return status == SurveyFileStatus::Ok; }
+    // surveyErrorFileText or surveyFileErrorText; empty when the file was read.
+    QString message() const;
+};
+
+// Reads a whole survey file. Nothing outside the result changes: the format word in force
+// (surveyFileVersion) is back to the current one on return, however reading ended.
+SurveyReadResult readSurveyFile(const std::string& path);
+SurveyReadResult readSurveyBytes(std::string_view bytes);
+
+// The file as the current format lays it out (format word 0x10000011). Throws std::invalid_argument
+// when the document holds values a reader would refuse (see surveyDocumentProblem).
+std::string writeSurveyBytes(const SurveyDocument& document);
+
+struct SurveyWriteResult {
+    bool ok = false;
+    // Which file could not be written and why.
+    QString message;
+};
+
+// Writes the file atomically: an existing file is replaced only once the new one is complete.
+SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path);
+
+// Why the reader would refuse the document's values (sizes, spacings, origins, zoom state,
+// target box, coordinate form); empty when there is nothing to refuse.
+QString surveyDocumentProblem(const SurveyDocument& document);
+
+// The grid name names the four files of a saved survey folder: it must be one plain file name
+// component. Empty text when it is one, otherwise why not.
+QString fileComponentProblem(const std::string& name);
+bool isSafeFileComponent(const std::string& name);
+
+// The four files of a saved survey folder: folder + "/" (none when it already ends with one) +
+// grid name + the extension. An empty folder is the current directory.
+struct SurveyFolderPaths {
+    std::string survey;  // ".tom"
+    std::string summary; // ".txt"
+    std::string kml;     // ".kml"
+    std::string gpx;     // ".gpx"
+};
+SurveyFolderPaths surveyFolderPaths(const std::string& folder, const std::string& gridName);
+
+// The folder of a file path: the text before its last "/", "/" itself for a file in the root,
+// empty for a bare file name.
+std::string folderOfPath(const std::string& path);

@@ -1,0 +1,402 @@
+#include "files/Parsercsv.h"
+
+#include "logging/Utilslogs.h"
+#include "model/Electrode.h"
+#include "model/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+
+std::vector<std::string> drainErrors()
+{
+    std::vector<std::string> texts;
+    NorvaneLogger* logger = NorvaneLogger::instance();
+    while (NorvaneLogger::hasRecords()) {
+        const LogRecord record = logger->popRecord();
+        if (record.severity == Severity::Error)
+            texts.push_back(record.text);
+    }
+    return texts;
+}
+
+GridDefinition gridOf(const std::string& line)
+{
+    GridDefinition grid;
+    std::istringstream in(line);
+    in >> grid;
+    return grid;
+}
+
+std::string number(double v)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+class ParserCsvTest : public ::testing::Test {
+protected:
+    void SetUp() override { drainErrors(); }
+};
+
+// --- One electrode line -------------------------------------------------------------------------
+
+struct LineCase {
+    const char* line;
+    const char* error; // nullptr: the line reads
+    std::int32_t device = 0;
+    std::uint32_t electrode = 0;
+    double latitude = 0;
+    double longitude = 0;
+    std::set<int> numbers = {};
+};
+
+TEST_F(ParserCsvTest, ElectrodeLines)
+{
+    const char* id = "error in reading id device electrode";
+    const char* name = "error in reading electrode name";
+    const char* sep = "error in reading sep before latitude electrode";
+    const char* lat = "error in reading latitude electrode";
+    const char* lon = "error in reading longitude electrode";
+    const std::vector<LineCase> cases = {
+        {"1,p1,45.51,6.27,1,2", nullptr, 1, 0, 45.51, 6.27, {1, 2}},
+        {"1,P2,45.52,6.28", nullptr, 1, 1, 45.52, 6.28, {0}},
+        {"7,ca,inf,inf,3,1,3", nullptr, 7, 3, inf, inf, {1, 3}},
+        {"7,Cb,inf,6.25", nullptr, 7, 4, inf, 6.25, {0}},
+        {"2,p3,45.5,6.25,1,2,x,4", nullptr, 2, 2, 45.5, 6.25, {1, 2}},
+        {"2,p3,45.5,6.25,1 2 3", nullptr, 2, 2, 45.5, 6.25, {1, 3}},
+        {"2,p3,45.5,6.25,99999999999", nullptr, 2, 2, 45.5, 6.25, {0}},
+        {" 3 ;p1;+45.5;-.5;-4", nullptr, 3, 0, 45.5, -0.5, {-4}},
+        {"3,p1,4.5e1,6.,1", nullptr, 3, 0, 45.0, 6.0, {1}},
+        {"", id},
+        {"   ", id},
+        {"x,p1,45.5,6.25", id},
+        {"0,p1,45.5,6.25", id},
+        {"-2,p1,45.5,6.25", id},
+        {"99999999999,p1,45.5,6.25", id},
+        {"1", id},
+        {"1, p1,45.5,6.25", name},
+        {"1,px,45.5,6.25", name},
+        {"1,p", name},
+        {"1,p1", sep},
+        {"1,p1   ", sep},
+        {"1,p1,INF,6.25", lat},
+        {"1,p1,-inf,6.25", lat},
+        {"1,p1,+inf,6.25", lat},
+        {"1,p1,nan,6.25", lat},
+        {"1,p1,1e400,6.25", lat},
+        {"1,p1,1.5e,6.25", lat},
+        {"7;cb;inf;inf", lat},
+        {"1,p1,45.5 ,6.25", lon},
+        {"1,p1,45.5,-inf", lon},
+        {"1,p1,45.5,", lon},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        ElectrodeCsv e;
+        if (c.error) {
+            try {
+                e.parse(c.line);
+                ADD_FAILURE() << "read";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), c.error);
+            }
+            continue;
+        }
+        ASSERT_NO_THROW(e.parse(c.line));
+        EXPECT_EQ(e.getIdDevice(), c.device);
+        EXPECT_EQ(e.getIdElectrode(), c.electrode);
+        double latitude = 0;
+        double longitude = 0;
+        e.getLatLong(latitude, longitude);
+        EXPECT_EQ(latitude, c.latitude);
+        EXPECT_EQ(longitude, c.longitude);
+        EXPECT_EQ(e.getSurveyNumbers(), c.numbers);
+    }
+}
+
+TEST_F(ParserCsvTest, InfinityNeedsBothCoordinates)
+{
+    ElectrodeCsv both;
+    both.parse("7,cb,inf,inf");
+    EXPECT_TRUE(both.isAtInfinity());
+    EXPECT_TRUE(both.isCurrentElectrode());
+    ElectrodeCsv one;
+    one.parse("7,cb,inf,6.25");
+    EXPECT_FALSE(one.isAtInfinity());
+    // Not a position: its offset cannot be computed.
+    double x = 0;
+    double y = 0;
+    EXPECT_THROW(one.getGridOffset(gridOf("45.5,6.25,5,10,30,20,12"), x, y), std::exception);
+    ElectrodeCsv lonOnly;
+    lonOnly.parse("7,ca,45.5,inf");
+    EXPECT_THROW(lonOnly.getGridPosition(gridOf("45.5,6.25,5,10,30,20,12"), x, y), std::exception);
+    ElectrodeCsv p;
+    p.parse("1,p2,45.5,6.25");
+    EXPECT_FALSE(p.isCurrentElectrode());
+}
+
+TEST_F(ParserCsvTest, StreamReaderReadsOneLine)
+{
+    std::istringstream in("1,p1,45.5,6.25,4\r\n2,p1,1,2\n");
+    ElectrodeCsv first;
+    ElectrodeCsv second;
+    in >> first >> second;
+    EXPECT_EQ(first.getSurveyNumbers(), (std::set<int>{4}));
+    EXPECT_EQ(second.getIdDevice(), 2);
+}
+
+// --- Whole files --------------------------------------------------------------------------------
+
+const char* completeFile = "Grid\n"
+                           "latitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize\n"
+                           "45.5,6.25,5,10,30,20,12\n"
+                           "Electrode\n"
+                           "idDevice,idElectrode,latitude,longitude,surveyNumber\n"
+                           "1,p1,45.51,6.27,1,2\n"
+                           "1,P2,45.52,6.28\n"
+                           "7,ca,inf,inf,3,1,3\n";
+
+void expectCompleteFile(const ParserCsv& parser)
+{
+    const GridDefinition grid = parser.getGrid();
+    double latitude = 0;
+    double longitude = 0;
+    grid.getOrigin(latitude, longitude);
+    EXPECT_EQ(latitude, 45.5);
+    EXPECT_EQ(longitude, 6.25);
+    double xSpacing = 0;
+    double ySpacing = 0;
+    grid.getSpacing(xSpacing, ySpacing);
+    EXPECT_EQ(xSpacing, 5.0);
+    EXPECT_EQ(ySpacing, 10.0);
+    EXPECT_EQ(grid.getOrientation(), 30.0);
+    std::int32_t xSize = 0;
+    std::int32_t ySize = 0;
+    grid.getSize(xSize, ySize);
+    EXPECT_EQ(xSize, 20);
+    EXPECT_EQ(ySize, 12);
+
+    const std::set<ElectrodeCsv> electrodes = parser.getElectrodes();
+    ASSERT_EQ(electrodes.size(), 3u);
+    auto it = electrodes.begin();
+    EXPECT_EQ(it->getIdDevice(), 1);
+    EXPECT_EQ(it->getIdElectrode(), 0u);
+    EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{1, 2}));
+    ++it;
+    EXPECT_EQ(it->getIdElectrode(), 1u);
+    EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{0}));
+    ++it;
+    EXPECT_EQ(it->getIdDevice(), 7);
+    EXPECT_EQ(it->getIdElectrode(), 3u);
+    EXPECT_TRUE(it->isAtInfinity());
+    EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{1, 3}));
+}
+
+TEST_F(ParserCsvTest, CompleteFileWithEitherLineEnd)
+{
+    std::string crlf;
+    for (const char* c = completeFile; *c; ++c) {
+        if (*c == '\n')
+            crlf += '\r';
+        crlf += *c;
+    }
+    for (const std::string& text : {std::string(completeFile), crlf}) {
+        ParserCsv parser;
+        ASSERT_TRUE(parser.readText(text)) << parser.errorString();
+        expectCompleteFile(parser);
+        EXPECT_TRUE(drainErrors().empty());
+    }
+}
+
+TEST_F(ParserCsvTest, FilesOnDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("positions.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(completeFile);
+    }
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readFile(path.toStdString())) << parser.errorString();
+    expectCompleteFile(parser);
+
+    ParserCsv missing;
+    EXPECT_FALSE(missing.readFile(dir.filePath("none.csv").toStdString()));
+    EXPECT_TRUE(missing.getElectrodes().empty());
+    EXPECT_FALSE(missing.errorString().empty());
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+struct FileCase {
+    const char* name;
+    std::string text;
+    bool usable;
+    std::size_t electrodes;
+    std::vector<std::string> logged;
+};
+
+TEST_F(ParserCsvTest, SectionsAndBadLines)
+{
+    const std::string grid = "Grid\nheader\n45.5,6.25,5,10,30,20,12\n";
+    const std::string electrodeHead = "Electrode\nheader\n";
+    const std::string badGrid = "readFile error in read grid error in reading grid\n";
+    const std::string blankLine = "readFile error in read electrode error in reading id device electrode\n";
+    const std::vector<FileCase> cases = {
+        {"section words in any letter case", "GRID\nh\n45.5,6.25,5,10,30,20,12\nelectrode\nh\n1,p1,45.5,6.25\n",
+         true, 1, {}},
+        {"a blank around the section word", grid + " Electrode\nh\n1,p1,45.5,6.25\n", true, 0, {}},
+        {"a blank around the word inside the section", grid + electrodeHead + "1,p1,45.5,6.25\nElectrode \n",
+         true, 1, {blankLine}},
+        {"a blank line in the electrode section", grid + electrodeHead + "1,p1,45.5,6.25\n\n2,p1,45.5,6.25\n",
+         true, 2, {blankLine}},
+        {"the same key twice: the first stays", grid + electrodeHead + "1,p1,45.5,6.25,1\n1,P1,40,5,2\n", true,
+         1, {}},
+        {"lines after the grid data line are ignored", grid + "1,p1,45.5,6.25\nanything\n", true, 0, {}},
+        {"lines before the first section are ignored", "notes\n1,p1,1,1\n" + grid, true, 0, {}},
+        {"a grid section after the electrodes ends them", electrodeHead + "1,p1,45.5,6.25\n" + grid +
+                                                              "2,p1,45.5,6.25\n",
+         true, 1, {}},
+        {"a second bad grid line keeps the first", grid + "grid\nh\n1,2,3\n", true, 0, {badGrid}},
+        {"a grid line with six fields", "Grid\nh\n45.5,6.25,5,10,30,20\n", false, 0, {badGrid}},
+        {"a section line where the data line stands",
+         "grid\nheader\nelectrode\nheader\n1,p1,45.5,6.25\n", false, 0, {badGrid}},
+        {"the file ends after the section line", "Grid\n", false, 0, {badGrid}},
+        {"the file ends after the header", "Grid\nheader", false, 0, {badGrid}},
+        {"no grid section", electrodeHead + "1,p1,45.5,6.25\n", false, 0, {}},
+        {"an empty file", "", false, 0, {}},
+        {"node count 0", "Grid\nh\n45.5,6.25,5,10,30,0,12\n", false, 0, {}},
+        {"node count 10000", "Grid\nh\n45.5,6.25,5,10,30,20,10000\n", false, 0, {}},
+        {"node count negative", "Grid\nh\n45.5,6.25,5,10,30,-20,12\n", false, 0, {}},
+        {"spacing 0", "Grid\nh\n45.5,6.25,0,10,30,20,12\n", false, 0, {}},
+        {"spacing negative", "Grid\nh\n45.5,6.25,5,-10,30,20,12\n", false, 0, {}},
+        {"spacing inf", "Grid\nh\n45.5,6.25,inf,10,30,20,12\n", false, 0, {badGrid}},
+        {"origin latitude 95", "Grid\nh\n95,6.25,5,10,30,20,12\n", false, 0, {}},
+        {"grid words with a carriage return", "Grid\r\nh\r\n45.5,6.25,5,10,30,20,12\r\n", true, 0, {}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParserCsv parser;
+        EXPECT_EQ(parser.readText(c.text), c.usable) << parser.errorString();
+        EXPECT_EQ(parser.getElectrodes().size(), c.electrodes);
+        EXPECT_EQ(parser.errorString().empty(), c.usable);
+        EXPECT_EQ(drainErrors(), c.logged);
+    }
+}
+
+TEST_F(ParserCsvTest, FirstLineOfAKeyWins)
+{
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText("Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n1,p1,45.5,6.25,1\n1,P1,40,5,2\n"));
+    ASSERT_EQ(parser.getElectrodes().size(), 1u);
+    EXPECT_EQ(parser.getElectrodes().begin()->getSurveyNumbers(), (std::set<int>{1}));
+}
+
+TEST_F(ParserCsvTest, SetOrderIsDeviceThenElectrode)
+{
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText("Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n"
+                                "3,cb,45.5,6.25\n3,p2,45.5,6.25\n1,ca,45.5,6.25\n3,p1,45.5,6.25\n3,ca,45.5,6.25\n"));
+    std::vector<std::pair<int, unsigned>> keys;
+    for (const ElectrodeCsv& e : parser.getElectrodes())
+        keys.emplace_back(e.getIdDevice(), e.getIdElectrode());
+    EXPECT_EQ(keys, (std::vector<std::pair<int, unsigned>>{{1, 3}, {3, 0}, {3, 1}, {3, 3}, {3, 4}}));
+}
+
+TEST_F(ParserCsvTest, ManyBadLinesLogABoundedNumberOfRecords)
+{
+    std::string text = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    for (int i = 0; i < 500; ++i)
+        text += "bad\n";
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText(text));
+    const std::vector<std::string> logged = drainErrors();
+    ASSERT_EQ(logged.size(), static_cast<std::size_t>(ParserCsv::maxLoggedLines) + 1);
+    EXPECT_EQ(logged.back(), "readFile 400 more unreadable lines skipped\n");
+}
+
+// --- Positions in grid units --------------------------------------------------------------------
+
+TEST_F(ParserCsvTest, GridPositionsOfOffsets)
+{
+    const GridDefinition grid = gridOf("45.5,6.25,5,10,30,20,12");
+    const GeoCoords origin = makeGeoCoords(45.5, 6.25);
+    struct Case {
+        double dx; // metres along X
+        double dy; // metres along Y
+        double x;  // grid units
+        double y;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 1, 1},
+        {10, 30, 3, 4},
+        {2.5, 0, 1.5, 1},
+        {0, 5, 1, 1.5},
+        {-1, 0, 0.8, 1},
+        {-5, 0, -1, 1},
+        {-10, -20, -2, -2},
+        {95, 110, 20, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        double latitude = 0;
+        double longitude = 0;
+        offsetToLatLong(c.dx, c.dy, latitude, longitude, 30, origin);
+        ElectrodeCsv e;
+        e.parse("1,p1," + number(latitude) + "," + number(longitude));
+        double x = 0;
+        double y = 0;
+        e.getGridPosition(grid, x, y);
+        // The axes' distances are taken on a sphere: a few thousandths off the geodesic offset.
+        EXPECT_NEAR(x, c.x, 0.004 * std::fabs(c.x - 1) + 1e-6);
+        EXPECT_NEAR(y, c.y, 0.004 * std::fabs(c.y - 1) + 1e-6);
+    }
+}
+
+TEST_F(ParserCsvTest, RemoteElectrodeAtInfinity)
+{
+    ElectrodeCsv cb;
+    cb.parse("7,cb,inf,inf");
+    double x = 0;
+    double y = 0;
+    cb.getGridPosition(gridOf("45.5,6.25,5,10,30,20,12"), x, y);
+    EXPECT_EQ(x, 99999999.0 / 5 + 1);
+    EXPECT_EQ(y, 99999999.0 / 10 + 1);
+}
+
+TEST_F(ParserCsvTest, MetresAndGridUnitsAreInverses)
+{
+    // Grid units that round to a node other than the header's 0 come back from the electrode's
+    // metres, before the origin as well as after it.
+    for (const double spacing : {5.0, 0.3, 12.5}) {
+        for (const double units : {-8.0, -1.0, -0.75, 0.5, 0.75, 1.0, 1.5, 2.0, 9.25}) {
+            SCOPED_TRACE(testing::Message() << spacing << " " << units);
+            const Electrode electrode(units, units);
+            EXPECT_NEAR(metresToGridUnits(electrode.getXMeters(spacing), spacing), units, 1e-12);
+        }
+    }
+    // A point on an axis a hair before it stays on the first node.
+    EXPECT_NEAR(metresToGridUnits(-1.3e-10, 5), 1.0, 1e-9);
+    EXPECT_EQ(metresToGridUnits(-1, 5), 0.8);
+    EXPECT_EQ(metresToGridUnits(-5, 5), -1.0);
+    EXPECT_EQ(metresToGridUnits(5, 5), 2.0);
+    EXPECT_EQ(metresToGridUnits(7, 0), 7.0);
+}
+
+} // namespace

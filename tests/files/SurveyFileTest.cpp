@@ -1,0 +1,401 @@
+#include "files/SurveyFile.h"
+
+#include "SurveyFixture.h"
+#include "model/BytesHelpers.h"
+#include "model/SurveyFileVersion.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string modelBytes(const KelverGrid& model)
+{
+    std::ostringstream out(std::ios::binary);
+    writeKelverGrid(out, model);
+    return out.str();
+}
+
+std::string withBytesAt(std::string file, std::size_t offset, const std::string& replacement)
+{
+    file.replace(offset, replacement.size(), replacement);
+    return file;
+}
+
+bool writeRaw(const QString& path, const std::string& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size());
+}
+
+std::string readRaw(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+class SurveyFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(surveyFileVersion, surveyFormatCurrent); }
+};
+
+// --- Reading the three formats ----------------------------------------------------------------
+
+TEST_F(SurveyFileTest, CurrentFormatReadsEveryField)
+{
+    const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));
+    ASSERT_TRUE(result.ok()) << result.detail;
+    const SurveyDocument& d = *result.document;
+
+    EXPECT_EQ(d.zoomFactor, 1.5);
+    EXPECT_EQ(d.zoomIndex, 4);
+    EXPECT_EQ(d.dialog.azimuth, 30.0);
+    EXPECT_EQ(d.dialog.sizeX, 3u);
+    EXPECT_EQ(d.dialog.sizeY, 2u);
+    EXPECT_EQ(d.dialog.spacingX, 5.0);
+    EXPECT_EQ(d.dialog.spacingY, 10.0);
+    EXPECT_EQ(d.dialog.origin.Latitude(), 45.5);
+    EXPECT_EQ(d.dialog.origin.Longitude(), 6.25);
+    EXPECT_EQ(d.dialog.parameters.sizeX, 40);
+    EXPECT_EQ(d.dialog.parameters.sizeY, 20);
+    EXPECT_EQ(d.dialog.parameters.spacingX, 50.0);
+    EXPECT_EQ(d.dialog.parameters.spacingY, 50.0);
+    EXPECT_EQ(d.dialog.parameters.origin.Latitude(), 45.0);
+    EXPECT_EQ(d.dialog.parameters.origin.Longitude(), 3.0);
+    EXPECT_EQ(d.dialog.parameters.nameText(), "Site A");
+    EXPECT_EQ(d.coordinateForm, 3);
+
+    // The target box keeps what the file holds, fractions included.
+    EXPECT_EQ(d.target, Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1));
+
+    const KelverGrid& m = d.model;
+    EXPECT_EQ(m.getSizeX(), 4);
+    EXPECT_EQ(m.getSizeY(), 3);
+    EXPECT_EQ(m.getAzimuth(), 30.0);
+    ASSERT_EQ(m.getKelvers().size(), 1u);
+    ASSERT_EQ(m.getDipoles().size(), 1u);
+    EXPECT_EQ(m.getKelvers()[0].getSurveyNumbers(), (std::set<int>{2, 5}));
+    EXPECT_EQ(m.getDipoles()[0].getSurveyNumbers(), (std::set<int>{1}));
+    EXPECT_EQ(m.getKelvers()[0].electrode(2).getX(), 2.0);
+    EXPECT_EQ(m.getDipoles()[0].electrode(1).getY(), 2.0);
+    EXPECT_EQ(m.getCellEntries(3, 2).size(), 2u);
+}
+
+TEST_F(SurveyFileTest, OlderFormatsReadWithoutSurveyNumbers)
+{
+    for (const std::int32_t format : {surveyFormatNoSurveyNumbers, surveyFormatIntegerPositions}) {
+        SCOPED_TRACE(format);
+        const SurveyReadResult result = readSurveyBytes(fixture::file(format));
+        ASSERT_TRUE(result.ok()) << result.detail;
+        const KelverGrid& m = result.document->model;
+        ASSERT_EQ(m.getKelvers().size(), 1u);
+        EXPECT_TRUE(m.getKelvers()[0].getSurveyNumbers().empty());
+        EXPECT_TRUE(m.getDipoles()[0].getSurveyNumbers().empty());
+        // Integer positions come back as the same values in float64.
+        EXPECT_EQ(m.getKelvers()[0].electrode(1).getX(), 1.0);
+        EXPECT_EQ(m.getKelvers()[0].electrode(1).getY(), 2.0);
+        EXPECT_EQ(m.getDipoles()[0].electrode(0).getX(), 3.0);
+        EXPECT_EQ(surveyFileVersion, surveyFormatCurrent);
+    }
+}
+
+// --- Writing ------------------------------------------------------------------------------------
+
+TEST_F(SurveyFileTest, WritingGivesTheCurrentFormatByteForByte)
+{
+    const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));
+    ASSERT_TRUE(result.ok()) << result.detail;
+    const std::string written = writeSurveyBytes(*result.document);
+    EXPECT_EQ(written, fixture::file(surveyFormatCurrent));
+    EXPECT_EQ(written.size(), 841 + fixture::modelStream(surveyFormatCurrent).size());
+}
+
+TEST_F(SurveyFileTest, OlderFilesAreWrittenBackInTheCurrentFormat)
+{
+    for (const std::int32_t format : {surveyFormatNoSurveyNumbers, surveyFormatIntegerPositions}) {
+        SCOPED_TRACE(format);
+        const SurveyReadResult result = readSurveyBytes(fixture::file(format));
+        ASSERT_TRUE(result.ok()) << result.detail;
+        EXPECT_EQ(writeSurveyBytes(*result.document),
+                  fixture::header(surveyFormatCurrent) + fixture::modelStream(surveyFormatCurrent, false) +
+                      fixture::tail());
+    }
+}
+
+TEST_F(SurveyFileTest, WritingAfterAFailedReadStillUsesTheCurrentFormat)
+{
+    std::string damaged = fixture::file(surveyFormatIntegerPositions);
+    damaged.resize(damaged.size() - 10);
+    EXPECT_EQ(readSurveyBytes(damaged).status, SurveyFileStatus::FileError);
+
+    const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(writeSurveyBytes(*result.document), fixture::file(surveyFormatCurrent));
+}
+
+TEST_F(SurveyFileTest, RoundTripOfABuiltSurvey)
+{
+    SurveyDocument d;
+    d.zoomFactor = 1.0;
+    d.zoomIndex = 0;
+    d.dialog.azimuth = 12.5;
+    d.dialog.sizeX = 30;
+    d.dialog.sizeY = 20;
+    d.dialog.spacingX = 2.5;
+    d.dialog.spacingY = 4.0;
+    d.dialog.origin = makeGeoCoords(-33.9, 151.2);
+    d.dialog.parameters.sizeX = 40;
+    d.dialog.parameters.sizeY = 20;
+    d.dialog.parameters.spacingX = 50;
+    d.dialog.parameters.spacingY = 50;
+    d.dialog.parameters.origin = makeGeoCoords(45.0, 3.0);
+    d.dialog.parameters.setName(std::string(500, 'n'));
+    d.model.createGrid(31, 21, 2.5, 4.0, makeGeoCoords(-33.9, 151.2), 12.5);
+    ASSERT_TRUE(d.model.addKelver(3, 4, {1, 7}));
+    ASSERT_TRUE(d.model.addKelver(10, 12, {2}));
+    ASSERT_TRUE(d.model.addDipole(5, 5, 9, 5, {1}, false));
+    ASSERT_TRUE(d.model.addDipole(6, 8, 99999999.0 / 2.5 + 1, 99999999.0 / 4 + 1, {3, 4}, true));
+    d.model.removeKelver(1);
+    d.target = Anomaly(-4.75, 8.125, 30, 40, 5, 2, 0);
+    d.coordinateForm = 1;
+
+    const std::string written = writeSurveyBytes(d);
+    // The name field is always 512 bytes: the model starts at 788.
+    EXPECT_EQ(written.substr(788, 20), modelBytes(d.model).substr(0, 20));
+
+    const SurveyReadResult result = readSurveyBytes(written);
+    ASSERT_TRUE(result.ok()) << result.detail;
+    const SurveyDocument& r = *result.document;
+    EXPECT_EQ(r.zoomFactor, d.zoomFactor);
+    EXPECT_EQ(r.zoomIndex, d.zoomIndex);
+    EXPECT_EQ(r.dialog.azimuth, d.dialog.azimuth);
+    EXPECT_EQ(r.dialog.sizeX, d.dialog.sizeX);
+    EXPECT_EQ(r.dialog.sizeY, d.dialog.sizeY);
+    EXPECT_EQ(r.dialog.spacingX, d.dialog.spacingX);
+    EXPECT_EQ(r.dialog.spacingY, d.dialog.spacingY);
+    EXPECT_EQ(fixture::coordinateImage(r.dialog.origin), fixture::coordinateImage(d.dialog.origin));
+    EXPECT_EQ(fixture::coordinateImage(r.dialog.parameters.origin),
+              fixture::coordinateImage(d.dialog.parameters.origin));
+    EXPECT_EQ(r.dialog.parameters.sizeX, 40);
+    EXPECT_EQ(r.dialog.parameters.spacingY, 50.0);
+    EXPECT_EQ(r.dialog.parameters.nameText(), std::string(500, 'n'));
+    EXPECT_EQ(r.target, d.target);
+    EXPECT_EQ(r.coordinateForm, 1);
+    EXPECT_EQ(modelBytes(r.model), modelBytes(d.model));
+    EXPECT_EQ(r.model.getKelvers().size(), 2u);
+    EXPECT_TRUE(r.model.getKelvers()[0].isUnplaced());
+    EXPECT_EQ(r.model.getDipoles()[1].getSurveyNumbers(), (std::set<int>{3, 4}));
+    EXPECT_EQ(writeSurveyBytes(r), written);
+}
+
+TEST_F(SurveyFileTest, GridNameIsReadUpToItsFirstZeroByte)
+{
+    std::string name(512, 'x');
+    name[6] = '\0';
+    const std::string file = withBytesAt(fixture::file(surveyFormatCurrent), 276, name);
+    const SurveyReadResult result = readSurveyBytes(file);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.document->dialog.parameters.nameText(), "xxxxxx");
+    // What followed the zero byte is not carried on.
+    EXPECT_EQ(writeSurveyBytes(*result.document).substr(276, 512), fixture::gridName("xxxxxx"));
+
+    const SurveyReadResult full =
+        readSurveyBytes(withBytesAt(fixture::file(surveyFormatCurrent), 276, std::string(512, 'y')));
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(full.document->dialog.parameters.nameText(), std::string(512, 'y'));
+}
+
+TEST_F(SurveyFileTest, UnsoundValuesAreNotWritten)
+{
+    const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));
+    ASSERT_TRUE(result.ok());
+    SurveyDocument d = *result.document;
+    d.zoomIndex = 6;
+    EXPECT_FALSE(surveyDocumentProblem(d).isEmpty());
+    EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
+    d = *result.document;
+    d.dialog.sizeY = 0;
+    EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
+    d = *result.document;
+    d.dialog.parameters.origin = GeoCoords();
+    EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
+}
+
+// --- Refusals -----------------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::string bytes;
+    SurveyFileStatus status;
+};
+
+std::string current()
+{
+    return fixture::file(surveyFormatCurrent);
+}
+
+std::vector<RefusalCase> refusalCases()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using S = SurveyFileStatus;
+    return {
+        {"empty file", "", S::ErrorFile},
+        {"three bytes", bytes::i32(1).substr(0, 3), S::ErrorFile},
+        {"first word 2", withBytesAt(current(), 0, bytes::i32(2)), S::ErrorFile},
+        {"marker alone", bytes::i32(1), S::ErrorFile},
+        {"format word cut", bytes::i32(1) + "\x11\x00", S::ErrorFile},
+        {"format word 0", withBytesAt(current(), 4, bytes::i32(0)), S::ErrorFile},
+        {"format word 0x10000012", withBytesAt(current(), 4, bytes::i32(0x10000012)), S::ErrorFile},
+        {"nothing after the format word", current().substr(0, 8), S::FileError},
+        {"zoom factor 0", withBytesAt(current(), 16, bytes::f64(0)), S::FileError},
+        {"zoom factor NaN", withBytesAt(current(), 16, bytes::f64(nan)), S::FileError},
+        {"zoom step 6", withBytesAt(current(), 24, bytes::i32(6)), S::FileError},
+        {"zoom step -1", withBytesAt(current(), 24, bytes::i32(-1)), S::FileError},
+        {"azimuth infinite", withBytesAt(current(), 28, bytes::f64(inf)), S::FileError},
+        {"size X 0", withBytesAt(current(), 36, bytes::i32(0)), S::FileError},
+        {"size Y 10000", withBytesAt(current(), 40, bytes::i32(10000)), S::FileError},
+        {"size Y negative", withBytesAt(current(), 40, bytes::i32(-3)), S::FileError},
+        {"spacing X 0", withBytesAt(current(), 44, bytes::f64(0)), S::FileError},
+        {"spacing Y negative", withBytesAt(current(), 52, bytes::f64(-10)), S::FileError},
+        {"spacing Y NaN", withBytesAt(current(), 52, bytes::f64(nan)), S::FileError},
+        {"origin latitude 91", withBytesAt(current(), 60, bytes::f64(91)), S::FileError},
+        {"origin longitude NaN", withBytesAt(current(), 68, bytes::f64(nan)), S::FileError},
+        {"parameters size X 0", withBytesAt(current(), 156, bytes::i32(0)), S::FileError},
+        {"parameters spacing Y infinite", withBytesAt(current(), 172, bytes::f64(inf)), S::FileError},
+        {"parameters origin latitude -inf", withBytesAt(current(), 180, bytes::f64(-inf)), S::FileError},
+        {"model origin tag 1", withBytesAt(current(), 788 + 66, bytes::i32(1)), S::FileError},
+        {"receiver count past the data", withBytesAt(current(), 788 + 110, bytes::i32(0x7fffffff)), S::FileError},
+        {"target box NaN", withBytesAt(current(), current().size() - 53, bytes::f64(nan)), S::FileError},
+        {"coordinate form 9", withBytesAt(current(), current().size() - 1, bytes::u8(9)), S::FileError},
+        {"no coordinate form byte", current().substr(0, current().size() - 1), S::FileError},
+        {"ends within the target box", current().substr(0, current().size() - 20), S::FileError},
+        {"ends within the header", current().substr(0, 500), S::FileError},
+    };
+}
+
+TEST_F(SurveyFileTest, RefusedFilesGiveTheirErrorKindAndNoDocument)
+{
+    for (const RefusalCase& c : refusalCases()) {
+        SCOPED_TRACE(c.name);
+        const SurveyReadResult result = readSurveyBytes(c.bytes);
+        EXPECT_EQ(result.status, c.status) << result.detail;
+        EXPECT_FALSE(result.document.has_value());
+        EXPECT_FALSE(result.detail.empty());
+        EXPECT_EQ(result.message(), c.status == SurveyFileStatus::ErrorFile ? QStringLiteral("error file")
+                                                                            : QStringLiteral(" File Error "));
+        EXPECT_EQ(surveyFileVersion, surveyFormatCurrent);
+    }
+}
+
+TEST_F(SurveyFileTest, TrailingBytesAreNotLookedAt)
+{
+    EXPECT_TRUE(readSurveyBytes(current() + "more").ok());
+}
+
+// --- Files on disk ------------------------------------------------------------------------------
+
+TEST_F(SurveyFileTest, FilesOnDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("Site A.tom").toStdString();
+
+    const SurveyReadResult missing = readSurveyFile(path);
+    EXPECT_EQ(missing.status, SurveyFileStatus::ErrorFile);
+
+    const SurveyReadResult fixtureRead = readSurveyBytes(current());
+    ASSERT_TRUE(fixtureRead.ok());
+    const SurveyWriteResult written = writeSurveyFile(*fixtureRead.document, path);
+    ASSERT_TRUE(written.ok) << written.message.toStdString();
+    EXPECT_EQ(readRaw(QString::fromStdString(path)), current());
+
+    const SurveyReadResult again = readSurveyFile(path);
+    ASSERT_TRUE(again.ok()) << again.detail;
+    EXPECT_EQ(writeSurveyBytes(*again.document), current());
+
+    // A refused document leaves the file that was there as it was.
+    SurveyDocument bad = *again.document;
+    bad.zoomIndex = 9;
+    const SurveyWriteResult refusedWrite = writeSurveyFile(bad, path);
+    EXPECT_FALSE(refusedWrite.ok);
+    EXPECT_TRUE(refusedWrite.message.contains(QString::fromStdString(path)));
+    EXPECT_EQ(readRaw(QString::fromStdString(path)), current());
+
+    // A folder that does not exist: the message names the file.
+    const std::string nowhere = dir.filePath("missing/Site A.tom").toStdString();
+    const SurveyWriteResult failed = writeSurveyFile(*again.document, nowhere);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.message.startsWith(QStringLiteral("The file \"%1\" could not be written: ")
+                                              .arg(QString::fromStdString(nowhere))))
+        << failed.message.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(nowhere)));
+
+    // A folder is not a survey file.
+    EXPECT_EQ(readSurveyFile(dir.path().toStdString()).status, SurveyFileStatus::ErrorFile);
+
+    const QString empty = dir.filePath("empty.tom");
+    ASSERT_TRUE(writeRaw(empty, ""));
+    EXPECT_EQ(readSurveyFile(empty.toStdString()).status, SurveyFileStatus::ErrorFile);
+}
+
+// --- Names and paths of a saved survey folder ---------------------------------------------------
+
+TEST(SurveyFolderTest, GridNamesThatAreNoPlainFileName)
+{
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"Position", true},
+        {"site.north", true},
+        {"Gr\xC3\xBCn 2", true},
+        {".hidden", true},
+        {"", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"..", false},
+        {"x..y", false},
+        {std::string("a\0b", 3), false},
+        {"tab\there", false},
+        {"line\n", false},
+        {"del\x7F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isSafeFileComponent(c.name), c.safe);
+        EXPECT_EQ(fileComponentProblem(c.name).isEmpty(), c.safe);
+    }
+}
+
+TEST(SurveyFolderTest, PathsOfTheFourFiles)
+{
+    const SurveyFolderPaths p = surveyFolderPaths("/data", "site.north");
+    EXPECT_EQ(p.survey, "/data/site.north.tom");
+    EXPECT_EQ(p.summary, "/data/site.north.txt");
+    EXPECT_EQ(p.kml, "/data/site.north.kml");
+    EXPECT_EQ(p.gpx, "/data/site.north.gpx");
+    EXPECT_EQ(surveyFolderPaths("/", "A1").survey, "/A1.tom");
+    EXPECT_EQ(surveyFolderPaths("/out/", "A1").survey, "/out/A1.tom");
+    EXPECT_EQ(surveyFolderPaths("", "A1").survey, "./A1.tom");
+
+    EXPECT_EQ(folderOfPath("/data/site.tom"), "/data");
+    EXPECT_EQ(folderOfPath("/site.tom"), "/");
+    EXPECT_EQ(folderOfPath("site.tom"), "");
+    EXPECT_EQ(folderOfPath("/data.d/site"), "/data.d");
+}
+
+} // namespace
