@@ -63,11 +63,24 @@ bool Electrode::geoPosition(double spacingX, double spacingY, const GeoCoords& o
     const double dx = metricOffset(x, spacingX);
     const double dy = metricOffset(y, spacingY);
     const double d = std::sqrt(dx * dx + dy * dy);
-    if (d < 0.001)
+    if (d < 0.001) {
+        latitude = latitudeOf(origin);
+        longitude = longitudeOf(origin);
         return false;
+    }
     wgs84Geodesic().Direct(latitudeOf(origin), longitudeOf(origin), computeAzimuth(dx, dy, azimuth), d, latitude,
                            longitude);
+    normalizeLatLong(latitude, longitude);
     return true;
+}
+
+GeoCoords Electrode::geoCoords(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+{
+    double latitude = 0;
+    double longitude = 0;
+    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
+        return origin;
+    return makeGeoCoords(latitude, longitude);
 }
 
 QString Electrode::getCoordinateText(double spacingX, double spacingY, const GeoCoords& origin, double azimuth,
@@ -75,33 +88,17 @@ QString Electrode::getCoordinateText(double spacingX, double spacingY, const Geo
 {
     if (!placed)
         return QString();
-    double latitude = 0;
-    double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return toDisplayString(origin, precise);
-    return toDisplayString(makeGeoCoords(latitude, longitude), precise);
+    return toDisplayString(geoCoords(spacingX, spacingY, origin, azimuth), precise);
 }
 
 double Electrode::getEasting(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
 {
-    if (!placed)
-        return 0.0;
-    double latitude = 0;
-    double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return origin.Easting();
-    return makeGeoCoords(latitude, longitude).Easting();
+    return placed ? geoCoords(spacingX, spacingY, origin, azimuth).Easting() : 0.0;
 }
 
 double Electrode::getNorthing(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
 {
-    if (!placed)
-        return 0.0;
-    double latitude = 0;
-    double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return origin.Northing();
-    return makeGeoCoords(latitude, longitude).Northing();
+    return placed ? geoCoords(spacingX, spacingY, origin, azimuth).Northing() : 0.0;
 }
 
 double Electrode::getLatitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
@@ -110,9 +107,7 @@ double Electrode::getLatitude(double spacingX, double spacingY, const GeoCoords&
         return 0.0;
     double latitude = 0;
     double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return latitudeOf(origin);
-    normalizeLatLong(latitude, longitude);
+    geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude);
     return latitude;
 }
 
@@ -122,9 +117,7 @@ double Electrode::getLongitude(double spacingX, double spacingY, const GeoCoords
         return 0.0;
     double latitude = 0;
     double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return longitudeOf(origin);
-    normalizeLatLong(latitude, longitude);
+    geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude);
     return longitude;
 }
 

@@ -48,9 +48,11 @@ public:
     friend std::istream& operator>>(std::istream& in, Electrode& electrode);
 
 private:
-    // Position from the stored values without the infinity rule; false when within 1 mm of the origin.
+    // Position from the stored values without the infinity rule; false (and the origin's own
+    // values) within 1 mm of the origin.
     bool geoPosition(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
                      double& longitude) const;
+    GeoCoords geoCoords(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
 
     bool placed = false;
     double x = 0.0;
