@@ -239,45 +239,34 @@ void SummarySheet::fillMeasurePoints()
     t.clearRow(n + 1);
 }
 
-void SummarySheet::fillReceivers()
+namespace {
+
+// The frame both holder sheets share: one row per electrode, id and electrode name first, the
+// survey numbers last; `writePlaced` fills the cells between for a placed electrode.
+template <class Holder, class WritePlaced>
+void fillHolderSheet(SheetTable& t, int columns, const std::vector<Holder>& holders, const QString* names,
+                     int electrodes, const char* sheet, WritePlaced writePlaced)
 {
-    if (!isBound())
-        return;
-    SheetTable& t = *receiversGrid;
     SheetTable::ChangeScope scope(t);
-    if (t.colCount() != receiverColumns)
-        t.setColCount(receiverColumns);
+    if (t.colCount() != columns)
+        t.setColCount(columns);
     const int cols = t.colCount();
-    const int placed = placedCount(model->getKelvers());
-    const int rows = checkedRows(3LL * placed + 2, "receiver");
+    const int placed = placedCount(holders);
+    const int rows = checkedRows(static_cast<long long>(electrodes) * placed + 2, sheet);
     if (t.rowCount() != rows)
         t.setRowCount(rows);
-    if (placed == 0) {
-        t.clearRow(1);
-        return;
-    }
-
-    const double spacingX = model->getSpacingX();
-    const double spacingY = model->getSpacingY();
-    const GeoCoords origin = model->getOrigin();
-    const double azimuth = model->getAzimuth();
-    const numbertext::UserNumbers numbers;
-    const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
     int row = 1;
-    for (const Kelver& k : model->getKelvers()) {
-        if (k.isUnplaced())
+    for (const Holder& h : holders) {
+        if (h.isUnplaced())
             continue;
-        const QString id = intToText(k.getId());
-        const QString surveyNumbers = k.getSurveyNumbersText();
-        for (int e = 0; e < 3; ++e, ++row) {
-            const Electrode& electrode = k.electrode(e);
+        const QString id = intToText(h.getId());
+        const QString surveyNumbers = h.getSurveyNumbersText();
+        for (int e = 0; e < electrodes; ++e, ++row) {
+            const Electrode& electrode = h.electrode(e);
             t.setCell(0, row, id);
             t.setCell(1, row, names[e]);
             if (electrode.isPlaced()) {
-                t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
-                t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
-                writeCoordinateParts(t, row, 4, cols - 2,
-                                     electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true));
+                writePlaced(electrode, row, cols);
             } else {
                 for (int c = 2; c < cols - 1; ++c)
                     t.setCell(c, row, QString());
@@ -288,24 +277,33 @@ void SummarySheet::fillReceivers()
     t.clearRow(row);
 }
 
+} // namespace
+
+void SummarySheet::fillReceivers()
+{
+    if (!isBound())
+        return;
+    SheetTable& t = *receiversGrid;
+    const double spacingX = model->getSpacingX();
+    const double spacingY = model->getSpacingY();
+    const GeoCoords origin = model->getOrigin();
+    const double azimuth = model->getAzimuth();
+    const numbertext::UserNumbers numbers;
+    const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
+    fillHolderSheet(t, receiverColumns, model->getKelvers(), names, 3, "receiver",
+                    [&](const Electrode& electrode, int row, int cols) {
+                        t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
+                        t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
+                        writeCoordinateParts(t, row, 4, cols - 2,
+                                             electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true));
+                    });
+}
+
 void SummarySheet::fillDipoles()
 {
     if (!isBound())
         return;
     SheetTable& t = *dipolesGrid;
-    SheetTable::ChangeScope scope(t);
-    if (t.colCount() != dipoleColumns)
-        t.setColCount(dipoleColumns);
-    const int cols = t.colCount();
-    const int placed = placedCount(model->getDipoles());
-    const int rows = checkedRows(2LL * placed + 2, "current-dipole");
-    if (t.rowCount() != rows)
-        t.setRowCount(rows);
-    if (placed == 0) {
-        t.clearRow(1);
-        return;
-    }
-
     const double spacingX = model->getSpacingX();
     const double spacingY = model->getSpacingY();
     const GeoCoords origin = model->getOrigin();
@@ -313,42 +311,26 @@ void SummarySheet::fillDipoles()
     const numbertext::UserNumbers numbers;
     const QString names[2] = {QStringLiteral("CA"), QStringLiteral("CB")};
     const QString inf = QStringLiteral("inf");
-    int row = 1;
-    for (const CurrentDipole& d : model->getDipoles()) {
-        if (d.isUnplaced())
-            continue;
-        const QString id = intToText(d.getId());
-        const QString surveyNumbers = d.getSurveyNumbersText();
-        for (int e = 0; e < 2; ++e, ++row) {
-            const Electrode& electrode = d.electrode(e);
-            t.setCell(0, row, id);
-            t.setCell(1, row, names[e]);
-            if (electrode.isPlaced()) {
-                const bool infiniteX = electrode.getX() >= infinityThreshold;
-                const bool infiniteY = electrode.getY() >= infinityThreshold;
-                t.setCell(2, row, infiniteX ? inf : numbers.pattern(electrode.getXMeters(spacingX), 2));
-                t.setCell(3, row, infiniteY ? inf : numbers.pattern(electrode.getYMeters(spacingY), 2));
-                if (infiniteX || infiniteY) {
-                    for (int c = 4; c < cols - 1; ++c)
-                        t.setCell(c, row, inf);
-                } else {
-                    // A coordinate the library cannot make leaves its cells empty; the walk goes on.
-                    QString text;
-                    try {
-                        text = electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true);
-                    } catch (const std::exception&) {
-                        text.clear();
-                    }
-                    writeCoordinateParts(t, row, 4, cols - 2, text);
-                }
-            } else {
-                for (int c = 2; c < cols - 1; ++c)
-                    t.setCell(c, row, QString());
-            }
-            t.setCell(cols - 1, row, surveyNumbers);
-        }
-    }
-    t.clearRow(row);
+    fillHolderSheet(t, dipoleColumns, model->getDipoles(), names, 2, "current-dipole",
+                    [&](const Electrode& electrode, int row, int cols) {
+                        const bool infiniteX = electrode.getX() >= infinityThreshold;
+                        const bool infiniteY = electrode.getY() >= infinityThreshold;
+                        t.setCell(2, row, infiniteX ? inf : numbers.pattern(electrode.getXMeters(spacingX), 2));
+                        t.setCell(3, row, infiniteY ? inf : numbers.pattern(electrode.getYMeters(spacingY), 2));
+                        if (infiniteX || infiniteY) {
+                            for (int c = 4; c < cols - 1; ++c)
+                                t.setCell(c, row, inf);
+                            return;
+                        }
+                        // A coordinate the library cannot make leaves its cells empty; the walk goes on.
+                        QString text;
+                        try {
+                            text = electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true);
+                        } catch (const std::exception&) {
+                            text.clear();
+                        }
+                        writeCoordinateParts(t, row, 4, cols - 2, text);
+                    });
 }
 
 namespace {
