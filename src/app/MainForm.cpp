@@ -297,6 +297,14 @@ void TMainForm::dropEvent(QDropEvent* event)
     runGuarded("handleDropFiles", [&] { openSurveyFile(path); });
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the next-receiver edit hands its id to the model.
+    if (watched == ui->NextKelverIdKelverInputEdit && event->type() == QEvent::FocusOut)
+        runGuarded("NextKelverIdKelverInputEditExit", [this] { NextKelverIdKelverInputEditExit(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::flushLogQueue()
 {
     NorvaneLogger* logger = NorvaneLogger::instance();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class SettingsStore;
+class TSurveyNumberFrm;
 
 namespace Ui {
 class TMainForm;
@@ -40,9 +42,10 @@ inline constexpr int baseCellSize = 32;
 // This header lists every handler of the window; their bodies are spread by concern:
 //   MainForm.cpp          start-up, settings, closing, log pump, coordinate option, enabling,
 //                         help and web commands, Show Target, page changes
-//   MainFormCommands.cpp  the command table: toolbar buttons, action groups, connections
-//   MainFormGrid.cpp      grid creation, grid zoom and the grid's keys and wheel
-//   MainFormSelection.cpp the selection panel (grid view)
+//   MainFormGrid.cpp      grid creation, grid zoom and the grid's keys and wheel; the Creation
+//                         tab's fields; placement, drawing and the hover popup (grid view)
+//   MainFormCommands.cpp  the command table and the grid commands (clears, undo, redo)
+//   MainFormSelection.cpp the selection panel and the survey-number edits (grid view)
 //   MainFormFiles.cpp     opening and saving surveys (survey files)
 // A Qt menu item is the action it shows: the items linked to an action carry the action's name
 // (`CreateGridAction` is the "Create grid" item), the others their own (`Saveas1`). Each
@@ -131,6 +134,7 @@ public:
     void clearDipoleInfoStrip();
 
     // --- Grid view: placement, drawing, selection panel, survey numbers, hover popup -----------
+    // The cell under the double click, as the string grid finds it (0 header, -1 beyond).
     void SurveyGridStringGridDblClick(int col, int row);
     PlacementMode getPlacementMode() const;
     double getRemotePoleX() const;
@@ -142,6 +146,7 @@ public:
     void SelectedDipInfoDipIdStaticTextChange();
     void EditKrSurveyNumberClick();
     void EditInSurveyNumberClick();
+    // (x, y) in the string grid's own coordinates.
     void SurveyGridStringGridMouseMove(int x, int y);
     void Timer1Timer();
     void ShowPopupInfoActionExecute();
@@ -150,6 +155,9 @@ public:
     // Opens a survey file, chosen in a dialog when `path` is empty (UTF-8).
     void openSurveyFile(const std::string& path);
     void saveSurvey(const QString& path);
+
+    // Runs the survey-number dialog modally; tests put their own driver here.
+    std::function<void(TSurveyNumberFrm&)> surveyNumberDialogRunner;
 
     // --- State ---------------------------------------------------------------------------------
     KelverGrid gridModel;
@@ -193,6 +201,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // MainForm.cpp
@@ -203,6 +212,18 @@ private:
     void buildCommandTable();
     void connectCommands();
     void linkToolButton(QAction* button, QAction* command);
+    void connectGridView();
+    // After undo or redo: the string grid's size and headers and the survey-grid dialog's values
+    // follow the restored model.
+    void alignViewsWithModel();
+    // MainFormGrid.cpp
+    bool isElectrodeCell(int col, int row) const;
+    // MainFormSelection.cpp
+    void refreshDipoleStrip();
+    void refreshMapElectrodeText();
+    void showDipoleEntry(std::size_t index);
+    void clearDipoleTexts();
+    void runSurveyNumberDialog(TSurveyNumberFrm& dialog);
 
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};

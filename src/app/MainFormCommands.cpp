@@ -1,12 +1,42 @@
 #include "app/MainForm.h"
 
 #include "app/SlotGuard.h"
+#include "app/SurveyGrid.h"
+#include "app/UserNumbers.h"
+#include "logging/Utilslogs.h"
+#include "model/History.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_MainForm.h"
 
 #include <QActionGroup>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The spin step of the fixed CB's offsets: the spacing in whole metres.
+int spacingStep(double spacing)
+{
+    if (!(spacing > 0))
+        return 0;
+    return spacing < static_cast<double>(INT_MAX) ? static_cast<int>(spacing) : INT_MAX;
+}
+
+// Typing limit of an edit; text written by code is not limited.
+QValidator* digitsOnly(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), parent);
+}
+
+} // namespace
 
 void TMainForm::linkToolButton(QAction* button, QAction* command)
 {
@@ -90,7 +120,9 @@ void TMainForm::connectCommands()
     command(ui->HelpAction, "HelpActionExecute", &TMainForm::HelpActionExecute);
     command(ui->HomePage, "HomePageExecute", &TMainForm::HomePageExecute);
     command(ui->ProductSupport, "ProductSupportExecute", &TMainForm::ProductSupportExecute);
-    command(ui->ShowTargetAction, "ShowTargetActionExecute", &TMainForm::ShowTargetActionExecute);
+    // Toggled also when code checks the action (a survey file, the check box), which triggers nothing.
+    connect(ui->ShowTargetAction, &QAction::toggled, this,
+            [this] { runGuarded("ShowTargetActionExecute", [this] { ShowTargetActionExecute(); }); });
 
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
             [this] { runGuarded("PageControl1Change", [this] { PageControl1Change(); }); });
@@ -108,4 +140,208 @@ void TMainForm::connectCommands()
                 SurveyGridStringGridMouseWheelDown(modifiers);
         });
     });
+    connectGridView();
+}
+
+void TMainForm::connectGridView()
+{
+    auto command = [this](QAction* action, const char* name, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
+    };
+    command(ui->ClearGridAction, "ClearGridActionExecute", &TMainForm::ClearGridActionExecute);
+    command(ui->ClearAllKelveAction, "ClearAllKelveActionExecute", &TMainForm::ClearAllKelveActionExecute);
+    command(ui->ClearAllIabDipAction, "ClearAllIabDipActionExecute", &TMainForm::ClearAllIabDipActionExecute);
+    command(ui->ClearSelectedKelve, "ClearSelectedKelveExecute", &TMainForm::ClearSelectedKelveExecute);
+    command(ui->ClearSelectedIabDipAction, "ClearSelectedIabDipActionExecute",
+            &TMainForm::ClearSelectedIabDipActionExecute);
+    command(ui->Clearallselectedcurrentdipole1, "Clearallselectedcurrentdipole1Click",
+            &TMainForm::Clearallselectedcurrentdipole1Click);
+    command(ui->Undo, "UndoExecute", &TMainForm::UndoExecute);
+    command(ui->Redo, "RedoExecute", &TMainForm::RedoExecute);
+    command(ui->DefineTarget, "DefineTargetExecute", &TMainForm::DefineTargetExecute);
+    command(ui->ShowPopupInfoAction, "ShowPopupInfoActionExecute", &TMainForm::ShowPopupInfoActionExecute);
+
+    // The radio buttons also run their handler when code checks them; unchecking runs nothing.
+    auto mode = [this](QRadioButton* button, const char* name, void (TMainForm::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [this, name, handler](bool checked) {
+            if (checked)
+                runGuarded(name, [&] { (this->*handler)(); });
+        });
+    };
+    mode(ui->VKelverRadioButton, "VKelverRadioButtonClick", &TMainForm::VKelverRadioButtonClick);
+    mode(ui->PotentialElectrodeRadioButton, "PotentialElectrodeRadioButtonClick",
+         &TMainForm::PotentialElectrodeRadioButtonClick);
+    mode(ui->CurrentElectrodeRadioButton, "CurrentElectrodeRadioButtonClick",
+         &TMainForm::CurrentElectrodeRadioButtonClick);
+    mode(ui->CurrentDipoleRadioButton, "CurrentDipoleRadioButtonClick", &TMainForm::CurrentDipoleRadioButtonClick);
+    connect(ui->infXY, &QCheckBox::toggled, this, [this] { runGuarded("infClick", [this] { infClick(); }); });
+
+    // The target edits and the next-id edits take whole metres and ids typed as digits.
+    auto edit = [this](QLineEdit* field, const char* name, void (TMainForm::*handler)()) {
+        field->setValidator(digitsOnly(field));
+        connect(field, &QLineEdit::textChanged, this,
+                [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
+    };
+    edit(ui->XAnomalyEdit, "XAnomalyEditChange", &TMainForm::XAnomalyEditChange);
+    edit(ui->YAnomalyEdit, "YAnomalyEditChange", &TMainForm::YAnomalyEditChange);
+    edit(ui->TopAnomalyEdit, "TopAnomalyEditChange", &TMainForm::TopAnomalyEditChange);
+    edit(ui->WidthAnomalyEdit, "WidthAnomalyEditChange", &TMainForm::WidthAnomalyEditChange);
+    edit(ui->HeightAnomalyEdit, "HeightAnomalyEditChange", &TMainForm::HeightAnomalyEditChange);
+    edit(ui->DepthAnomalyEdit, "DepthAnomalyEditChange", &TMainForm::DepthAnomalyEditChange);
+    edit(ui->NextKelverIdKelverInputEdit, "NextKelverIdKelverInputEditChange",
+         &TMainForm::NextKelverIdKelverInputEditChange);
+    edit(ui->NextDipoleIdInputEdit, "NextDipoleIdInputEditChange", &TMainForm::NextDipoleIdInputEditChange);
+    ui->NextKelverIdKelverInputEdit->installEventFilter(this);
+
+    // The popup's captions take the width their font needs; their values move right if needed.
+    const std::pair<QLabel*, QLabel*> popupRows[] = {{ui->Label10, ui->infoId},
+                                                      {ui->Label9, ui->InfoSurveyNumber},
+                                                      {ui->elec1, ui->InfoCoords1},
+                                                      {ui->elec2, ui->InfoCoords2},
+                                                      {ui->elec3, ui->InfoCoords3}};
+    for (const auto& [caption, value] : popupRows) {
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+        const int right = caption->x() + caption->width() + 1;
+        if (value->x() < right)
+            value->move(right, value->y());
+    }
+
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    grid->setCellPainter([this](int col, int row, const CellRect& rect) { SurveyGridStringGridDrawCell(col, row, rect); });
+    connect(grid, &StringGrid::cellDoubleClicked, this, [this](int col, int row) {
+        runGuarded("SurveyGridStringGridDblClick", [&] { SurveyGridStringGridDblClick(col, row); });
+    });
+    connect(grid, &StringGrid::currentCellChanged, this, [this](int col, int row) {
+        runGuarded("SurveyGridStringGridSelectCell", [&] { SurveyGridStringGridSelectCell(col, row); });
+    });
+    connect(grid, &StringGrid::mouseMovedOverCell, this, [this](int, int, const QPoint& pos) {
+        runGuarded("SurveyGridStringGridMouseMove", [&] { SurveyGridStringGridMouseMove(pos.x(), pos.y()); });
+    });
+    connect(Timer1, &QTimer::timeout, this, [this] { runGuarded("Timer1Timer", [this] { Timer1Timer(); }); });
+
+    // Only the user's choices: the panel fills the combo itself.
+    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
+    auto comboChange = [this] {
+        runGuarded("SelectedDipInfoDipIdStaticTextChange", [this] { SelectedDipInfoDipIdStaticTextChange(); });
+    };
+    connect(combo, &QComboBox::activated, this, comboChange);
+    if (QLineEdit* line = combo->lineEdit()) {
+        connect(line, &QLineEdit::textEdited, this, [this, combo, comboChange](const QString& text) {
+            // A typed text picks the item it names, or none.
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+            combo->setEditText(text);
+            comboChange();
+        });
+    }
+
+    // A failed survey-number edit ends without a message.
+    auto quiet = [this](QAbstractButton* button, const char* name, void (TMainForm::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, name, handler] {
+            try {
+                (this->*handler)();
+            } catch (const std::exception& e) {
+                NorvaneLogger::error() << name << " : " << e.what() << std::endl;
+            } catch (...) {
+                NorvaneLogger::error() << name << std::endl;
+            }
+        });
+    };
+    quiet(ui->EditKrSurveyNumber, "EditKrSurveyNumberClick", &TMainForm::EditKrSurveyNumberClick);
+    quiet(ui->EditInSurveyNumber, "EditInSurveyNumberClick", &TMainForm::EditInSurveyNumberClick);
+}
+
+// --- Grid commands -------------------------------------------------------------------------------
+
+void TMainForm::ClearGridActionExecute()
+{
+    gridModel.clearGrid();
+    clearKelverInfoStrip();
+    clearDipoleInfoStrip();
+    pushUndoSnapshot();
+}
+
+void TMainForm::ClearAllKelveActionExecute()
+{
+    gridModel.clearAllKelvers();
+    clearKelverInfoStrip();
+    pushUndoSnapshot();
+}
+
+void TMainForm::ClearAllIabDipActionExecute()
+{
+    gridModel.clearAllDipoles();
+    clearDipoleInfoStrip();
+    pushUndoSnapshot();
+}
+
+void TMainForm::ClearSelectedKelveExecute()
+{
+    gridModel.removeSelectedKelver();
+    pushUndoSnapshot();
+}
+
+void TMainForm::ClearSelectedIabDipActionExecute()
+{
+    // A text that names no selected dipole (none shown, or typed) removes nothing.
+    long long id = 0;
+    const QString text = ui->SelectedDipInfoDipIdStaticText->currentText();
+    if (!text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX)
+        gridModel.removeSelectedDipole(static_cast<std::int32_t>(id));
+    refreshSelectionPanel();
+    pushUndoSnapshot();
+}
+
+void TMainForm::Clearallselectedcurrentdipole1Click()
+{
+    gridModel.removeAllSelectedDipoles();
+    pushUndoSnapshot();
+}
+
+// Save, Save as and Load belong with the survey files (MainFormFiles.cpp).
+
+void TMainForm::UndoExecute()
+{
+    history->undo(gridModel);
+    alignViewsWithModel();
+    ui->SurveyGridStringGrid->invalidate();
+    ui->UndoButton->setEnabled(history->canUndo());
+    ui->RedoButton->setEnabled(history->canRedo());
+    PageControl1Change();
+}
+
+void TMainForm::RedoExecute()
+{
+    history->redo(gridModel);
+    alignViewsWithModel();
+    ui->SurveyGridStringGrid->invalidate();
+    ui->UndoButton->setEnabled(history->canUndo());
+    ui->RedoButton->setEnabled(history->canRedo());
+    PageControl1Change();
+}
+
+void TMainForm::alignViewsWithModel()
+{
+    const std::int32_t columns = gridModel.getSizeX();
+    const std::int32_t rows = gridModel.getSizeY();
+    if (!gridCreated || columns < 2 || rows < 2)
+        return;
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    if (grid->colCount() != columns || grid->rowCount() != rows) {
+        grid->setRowCount(rows);
+        grid->setColCount(columns);
+        setAllCellSizes(grid->columnWidthAt(0));
+    }
+    gridModel.writeHeaders(columns, rows, gridModel.getSpacingX(), gridModel.getSpacingY());
+    ui->InfinitePoleXEdit->setSingleStep(spacingStep(gridModel.getSpacingX()));
+    ui->InfinitePoleYEdit->setSingleStep(spacingStep(gridModel.getSpacingY()));
+    if (SurveyGridForm) {
+        SurveyGridValues& values = SurveyGridForm->values;
+        values.sizeX = static_cast<std::uint32_t>(columns - 1);
+        values.sizeY = static_cast<std::uint32_t>(rows - 1);
+        values.spacingX = gridModel.getSpacingX();
+        values.spacingY = gridModel.getSpacingY();
+        values.origin = gridModel.getOrigin();
+        values.azimuth = gridModel.getAzimuth();
+    }
 }

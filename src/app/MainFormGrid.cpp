@@ -1,14 +1,19 @@
 #include "app/MainForm.h"
 
 #include "app/SurveyGrid.h"
+#include "app/UserNumbers.h"
+#include "model/Electrode.h"
 #include "model/History.h"
 #include "model/Kelvergriddata.h"
+#include "platform/NumberText.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_MainForm.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -19,6 +24,53 @@ int wholeStep(double spacing)
         return INT_MAX;
     return spacing > 0 ? static_cast<int>(spacing) : 0;
 }
+
+// Cut toward zero into the int range; NaN gives the lowest int, which bounds nothing.
+int truncToInt(double value)
+{
+    if (!(value > static_cast<double>(INT_MIN)))
+        return INT_MIN;
+    if (!(value < static_cast<double>(INT_MAX)))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// The number of a target edit in metres: an empty text is 0.
+double targetFieldValue(const QLineEdit* edit)
+{
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return 0.0;
+    double value = 0.0;
+    if (!userTextToDouble(text, value) || !std::isfinite(value))
+        throw std::runtime_error("'" + text.toStdString() + "' is not a valid floating point value");
+    return value;
+}
+
+// The integer of a next-id edit; false for an empty text.
+bool nextIdValue(const QLineEdit* edit, std::int32_t& id)
+{
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return false;
+    long long value = 0;
+    if (!userTextToInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+        throw std::runtime_error("'" + text.toStdString() + "' is not a valid integer value");
+    id = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// A fixed CB's offset in metres as a grid coordinate (1-based), infinity kept as it is.
+double remoteToGrid(double metres, double spacing)
+{
+    if (metres == electrodeInfinity)
+        return metres;
+    const double units = metres / spacing;
+    return units >= 0 ? units + 1 : units;
+}
+
+constexpr Colour targetColour = 0x0000FFFF; // yellow
+
 
 } // namespace
 
@@ -141,4 +193,331 @@ void TMainForm::SurveyGridStringGridMouseWheelDown(Qt::KeyboardModifiers shift)
 {
     if (shift.testFlag(Qt::ControlModifier))
         zoomGridOut();
+}
+
+// --- Placement mode and the fixed CB of a pole ---------------------------------------------------
+
+void TMainForm::VKelverRadioButtonClick()
+{
+    ui->CurrentElectrodeRadioButton->setChecked(false);
+    ui->CurrentDipoleRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void TMainForm::PotentialElectrodeRadioButtonClick()
+{
+    ui->CurrentElectrodeRadioButton->setChecked(false);
+    ui->CurrentDipoleRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void TMainForm::CurrentElectrodeRadioButtonClick()
+{
+    ui->VKelverRadioButton->setChecked(false);
+    ui->PotentialElectrodeRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void TMainForm::CurrentDipoleRadioButtonClick()
+{
+    ui->VKelverRadioButton->setChecked(false);
+    ui->PotentialElectrodeRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(true);
+}
+
+void TMainForm::infClick()
+{
+    const bool infinite = ui->infXY->isChecked();
+    ui->InfinitePoleYEdit->setEnabled(!infinite);
+    ui->InfinitePoleXEdit->setEnabled(!infinite);
+}
+
+PlacementMode TMainForm::getPlacementMode() const
+{
+    if (ui->VKelverRadioButton->isChecked())
+        return PlacementMode::Kelver;
+    if (ui->PotentialElectrodeRadioButton->isChecked())
+        return PlacementMode::PotentialElectrode;
+    if (ui->CurrentElectrodeRadioButton->isChecked())
+        return PlacementMode::Dipole;
+    if (ui->CurrentDipoleRadioButton->isChecked())
+        return PlacementMode::Pole;
+    return PlacementMode::Kelver;
+}
+
+double TMainForm::getRemotePoleX() const
+{
+    return ui->infXY->isChecked() ? electrodeInfinity : static_cast<double>(ui->InfinitePoleXEdit->value());
+}
+
+double TMainForm::getRemotePoleY() const
+{
+    return ui->infXY->isChecked() ? electrodeInfinity : static_cast<double>(ui->InfinitePoleYEdit->value());
+}
+
+// --- Target box ----------------------------------------------------------------------------------
+
+void TMainForm::XAnomalyEditChange()
+{
+    anomaly.setX(targetFieldValue(ui->XAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::YAnomalyEditChange()
+{
+    anomaly.setY(targetFieldValue(ui->YAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::TopAnomalyEditChange()
+{
+    anomaly.setTop(targetFieldValue(ui->TopAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::WidthAnomalyEditChange()
+{
+    anomaly.setWidth(targetFieldValue(ui->WidthAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::HeightAnomalyEditChange()
+{
+    anomaly.setHeight(targetFieldValue(ui->HeightAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::DepthAnomalyEditChange()
+{
+    anomaly.setDepth(targetFieldValue(ui->DepthAnomalyEdit));
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::DefineTargetExecute()
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (!ui->SurveyGridStringGrid->selectionRange(left, top, right, bottom))
+        return;
+    const double spacingX = gridModel.getSpacingX();
+    const double spacingY = gridModel.getSpacingY();
+    const int x = truncToInt(spacingX * (left - 1));
+    const int width = truncToInt(spacingX * (right - 1) - x);
+    const int y = truncToInt(spacingY * (top - 1));
+    const int height = truncToInt(spacingY * (bottom - 1) - y);
+    // Each write runs its edit's change handler, which stores the value and repaints.
+    ui->XAnomalyEdit->setText(intToText(x));
+    ui->YAnomalyEdit->setText(intToText(y));
+    ui->WidthAnomalyEdit->setText(intToText(width));
+    ui->HeightAnomalyEdit->setText(intToText(height));
+}
+
+// --- Next ids and the current cell ---------------------------------------------------------------
+
+void TMainForm::NextKelverIdKelverInputEditExit()
+{
+    // Ids below 1 (an emptied edit included) are refused by the model.
+    std::int32_t id = 0;
+    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id))
+        gridModel.setNextKelverId(id);
+}
+
+void TMainForm::NextKelverIdKelverInputEditChange()
+{
+    // The id is handed over when the edit is left.
+}
+
+void TMainForm::NextDipoleIdInputEditChange()
+{
+    std::int32_t id = 0;
+    if (nextIdValue(ui->NextDipoleIdInputEdit, id))
+        gridModel.setNextDipoleId(id);
+}
+
+void TMainForm::SurveyGridStringGridSelectCell(int col, int row)
+{
+    gridModel.selectCell(col, row);
+    refreshSelectionPanel();
+}
+
+// --- Double-click placement ----------------------------------------------------------------------
+
+bool TMainForm::isElectrodeCell(int col, int row) const
+{
+    return col >= 1 && row >= 1 && col < gridModel.getSizeX() && row < gridModel.getSizeY();
+}
+
+void TMainForm::pushUndoSnapshot()
+{
+    history->record(gridModel);
+    ui->UndoButton->setEnabled(history->canUndo());
+    ui->RedoButton->setEnabled(history->canRedo());
+}
+
+void TMainForm::SurveyGridStringGridDblClick(int col, int row)
+{
+    // The state before the first edit, so that the first edit can be undone.
+    if (history->isEmpty())
+        pushUndoSnapshot();
+    const PlacementMode mode = getPlacementMode();
+    const double c = col;
+    const double r = row;
+    // Headers and the area beyond the last column or row take nothing, whatever the mode.
+    if (isElectrodeCell(col, row)) {
+        CellEntry entry;
+        const bool empty = gridModel.getCellContent(c, r, entry);
+        switch (mode) {
+        case PlacementMode::Kelver:
+            gridModel.addKelver(c, r, {ui->SpinEdit1->value()});
+            break;
+        case PlacementMode::PotentialElectrode:
+            if (empty)
+                gridModel.placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
+            else if (isPotentialType(entry.type))
+                gridModel.removePotentialElectrodeAt(c, r, entry.id);
+            break;
+        case PlacementMode::Dipole:
+            if (empty || isCurrentType(entry.type))
+                gridModel.placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
+            break;
+        case PlacementMode::Pole: {
+            const double spacingX = SurveyGridForm ? SurveyGridForm->getSpacingX() : gridModel.getSpacingX();
+            const double spacingY = SurveyGridForm ? SurveyGridForm->getSpacingY() : gridModel.getSpacingY();
+            const double nX = SurveyGridForm ? SurveyGridForm->getSizeX() : gridModel.getSizeX() - 1;
+            const double nY = SurveyGridForm ? SurveyGridForm->getSizeY() : gridModel.getSizeY() - 1;
+            const double xB = remoteToGrid(getRemotePoleX(), spacingX);
+            const double yB = remoteToGrid(getRemotePoleY(), spacingY);
+            const std::set<int> numbers{ui->SpinEdit2->value()};
+            if (0 < xB && xB < nX && 0 < yB && yB < nY) {
+                CellEntry cb;
+                const bool cbEmpty = gridModel.getCellContent(xB, yB, cb);
+                const bool blocked =
+                    (!empty && isPotentialType(entry.type)) || (!cbEmpty && isPotentialType(cb.type));
+                if (!blocked && !(c == xB && r == yB))
+                    gridModel.addDipole(c, r, xB, yB, numbers, false);
+            } else if (empty) {
+                gridModel.addDipole(c, r, xB, yB, numbers, true);
+            }
+            break;
+        }
+        }
+    }
+    gridModel.selectCell(col, row);
+    refreshSelectionPanel();
+    pushUndoSnapshot();
+}
+
+// --- Cell drawing --------------------------------------------------------------------------------
+
+void TMainForm::SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect)
+{
+    if (ui->ShowAnomalyCheckBox->isChecked() && SurveyGridForm) {
+        const double dX = SurveyGridForm->getSpacingX();
+        const double dY = SurveyGridForm->getSpacingY();
+        // Without a spacing the footprint has no cells.
+        if (dX != 0 && dY != 0) {
+            const double x = anomaly.getX();
+            const double y = anomaly.getY();
+            const int colLo = truncToInt(x / dX);
+            const int colHi = truncToInt((x + anomaly.getWidth()) / dX + 1);
+            const int rowLo = truncToInt(y / dY);
+            const int rowHi = truncToInt((y + anomaly.getHeight()) / dY + 1);
+            if (colLo < col && col <= colHi && rowLo < row && row <= rowHi)
+                highlightTargetCell(rect);
+        }
+    }
+    if (!gridModel.isCellEmpty(col, row))
+        gridModel.drawCell(col, row, rect, gridModel.isSelectedCell(col, row));
+}
+
+void TMainForm::highlightTargetCell(const CellRect& rect)
+{
+    CellCanvas& canvas = ui->SurveyGridStringGrid->canvas();
+    canvas.setBrushStyle(BrushStyle::Solid);
+    canvas.setBrushColour(targetColour);
+    // The rectangle handed over starts 4 pixels right of the cell.
+    canvas.fillRect({rect.left - 4, rect.top, rect.right, rect.bottom});
+}
+
+// --- Hover popup ---------------------------------------------------------------------------------
+
+void TMainForm::SurveyGridStringGridMouseMove(int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    ui->SurveyGridStringGrid->mouseToCell(QPoint(x, y), col, row);
+    if (col != hoverCol || row != hoverRow) {
+        hoverCol = col;
+        hoverRow = row;
+        ui->PanelInfos->hide();
+        hoverPending = false;
+        return;
+    }
+    CellEntry entry;
+    if (gridModel.getCellContent(col, row, entry))
+        return;
+    // A shown panel is neither refilled nor moved.
+    if (!ui->PanelInfos->isHidden())
+        return;
+
+    const double spacingX = gridModel.getSpacingX();
+    const double spacingY = gridModel.getSpacingY();
+    const GeoCoords origin = gridModel.getOrigin();
+    const double azimuth = gridModel.getAzimuth();
+    auto coordinates = [&](const Electrode& e) {
+        return e.getCoordinateText(spacingX, spacingY, origin, azimuth, false);
+    };
+    if (isPotentialType(entry.type)) {
+        if (gridModel.getKelverIndex(entry.id) < 0)
+            return;
+        const Kelver kelver = gridModel.getKelverById(entry.id);
+        ui->infoId->setText(intToText(entry.id));
+        ui->InfoSurveyNumber->setText(kelver.getSurveyNumbersText());
+        ui->InfoCoords3->setVisible(true);
+        ui->elec3->setVisible(true);
+        ui->elec1->setText(QStringLiteral("P1 :"));
+        ui->elec2->setText(QStringLiteral("P2 :"));
+        ui->InfoCoords1->setText(coordinates(kelver.getElectrode(0)));
+        ui->InfoCoords2->setText(coordinates(kelver.getElectrode(1)));
+        ui->InfoCoords3->setText(coordinates(kelver.getElectrode(2)));
+    } else if (isCurrentType(entry.type)) {
+        if (gridModel.getDipoleIndex(entry.id) < 0)
+            return;
+        const CurrentDipole dipole = gridModel.getDipoleById(entry.id);
+        ui->infoId->setText(intToText(entry.id));
+        ui->InfoSurveyNumber->setText(dipole.getSurveyNumbersText());
+        ui->InfoCoords3->setVisible(false);
+        ui->elec3->setVisible(false);
+        ui->elec1->setText(QStringLiteral("CA :"));
+        ui->elec2->setText(QStringLiteral("CB :"));
+        ui->InfoCoords1->setText(coordinates(dipole.getElectrode(0)));
+        const Electrode cb = dipole.getElectrode(1);
+        if (cb.getX() >= infinityThreshold || cb.getY() >= infinityThreshold)
+            ui->InfoCoords2->setText(QStringLiteral("inf"));
+        else
+            ui->InfoCoords2->setText(coordinates(cb));
+    } else {
+        return;
+    }
+    for (QLabel* value : {ui->infoId, ui->InfoSurveyNumber, ui->InfoCoords1, ui->InfoCoords2, ui->InfoCoords3})
+        value->adjustSize();
+    // Top-left corner at the cursor; near the tab's edges the panel is cut off.
+    ui->PanelInfos->move(ui->SurveyGridStringGrid->mapTo(ui->PanelInfos->parentWidget(), QPoint(x, y)));
+    hoverPending = true;
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (ui->ShowPopupInfoAction->isChecked() && hoverPending && ui->PanelInfos->isHidden()) {
+        ui->PanelInfos->show();
+        ui->PanelInfos->raise();
+    }
+}
+
+void TMainForm::ShowPopupInfoActionExecute()
+{
+    // The action has flipped its check already; a pending panel shows at once.
+    Timer1Timer();
 }

@@ -455,6 +455,9 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
     if (!cellPainter || !painter)
         return;
     painter->save();
+    // The painter's symbols reach a few pixels past the cell's right edge: each cell keeps its
+    // painting to itself.
+    painter->setClipRect(rect, Qt::IntersectClip);
     PainterCanvas canvas(*painter, font());
     activeCanvas = &canvas;
     try {

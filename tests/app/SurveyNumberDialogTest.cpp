@@ -1,0 +1,177 @@
+#include "GridViewFixture.h"
+
+#include "app/editSurveyNumber.h"
+#include "model/Currentdipole.h"
+#include "model/Kelver.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+
+namespace {
+
+std::vector<QString> lines(const TSurveyNumberFrm& dialog)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < dialog.ui->ListBox1->count(); ++i)
+        texts.push_back(dialog.ui->ListBox1->item(i)->text());
+    return texts;
+}
+
+// Answers the dialog's input query from a list: a text to confirm, or nullopt to cancel.
+void answer(TSurveyNumberFrm& dialog, std::deque<std::optional<QString>> answers)
+{
+    dialog.askNumber = [answers = std::move(answers)](QString& text) mutable {
+        EXPECT_EQ(text, "0") << "the query comes preset to 0";
+        if (answers.empty())
+            return false;
+        const std::optional<QString> a = answers.front();
+        answers.pop_front();
+        if (!a)
+            return false;
+        text = *a;
+        return true;
+    };
+}
+
+} // namespace
+
+TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
+{
+    struct Case {
+        const char* name;
+        std::set<int> start;
+        std::deque<std::optional<QString>> answers;
+        std::vector<QString> shown;
+    };
+    const Case cases[] = {
+        {"nothing to start with", {}, {}, {}},
+        {"the preset 0 confirmed", {4, 7}, {QString("0")}, {"0", "4", "7"}},
+        {"numeric order, not text order", {}, {QString("5"), QString("12"), QString("3")}, {"3", "5", "12"}},
+        {"a number already there", {2, 10}, {QString("10")}, {"2", "10"}},
+        {"negative numbers", {0, 3}, {QString("-7")}, {"-7", "0", "3"}},
+        {"cancelled", {1}, {std::nullopt}, {"1"}},
+        {"letters, fractions, empty, too large",
+         {1},
+         {QString("abc"), QString("1.5"), QString(""), QString("2147483648")},
+         {"1"}},
+        {"largest and smallest int", {}, {QString("2147483647"), QString("-2147483648")}, {"-2147483648", "2147483647"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Kelver holder(5, c.start);
+        TSurveyNumberFrm dialog(nullptr, &holder);
+        EXPECT_EQ(lines(dialog).size(), c.start.size());
+        answer(dialog, c.answers);
+        for (std::size_t i = 0; i < std::max<std::size_t>(c.answers.size(), 1); ++i)
+            dialog.ui->AddButton->click();
+        EXPECT_EQ(lines(dialog), c.shown);
+        std::set<int> expected;
+        for (const QString& t : c.shown)
+            expected.insert(t.toInt());
+        EXPECT_EQ(dialog.getSurveyNumbers(), expected);
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, SurveyNumberDialogRemovesTheSelectedLine)
+{
+    CurrentDipole holder(2, std::set<int>{3, 8, 21});
+    TSurveyNumberFrm dialog(nullptr, &holder);
+    EXPECT_EQ(dialog.ui->Panel2->text(), "Survey number Current dipole 2");
+    EXPECT_EQ(dialog.windowTitle(), "Edit survey number");
+    if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("survey_number_dialog.png")));
+        dialog.hide();
+    }
+    dialog.ui->RemoveButton->click();
+    EXPECT_EQ(lines(dialog), (std::vector<QString>{"3", "8", "21"}));
+    dialog.ui->ListBox1->setCurrentRow(1);
+    dialog.ui->RemoveButton->click();
+    EXPECT_EQ(lines(dialog), (std::vector<QString>{"3", "21"}));
+    EXPECT_EQ(dialog.getSurveyNumbers(), (std::set<int>{3, 21}));
+    // The holder passed in is only read.
+    EXPECT_EQ(holder.getSurveyNumbers(), (std::set<int>{3, 8, 21}));
+
+    const Kelver receiver(4, std::set<int>{});
+    TSurveyNumberFrm other(nullptr, &receiver);
+    EXPECT_EQ(other.ui->Panel2->text(), "Survey number Kelver 4");
+}
+
+TEST_F(GridViewTest, EditButtonsStoreTheDialogsSetWhicheverWayItCloses)
+{
+    ui().SpinEdit1->setValue(3);
+    dblClick(2, 3);
+    choose(PlacementMode::Pole);
+    ui().SpinEdit2->setValue(6);
+    dblClick(5, 2);
+    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "3");
+    EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6");
+    const std::size_t recorded = History::instance()->undoCount();
+
+    int runs = 0;
+    QString heading;
+    main->surveyNumberDialogRunner = [&](TSurveyNumberFrm& dialog) {
+        ++runs;
+        heading = dialog.ui->Panel2->text();
+        answer(dialog, {QString("9")});
+        dialog.ui->AddButton->click();
+        dialog.reject(); // the close box
+    };
+    ui().EditKrSurveyNumber->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(heading, "Survey number Kelver 1");
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3, 9}));
+    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "3,9");
+
+    ui().EditInSurveyNumber->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(heading, "Survey number Current dipole 1");
+    EXPECT_EQ(model().getDipoleById(1).getSurveyNumbers(), (std::set<int>{6, 9}));
+    EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6,9");
+    EXPECT_EQ(History::instance()->undoCount(), recorded) << "survey-number edits are not recorded";
+
+    // Without a selected receiver or dipole the buttons do nothing.
+    ui().ClearGridAction->trigger();
+    ui().EditKrSurveyNumber->click();
+    ui().EditInSurveyNumber->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(GridViewTest, TheDialogRunsModallyAndItsCloseBoxKeepsTheEdits)
+{
+    dblClick(2, 3);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TSurveyNumberFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->parent(), main.get());
+        answer(*dialog, {QString("9")});
+        dialog->ui->AddButton->click();
+        dialog->close();
+    });
+    ui().EditKrSurveyNumber->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{0, 9}));
+    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "0,9");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Ok ends it the same way.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TSurveyNumberFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->ui->ListBox1->setCurrentRow(0);
+        dialog->ui->RemoveButton->click();
+        dialog->ui->OkButton->click();
+    });
+    ui().EditKrSurveyNumber->click();
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{9}));
+}

@@ -1,0 +1,214 @@
+#include "GridViewFixture.h"
+
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QLocale>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+class TargetBoxTest : public GridViewTest {
+protected:
+    // The cells of a grid image filled with the target's yellow (judged at their centre).
+    std::set<std::pair<int, int>> yellowCells()
+    {
+        const QImage image = gridImage();
+        std::set<std::pair<int, int>> cells;
+        for (int col = 0; col < grid()->colCount(); ++col)
+            for (int row = 0; row < grid()->rowCount(); ++row) {
+                const QRect r = grid()->cellRect(col, row);
+                if (!r.isEmpty() && image.pixel(r.center()) == qRgb(255, 255, 0))
+                    cells.insert({col, row});
+            }
+        return cells;
+    }
+    void selectRange(int left, int top, int right, int bottom)
+    {
+        const QAbstractItemModel* m = grid()->model();
+        grid()->selectionModel()->select(QItemSelection(m->index(top - 1, left - 1), m->index(bottom - 1, right - 1)),
+                                         QItemSelectionModel::ClearAndSelect);
+    }
+    void showTarget() { ui().ShowAnomalyCheckBox->click(); }
+};
+
+std::set<std::pair<int, int>> block(int colFrom, int colTo, int rowFrom, int rowTo)
+{
+    std::set<std::pair<int, int>> cells;
+    for (int c = colFrom; c <= colTo; ++c)
+        for (int r = rowFrom; r <= rowTo; ++r)
+            cells.insert({c, r});
+    return cells;
+}
+
+} // namespace
+
+TEST_F(TargetBoxTest, EachEditDrivesItsOwnField)
+{
+    struct Field {
+        QLineEdit* Ui::TMainForm::*edit;
+        double (Anomaly::*read)() const;
+        const char* typed;
+        double value;
+    };
+    // Distinct values, so that an edit wired to another field shows.
+    const Field fields[] = {
+        {&Ui::TMainForm::XAnomalyEdit, &Anomaly::getX, "11", 11},
+        {&Ui::TMainForm::YAnomalyEdit, &Anomaly::getY, "22", 22},
+        {&Ui::TMainForm::TopAnomalyEdit, &Anomaly::getTop, "33", 33},
+        {&Ui::TMainForm::WidthAnomalyEdit, &Anomaly::getWidth, "44", 44},
+        {&Ui::TMainForm::HeightAnomalyEdit, &Anomaly::getHeight, "55", 55},
+        {&Ui::TMainForm::DepthAnomalyEdit, &Anomaly::getDepth, "0066", 66},
+    };
+    for (const Field& f : fields) {
+        QLineEdit* edit = ui().*f.edit;
+        EXPECT_EQ(edit->text(), "0");
+        edit->selectAll();
+        QTest::keyClicks(edit, f.typed);
+    }
+    for (const Field& f : fields)
+        EXPECT_EQ((main->anomaly.*f.read)(), f.value) << (ui().*f.edit)->objectName().toStdString();
+    EXPECT_EQ(main->anomaly.getShow(), 0);
+    EXPECT_TRUE(History::instance()->isEmpty()) << "target edits are not recorded";
+
+    // Typing keeps digits only, at most four; clearing means 0.
+    QLineEdit* x = ui().XAnomalyEdit;
+    x->clear();
+    EXPECT_EQ(main->anomaly.getX(), 0.0);
+    QTest::keyClicks(x, "1-2.3a45");
+    EXPECT_EQ(x->text(), "1234");
+    EXPECT_EQ(main->anomaly.getX(), 1234.0);
+
+    // Text written by code is not limited and is read in the user's locale.
+    ui().YAnomalyEdit->setText(QLocale().toString(12.5));
+    EXPECT_EQ(main->anomaly.getY(), 12.5);
+    ui().YAnomalyEdit->setText("-120000");
+    EXPECT_EQ(main->anomaly.getY(), -120000.0);
+
+    // A text that is no number is reported; the field keeps its value.
+    ui().DepthAnomalyEdit->setText("abc");
+    EXPECT_EQ(main->anomaly.getDepth(), 66.0);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0], "'abc' is not a valid floating point value");
+}
+
+TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
+{
+    // 50 m spacing: column c stands for (c - 1) x 50 m.
+    struct Case {
+        const char* x;
+        const char* width;
+        const char* y;
+        const char* height;
+        std::set<std::pair<int, int>> cells;
+    };
+    const Case cases[] = {
+        {"0", "100", "0", "0", block(1, 3, 1, 1)},
+        {"25", "100", "50", "50", block(1, 3, 2, 3)},
+        {"50", "0", "0", "0", block(2, 2, 1, 1)},
+        {"49.9", "0", "0", "0", block(1, 1, 1, 1)},
+        {"-30", "60", "0", "0", block(1, 1, 1, 1)},
+        // The header column is filled over its text.
+        {"-60", "10", "100", "0", block(0, 0, 3, 3)},
+        {"-120", "10", "0", "0", {}},
+    };
+    EXPECT_TRUE(yellowCells().empty());
+    showTarget();
+    EXPECT_EQ(main->anomaly.getShow(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.width + " " + c.y + " " + c.height);
+        ui().XAnomalyEdit->setText(QLocale().toString(QString::fromLatin1(c.x).toDouble()));
+        ui().WidthAnomalyEdit->setText(c.width);
+        ui().YAnomalyEdit->setText(c.y);
+        ui().HeightAnomalyEdit->setText(c.height);
+        EXPECT_EQ(yellowCells(), c.cells);
+    }
+
+    // Hidden again: no fill, whatever the box holds.
+    ui().XAnomalyEdit->setText("0");
+    ui().WidthAnomalyEdit->setText("100");
+    showTarget();
+    EXPECT_TRUE(yellowCells().empty());
+    // Checked by code (as a survey file does) the footprint shows as well.
+    ui().ShowTargetAction->setChecked(true);
+    EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
+    EXPECT_EQ(main->anomaly.getShow(), 1);
+    EXPECT_EQ(yellowCells(), block(1, 3, 1, 1));
+}
+
+TEST_F(TargetBoxTest, ElectrodesArePaintedOverTheFootprint)
+{
+    choose(PlacementMode::Pole);
+    dblClick(4, 4);
+    dblClick(6, 5); // the selection moves to this pole
+    choose(PlacementMode::Kelver);
+    dblClick(2, 3); // P1 (2, 2), P2 (2, 3), P3 (3, 3), selected
+    showTarget();
+    ui().WidthAnomalyEdit->setText("250");
+    ui().HeightAnomalyEdit->setText("250");
+    const QImage image = gridImage();
+    auto colours = [&](int col, int row) {
+        std::set<QRgb> seen;
+        const QRect r = grid()->cellRect(col, row).adjusted(1, 1, -1, -1);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen;
+    };
+    // The selected receiver's highlight covers its cells; the unselected pole keeps yellow around its symbol.
+    EXPECT_FALSE(colours(2, 3).count(qRgb(255, 255, 0)));
+    EXPECT_GT(colours(2, 3).size(), 2u);
+    EXPECT_TRUE(colours(4, 4).count(qRgb(255, 255, 0)));
+    EXPECT_GT(colours(4, 4).size(), 3u);
+    EXPECT_EQ(colours(5, 5), (std::set<QRgb>{qRgb(255, 255, 0)}));
+}
+
+TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
+{
+    struct Case {
+        double spacingX;
+        double spacingY;
+        int left, top, right, bottom;
+        QString x, y, width, height;
+    };
+    const Case cases[] = {
+        {50, 25, 3, 2, 5, 2, "100", "25", "100", "0"},
+        {2.5, 50, 4, 1, 6, 1, "7", "0", "5", "0"},
+        {50, 50, 1, 1, 1, 1, "0", "0", "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacingX);
+        open(8, 6, c.spacingX, c.spacingY);
+        ui().TopAnomalyEdit->setText("7");
+        ui().DepthAnomalyEdit->setText("9");
+        selectRange(c.left, c.top, c.right, c.bottom);
+        ui().DefineTarget->trigger();
+        EXPECT_EQ(ui().XAnomalyEdit->text(), c.x);
+        EXPECT_EQ(ui().YAnomalyEdit->text(), c.y);
+        EXPECT_EQ(ui().WidthAnomalyEdit->text(), c.width);
+        EXPECT_EQ(ui().HeightAnomalyEdit->text(), c.height);
+        EXPECT_EQ(main->anomaly.getX(), c.x.toDouble());
+        EXPECT_EQ(main->anomaly.getHeight(), c.height.toDouble());
+        EXPECT_EQ(main->anomaly.getTop(), 7.0);
+        EXPECT_EQ(main->anomaly.getDepth(), 9.0);
+        EXPECT_EQ(main->anomaly.getShow(), 0);
+    }
+
+    // A right click on the grid opens the menu and leaves the selection as it is.
+    open();
+    selectRange(2, 2, 4, 3);
+    const QPoint at = grid()->visualRect(grid()->model()->index(4, 4)).center();
+    QTest::mouseClick(grid()->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid()->viewport(), &menu);
+    EXPECT_TRUE(main->PopupMenuGrid->isVisible());
+    main->PopupMenuGrid->hide();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(grid()->selectionRange(left, top, right, bottom));
+    EXPECT_EQ(std::tie(left, top, right, bottom), std::make_tuple(2, 2, 4, 3));
+    showTarget();
+    ui().DefineTarget->trigger();
+    EXPECT_EQ(yellowCells(), block(2, 4, 2, 3));
+}
