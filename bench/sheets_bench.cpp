@@ -1,6 +1,6 @@
 // The summary sheets of a large survey: 200 receivers x 1000 current dipoles, every pair listed
 // (400,000 measure-point rows), refreshed whole and written as the text summary.
-#include "model/Kelvergrid.h"
+#include "BenchSurveys.h"
 #include "sheets/SheetExport.h"
 #include "sheets/Summarysheet.h"
 
@@ -18,25 +18,12 @@
 
 namespace {
 
-constexpr int receivers = 200;
-constexpr int dipoles = 1000;
+using benchsurvey::dipoles;
+using benchsurvey::receivers;
 
-// 201 x 201 nodes, 5 m apart: receivers in rows 2 to 11, dipoles in rows 20 to 29.
 const KelverGrid& survey()
 {
-    static const KelverGrid grid = [] {
-        KelverGrid g;
-        g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
-        for (int i = 0; i < receivers; ++i)
-            g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
-        for (int j = 0; j < dipoles; ++j) {
-            const int x = 1 + j % 200;
-            const int y = 20 + (j / 200) * 2;
-            g.addDipole(x, y, x + 0.5 * (j % 3), y + 1, {2, 3}, false);
-        }
-        return g;
-    }();
-    return grid;
+    return benchsurvey::large();
 }
 
 struct Sheets {
