@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -95,6 +96,9 @@ TMainForm::TMainForm(QWidget* parent)
 
         FormCreate();
         connectCommands();
+        connectSheetCommands();
+        connectExportCommands();
+        connectFileCommands();
         TimerLog->start();
         Timer1->start();
     } catch (...) {
@@ -160,7 +164,7 @@ void TMainForm::readSettings(const SettingsStore& store)
         }
     };
     // Only the low byte of the stored code is the separator.
-    readInt("TabSeparateur", [this](std::int32_t v) { separator = static_cast<char>(v & 0xFF); });
+    readInt("TabSeparateur", [this](std::int32_t v) { sheetExporter.setSeparator(v & 0xFF); });
     readInt("Top", [this](std::int32_t v) { startBounds.top = v; });
     readInt("Left", [this](std::int32_t v) { startBounds.left = v; });
     readInt("Width", [this](std::int32_t v) { startBounds.width = v; });
@@ -184,7 +188,7 @@ void TMainForm::readSettings(const SettingsStore& store)
 void TMainForm::writeSettings(SettingsStore& store)
 {
     const QRect bounds = frameGeometry();
-    store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(separator));
+    store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(sheetExporter.separator()));
     store.writeInt(QStringLiteral("Top"), bounds.top());
     store.writeInt(QStringLiteral("Left"), bounds.left());
     store.writeInt(QStringLiteral("Height"), bounds.height());
@@ -211,18 +215,18 @@ void TMainForm::applyStartBounds()
 
 void TMainForm::FormCreate()
 {
-    switch (separator) {
-    case 9:
+    // The stored separator was normalized when read: tab, blank, semicolon, else the comma.
+    switch (sheetExporter.separator()) {
+    case tabSeparator:
         ui->Tabulation1->setChecked(true);
         break;
-    case 32:
+    case blankSeparator:
         ui->Space1->setChecked(true);
         break;
-    case 59:
+    case semicolonSeparator:
         ui->Semicomma1->setChecked(true);
         break;
     default:
-        separator = 44;
         ui->Comma1->setChecked(true);
         break;
     }
@@ -232,6 +236,11 @@ void TMainForm::FormCreate()
     gridZoomFactor = 1.0;
     gridZoomIndex = 3;
     anomaly = Anomaly(0, 0, 0, 0, 0, 0, 0);
+    // Binding lays the three sheets out once, without data.
+    mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
+    rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
+    txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
+    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &gridModel, coordinateFormat);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }
 
@@ -252,9 +261,7 @@ void TMainForm::FormShow()
     raise();
     activateWindow();
     updateGpsOption();
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1)
-        openSurveyFile(arguments.mid(1).join(QLatin1Char(' ')).toStdString());
+    openCommandLine(QCoreApplication::arguments());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -429,4 +436,6 @@ void TMainForm::PageControl1Change()
     // The other pages rebuild themselves with their views.
     if (ui->PageControl1->currentIndex() == 0)
         refreshSelectionPanel();
+    else if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
+        summarySheet.refresh();
 }

@@ -4,7 +4,10 @@
 #include "model/Anomaly.h"
 #include "model/Kelvergrid.h"
 #include "platform/CellCanvas.h"
+#include "sheets/SheetExport.h"
+#include "sheets/SheetTable.h"
 #include "sheets/Summarysheet.h"
+#include "view/SheetTableModel.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,7 +26,9 @@ class History;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QPrinter;
 class SettingsStore;
+struct SheetPrintLayout;
 class TSurveyNumberFrm;
 
 namespace Ui {
@@ -47,6 +53,8 @@ inline constexpr int baseCellSize = 32;
 //   MainFormCommands.cpp  the command table and the grid commands (clears, undo, redo)
 //   MainFormSelection.cpp the selection panel and the survey-number edits (grid view)
 //   MainFormFiles.cpp     opening and saving surveys (survey files)
+//   MainFormSheets.cpp    the View Sheet tab: sheet printing, sheet exports, separator menu
+//   MainFormExport.cpp    the position exports and View on Google Earth
 // A Qt menu item is the action it shows: the items linked to an action carry the action's name
 // (`CreateGridAction` is the "Create grid" item), the others their own (`Saveas1`). Each
 // toolbar button is an action of its own named after the button (`UndoButton`), which triggers
@@ -152,16 +160,57 @@ public:
     void ShowPopupInfoActionExecute();
 
     // --- Survey files (MainFormFiles.cpp) ------------------------------------------------------
-    // Opens a survey file, chosen in a dialog when `path` is empty (UTF-8).
+    // Opens a survey file, chosen in a dialog when `path` is empty (UTF-8). By its extension: a
+    // positions CSV (".csv"), a Google Earth document (".kml", not yet supported), otherwise a
+    // survey file. A file that cannot be opened leaves the open survey, its history and the
+    // commands as they were; every failure is shown.
     void openSurveyFile(const std::string& path);
+    // Writes the survey folder (".tom", ".txt", ".kml", ".gpx" named after the grid name) into
+    // the folder of `path`, or into a folder chosen in a dialog when `path` is empty, then opens
+    // the saved survey file again. A failure names the file and ends the save.
     void saveSurvey(const QString& path);
+    // The show path's part: the arguments after the program's own name, joined with single
+    // blanks, name the file to open; without any nothing is opened.
+    void openCommandLine(const QStringList& arguments);
+    // The two readers of the open: each reads and checks its whole file first, and false means
+    // the file was refused, the reason shown and nothing changed. Once the survey is being
+    // replaced, errors pass to the caller.
+    bool readSurveyFile(const std::string& path);
+    bool importCsv(const std::string& path);
+    void connectFileCommands();
+    // The first steps of every open that replaces the survey: history, file caption, Creation tab,
+    // map state, the grid model's receivers and dipoles.
+    void resetSurveyForOpen(const std::string& path);
+    // The target box and its six edits and check box, keeping the box's values exactly.
+    void showTargetBox(const Anomaly& target);
+
+    // --- Summary sheets (MainFormSheets.cpp) ---------------------------------------------------
+    void PrintElectrodeClick();
+    void KelverListPrintClick();
+    void CurrentDipoleListPrintClick();
+    void ExportElectrodeClick();
+    void KelverListExportClick();
+    void CurrentDipoleListExportClick();
+    void Spreadsheet1Click();
+    // One of the four separator items; its "tag" is the separator's character code.
+    void separatorClick(QAction* item);
+
+    // --- Position exports and View on Google Earth (MainFormExport.cpp) ------------------------
+    // Both View on Google Earth actions; the action's "elevation" (0 or 1) is the elevation flag.
+    void ViewOnGoogleEarthExecute(QAction* sender);
+    void ExportPositionsClick();
+    void ExportPositionsKelveViewerClick();
+    void ExportPosKNClick();
+
+    // The print set-up step before a sheet prints: true to print on the printer as it was set.
+    // By default the print dialog; tests put their own step here.
+    std::function<bool(QPrinter&)> printDialogRunner;
 
     // Runs the survey-number dialog modally; tests put their own driver here.
     std::function<void(TSurveyNumberFrm&)> surveyNumberDialogRunner;
 
     // --- State ---------------------------------------------------------------------------------
     KelverGrid gridModel;
-    char separator = 0;
     bool gridCreated = false;
     std::int32_t mapImageLeft = 0;
     std::int32_t mapImageTop = 0;
@@ -183,7 +232,19 @@ public:
     std::int32_t hoverCol = -1;
     std::int32_t hoverRow = -1;
     bool hoverPending = false;
+    // The three sheets of the View Sheet tab, their views' models (declared after the sheets,
+    // which they listen to), the sheet binding them to the model, and the export commands with
+    // the separator in force ("TabSeparateur").
+    SheetTable measurePointSheet;
+    SheetTable receiverSheet;
+    SheetTable dipoleSheet;
+    SheetTableModel mpModel{measurePointSheet};
+    SheetTableModel rxModel{receiverSheet};
+    SheetTableModel txModel{dipoleSheet};
     SummarySheet summarySheet;
+    SheetExporter sheetExporter;
+    // The folder the network positions dialog opens in, kept for the run.
+    QString csvDefaultFolder;
     History* history;
     std::int32_t gpsOption = 0;
     std::string logFolder;
@@ -213,6 +274,15 @@ private:
     void connectCommands();
     void linkToolButton(QAction* button, QAction* command);
     void connectGridView();
+    // MainFormSheets.cpp
+    void connectSheetCommands();
+    // The sheet's table after the print set-up step; a failure is shown.
+    void printSheetTable(const SheetTable& sheet, const SheetPrintLayout& layout);
+    QPrinter& sheetPrinter();
+    // MainFormExport.cpp
+    void connectExportCommands();
+    // The grid name stored by the survey-grid dialog; empty before the dialog exists.
+    QString storedGridName() const;
     // After undo or redo: the string grid's size and headers and the survey-grid dialog's values
     // follow the restored model.
     void alignViewsWithModel();
@@ -228,6 +298,8 @@ private:
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;
+    // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
+    std::unique_ptr<QPrinter> printer;
 };
 
 // The program's main window, set while it exists.

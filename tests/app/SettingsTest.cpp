@@ -50,7 +50,7 @@ TEST_F(AppTest, SettingsSurviveARestart)
     const QRect bounds = main->frameGeometry();
     ui().LatLongDMSAction->trigger();
     ui().ShowPopupInfoAction->trigger();
-    main->separator = 59;
+    ui().Semicomma1->trigger();
     colours->borderColorV = 0x123456;
     colours->selectedColorIPole = 0x00FF00;
     restart();
@@ -59,7 +59,7 @@ TEST_F(AppTest, SettingsSurviveARestart)
     EXPECT_EQ(main->gpsOption, 1);
     EXPECT_EQ(coordinateFormat, 1);
     EXPECT_FALSE(ui().ShowPopupInfoAction->isChecked());
-    EXPECT_EQ(main->separator, 59);
+    EXPECT_EQ(main->sheetExporter.separator(), 59);
     EXPECT_TRUE(ui().Semicomma1->isChecked());
     EXPECT_EQ(colours->borderColorV, 0x123456);
     EXPECT_EQ(colours->selectedColorIPole, 0x00FF00);
@@ -82,7 +82,7 @@ TEST_F(AppTest, StoredValuesAreReadAsTheirKindsSay)
     for (const Case& c : cases) {
         writeStored({{QStringLiteral("TabSeparateur"), QString::fromLatin1(c.separator)}});
         start();
-        EXPECT_EQ(main->separator, c.expected) << c.separator;
+        EXPECT_EQ(main->sheetExporter.separator(), c.expected) << c.separator;
         EXPECT_TRUE(main->findChild<QAction*>(QString::fromLatin1(c.checked))->isChecked()) << c.separator;
         stop();
     }

@@ -45,7 +45,7 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_EQ(main->anomaly, Anomaly());
     EXPECT_EQ(main->hoverCol, -1);
     EXPECT_EQ(main->hoverRow, -1);
-    EXPECT_EQ(main->separator, 44);
+    EXPECT_EQ(main->sheetExporter.separator(), 44);
     EXPECT_TRUE(ui().Comma1->isChecked());
     EXPECT_TRUE(ui().ShowPopupInfoAction->isChecked());
     EXPECT_TRUE(ui().LatLongDecimalAction->isChecked());

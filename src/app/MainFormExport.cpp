@@ -1,0 +1,58 @@
+#include "app/MainForm.h"
+
+#include "app/SlotGuard.h"
+#include "app/SurveyGrid.h"
+#include "files/KmlWriter.h"
+#include "files/PositionExports.h"
+#include "platform/Prompt.h"
+
+#include "ui_MainForm.h"
+#include "ui_SurveyGrid.h"
+
+// The position exports of the Export menu and the two View on Google Earth commands. Each asks
+// through the prompt, writes its file whole or not at all, and shows a failure with the file and
+// the reason; the survey is only read.
+
+void TMainForm::connectExportCommands()
+{
+    auto command = [this](QAction* action, const char* name, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
+    };
+    command(ui->Exportpositions1, "ExportPositionsClick", &TMainForm::ExportPositionsClick);
+    command(ui->ExportPositions, "ExportPositionsKelveViewerClick", &TMainForm::ExportPositionsKelveViewerClick);
+    command(ui->ExportPosKN, "ExportPosKNClick", &TMainForm::ExportPosKNClick);
+    for (QAction* action : {ui->ViewOnGoogleEarth, ui->ViewOnGoogleEarthElev}) {
+        connect(action, &QAction::triggered, this, [this, action] {
+            runGuarded("ViewOnGoogleEarthExecute", [this, action] { ViewOnGoogleEarthExecute(action); });
+        });
+    }
+}
+
+QString TMainForm::storedGridName() const
+{
+    return SurveyGridForm ? QString::fromStdString(SurveyGridForm->values.parameters.nameText()) : QString();
+}
+
+void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
+{
+    // The document is named after the name edit as it reads now, stored or not.
+    const QString name = SurveyGridForm ? SurveyGridForm->ui->GridNameEdt->text() : QString();
+    const int withElevation = sender->property("elevation").toInt();
+    viewOnGoogleEarth(KmlSurvey{gridModel, anomaly, ui->ShowAnomalyCheckBox->isChecked(), name, kmlIconBase()},
+                      withElevation, prompt());
+}
+
+void TMainForm::ExportPositionsClick()
+{
+    exportElectrodePositions(gridModel, storedGridName(), prompt());
+}
+
+void TMainForm::ExportPositionsKelveViewerClick()
+{
+    exportViewerPositions(gridModel, storedGridName(), prompt());
+}
+
+void TMainForm::ExportPosKNClick()
+{
+    exportNetworkPositions(gridModel, storedGridName(), csvDefaultFolder, prompt());
+}

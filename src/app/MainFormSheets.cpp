@@ -1,0 +1,100 @@
+#include "app/MainForm.h"
+
+#include "app/SlotGuard.h"
+#include "platform/Prompt.h"
+#include "platform/widgets/QtPrintCanvas.h"
+#include "sheets/SheetPrint.h"
+
+#include "ui_MainForm.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolButton>
+
+// The View Sheet tab's print and export buttons and the spreadsheet commands of the Export menu.
+// None of them refreshes the sheets: they print and write what the sheets last showed.
+
+void TMainForm::connectSheetCommands()
+{
+    auto button = [this](QToolButton* b, const char* name, void (TMainForm::*handler)()) {
+        connect(b, &QToolButton::clicked, this, [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
+    };
+    button(ui->PrintElectrode, "PrintElectrodeClick", &TMainForm::PrintElectrodeClick);
+    button(ui->KelverListPrint, "KelverListPrintClick", &TMainForm::KelverListPrintClick);
+    button(ui->CurrentDipoleListPrint, "CurrentDipoleListPrintClick", &TMainForm::CurrentDipoleListPrintClick);
+    button(ui->ExportElectrode, "ExportElectrodeClick", &TMainForm::ExportElectrodeClick);
+    button(ui->KelverListExport, "KelverListExportClick", &TMainForm::KelverListExportClick);
+    button(ui->CurrentDipoleListExport, "CurrentDipoleListExportClick", &TMainForm::CurrentDipoleListExportClick);
+
+    connect(ui->Spreadsheet1, &QAction::triggered, this,
+            [this] { runGuarded("Spreadsheet1Click", [this] { Spreadsheet1Click(); }); });
+    for (QAction* item : {ui->Comma1, ui->Semicomma1, ui->Space1, ui->Tabulation1}) {
+        connect(item, &QAction::triggered, this,
+                [this, item] { runGuarded("separatorClick", [this, item] { separatorClick(item); }); });
+    }
+}
+
+QPrinter& TMainForm::sheetPrinter()
+{
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+void TMainForm::printSheetTable(const SheetTable& sheet, const SheetPrintLayout& layout)
+{
+    QPrinter& target = sheetPrinter();
+    const bool confirmed = printDialogRunner ? printDialogRunner(target) : [&] {
+        QPrintDialog dialog(&target, this);
+        return dialog.exec() == QDialog::Accepted;
+    }();
+    if (!confirmed)
+        return;
+    QtPrintCanvas canvas(target);
+    QString error;
+    if (!printSheet(canvas, sheet, layout, error))
+        prompt().showMessage(error);
+}
+
+void TMainForm::PrintElectrodeClick()
+{
+    printSheetTable(measurePointSheet, measurePointPrintLayout);
+}
+
+void TMainForm::KelverListPrintClick()
+{
+    printSheetTable(receiverSheet, receiverPrintLayout);
+}
+
+void TMainForm::CurrentDipoleListPrintClick()
+{
+    printSheetTable(dipoleSheet, dipolePrintLayout);
+}
+
+// A failed write has been shown by the exporter, with the file and the reason.
+
+void TMainForm::ExportElectrodeClick()
+{
+    sheetExporter.exportSheet(prompt(), measurePointSheet);
+}
+
+void TMainForm::KelverListExportClick()
+{
+    sheetExporter.exportSheet(prompt(), receiverSheet);
+}
+
+void TMainForm::CurrentDipoleListExportClick()
+{
+    sheetExporter.exportSheet(prompt(), dipoleSheet);
+}
+
+void TMainForm::Spreadsheet1Click()
+{
+    sheetExporter.exportSpreadsheetPair(prompt(), receiverSheet, dipoleSheet);
+}
+
+void TMainForm::separatorClick(QAction* item)
+{
+    item->setChecked(true);
+    sheetExporter.setSeparator(item->property("tag").toInt());
+}

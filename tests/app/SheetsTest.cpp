@@ -1,0 +1,356 @@
+#include "SheetWindowFixture.h"
+
+#include "platform/widgets/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+
+namespace {
+
+// The coordinate cells of a sheet row joined again by blanks.
+QString coordinateCells(QTableView* view, int row, int first, int last)
+{
+    QStringList parts;
+    for (int c = first; c <= last; ++c)
+        parts << view->model()->index(row - 1, c).data().toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
+{
+    QTableView* mp = ui().MeasurePointListStringGrid;
+    QTableView* rx = ui().KelverListStringGrid;
+    QTableView* tx = ui().CurrentDipoleListStringGrid;
+    // Placing does not rebuild the sheets; showing their tab does.
+    EXPECT_EQ(shownRows(rx), 2);
+    EXPECT_EQ(shownRows(tx), 2);
+    showSheets();
+    EXPECT_EQ(ui().PageControl1->currentIndex(), 3);
+
+    EXPECT_EQ(shownRows(mp), 4);
+    EXPECT_EQ(shownRows(rx), 5);
+    EXPECT_EQ(shownRows(tx), 4);
+    EXPECT_EQ(mp->model()->columnCount(), 9);
+    EXPECT_EQ(rx->model()->columnCount(), 7);
+    EXPECT_EQ(tx->model()->columnCount(), 7);
+
+    struct Case {
+        QTableView* view;
+        int col;
+        int row;
+        const char* text;
+    };
+    const Case cells[] = {
+        {mp, 6, 0, "Report point"}, {mp, 8, 0, "Survey numbers"}, {mp, 0, 1, "1"}, {mp, 1, 1, "1"},
+        {mp, 2, 1, "CH1"},          {mp, 3, 1, "1"},              {mp, 0, 2, "2"}, {mp, 2, 2, "CH2"},
+        {mp, 0, 3, ""},             {rx, 0, 0, "Kr"},             {rx, 4, 0, "Latitude"},
+        {rx, 0, 1, "1"},            {rx, 1, 1, "P1"},             {rx, 2, 1, "50.00"},
+        {rx, 3, 1, "50.00"},        {rx, 1, 3, "P3"},             {rx, 2, 3, "100.00"},
+        {rx, 3, 3, "100.00"},       {rx, 1, 4, ""},               {tx, 0, 0, "In"},
+        {tx, 1, 1, "CA"},           {tx, 2, 1, "150.00"},         {tx, 3, 1, "150.00"},
+        {tx, 1, 2, "CB"},           {tx, 2, 2, "200.00"},         {tx, 3, 2, "150.00"},
+    };
+    for (const Case& c : cells)
+        EXPECT_EQ(shownCell(c.view, c.col, c.row), QString::fromLatin1(c.text))
+            << c.view->objectName().toStdString() << " (" << c.col << ", " << c.row << ")";
+
+    // The coordinate cells are the electrode's position in the chosen form, one part per cell.
+    const Electrode p1 = model().getKelver(0).getElectrode(0);
+    EXPECT_EQ(coordinateCells(rx, 1, 4, 5),
+              p1.getCoordinateText(model().getSpacingX(), model().getSpacingY(), model().getOrigin(),
+                                   model().getAzimuth(), true));
+    EXPECT_FALSE(shownCell(rx, 4, 1).isEmpty());
+    // Report point of CH1 lies between the dipole and the channel's electrodes, below ground.
+    EXPECT_TRUE(shownCell(mp, 6, 1).startsWith(QLatin1Char('-'))) << shownCell(mp, 6, 1).toStdString();
+
+    // Undo while the tab is shown rebuilds it.
+    ui().Undo->trigger();
+    EXPECT_EQ(model().getDipoleCount(), 1);
+    EXPECT_EQ(shownRows(tx), 4) << "the undone CB leaves the dipole with its CA";
+    EXPECT_EQ(shownCell(tx, 2, 2), QString());
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
+{
+    showSheets();
+    QTableView* rx = ui().KelverListStringGrid;
+    QTableView* tx = ui().CurrentDipoleListStringGrid;
+    struct Case {
+        QAction* action;
+        int columns;
+        const char* column4;
+        int width4Rx;
+        int width4Tx;
+        int panelRx;
+        int panelTx;
+    };
+    const Case cases[] = {{ui().UTMAction, 8, "Zone", 60, 58, 505, 495},
+                          {ui().LatLongDMSAction, 7, "Latitude", 120, 116, 565, 553},
+                          {ui().UTMAction, 8, "Zone", 60, 58, 505, 495},
+                          {ui().LatLongDecimalAction, 7, "Latitude", 120, 116, 565, 553}};
+    for (const Case& c : cases) {
+        c.action->trigger();
+        QApplication::processEvents();
+        const std::string form = c.action->objectName().toStdString();
+        for (QTableView* view : {rx, tx}) {
+            EXPECT_EQ(view->model()->columnCount(), c.columns) << form;
+            EXPECT_EQ(shownCell(view, 4, 0), QString::fromLatin1(c.column4)) << form;
+            EXPECT_EQ(shownCell(view, c.columns - 1, 0), QStringLiteral("Survey numbers")) << form;
+        }
+        EXPECT_EQ(rx->horizontalHeader()->sectionSize(4), c.width4Rx) << form;
+        EXPECT_EQ(tx->horizontalHeader()->sectionSize(4), c.width4Tx) << form;
+        EXPECT_EQ(ui().Panel3->width(), c.panelRx) << form;
+        EXPECT_EQ(ui().Panel4->width(), c.panelTx) << form;
+        EXPECT_EQ(ui().Panel2->width(), 615) << form;
+        // The coordinate cells follow the form: zone, easting, northing for UTM/UPS.
+        const Electrode p3 = model().getKelver(0).getElectrode(2);
+        EXPECT_EQ(coordinateCells(rx, 3, 4, c.columns - 2),
+                  p3.getCoordinateText(model().getSpacingX(), model().getSpacingY(), model().getOrigin(),
+                                       model().getAzimuth(), true))
+            << form;
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
+{
+    showSheets();
+    struct Case {
+        QAction* item;
+        char separator;
+        const char* fileTypes;
+    };
+    const Case cases[] = {{ui().Comma1, ',', "Text file  (*.txt);;CSV  (*.csv)"},
+                          {ui().Semicomma1, ';', "Text file  (*.txt);;CSV  (*.csv)"},
+                          {ui().Space1, ' ', "Text file  (*.txt)"},
+                          {ui().Tabulation1, '\t', "Text file  (*.txt);;TSV  (*.tsv)"}};
+    for (const Case& c : cases) {
+        c.item->trigger();
+        const QString sep(QLatin1Char(c.separator));
+        const std::string name(1, c.separator);
+        EXPECT_TRUE(c.item->isChecked());
+        EXPECT_EQ(main->sheetExporter.separator(), c.separator);
+
+        const QString path = file("receivers.txt");
+        prompt.paths.push_back(path);
+        click(ui().KelverListExport);
+        EXPECT_TRUE(prompt.dialogs.back().contains(QString::fromLatin1(c.fileTypes))) << name;
+        const QStringList lines = crlfLines(path);
+        ASSERT_EQ(lines.size(), 5) << name;
+        // Headers with a blank stand in quotes; data cells never do.
+        EXPECT_EQ(lines[0], QStringList({"Kr", "EL", "X", "Y", "Latitude", "Longitude", "\"Survey numbers\""}).join(sep))
+            << name;
+        EXPECT_TRUE(lines[1].startsWith(QStringList({"1", "P1", "50.00", "50.00", ""}).join(sep))) << name;
+        EXPECT_EQ(lines[4], QString(6, QLatin1Char(c.separator))) << name;
+    }
+
+    // Each sheet's own button writes its own sheet.
+    struct Button {
+        QToolButton* button;
+        const char* header;
+        int lines;
+    };
+    const Button buttons[] = {{ui().ExportElectrode, "#\tKr\tCh\tIn\t\"Mid X\"", 4},
+                              {ui().KelverListExport, "Kr\tEL\tX\tY\tLatitude", 5},
+                              {ui().CurrentDipoleListExport, "In\tEL\tX\tY\tLatitude", 4}};
+    for (const Button& b : buttons) {
+        const QString path = file("sheet.tsv");
+        prompt.paths.push_back(path);
+        click(b.button);
+        const QStringList lines = crlfLines(path);
+        ASSERT_EQ(lines.size(), b.lines) << b.header;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(b.header))) << lines[0].toStdString();
+    }
+
+    // The dialog offers the name confirmed last; cancelling writes nothing.
+    QFile::remove(file("sheet.tsv"));
+    const std::size_t dialogs = prompt.dialogs.size();
+    click(ui().ExportElectrode);
+    EXPECT_EQ(prompt.dialogs.size(), dialogs + 1);
+    EXPECT_TRUE(prompt.dialogs.back().contains(file("sheet.tsv")));
+    EXPECT_FALSE(QFileInfo::exists(file("sheet.tsv")));
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // A file that cannot be written is named in the message.
+    const QString blocked = file("missing/folder/sheet.txt");
+    prompt.paths.push_back(blocked);
+    click(ui().CurrentDipoleListExport);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.txt"))) << prompt.messages[0].toStdString();
+}
+
+TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
+{
+    showSheets();
+    ui().Semicomma1->trigger();
+    EXPECT_TRUE(ui().Spreadsheet1->isEnabled());
+
+    const QString chosen = file("line.4.csv");
+    prompt.paths.push_back(chosen);
+    ui().Spreadsheet1->trigger();
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    const QStringList rx = crlfLines(file("line.4_RX.csv"));
+    const QStringList tx = crlfLines(file("line.4_TX.csv"));
+    ASSERT_EQ(rx.size(), 5);
+    ASSERT_EQ(tx.size(), 4);
+    EXPECT_EQ(rx[0], QStringLiteral("Kr;EL;X;Y;Latitude;Longitude;\"Survey numbers\""));
+    EXPECT_TRUE(tx[1].startsWith(QStringLiteral("1;CA;150.00;150.00;"))) << tx[1].toStdString();
+    EXPECT_TRUE(tx[2].startsWith(QStringLiteral("1;CB;200.00;150.00;"))) << tx[2].toStdString();
+
+    // A pole placed since: the pair still holds the sheets as last shown, until the tab shows again.
+    showCreation();
+    choose(PlacementMode::Pole);
+    dblClick(5, 2);
+    ASSERT_EQ(model().getDipoleCount(), 2);
+    prompt.paths.push_back(file("pair"));
+    ui().Spreadsheet1->trigger();
+    EXPECT_EQ(crlfLines(file("pair_TX")).size(), 4);
+    showSheets();
+    prompt.paths.push_back(file("pair"));
+    ui().Spreadsheet1->trigger();
+    const QStringList after = crlfLines(file("pair_TX"));
+    ASSERT_EQ(after.size(), 6);
+    EXPECT_EQ(after[4], QStringLiteral("2;CB;inf;inf;inf;inf;") + shownCell(ui().CurrentDipoleListStringGrid, 6, 4));
+
+    // Cancelled: nothing is written or shown.
+    QFile::remove(file("pair_RX"));
+    ui().Spreadsheet1->trigger();
+    EXPECT_FALSE(QFileInfo::exists(file("pair_RX")));
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // The receiver file fails: the dipole file is not attempted, and the message names the file.
+    prompt.paths.push_back(file("none/pair.csv"));
+    ui().Spreadsheet1->trigger();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("pair_RX.csv"))) << prompt.messages[0].toStdString();
+}
+
+TEST_F(SheetWindowTest, TheSeparatorSurvivesARestart)
+{
+    ui().Space1->trigger();
+    ui().Space1->trigger(); // the checked item stays checked
+    EXPECT_TRUE(ui().Space1->isChecked());
+    EXPECT_FALSE(ui().Comma1->isChecked());
+    restart();
+    const QSettings stored(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(SettingsStore::groupName() + QStringLiteral("/TabSeparateur")).toString(), QStringLiteral("32"));
+    EXPECT_TRUE(ui().Space1->isChecked());
+    EXPECT_EQ(main->sheetExporter.separator(), ' ');
+
+    createGrid();
+    showSheets();
+    prompt.paths.push_back(file("after-restart.txt"));
+    click(ui().CurrentDipoleListExport);
+    const QStringList lines = crlfLines(file("after-restart.txt"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("In EL X Y Latitude Longitude \"Survey numbers\""));
+    EXPECT_EQ(lines[1], QStringLiteral("      "));
+}
+
+TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
+{
+    showSheets();
+    QString pdf;
+    bool confirm = true;
+    int steps = 0;
+    main->printDialogRunner = [&](QPrinter& printer) {
+        ++steps;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return confirm;
+    };
+    struct Case {
+        QToolButton* button;
+        QStringList texts;
+        int pages;
+    };
+    const Case cases[] = {
+        {ui().PrintElectrode, {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 2},
+        {ui().KelverListPrint, {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 2},
+        {ui().CurrentDipoleListPrint, {"CA", "CB", "150.00", "200.00"}, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.button->objectName().toStdString();
+        pdf = file("sheet.pdf");
+        QFile::remove(pdf);
+        click(c.button);
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << name;
+        QString text;
+        ASSERT_EQ(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text), 0) << name;
+        for (const QString& t : c.texts)
+            EXPECT_TRUE(text.contains(t)) << name << ": " << t.toStdString() << " in\n" << text.toStdString();
+        // pdftotext ends every page with a form feed.
+        EXPECT_EQ(text.count(QLatin1Char('\f')), c.pages) << name;
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // Cancelled at the print step: nothing is printed.
+    confirm = false;
+    pdf = file("cancelled.pdf");
+    click(ui().PrintElectrode);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // A job that cannot start says so.
+    confirm = true;
+    pdf = file("no/such/folder/sheet.pdf");
+    click(ui().KelverListPrint);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.pdf"))) << prompt.messages[0].toStdString();
+}
+
+TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
+{
+    showSheets();
+    const QImage image = ui().ViewSheetTbs->grab().toImage();
+    if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("view_sheet_tab.png")));
+    ASSERT_FALSE(image.isNull());
+
+    // Left to right: measure points, receivers, dipoles, each above its print and export buttons.
+    EXPECT_EQ(ui().Panel3->x(), ui().Panel2->x() + ui().Panel2->width());
+    EXPECT_EQ(ui().Panel4->x(), ui().Panel3->x() + ui().Panel3->width());
+    for (QToolButton* b : {ui().PrintElectrode, ui().ExportElectrode}) {
+        EXPECT_GT(b->mapTo(ui().Panel2, QPoint(0, 0)).y(), ui().MeasurePointListStringGrid->height() - 1);
+        EXPECT_TRUE(b->isVisible());
+    }
+    EXPECT_EQ(ui().PrintElectrode->toolTip(), QStringLiteral("Print"));
+    EXPECT_EQ(ui().CurrentDipoleListExport->toolTip(), QStringLiteral("Export electrodes grid"));
+
+    // Header texts and data cells are drawn; the blank last row is empty.
+    QTableView* rx = ui().KelverListStringGrid;
+    const QPoint at = rx->mapTo(ui().ViewSheetTbs, QPoint(0, 0));
+    QHeaderView* header = rx->horizontalHeader();
+    const QRect latitude(at + header->pos() + QPoint(header->sectionViewportPosition(4), 0),
+                         QSize(header->sectionSize(4), header->height()));
+    EXPECT_GT(darkPixels(image, latitude.adjusted(2, 2, -2, -2)), 5);
+    const QPoint viewport = rx->viewport()->mapTo(ui().ViewSheetTbs, QPoint(0, 0));
+    const QRect p1x = rx->visualRect(rx->model()->index(0, 2)).translated(viewport).adjusted(2, 2, -2, -2);
+    const QRect blank = rx->visualRect(rx->model()->index(3, 2)).translated(viewport).adjusted(2, 2, -2, -2);
+    EXPECT_GT(darkPixels(image, p1x), 5);
+    EXPECT_EQ(darkPixels(image, blank), 0);
+
+    // A window narrower than the three sheets scrolls sideways.
+    main->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_GT(ui().ScrollBox2->horizontalScrollBar()->maximum(), 0);
+}

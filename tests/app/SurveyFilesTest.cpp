@@ -1,0 +1,731 @@
+#include "GridViewFixture.h"
+
+#include "files/SurveyFile.h"
+#include "model/Electrode.h"
+#include "model/Utility.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Not a number: a line offset written as "inf,inf", an expected electrode that is not placed.
+const double atInfinity = std::numeric_limits<double>::quiet_NaN();
+
+std::string readRaw(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+bool writeRaw(const QString& path, const std::string& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size());
+}
+
+std::string number(double v)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+QString fileError()
+{
+    return QString::fromLatin1(surveyFileErrorText);
+}
+
+QString errorFile()
+{
+    return QString::fromLatin1(surveyErrorFileText);
+}
+
+// The grid of the positions files below: 20 x 12 nodes, 5 m by 10 m, turned by 30 degrees.
+constexpr double csvLatitude = 45.5;
+constexpr double csvLongitude = 6.25;
+constexpr double csvSpacingX = 5;
+constexpr double csvSpacingY = 10;
+constexpr double csvOrientation = 30;
+const char* const csvGridLine = "45.5,6.25,5,10,30,20,12";
+
+// One electrode line at the zero-based grid offset (gx, gy); gx NaN writes "inf,inf".
+struct CsvLine {
+    int device;
+    const char* name;
+    double gx;
+    double gy;
+    const char* numbers = "1";
+};
+
+std::string csvElectrodeLine(const CsvLine& l)
+{
+    std::string line = std::to_string(l.device) + "," + l.name + ",";
+    if (std::isnan(l.gx)) {
+        line += "inf,inf";
+    } else {
+        const GeoCoords p = gridPointToGeoCoords(l.gx, l.gy, csvSpacingX, csvSpacingY, csvOrientation,
+                                                 makeGeoCoords(csvLatitude, csvLongitude));
+        line += number(p.Latitude()) + "," + number(p.Longitude());
+    }
+    return line + "," + l.numbers;
+}
+
+std::string csvText(const std::vector<CsvLine>& lines, bool electrodeSection = true)
+{
+    std::string text = std::string("Grid\nlatitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize\n") +
+                       csvGridLine + "\n";
+    if (electrodeSection) {
+        text += "Electrode\nidDevice,electrode,latitude,longitude,surveyNumbers\n";
+        for (const CsvLine& l : lines)
+            text += csvElectrodeLine(l) + "\n";
+    }
+    return text;
+}
+
+// What the program holds of the open survey, and how it shows it.
+struct Snapshot {
+    std::string document; // the survey file the survey would make
+    Anomaly target;
+    std::size_t undo = 0;
+    std::size_t redo = 0;
+    QString filePath;
+    std::vector<bool> commands;
+    int tab = 0;
+    int cellWidth = 0;
+};
+
+class SurveyFilesTest : public GridViewTest {
+protected:
+    QString makeFolder(const QString& name)
+    {
+        const QString path = folder.path() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void setGridName(const QString& name)
+    {
+        dui().GridNameEdt->setText(name);
+        dialog->GridNameEdtExit();
+    }
+
+    // One receiver with survey number 2, one dipole, a target with fractions shown, zoomed in once,
+    // on an origin given to more digits than the dialog shows.
+    void buildSurvey(const QString& name = QStringLiteral("Site A"))
+    {
+        // An origin with more digits than its text shows, as a drop on the map leaves it.
+        dialog->values.origin = makeGeoCoords(45.123456789, 3.987654321);
+        main->createGridFromSurveyForm(true);
+        ui().SpinEdit1->setValue(2);
+        choose(PlacementMode::Kelver);
+        dblClick(2, 3);
+        choose(PlacementMode::Dipole);
+        dblClick(4, 2);
+        dblClick(5, 4);
+        ui().ShowTargetAction->setChecked(true);
+        // A box read from a file may hold fractions that the edits cannot show.
+        main->anomaly = Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1);
+        ui().ZoomInAction->trigger();
+        setGridName(name);
+        ASSERT_FALSE(History::instance()->isEmpty());
+    }
+
+    // Saves into `where` with Save as; the survey file's path.
+    QString saveAs(const QString& where)
+    {
+        prompt.paths.push_back(where);
+        ui().Saveas1->trigger();
+        return where + QLatin1Char('/') + QString::fromStdString(dialog->values.parameters.nameText()) +
+               QStringLiteral(".tom");
+    }
+
+    // A program started afresh, without a grid.
+    void freshProgram()
+    {
+        stop(false);
+        History::instance()->clear();
+        start();
+        main->resize(1000, 700);
+    }
+
+    std::string documentBytes()
+    {
+        SurveyDocument d;
+        d.dialog = dialog->values;
+        d.model = main->gridModel;
+        d.target = main->anomaly;
+        d.zoomFactor = main->gridZoomFactor;
+        d.zoomIndex = main->gridZoomIndex;
+        d.coordinateForm = coordinateFormat;
+        return writeSurveyBytes(d);
+    }
+
+    std::vector<bool> commandStates()
+    {
+        std::vector<bool> states;
+        for (QAction* top : ui().MainMenu1->actions()) {
+            if (QMenu* menu = top->menu()) {
+                for (QAction* item : menu->actions()) {
+                    states.push_back(item->isEnabled());
+                    if (QMenu* sub = item->menu())
+                        for (QAction* subItem : sub->actions())
+                            states.push_back(subItem->isEnabled());
+                }
+            }
+        }
+        for (QAction* button : ui().ToolBar->actions())
+            states.push_back(button->isEnabled());
+        states.push_back(!ui().PageControl1->isHidden());
+        return states;
+    }
+
+    Snapshot snapshot()
+    {
+        Snapshot s;
+        s.document = documentBytes();
+        s.target = main->anomaly;
+        s.undo = History::instance()->undoCount();
+        s.redo = History::instance()->redoCount();
+        s.filePath = ui().filePath->text();
+        s.commands = commandStates();
+        s.tab = ui().PageControl1->currentIndex();
+        s.cellWidth = grid()->columnWidthAt(1);
+        return s;
+    }
+
+    void expectUnchanged(const Snapshot& before)
+    {
+        const Snapshot now = snapshot();
+        EXPECT_TRUE(now.document == before.document) << "the survey changed";
+        EXPECT_EQ(now.target, before.target);
+        EXPECT_EQ(now.undo, before.undo);
+        EXPECT_EQ(now.redo, before.redo);
+        EXPECT_EQ(now.filePath, before.filePath);
+        EXPECT_EQ(now.commands, before.commands);
+        EXPECT_EQ(now.tab, before.tab);
+        EXPECT_EQ(now.cellWidth, before.cellWidth);
+    }
+
+    // The survey just opened, with an empty history and the grid commands available.
+    void expectOpened(const QString& path)
+    {
+        EXPECT_EQ(ui().filePath->text(), path);
+        EXPECT_TRUE(History::instance()->isEmpty());
+        EXPECT_FALSE(ui().UndoButton->isEnabled());
+        EXPECT_FALSE(ui().RedoButton->isEnabled());
+        EXPECT_TRUE(ui().SaveGridAction->isEnabled());
+        EXPECT_TRUE(ui().ZoomInAction->isEnabled());
+        EXPECT_FALSE(ui().PageControl1->isHidden());
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+        EXPECT_TRUE(main->gridCreated);
+    }
+
+    void drop(const std::vector<QString>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls.push_back(QUrl::fromLocalFile(p));
+        data.setUrls(urls);
+        // Qt hands a drop only to the widget that accepted the drag's entry.
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &event);
+    }
+
+    void openFromCommandLine(const QString& path)
+    {
+        // The platform splits an unquoted path at its blanks.
+        QStringList arguments{QStringLiteral("kelve-ravazeru")};
+        arguments += path.split(QLatin1Char(' '));
+        main->openCommandLine(arguments);
+    }
+};
+
+} // namespace
+
+// --- Saving and opening again ---------------------------------------------------------------------
+
+TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
+{
+    buildSurvey();
+    const std::string before = documentBytes();
+    const Anomaly target = main->anomaly;
+    ui().PageControl1->setCurrentIndex(2);
+
+    const QString out = makeFolder(QStringLiteral("out"));
+    const QString tom = saveAs(out);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    for (const char* extension : {".tom", ".txt", ".kml", ".gpx"})
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Site A") + QLatin1String(extension))) << extension;
+    EXPECT_TRUE(readRaw(tom) == before) << "the survey file holds the survey as it was";
+    EXPECT_NE(readRaw(out + QStringLiteral("/Site A.gpx")).find("Site A"), std::string::npos);
+    EXPECT_EQ(readRaw(out + QStringLiteral("/Site A.kml")).rfind("<?xml", 0), 0u);
+
+    // The program goes on from the saved file.
+    expectOpened(tom);
+    EXPECT_TRUE(documentBytes() == before) << "model, dialog, target, zoom or coordinate form differ";
+    EXPECT_EQ(main->anomaly, target) << "the target box keeps its fractions";
+    EXPECT_EQ(ui().XAnomalyEdit->text(), "13");
+    EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
+    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(grid()->columnWidthAt(1), 48);
+
+    // Save writes into the same folder without asking, the same bytes again.
+    ui().SaveGridAction->trigger();
+    EXPECT_EQ(prompt.dialogs.size(), 1u);
+    EXPECT_TRUE(readRaw(tom) == before);
+    EXPECT_TRUE(documentBytes() == before);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
+{
+    enum class Way { CommandLine, Drop, OpenDialog };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::CommandLine, "command line"}, {Way::Drop, "dropped file"}, {Way::OpenDialog, "open dialog"}};
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        open();
+        prompt.messages.clear();
+        prompt.dialogs.clear();
+        ui().LatLongDMSAction->trigger();
+        buildSurvey(QStringLiteral("Site B"));
+        // A blank in the folder's name: the command line gets the path in pieces.
+        const QString tom = saveAs(makeFolder(QStringLiteral("saved survey/") + QLatin1String(name)));
+        std::string saved = documentBytes();
+        ASSERT_EQ(saved.back(), 1);
+        // The coordinate form in force stays whatever the file holds.
+        saved.back() = 0;
+        const Anomaly target = main->anomaly;
+
+        freshProgram();
+        ASSERT_FALSE(main->gridCreated);
+        switch (way) {
+        case Way::CommandLine:
+            openFromCommandLine(tom);
+            break;
+        case Way::Drop: {
+            // Only the first file of a drop counts.
+            const QString other = folder.path() + QStringLiteral("/other.csv");
+            ASSERT_TRUE(writeRaw(other, csvText({})));
+            drop({tom, other});
+            break;
+        }
+        case Way::OpenDialog:
+            prompt.paths.push_back(tom);
+            ui().LoadgridAction->trigger();
+            ASSERT_FALSE(prompt.dialogs.empty());
+            EXPECT_EQ(prompt.dialogs.back(),
+                      "Open Grid | All accepted files (*.tom *.kml *.csv);;Kelve Ravazeru file (*.tom);;Google Earth "
+                      "file (*.kml);;Comma Separated Values (*.csv)");
+            break;
+        }
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectOpened(tom);
+        EXPECT_EQ(coordinateFormat, 0);
+        EXPECT_TRUE(documentBytes() == saved);
+        EXPECT_EQ(dialog->values.origin.Latitude(), 45.123456789);
+        EXPECT_EQ(main->anomaly, target);
+        EXPECT_EQ(grid()->columnWidthAt(1), 48) << "the cells take the stored zoom step";
+        EXPECT_EQ(grid()->colCount(), 7);
+        EXPECT_EQ(dui().GridNameEdt->text(), "Site B");
+    }
+}
+
+TEST_F(SurveyFilesTest, ADroppedFileKeepsItsWholeLongPath)
+{
+    buildSurvey();
+    QString deep = QStringLiteral("d");
+    for (int i = 0; i < 6; ++i)
+        deep += QLatin1Char('/') + QString(50, QLatin1Char('a' + i));
+    const QString tom = saveAs(makeFolder(deep));
+    ASSERT_GT(tom.size(), 300);
+    ASSERT_TRUE(QFileInfo::exists(tom));
+    const std::string saved = documentBytes();
+
+    freshProgram();
+    drop({tom});
+    EXPECT_TRUE(prompt.messages.empty());
+    expectOpened(tom);
+    EXPECT_TRUE(documentBytes() == saved);
+}
+
+TEST_F(SurveyFilesTest, WithoutArgumentsNothingOpens)
+{
+    freshProgram();
+    main->openCommandLine({QStringLiteral("kelve-ravazeru")});
+    EXPECT_FALSE(main->gridCreated);
+    EXPECT_FALSE(ui().SaveGridAction->isEnabled());
+    EXPECT_TRUE(ui().PageControl1->isHidden());
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.dialogs.empty());
+}
+
+TEST_F(SurveyFilesTest, LoadCancelledChangesNothing)
+{
+    buildSurvey();
+    const Snapshot before = snapshot();
+    ui().LoadgridAction->trigger();
+    EXPECT_EQ(prompt.dialogs.size(), 1u);
+    EXPECT_TRUE(prompt.messages.empty());
+    expectUnchanged(before);
+}
+
+// --- Files that cannot be opened --------------------------------------------------------------------
+
+TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
+{
+    buildSurvey();
+    const QString saved = saveAs(makeFolder(QStringLiteral("good")));
+    const std::string good = readRaw(saved);
+    ASSERT_GT(good.size(), surveyHeaderSize + 100);
+    // One more edit, so that the history has something to lose.
+    choose(PlacementMode::Kelver);
+    dblClick(5, 3);
+    ASSERT_FALSE(History::instance()->isEmpty());
+    const Snapshot before = snapshot();
+
+    auto withWord = [&](std::size_t offset, std::int32_t word) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((word >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+        QString message;
+        bool chosenInDialog = false;
+    };
+    const std::string latitude95 = "Electrode\nh\n" + std::string("1,p1,95,6.25,1\n");
+    const Case cases[] = {
+        {"wrong marker", "marker.tom", withWord(0, 2), errorFile()},
+        {"unknown format word", "format.tom", withWord(4, 0), errorFile()},
+        {"only the marker", "short.tom", good.substr(0, 4), errorFile()},
+        {"truncated in the model", "truncated.tom", good.substr(0, good.size() / 2), fileError()},
+        {"truncated before the last byte", "last.tom", good.substr(0, good.size() - 1), fileError()},
+        {"node count damaged", "size.tom", withWord(36, 0), fileError()},
+        {"a receiver count no file can hold", "count.tom", withWord(surveyHeaderSize + 98, 0x7FFFFFFF), fileError()},
+        {"missing, on the command line", "missing.tom", std::nullopt, errorFile()},
+        {"missing, chosen in the dialog", "missing.tom", std::nullopt, errorFile(), true},
+        {"a survey file named in capitals as CSV", "positions.CSV", csvText({}), errorFile()},
+        {"CSV without a grid section", "nogrid.csv", std::string("Electrode\nh\n1,p1,45.5,6.25\n"), errorFile()},
+        {"CSV with a zero spacing", "zero.csv", std::string("Grid\nh\n45.5,6.25,0,10,30,20,12\n"), errorFile()},
+        {"CSV electrode beyond the pole", "lat95.csv", csvText({}) + latitude95, fileError()},
+        {"CSV electrode at infinite latitude alone", "latinf.csv",
+         csvText({}) + "Electrode\nh\n1,p1,inf,6.25,1\n", fileError()},
+        {"missing CSV", "missing.csv", std::nullopt, errorFile()},
+    };
+    const QString bad = makeFolder(QStringLiteral("bad"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.messages.clear();
+        const QString path = bad + QLatin1Char('/') + QLatin1String(c.name);
+        if (c.content) {
+            ASSERT_TRUE(writeRaw(path, *c.content));
+        }
+        if (c.chosenInDialog) {
+            prompt.paths.push_back(path);
+            ui().LoadgridAction->trigger();
+        } else {
+            openFromCommandLine(path);
+        }
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front(), c.message);
+        expectUnchanged(before);
+    }
+}
+
+TEST_F(SurveyFilesTest, ABadFileLeavesAProgramWithoutAGridWithoutOne)
+{
+    freshProgram();
+    const QString path = folder.path() + QStringLiteral("/broken.tom");
+    ASSERT_TRUE(writeRaw(path, std::string("\x01\x00\x00\x00\x11\x00\x00\x10", 8) + "short"));
+    openFromCommandLine(path);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), fileError());
+    EXPECT_FALSE(main->gridCreated);
+    EXPECT_FALSE(ui().SaveGridAction->isEnabled());
+    EXPECT_TRUE(ui().PageControl1->isHidden());
+    EXPECT_TRUE(ui().filePath->text().isEmpty());
+}
+
+TEST_F(SurveyFilesTest, KmlFilesSayTheyCannotBeOpenedYet)
+{
+    buildSurvey();
+    const Snapshot before = snapshot();
+    const QString path = folder.path() + QStringLiteral("/survey.kml");
+    ASSERT_TRUE(writeRaw(path, "<?xml version=\"1.0\"?><kml/>"));
+    openFromCommandLine(path);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("cannot be opened yet")))
+        << prompt.messages.front().toStdString();
+    expectUnchanged(before);
+}
+
+TEST_F(SurveyFilesTest, TheExtensionAloneChoosesTheReader)
+{
+    buildSurvey();
+    const std::string survey = readRaw(saveAs(makeFolder(QStringLiteral("src"))));
+    const std::string positions = csvText({{1, "p1", 0, 0}, {1, "p2", 1, 0}, {1, "p3", 2, 0}});
+    struct Case {
+        const char* name;
+        const std::string& content;
+        bool asSurvey; // otherwise the positions import
+    };
+    const Case cases[] = {
+        {"plain", survey, true},
+        {"folder.d/plain", survey, true},
+        {"capitals.KML", survey, true},
+        {"capitals.TOM", survey, true},
+        {"two.tom.csv", positions, false},
+        {"lower.csv", positions, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.messages.clear();
+        const QString path = folder.path() + QStringLiteral("/ext/") + QLatin1String(c.name);
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(writeRaw(path, c.content));
+        openFromCommandLine(path);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectOpened(path);
+        EXPECT_EQ(main->gridModel.getSizeX(), c.asSurvey ? 7 : 21);
+    }
+}
+
+// --- Saving that cannot complete ------------------------------------------------------------------
+
+TEST_F(SurveyFilesTest, SaveRefusesAGridNameThatIsNoFileName)
+{
+    buildSurvey();
+    const QString out = makeFolder(QStringLiteral("out"));
+    for (const char* name : {"", "a/b", "..", "../up", "tab\there"}) {
+        SCOPED_TRACE(name);
+        setGridName(QString::fromUtf8(name));
+        const Snapshot before = snapshot();
+        prompt.messages.clear();
+        prompt.dialogs.clear();
+        prompt.paths.push_back(out);
+        ui().Saveas1->trigger();
+        prompt.paths.clear();
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        const QString why = fileComponentProblem(name);
+        ASSERT_FALSE(why.isEmpty());
+        EXPECT_TRUE(prompt.messages.front().contains(why)) << prompt.messages.front().toStdString();
+        EXPECT_TRUE(prompt.dialogs.empty()) << "no folder is asked for";
+        EXPECT_TRUE(QDir(out).isEmpty());
+        expectUnchanged(before);
+    }
+}
+
+TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
+{
+    buildSurvey();
+    // A folder nobody may write into; root writes anywhere but into /proc.
+    QString readOnly = makeFolder(QStringLiteral("locked"));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        QFile probe(readOnly + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.close();
+            probe.remove();
+            readOnly = QStringLiteral("/proc");
+        }
+    }
+    const Snapshot before = snapshot();
+    saveAs(readOnly);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(readOnly + QStringLiteral("/Site A.tom")))
+        << prompt.messages.front().toStdString();
+    expectUnchanged(before);
+    EXPECT_FALSE(QFileInfo::exists(readOnly + QStringLiteral("/Site A.tom")));
+    QFile::setPermissions(folder.path() + QStringLiteral("/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A companion that cannot be replaced: the survey file is written, the save stops there.
+    prompt.messages.clear();
+    const QString out = makeFolder(QStringLiteral("out"));
+    QDir().mkpath(out + QStringLiteral("/Site A.kml"));
+    const std::size_t undo = History::instance()->undoCount();
+    const QString tom = saveAs(out);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Site A.kml")))
+        << prompt.messages.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(tom));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Site A.txt")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Site A.gpx")));
+    EXPECT_EQ(ui().filePath->text(), tom);
+    EXPECT_EQ(History::instance()->undoCount(), undo) << "not reopened";
+    EXPECT_TRUE(documentBytes() == before.document);
+}
+
+// --- Positions CSV import -------------------------------------------------------------------------
+
+TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
+{
+    // One electrode expected afterwards; x NaN: the holder exists, the electrode is not placed.
+    struct Placed {
+        bool dipole;
+        int id;
+        int electrode; // 0..2 P1..P3, 0..1 CA, CB
+        double x;
+        double y;
+        bool exact = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<CsvLine> lines;
+        std::vector<int> kelverIds; // in the model's order
+        std::vector<int> dipoleIds;
+        std::vector<Placed> placed;
+        std::set<int> firstKelverNumbers = {};
+        bool leftOutMessage = false;
+    };
+    const double inf = atInfinity;
+    const double unplaced = atInfinity;
+    const double remoteX = electrodeInfinity / csvSpacingX + 1;
+    const double remoteY = electrodeInfinity / csvSpacingY + 1;
+    const Case cases[] = {
+        {"the origin is node (1, 1), whole spacings are whole nodes",
+         {{1, "p1", 0, 0}, {1, "p2", 2, 3}, {1, "p3", 1, 0}},
+         {1},
+         {},
+         {{false, 1, 0, 1, 1}, {false, 1, 1, 3, 4}, {false, 1, 2, 2, 1}}},
+        {"fractions are kept and round to their cell",
+         {{1, "p1", 0.6, 0}, {1, "p2", 0.6, 1.2}, {1, "p3", 3, 0}},
+         {1},
+         {},
+         {{false, 1, 0, 1.6, 1}, {false, 1, 1, 1.6, 2.2}, {false, 1, 2, 4, 1}}},
+        {"a cb at infinity is a remote position without a cell",
+         {{2, "ca", 1, 1}, {2, "cb", inf, inf}},
+         {},
+         {2},
+         {{true, 2, 0, 2, 2}, {true, 2, 1, remoteX, remoteY, true}}},
+        {"one device makes a receiver and a dipole, whatever the line order",
+         {{3, "cb", 5, 5}, {3, "p3", 2, 0}, {3, "ca", 4, 4}, {3, "p1", 0, 0}, {3, "p2", 1, 0}},
+         {3},
+         {3},
+         {{false, 3, 0, 1, 1}, {false, 3, 1, 2, 1}, {false, 3, 2, 3, 1}, {true, 3, 0, 5, 5}, {true, 3, 1, 6, 6}}},
+        {"devices in ascending order; a receiver keeps its p1's survey numbers",
+         {{9, "p1", 5, 5, "4"}, {4, "p1", 0, 0, "2,5"}, {4, "p2", 1, 0, "7"}, {4, "p3", 2, 0, "8"}},
+         {4, 9},
+         {},
+         {{false, 4, 0, 1, 1}, {false, 4, 1, 2, 1}, {false, 4, 2, 3, 1}, {false, 9, 0, 6, 6}},
+         {2, 5}},
+        {"lines at infinity other than cb are left out",
+         {{5, "p1", inf, inf}, {5, "p2", 1, 1}, {5, "p3", 2, 1}, {6, "ca", inf, inf}, {6, "cb", inf, inf}},
+         {5},
+         {6},
+         {{false, 5, 0, unplaced, unplaced},
+          {false, 5, 1, 2, 2},
+          {false, 5, 2, 3, 2},
+          {true, 6, 0, unplaced, unplaced},
+          {true, 6, 1, remoteX, remoteY, true}}},
+        {"electrodes beyond the grid are left out; a cb there has no cell",
+         {{7, "p1", 25, 0}, {8, "ca", 1, 1}, {8, "cb", 30, 1}},
+         {},
+         {8},
+         {{true, 8, 0, 2, 2}, {true, 8, 1, 31, 2}},
+         {},
+         true},
+        {"a grid without electrodes", {}, {}, {}, {}},
+    };
+    const QString csvFolder = makeFolder(QStringLiteral("csv"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each import replaces a survey that has a receiver and a history.
+        open();
+        choose(PlacementMode::Kelver);
+        dblClick(2, 3);
+        prompt.messages.clear();
+        const Anomaly target = main->anomaly;
+        const QString path = csvFolder + QStringLiteral("/positions %1.csv").arg(++n);
+        ASSERT_TRUE(writeRaw(path, csvText(c.lines, !c.lines.empty())));
+
+        openFromCommandLine(path);
+        if (c.leftOutMessage) {
+            ASSERT_EQ(prompt.messages.size(), 1u);
+            EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("1 electrode(s)")));
+        } else {
+            EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        }
+        expectOpened(path);
+        const KelverGrid& m = main->gridModel;
+        EXPECT_EQ(m.getSizeX(), 21);
+        EXPECT_EQ(m.getSizeY(), 13);
+        EXPECT_EQ(m.getSpacingX(), csvSpacingX);
+        EXPECT_EQ(m.getSpacingY(), csvSpacingY);
+        EXPECT_EQ(m.getAzimuth(), csvOrientation);
+        EXPECT_NEAR(m.getOrigin().Latitude(), csvLatitude, 1e-6);
+        EXPECT_EQ(dialog->values.sizeX, 20u);
+        EXPECT_EQ(dialog->values.sizeY, 12u);
+        EXPECT_EQ(dui().GridNameEdt->text(), "Position");
+        EXPECT_EQ(main->anomaly, target);
+
+        std::vector<int> kelverIds;
+        std::vector<int> dipoleIds;
+        for (const Kelver& k : m.getKelvers())
+            kelverIds.push_back(k.getId());
+        for (const CurrentDipole& d : m.getDipoles())
+            dipoleIds.push_back(d.getId());
+        EXPECT_EQ(kelverIds, c.kelverIds);
+        EXPECT_EQ(dipoleIds, c.dipoleIds);
+        if (!c.firstKelverNumbers.empty()) {
+            EXPECT_EQ(m.getKelvers().front().getSurveyNumbers(), c.firstKelverNumbers);
+        }
+
+        int cells = 0;
+        for (const Placed& p : c.placed) {
+            SCOPED_TRACE(testing::Message() << (p.dipole ? "dipole " : "receiver ") << p.id << " electrode "
+                                            << p.electrode);
+            const Electrode e = p.dipole ? m.getDipoleById(p.id).getElectrode(p.electrode)
+                                         : m.getKelverById(p.id).getElectrode(p.electrode);
+            if (std::isnan(p.x)) {
+                EXPECT_FALSE(e.isPlaced());
+                continue;
+            }
+            ASSERT_TRUE(e.isPlaced());
+            if (p.exact) {
+                EXPECT_EQ(e.getX(), p.x);
+                EXPECT_EQ(e.getY(), p.y);
+            } else {
+                EXPECT_NEAR(e.getX(), p.x, 0.05);
+                EXPECT_NEAR(e.getY(), p.y, 0.05);
+            }
+            const int col = static_cast<int>(roundToNearest(p.x));
+            const int row = static_cast<int>(roundToNearest(p.y));
+            if (col >= m.getSizeX() || row >= m.getSizeY())
+                continue;
+            ++cells;
+            const ElectrodeType type = p.dipole ? static_cast<ElectrodeType>(4 + p.electrode)
+                                                : static_cast<ElectrodeType>(1 + p.electrode);
+            const std::vector<CellEntry> entries = m.getCellEntries(col, row);
+            EXPECT_NE(std::find(entries.begin(), entries.end(), CellEntry{p.id, type}), entries.end())
+                << "cell " << col << ", " << row;
+        }
+        EXPECT_EQ(nonEmptyCells(), cells) << "no cell holds anything else";
+    }
+}
