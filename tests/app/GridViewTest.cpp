@@ -1,4 +1,5 @@
 #include "GridViewFixture.h"
+#include "support/ImageChecks.h"
 
 #include <QDir>
 #include "app/editSurveyNumber.h"
@@ -30,16 +31,6 @@ struct Cell {
     CellEntry entry;
 };
 
-// Pixels clearly darker than the light cell background.
-int darkPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ImageChecks.h"
 
 #include <QDir>
 #include <QImage>
@@ -7,16 +8,6 @@
 
 namespace {
 
-// Pixels clearly darker than the light header and cell backgrounds.
-int darkPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "SheetWindowFixture.h"
+#include "support/ImageChecks.h"
 
 #include "platform/widgets/SettingsStore.h"
 
@@ -21,15 +22,6 @@ QString coordinateCells(QTableView* view, int row, int first, int last)
     return parts.join(QLatin1Char(' '));
 }
 
-int darkPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
-    return count;
-}
 
 } // namespace
 
