@@ -6,11 +6,6 @@
 #include <QPixmap>
 #include <QTest>
 
-namespace {
-
-
-} // namespace
-
 TEST_F(AppTest, WindowShowsTheCreatedGridWithItsHeaders)
 {
     start();
