@@ -43,7 +43,11 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -R "$filter" --output-on-failure -j2 --timeout 300
 
 # --- Fuzzers of the survey-file and positions-CSV readers ----------------------------------------
-if command -v clang++ >/dev/null 2>&1; then
+# clang++ with its libFuzzer runtime: a one-line fuzzer must link.
+fuzz_probe=$(mktemp -d)
+if command -v clang++ >/dev/null 2>&1 &&
+   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+     clang++ -fsanitize=fuzzer,address -x c++ - -o "$fuzz_probe/probe" >/dev/null 2>&1; then
   # The second flag only quiets a clang warning on the holder classes, which are never deleted through a base.
   fuzz_flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -Wno-delete-non-abstract-non-virtual-dtor"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
@@ -58,5 +62,6 @@ if command -v clang++ >/dev/null 2>&1; then
   build-fuzz/fuzz/survey_file_fuzzer "${fuzz_options[@]}" "$work/corpus/survey" "$work/seeds/survey"
   build-fuzz/fuzz/positions_csv_fuzzer "${fuzz_options[@]}" "$work/corpus/csv" fuzz/corpus/csv
 else
-  echo "clang++ not found: the fuzzers are skipped"
+  echo "clang++ with libFuzzer not found: the fuzzers are skipped"
 fi
+rm -rf "$fuzz_probe"
