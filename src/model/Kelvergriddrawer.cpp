@@ -33,40 +33,66 @@ void KelverGridDrawer::setSize(int columns, int rows) const
     grid->setColCount(columns);
 }
 
+namespace {
+
+// What differs between the pictures of one electrode: colours, brush, label and where the id sits.
+struct ElectrodePicture {
+    Colour highlight;
+    const ElectrodeBrush* brush; // null: the brush stays as it was
+    Colour labelColour;
+    QString label;               // empty: no label
+    Colour idBoxColour;
+    int idTextShift;
+};
+
+// Highlight, hatched symbol, label, id box and id, in that order, on the style's metrics.
+template <class Style>
+void paintElectrode(CellCanvas& canvas, const Style& style, const CellRect& rect, bool selected,
+                    const ElectrodePicture& picture, std::int32_t id)
+{
+    if (selected) {
+        canvas.setBrushColour(picture.highlight);
+        canvas.fillRect({rect.left - leftOverlap, rect.top, rect.right, rect.bottom});
+    }
+    if (picture.brush) {
+        canvas.setBrushStyle(picture.brush->style);
+        canvas.setBrushColour(picture.brush->colour);
+    }
+    const int sx = rect.left + style.symbolX;
+    const int sy = rect.top + style.symbolY;
+    canvas.rectangle(sx - leftOverlap, sy, truncSum(style.symbolWidth, sx), truncSum(style.symbolHeight, sy));
+
+    canvas.setFontColour(picture.labelColour);
+    canvas.setFontBold(true);
+    canvas.setFontSize(style.labelFontSize);
+    if (!picture.label.isEmpty())
+        canvas.textOut(sx + style.labelX - leftOverlap, sy + style.labelY, picture.label);
+
+    canvas.setBrushColour(picture.idBoxColour);
+    canvas.setBrushStyle(style.idBoxBrushStyle);
+    const int bx = rect.left + style.idBoxX;
+    const int by = rect.top + style.idBoxY;
+    canvas.rectangle(bx - leftOverlap, by, truncSum(style.idBoxWidth, bx), truncSum(style.idBoxHeight, by));
+
+    canvas.setFontColour(style.idTextColour);
+    canvas.setFontSize(style.idFontSize);
+    canvas.textOut(bx + style.idTextX - picture.idTextShift, by + style.idTextY, intToText(id));
+}
+
+} // namespace
+
 void KelverGridDrawer::drawPotentialElectrode(std::int32_t id, int index, const CellRect& rect,
                                               bool selected) const
 {
     if (!grid)
         return;
     const PotentialElectrodeStyle& p = potentialElectrodeStyle;
-    CellCanvas& canvas = grid->canvas();
-
-    if (selected) {
-        canvas.setBrushColour(p.highlightColour);
-        canvas.fillRect({rect.left - leftOverlap, rect.top, rect.right, rect.bottom});
-    }
-    if (index >= 0 && index <= 2) {
-        canvas.setBrushStyle(p.electrodeBrushes[index].style);
-        canvas.setBrushColour(p.electrodeBrushes[index].colour);
-    }
-    const int sx = rect.left + p.symbolX;
-    const int sy = rect.top + p.symbolY;
-    canvas.rectangle(sx - leftOverlap, sy, truncSum(p.symbolWidth, sx), truncSum(p.symbolHeight, sy));
-
-    canvas.setFontColour(selected ? p.selectedLabelColour : unselectedPotentialLabel);
-    canvas.setFontBold(true);
-    canvas.setFontSize(p.labelFontSize);
-    canvas.textOut(sx + p.labelX - leftOverlap, sy + p.labelY, QStringLiteral("P") + intToText(index + 1));
-
-    canvas.setBrushColour(p.idBoxColour);
-    canvas.setBrushStyle(p.idBoxBrushStyle);
-    const int bx = rect.left + p.idBoxX;
-    const int by = rect.top + p.idBoxY;
-    canvas.rectangle(bx - leftOverlap, by, truncSum(p.idBoxWidth, bx), truncSum(p.idBoxHeight, by));
-
-    canvas.setFontColour(p.idTextColour);
-    canvas.setFontSize(p.idFontSize);
-    canvas.textOut(bx + p.idTextX, by + p.idTextY, intToText(id));
+    const bool known = index >= 0 && index <= 2;
+    paintElectrode(grid->canvas(), p, rect, selected,
+                   {p.highlightColour, known ? &p.electrodeBrushes[index] : nullptr,
+                    selected ? p.selectedLabelColour : unselectedPotentialLabel,
+                    QStringLiteral("P") + intToText(index + 1), p.idBoxColour, 0},
+                   id);
 }
 
 void KelverGridDrawer::drawCurrentElectrode(std::int32_t id, int index, const CellRect& rect, bool selected,
@@ -75,37 +101,14 @@ void KelverGridDrawer::drawCurrentElectrode(std::int32_t id, int index, const Ce
     if (!grid)
         return;
     const CurrentElectrodeStyle& c = currentElectrodeStyle;
-    CellCanvas& canvas = grid->canvas();
-
-    if (selected) {
-        canvas.setBrushColour(pole ? c.highlightPoleColour : c.highlightColour);
-        canvas.fillRect({rect.left - leftOverlap, rect.top, rect.right, rect.bottom});
-    }
-    if (index == 0 || index == 1) {
-        canvas.setBrushStyle(c.electrodeBrushes[index].style);
-        canvas.setBrushColour(c.electrodeBrushes[index].colour);
-    }
-    const int sx = rect.left + c.symbolX;
-    const int sy = rect.top + c.symbolY;
-    canvas.rectangle(sx - leftOverlap, sy, truncSum(c.symbolWidth, sx), truncSum(c.symbolHeight, sy));
-
-    canvas.setFontColour(selected ? c.selectedLabelColour : unselectedCurrentLabel);
-    canvas.setFontBold(true);
-    canvas.setFontSize(c.labelFontSize);
-    if (index == 0 || index == 1)
-        canvas.textOut(sx + c.labelX - leftOverlap, sy + c.labelY,
-                       index == 0 ? QStringLiteral("CA") : QStringLiteral("CB"));
-
-    canvas.setBrushColour(pole ? c.idBoxPoleColour : c.idBoxColour);
-    canvas.setBrushStyle(c.idBoxBrushStyle);
-    const int bx = rect.left + c.idBoxX;
-    const int by = rect.top + c.idBoxY;
-    canvas.rectangle(bx - leftOverlap, by, truncSum(c.idBoxWidth, bx), truncSum(c.idBoxHeight, by));
-
-    canvas.setFontColour(c.idTextColour);
-    canvas.setFontSize(c.idFontSize);
+    const bool known = index == 0 || index == 1;
     // The dipole id sits further left than a receiver's, in line with the box.
-    canvas.textOut(bx + c.idTextX - leftOverlap, by + c.idTextY, intToText(id));
+    paintElectrode(grid->canvas(), c, rect, selected,
+                   {pole ? c.highlightPoleColour : c.highlightColour, known ? &c.electrodeBrushes[index] : nullptr,
+                    selected ? c.selectedLabelColour : unselectedCurrentLabel,
+                    known ? (index == 0 ? QStringLiteral("CA") : QStringLiteral("CB")) : QString(),
+                    pole ? c.idBoxPoleColour : c.idBoxColour, leftOverlap},
+                   id);
 }
 
 void KelverGridDrawer::repaintCell(int col, int row) const
