@@ -1,7 +1,7 @@
 // Building every measure point of a large survey: 200 receivers x 1000 current dipoles x 2
 // channels = 400,000 points, as the graph, the sheets and the exports do on each refresh.
 #include "BenchSurveys.h"
-#include "model/Measurepoint.h"
+#include "model/MeasureWalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,65 +29,39 @@ bool checkSurvey(benchmark::State& state)
     return true;
 }
 
-// One immutable copy per holder, shared by all its points.
-struct SharedHolders {
-    std::vector<std::shared_ptr<const Kelver>> receivers;
-    std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
-};
-
-SharedHolders sharedHolders(const KelverGrid& g)
-{
-    SharedHolders h;
-    h.receivers.reserve(g.getKelvers().size());
-    for (const Kelver& k : g.getKelvers())
-        h.receivers.push_back(MeasurePoint::sharedCopy(k));
-    h.dipoles.reserve(g.getDipoles().size());
-    for (const CurrentDipole& d : g.getDipoles())
-        h.dipoles.push_back(MeasurePoint::sharedCopy(d));
-    return h;
-}
-
 double readValues(const MeasurePoint& p)
 {
     return p.getX() + p.getY() + p.getZ() + p.getK();
 }
 
-// Build, read x, y, z and K, drop: how the sheets and exports walk the survey.
+// Build, read x, y, z and K, drop, in the program's one walk: how the sheets and exports do it.
 void BuildAndReadShared(benchmark::State& state)
 {
     if (!checkSurvey(state))
         return;
     const KelverGrid& g = survey();
     for (auto _ : state) {
-        const SharedHolders h = sharedHolders(g);
         double sum = 0;
-        for (const auto& k : h.receivers) {
-            for (const auto& d : h.dipoles) {
-                for (int channel : {1, 2}) {
-                    const MeasurePoint p(channel, k, d, &g);
-                    sum += readValues(p);
-                }
-            }
-        }
+        forEachMeasurePoint(g, [&](const MeasurePoint& p, int) { sum += readValues(p); });
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * pointsPerPass);
 }
 
-// The graph keeps every point until its next rebuild.
+// The graph keeps every point until its next rebuild (it passes channels 0 and 2).
 void BuildIntoVectorShared(benchmark::State& state)
 {
     if (!checkSurvey(state))
         return;
     const KelverGrid& g = survey();
     for (auto _ : state) {
-        const SharedHolders h = sharedHolders(g);
         std::vector<MeasurePoint> points;
         points.reserve(pointsPerPass);
-        for (const auto& k : h.receivers)
-            for (const auto& d : h.dipoles)
-                for (int channel : {0, 2})
-                    points.emplace_back(channel, k, d, &g);
+        forEachMeasurePair(g, [&](const std::shared_ptr<const CurrentDipole>& d,
+                                  const std::shared_ptr<const Kelver>& k) {
+            for (int channel : {0, 2})
+                points.emplace_back(channel, k, d, &g);
+        });
         double sum = 0;
         for (const MeasurePoint& p : points)
             sum += readValues(p);
@@ -96,25 +70,19 @@ void BuildIntoVectorShared(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * pointsPerPass);
 }
 
-// As above, with every label composed and read.
+// As the walk above, with every label composed and read.
 void BuildAndReadWithLabels(benchmark::State& state)
 {
     if (!checkSurvey(state))
         return;
     const KelverGrid& g = survey();
     for (auto _ : state) {
-        const SharedHolders h = sharedHolders(g);
         double sum = 0;
         qsizetype length = 0;
-        for (const auto& k : h.receivers) {
-            for (const auto& d : h.dipoles) {
-                for (int channel : {1, 2}) {
-                    const MeasurePoint p(channel, k, d, &g);
-                    sum += readValues(p);
-                    length += p.getLabel().size();
-                }
-            }
-        }
+        forEachMeasurePoint(g, [&](const MeasurePoint& p, int) {
+            sum += readValues(p);
+            length += p.getLabel().size();
+        });
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(length);
     }
