@@ -20,27 +20,11 @@ san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omi
 # -O1 -g1 keeps the build short and the reports readable (asserts stay on).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVE_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags"
-# The test programs registered by the core test folders, each named after its own executable;
-# widget tests (those run on the offscreen platform) are left out.
-core_tests=()
-for dir in model logging files sheets platform; do
-  testfile=build-asan/tests/$dir/CTestTestfile.cmake
-  [ -f "$testfile" ] || continue
-  while IFS= read -r name; do
-    if ! grep -F "set_tests_properties([=[$name]=]" "$testfile" | grep -q "QT_QPA_PLATFORM"; then
-      core_tests+=("$name")
-    fi
-  done < <(sed -n 's|^add_test(\[=\[\([^]]*\)\]=\] "[^"]*/tests/'"$dir"'/\1")$|\1|p' "$testfile")
-done
-if [ ${#core_tests[@]} -eq 0 ]; then
-  echo "no core tests found for the sanitizer build" >&2
-  exit 1
-fi
-cmake --build build-asan --target "${core_tests[@]}"
-filter="^($(IFS='|'; echo "${core_tests[*]}"))\$"
+# The core tests (label "core": no window, no widget); kelve_core_tests builds just them.
+cmake --build build-asan --target kelve_core_tests
 # The logger is never destroyed on purpose; leak checking would only report it.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -R "$filter" --output-on-failure -j2 --timeout 300
+  ctest --test-dir build-asan -L '^core$' --output-on-failure -j2 --timeout 300
 
 # --- Fuzzers of the survey-file and positions-CSV readers ----------------------------------------
 # clang++ with its libFuzzer runtime: a one-line fuzzer must link.

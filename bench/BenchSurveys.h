@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 // The large survey of the benchmarks: 201 x 201 nodes, 5 m apart, 200 receivers in rows 2 to 11
 // and 1000 current dipoles in rows 20 to 29, every pair sharing a survey number (400,000 measure

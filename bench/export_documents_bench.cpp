@@ -5,7 +5,7 @@
 #include "files/KmlWriter.h"
 #include "files/PositionExports.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The grid model at its largest: 1000 x 1000 nodes with 300 receivers and 300 current dipoles.
 // Undo snapshots (time and memory per cell) and the model stream both ways.
 #include "model/History.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The summary sheets of a large survey: 200 receivers x 1000 current dipoles, every pair listed
 // (400,000 measure-point rows), refreshed whole and written as the text summary.
 #include "BenchSurveys.h"
-#include "sheets/SheetExport.h"
-#include "sheets/Summarysheet.h"
+#include "sheets/SheetExporter.h"
+#include "sheets/SummarySheet.h"
 
 #include <benchmark/benchmark.h>
 

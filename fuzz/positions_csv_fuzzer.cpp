@@ -1,7 +1,7 @@
 // Any text: the reader refuses it or gives a usable grid, and every position it read either turns
 // into grid units or raises an error; nothing crashes or hangs.
-#include "files/Parsercsv.h"
-#include "logging/Utilslogs.h"
+#include "files/ParserCsv.h"
+#include "logging/NorvaneLogger.h"
 
 #include <cmath>
 #include <cstdint>

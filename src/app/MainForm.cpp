@@ -1,16 +1,16 @@
 #include "app/MainForm.h"
 
-#include "app/ChooseColorElectrode.h"
-#include "app/SlotGuard.h"
-#include "app/SurveyGrid.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "platform/SlotGuard.h"
+#include "dialogs/SurveyGridForm.h"
 #include "logging/Environment.h"
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 #include "model/History.h"
 #include "model/OpenSurvey.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/widgets/AppStyle.h"
-#include "platform/widgets/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include "ui_MainForm.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/WindowPlacement.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "platform/CellCanvas.h"
-#include "sheets/SheetExport.h"
+#include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
-#include "sheets/Summarysheet.h"
+#include "sheets/SummarySheet.h"
 #include "view/SheetTableModel.h"
 
 #include <QMainWindow>

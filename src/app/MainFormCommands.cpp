@@ -1,9 +1,9 @@
 #include "app/MainForm.h"
 
-#include "app/SlotGuard.h"
-#include "app/SurveyGrid.h"
-#include "app/UserNumbers.h"
-#include "logging/Utilslogs.h"
+#include "platform/SlotGuard.h"
+#include "dialogs/SurveyGridForm.h"
+#include "platform/UserNumberText.h"
+#include "logging/NorvaneLogger.h"
 #include "model/History.h"
 #include "platform/widgets/StringGrid.h"
 

@@ -1,13 +1,13 @@
 #include "app/MainForm.h"
 
-#include "app/SlotGuard.h"
-#include "app/SurveyGrid.h"
+#include "platform/SlotGuard.h"
+#include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"
 #include "files/PositionExports.h"
 #include "platform/Prompt.h"
 
 #include "ui_MainForm.h"
-#include "ui_SurveyGrid.h"
+#include "ui_SurveyGridForm.h"
 
 // The position exports of the Export menu and the two View on Google Earth commands. Each asks
 // through the prompt, writes its file whole or not at all, and shows a failure with the file and

@@ -1,10 +1,10 @@
 #include "app/MainForm.h"
 
-#include "app/SurveyGrid.h"
-#include "app/UserNumbers.h"
+#include "dialogs/SurveyGridForm.h"
+#include "platform/UserNumberText.h"
 #include "model/Electrode.h"
 #include "model/History.h"
-#include "model/Kelvergriddata.h"
+#include "model/CellMetrics.h"
 #include "platform/NumberText.h"
 #include "platform/widgets/StringGrid.h"
 

@@ -1,9 +1,9 @@
 // The selection panel under the survey grid, its two strips and the survey-number edits.
 #include "app/MainForm.h"
 
-#include "app/UserNumbers.h"
-#include "app/editSurveyNumber.h"
-#include "logging/Utilslogs.h"
+#include "platform/UserNumberText.h"
+#include "dialogs/SurveyNumberFrm.h"
+#include "logging/NorvaneLogger.h"
 
 #include "ui_MainForm.h"
 

@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 
-#include "app/SlotGuard.h"
+#include "platform/SlotGuard.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"

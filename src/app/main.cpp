@@ -1,7 +1,7 @@
-#include "app/ChooseColorElectrode.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
-#include "app/SurveyGrid.h"
-#include "logging/Utilslogs.h"
+#include "dialogs/SurveyGridForm.h"
+#include "logging/NorvaneLogger.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/QtPrompt.h"
 

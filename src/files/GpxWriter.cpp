@@ -1,9 +1,9 @@
 #include "files/GpxWriter.h"
 
 #include "files/AtomicFile.h"
-#include "files/KmlPrintf.h"
+#include "files/CPrintf.h"
 #include "files/KmlText.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "files/PositionExports.h"
 
 #include "files/AtomicFile.h"
-#include "files/KmlPrintf.h"
-#include "model/Kelvergrid.h"
+#include "files/CPrintf.h"
+#include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Anomaly.h"
-#include "model/Geocoordinate.h"
-#include "model/Kelvergrid.h"
+#include "model/GeoCoords.h"
+#include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Geocoordinate.h"
+#include "model/GeoCoords.h"
 
 #include <QString>
 

@@ -1,9 +1,14 @@
 #pragma once
 
-#include "model/Utility.h"
-
+#include <cmath>
 #include <cstdint>
 #include <limits>
+
+// Rounds half away from zero: 2.5 gives 3, -2.5 gives -3.
+inline double roundToNearest(double value)
+{
+    return value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
+}
 
 // The column or row of a grid coordinate: rounded half away from zero. Values that no grid
 // reaches (a damaged record's huge or non-numeric coordinate) give the lowest int32, which lies

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <cstddef>
 #include <deque>

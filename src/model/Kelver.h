@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Electrodeholder.h"
+#include "model/ElectrodeHolder.h"
 
 // A receiver: potential electrodes P1, P2, P3 at indices 0, 1, 2.
 class Kelver : public ElectrodeHolder {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Kelvergrid.h"
-#include "model/Measurepoint.h"
+#include "model/KelverGrid.h"
+#include "model/MeasurePoint.h"
 
 #include <memory>
 #include <vector>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/ChooseColorElectrode.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
-#include "app/SurveyGrid.h"
-#include "model/Geocoordinate.h"
+#include "dialogs/SurveyGridForm.h"
+#include "model/GeoCoords.h"
 #include "model/History.h"
-#include "model/Kelvergriddata.h"
+#include "model/CellMetrics.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/ScriptedPrompt.h"
 
 #include "ui_MainForm.h"
-#include "ui_SurveyGrid.h"
+#include "ui_SurveyGridForm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "AppFixture.h"
 
-#include "model/Grid.h"
-#include "model/Utility.h"
+#include "model/GridDefinition.h"
+#include "model/Geodesy.h"
+#include "model/GridGeometry.h"
 
 #include <sstream>
 

@@ -2,12 +2,12 @@
 
 #include "AppFixture.h"
 
-#include "app/editSurveyNumber.h"
+#include "dialogs/SurveyNumberFrm.h"
 
 #include "model/CellTable.h"
 #include "support/GridClicks.h"
 
-#include "ui_editSurveyNumber.h"
+#include "ui_SurveyNumberFrm.h"
 
 #include <QHeaderView>
 #include <QImage>

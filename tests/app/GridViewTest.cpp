@@ -2,7 +2,7 @@
 #include "support/ImageChecks.h"
 
 #include <QDir>
-#include "app/editSurveyNumber.h"
+#include "dialogs/SurveyNumberFrm.h"
 
 #include <QComboBox>
 #include <QSpinBox>

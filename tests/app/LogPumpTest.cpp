@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 
 #include <QDate>
 #include <QDir>

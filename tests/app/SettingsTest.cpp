@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "platform/widgets/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "SheetWindowFixture.h"
 #include "support/ImageChecks.h"
 
-#include "platform/widgets/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,9 @@
 
 #include "files/SurveyFile.h"
 #include "model/Electrode.h"
-#include "model/Utility.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 #include <QDir>
 #include <QDropEvent>

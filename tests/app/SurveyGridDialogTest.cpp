@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "model/Grid.h"
+#include "model/GridDefinition.h"
 #include "platform/widgets/UpDown.h"
 
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "GridViewFixture.h"
 
-#include "app/editSurveyNumber.h"
-#include "model/Currentdipole.h"
+#include "dialogs/SurveyNumberFrm.h"
+#include "model/CurrentDipole.h"
 #include "model/Kelver.h"
 
 #include <QDir>

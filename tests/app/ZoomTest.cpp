@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "model/Kelvergriddata.h"
+#include "model/CellMetrics.h"
 
 #include <QTest>
 #include <QWheelEvent>

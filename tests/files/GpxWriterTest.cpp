@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "files/GpxWriter.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <QDir>
 #include <QFile>

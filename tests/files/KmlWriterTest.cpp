@@ -2,9 +2,9 @@
 
 #include "files/KmlWriter.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 
 #include "support/ScriptedPrompt.h"

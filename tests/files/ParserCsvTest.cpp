@@ -1,8 +1,8 @@
-#include "files/Parsercsv.h"
+#include "files/ParserCsv.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 #include "model/Electrode.h"
-#include "model/Utils.h"
+#include "model/GridGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ExportTestSupport.h"
 
 #include "files/PositionExports.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 
 #include "support/ScriptedPrompt.h"

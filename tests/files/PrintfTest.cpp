@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "files/AtomicFile.h"
-#include "files/KmlPrintf.h"
+#include "files/CPrintf.h"
 #include "files/KmlText.h"
 #include "platform/Settings.h"
 

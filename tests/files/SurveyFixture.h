@@ -3,7 +3,7 @@
 // Survey files built byte by byte from the layout tables, independent of the writer under test.
 
 #include "model/BytesHelpers.h"
-#include "model/Geocoordinate.h"
+#include "model/GeoCoords.h"
 #include "model/SurveyFileVersion.h"
 
 #include <cstdint>

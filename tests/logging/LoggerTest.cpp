@@ -1,4 +1,4 @@
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 
 #include <gtest/gtest.h>
 

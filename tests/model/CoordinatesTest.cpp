@@ -1,4 +1,4 @@
-#include "model/Geocoordinate.h"
+#include "model/GeoCoords.h"
 #include "BytesHelpers.h"
 
 #include <gtest/gtest.h>

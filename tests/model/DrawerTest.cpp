@@ -1,5 +1,5 @@
-#include "model/Kelvergriddata.h"
-#include "model/Kelvergriddrawer.h"
+#include "model/CellMetrics.h"
+#include "model/KelverGridDrawer.h"
 #include "support/HeadlessSurface.h"
 
 #include <gtest/gtest.h>

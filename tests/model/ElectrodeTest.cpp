@@ -1,6 +1,6 @@
 #include "model/Electrode.h"
 #include "model/SurveyFileVersion.h"
-#include "model/Utility.h"
+#include "model/Geodesy.h"
 #include "BytesHelpers.h"
 
 #include <gtest/gtest.h>

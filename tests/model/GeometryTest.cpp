@@ -1,5 +1,6 @@
-#include "model/Utility.h"
-#include "model/Utils.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 #include <gtest/gtest.h>
 

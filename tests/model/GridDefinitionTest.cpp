@@ -1,5 +1,6 @@
-#include "model/Grid.h"
-#include "model/Utils.h"
+#include "model/GridDefinition.h"
+#include "model/GridGeometry.h"
+#include "platform/TextRead.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/Currentdipole.h"
+#include "model/CurrentDipole.h"
 #include "model/Kelver.h"
 #include "model/SurveyFileVersion.h"
 #include "BytesHelpers.h"

@@ -1,7 +1,7 @@
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 
 #include "BytesHelpers.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "platform/NumberText.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "model/Kelvergrid.h"
-#include "model/Kelvergriddata.h"
+#include "model/KelverGrid.h"
+#include "model/CellMetrics.h"
 #include "platform/widgets/PainterCanvas.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/GridClicks.h"

@@ -1,6 +1,6 @@
 #include "SheetFixture.h"
 
-#include "sheets/SheetExport.h"
+#include "sheets/SheetExporter.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "sheets/SheetTable.h"
-#include "sheets/Summarysheet.h"
+#include "sheets/SummarySheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SheetFixture.h"
 
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "platform/widgets/StringGrid.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/GeoCoords.h"
+#include "model/SurveyGridValues.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class GridDefinition;
+
+namespace Ui {
+class TSurveyGridForm;
+}
+
+// Largest node count along one axis.
+inline constexpr std::uint32_t maxGridNodes = 9999;
+
+// The survey-grid dialog: spacings, node counts, origin, orientation (with its compass) and the
+// grid name. It keeps its applied values (`values`) apart from its edits: FormShow writes the
+// values into the edits, applyDialog reads the edits into the values and has the main window
+// create or resize the grid. Created once at start-up, after the main window.
+class TSurveyGridForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSurveyGridForm(QWidget* parent = nullptr);
+    ~TSurveyGridForm() override;
+
+    // --- Event handlers -----------------------------------------------------------------------
+    void FormCreate();
+    // Values into edits; runs on every showing and when other code calls it.
+    void FormShow();
+    // Leaving the origin edit: checks the text (black, or red with the library's message).
+    void CoordinatesEditClick();
+    void AzimuthEditChange();
+    // Leaving the name edit: stores the grid name at once.
+    void GridNameEdtExit();
+    void XGridSizeEditChange();
+    void YGridSizeEditChange();
+    void OkSpeedButtonClick();
+
+    // --- Operations ---------------------------------------------------------------------------
+    // The origin the edit names. Unreadable text turns the edit red, shows the library's message
+    // and throws ReportedError.
+    GeoCoords parseOrigin();
+    // Re-reads the origin from its text and writes it back in the current coordinate form; also
+    // rewrites the grid name. Throws ReportedError when the text cannot be read.
+    void refreshOriginText();
+    // Edits into values, then the main window creates or resizes the grid. An unreadable number
+    // takes its default (2 nodes, 1 m, 0 degrees); a node count outside 1 to 9999 or a spacing
+    // that is not above 0 is refused with a message before anything changes; an unreadable origin
+    // stops after the counts and spacings are stored. Both failures throw ReportedError.
+    void applyDialog();
+    // Reloads the compass picture and draws the X (blue) and Y (red) axis needles.
+    void drawCompass();
+
+    // --- Grid fitting -------------------------------------------------------------------------
+    // Moves the origin back along the grid axes until the point lies on neither negative side;
+    // returns the origin after the call. The edits are not touched.
+    GeoCoords fitGridOriginToPoint(double latitude, double longitude, double azimuth);
+    GeoCoords fitGridOriginToPoint(double latitude, double longitude);
+    // Raises the node counts until the point lies within the grid's extent, at most to 9999.
+    void growGridToPoint(double latitude, double longitude);
+    // Copies a grid definition into the edits and values (and the model's origin).
+    void loadFromGridDefinition(const GridDefinition& definition);
+
+    // --- Accessors: the applied values, not the edits ----------------------------------------
+    double getSpacingX() const { return values.spacingX; }
+    double getSpacingY() const { return values.spacingY; }
+    std::int32_t getSizeX() const { return static_cast<std::int32_t>(values.sizeX); }
+    std::int32_t getSizeY() const { return static_cast<std::int32_t>(values.sizeY); }
+    GeoCoords getOrigin() const { return values.origin; }
+    double getAzimuth() const { return values.azimuth; }
+    const SurveyGridValues& getValues() const { return values; }
+
+    // The origin edit shows a failed check.
+    bool isOriginTextRed() const { return originRed; }
+
+    // The applied values; the survey file, the imports and the grid fitting write them directly.
+    SurveyGridValues values;
+
+    Ui::TSurveyGridForm* ui;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setOriginRed(bool red);
+    void refreshExtent(bool x);
+    // True when the spacings and node counts can carry a grid; otherwise shows why.
+    bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY);
+
+    bool originRed = false;
+};
+
+extern TSurveyGridForm* SurveyGridForm;

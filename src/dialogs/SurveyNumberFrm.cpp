@@ -1,0 +1,88 @@
+#include "dialogs/SurveyNumberFrm.h"
+
+#include "platform/UserNumberText.h"
+#include "model/ElectrodeHolder.h"
+#include "platform/NumberText.h"
+#include "platform/widgets/AppStyle.h"
+
+#include "ui_SurveyNumberFrm.h"
+
+#include <QInputDialog>
+
+#include <climits>
+
+namespace {
+
+bool askWithInputDialog(QWidget* parent, QString& text)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, QStringLiteral("Add survey number"),
+                                                 QStringLiteral("Survey number"), QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = answer;
+    return ok;
+}
+
+} // namespace
+
+TSurveyNumberFrm::TSurveyNumberFrm(QWidget* owner, const ElectrodeHolder* holder)
+    : QDialog(owner), ui(new Ui::TSurveyNumberFrm)
+{
+    ensureAppResources();
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(true);
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    askNumber = [this](QString& text) { return askWithInputDialog(this, text); };
+
+    if (holder) {
+        surveyNumbers = holder->getSurveyNumbers();
+        ui->Panel2->setText(QStringLiteral("Survey number ") + holder->getTypeName() + QStringLiteral(" ") +
+                            intToText(holder->getId()));
+    }
+    refreshList();
+
+    connect(ui->AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
+    connect(ui->RemoveButton, &QPushButton::clicked, this, [this] { RemoveButtonClick(); });
+    connect(ui->OkButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TSurveyNumberFrm::~TSurveyNumberFrm()
+{
+    delete ui;
+}
+
+void TSurveyNumberFrm::refreshList()
+{
+    ui->ListBox1->clear();
+    for (int n : surveyNumbers)
+        ui->ListBox1->addItem(intToText(n));
+}
+
+void TSurveyNumberFrm::AddButtonClick()
+{
+    QString text = QStringLiteral("0");
+    if (askNumber && askNumber(text)) {
+        // Only whole numbers of 32 bits count; anything else is dropped without a word.
+        long long value = 0;
+        if (userTextToInteger(text, value) && value >= INT_MIN && value <= INT_MAX)
+            surveyNumbers.insert(static_cast<int>(value));
+    }
+    refreshList();
+}
+
+void TSurveyNumberFrm::RemoveButtonClick()
+{
+    QListWidget* list = ui->ListBox1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->item(i)->isSelected())
+            continue;
+        long long value = 0;
+        if (userTextToInteger(list->item(i)->text(), value))
+            surveyNumbers.erase(static_cast<int>(value));
+        break;
+    }
+    qDeleteAll(list->selectedItems());
+}

@@ -1,0 +1,163 @@
+#include "files/CPrintf.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+namespace cprintf {
+
+namespace {
+
+// Enough for the widest double in fixed notation (309 integer digits) with many decimals.
+constexpr std::size_t wideBuffer = 400;
+
+template <class... Format>
+void appendChars(std::string& out, double value, Format... format)
+{
+    char buffer[wideBuffer];
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
+    if (res.ec == std::errc()) {
+        out.append(buffer, res.ptr);
+        return;
+    }
+    // Only huge values with very many decimals get here.
+    std::string big(4096, '\0');
+    const auto res2 = std::to_chars(big.data(), big.data() + big.size(), value, format...);
+    if (res2.ec != std::errc())
+        throw std::logic_error("number too long for its format");
+    out.append(big.data(), res2.ptr);
+}
+
+void appendNonFinite(std::string& out, double value)
+{
+    if (std::signbit(value))
+        out += '-';
+    out += std::isnan(value) ? "nan" : "inf";
+}
+
+void appendFixed(std::string& out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        appendNonFinite(out, value);
+        return;
+    }
+    appendChars(out, value, std::chars_format::fixed, decimals);
+}
+
+void appendGeneral(std::string& out, double value, int significant)
+{
+    if (!std::isfinite(value)) {
+        appendNonFinite(out, value);
+        return;
+    }
+    appendChars(out, value, std::chars_format::general, significant);
+}
+
+[[noreturn]] void badTemplate(std::string_view tmpl, const char* what)
+{
+    throw std::logic_error(std::string("template \"") + std::string(tmpl.substr(0, 60)) + "\": " + what);
+}
+
+const Arg& take(std::string_view tmpl, const Arg*& next, const Arg* end, Arg::Kind kind)
+{
+    if (next == end)
+        badTemplate(tmpl, "too few arguments");
+    if (next->kind != kind)
+        badTemplate(tmpl, "argument of the wrong kind");
+    return *next++;
+}
+
+} // namespace
+
+std::string fixed(double value, int decimals)
+{
+    std::string out;
+    appendFixed(out, value, decimals);
+    return out;
+}
+
+std::string general(double value, int significant)
+{
+    std::string out;
+    appendGeneral(out, value, significant);
+    return out;
+}
+
+std::string zeroPadded(long long value, int width)
+{
+    char buffer[32];
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
+    const std::string_view digits(buffer, static_cast<std::size_t>(res.ptr - buffer));
+    std::string out;
+    if (value < 0)
+        out += '-';
+    const int signWidth = value < 0 ? 1 : 0;
+    const int pad = width - signWidth - static_cast<int>(digits.size());
+    if (pad > 0)
+        out.append(static_cast<std::size_t>(pad), '0');
+    out += digits;
+    return out;
+}
+
+std::string shortest(double value)
+{
+    std::string out;
+    if (!std::isfinite(value)) {
+        appendNonFinite(out, value);
+        return out;
+    }
+    appendChars(out, value, std::chars_format::fixed);
+    return out;
+}
+
+void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args)
+{
+    const Arg* next = args.begin();
+    const Arg* const end = args.end();
+    std::size_t i = 0;
+    while (i < tmpl.size()) {
+        const std::size_t percent = tmpl.find('%', i);
+        if (percent == std::string_view::npos) {
+            out.append(tmpl.substr(i));
+            break;
+        }
+        out.append(tmpl.substr(i, percent - i));
+        std::size_t j = percent + 1;
+        if (j >= tmpl.size())
+            badTemplate(tmpl, "a lone % at the end");
+        const char c = tmpl[j];
+        if (c == '%') {
+            out += '%';
+        } else if (c == 's') {
+            out.append(take(tmpl, next, end, Arg::Kind::Text).text);
+        } else if (c == 'd') {
+            char buffer[24];
+            const long long value = take(tmpl, next, end, Arg::Kind::Integer).integer;
+            const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
+            out.append(buffer, res.ptr);
+        } else if (c == 'f') {
+            appendFixed(out, take(tmpl, next, end, Arg::Kind::Real).real, 6);
+        } else if (c == 'g') {
+            appendGeneral(out, take(tmpl, next, end, Arg::Kind::Real).real, 6);
+        } else if (c == '.') {
+            int decimals = 0;
+            std::size_t k = j + 1;
+            const auto res = std::from_chars(tmpl.data() + k, tmpl.data() + tmpl.size(), decimals);
+            k = static_cast<std::size_t>(res.ptr - tmpl.data());
+            if (res.ec != std::errc() || k >= tmpl.size() || tmpl[k] != 'f' || decimals > 100)
+                badTemplate(tmpl, "unknown precision");
+            appendFixed(out, take(tmpl, next, end, Arg::Kind::Real).real, decimals);
+            j = k;
+        } else {
+            badTemplate(tmpl, "unknown conversion");
+        }
+        i = j + 1;
+    }
+    if (next != end)
+        badTemplate(tmpl, "too many arguments");
+}
+
+} // namespace cprintf

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/GridDefinition.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <set>
+#include <string>
+#include <string_view>
+
+// One electrode line of a positions CSV: "idDevice,name,latitude,longitude,surveyNumber,...".
+class ElectrodeCsv {
+public:
+    ElectrodeCsv() = default;
+
+    void getLatLong(double& latitude, double& longitude) const;
+    // Metres from the grid origin along the grid's X and Y axes. Throws GeographicErr for a
+    // position that is not one (a coordinate not finite, a latitude outside [-90, 90]).
+    void getGridOffset(const GridDefinition& grid, double& x, double& y) const;
+    // Grid units (node (1, 1) at the origin, fractions kept); an electrode at infinity lies at the
+    // remote position. Same errors as getGridOffset.
+    void getGridPosition(const GridDefinition& grid, double& x, double& y) const;
+
+    std::uint32_t getIdElectrode() const { return idElectrode; }
+    std::int32_t getIdDevice() const { return idDevice; }
+    std::set<int> getSurveyNumbers() const { return surveyNumbers; }
+    // "ca" or "cb".
+    bool isCurrentElectrode() const { return idElectrode == 3 || idElectrode == 4; }
+    // Both coordinates are not finite ("inf,inf"); one alone does not count.
+    bool isAtInfinity() const;
+
+    bool operator<(const ElectrodeCsv& other) const;
+
+    // Reads one line; throws std::runtime_error with the reason for a line it cannot read.
+    friend std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode);
+    // The same on the text of one line (no line feed).
+    void parse(std::string_view line);
+
+private:
+    std::int32_t idDevice = 0;
+    std::uint32_t idElectrode = 0; // 0 p1, 1 p2, 2 p3, 3 ca, 4 cb
+    double latitude = 0.0;
+    double longitude = 0.0;
+    std::set<int> surveyNumbers;
+};
+
+std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode);
+
+// Grid units of a metric offset along an axis, the inverse of the electrode's metres rule: metres /
+// spacing more than half a spacing before the origin (a point before the origin keeps its place),
+// metres / spacing + 1 otherwise.
+double metresToGridUnits(double metres, double spacing);
+
+// The positions CSV: a "Grid" section (header line, then
+// "latitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize") and an "Electrode" section
+// (header line, then one electrode per line). Lines that cannot be read are logged and skipped;
+// the file as a whole is refused when it gives no usable grid.
+class ParserCsv {
+public:
+    // Largest file read; a positions file is a few megabytes at most.
+    static constexpr std::size_t maxFileSize = 64u * 1024u * 1024u;
+    // Bad lines logged one by one per file; the rest are counted in one last record.
+    static constexpr int maxLoggedLines = 100;
+
+    ParserCsv() = default;
+
+    // True when the file gave a usable grid (node counts 1 to 9999, spacings above 0, an origin
+    // on the globe); otherwise errorString() says why and the caller shows "error file".
+    bool readFile(const std::string& path);
+    // The same on the file's text.
+    bool readText(std::string_view text);
+
+    GridDefinition getGrid() const { return grid; }
+    std::set<ElectrodeCsv> getElectrodes() const { return electrodes; }
+    const std::set<ElectrodeCsv>& electrodesRef() const { return electrodes; }
+    const std::string& errorString() const { return error; }
+
+private:
+    bool refuse(std::string why);
+
+    GridDefinition grid;
+    std::set<ElectrodeCsv> electrodes;
+    std::string error;
+};

@@ -1,0 +1,36 @@
+#include "model/CellMetrics.h"
+
+std::int32_t cellWidth = 32;
+std::int32_t cellHeight = 32;
+PotentialElectrodeStyle potentialElectrodeStyle;
+CurrentElectrodeStyle currentElectrodeStyle;
+
+namespace {
+
+// The factors are relative to the 32-pixel cell the start values are drawn for.
+template <class Style>
+void rescale(Style& style, double k)
+{
+    style.idBoxWidth = static_cast<float>(0.8 * cellWidth);
+    style.idBoxHeight = static_cast<float>(0.6 * cellHeight);
+    style.idTextX = static_cast<std::int32_t>(2.0f * k);
+    style.idTextY = static_cast<std::int32_t>(7.0f * k);
+    style.idFontSize = static_cast<std::int32_t>(7.0f * k);
+    style.symbolWidth = static_cast<float>(cellWidth);
+    style.symbolHeight = static_cast<float>(cellHeight);
+    style.labelX = static_cast<std::int32_t>(16.0f * k);
+    style.labelY = static_cast<std::int32_t>(19.0f * k);
+    style.labelFontSize = static_cast<std::int32_t>(8.0f * k);
+}
+
+} // namespace
+
+void setCellSize(std::int32_t width, std::int32_t height)
+{
+    // The sum in 64 bits so that no pair of int32 sizes overflows.
+    const double k = ((static_cast<std::int64_t>(width) + height) / 2.0f) / 32.0f;
+    cellWidth = width;
+    cellHeight = height;
+    rescale(potentialElectrodeStyle, k);
+    rescale(currentElectrodeStyle, k);
+}

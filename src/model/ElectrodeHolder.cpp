@@ -1,0 +1,126 @@
+#include "model/ElectrodeHolder.h"
+
+#include "model/BinaryIO.h"
+#include "model/GridCell.h"
+#include "model/SurveyFileVersion.h"
+#include "model/Geodesy.h"
+#include "platform/NumberText.h"
+
+#include <istream>
+#include <stdexcept>
+
+ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
+    : id(id), electrodes(count), surveyNumbers(std::move(surveyNumbers))
+{
+}
+
+Electrode ElectrodeHolder::getElectrode(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= electrodes.size())
+        throw std::out_of_range("Out of range");
+    return electrodes[static_cast<std::size_t>(index)];
+}
+
+void ElectrodeHolder::setElectrode(double x, double y, int index)
+{
+    electrodes.at(static_cast<std::size_t>(index)).setPosition(x, y);
+}
+
+void ElectrodeHolder::removeElectrode(int index)
+{
+    electrodes.at(static_cast<std::size_t>(index)).unplace();
+}
+
+void ElectrodeHolder::clearElectrodes()
+{
+    for (auto& e : electrodes)
+        e.unplace();
+}
+
+bool ElectrodeHolder::isUnplaced() const
+{
+    for (const auto& e : electrodes) {
+        if (e.isPlaced())
+            return false;
+    }
+    return true;
+}
+
+bool ElectrodeHolder::hasElectrodeAt(double x, double y) const
+{
+    for (const auto& e : electrodes) {
+        if (e.getX() == x && e.getY() == y && e.isPlaced())
+            return true;
+    }
+    return false;
+}
+
+bool ElectrodeHolder::hasElectrodeAt(int column, int row) const
+{
+    for (const auto& e : electrodes) {
+        if (roundToNearest(e.getX()) == column && roundToNearest(e.getY()) == row && e.isPlaced())
+            return true;
+    }
+    return false;
+}
+
+bool ElectrodeHolder::getFirstUnplaced(unsigned& index) const
+{
+    for (std::size_t i = 0; i < electrodes.size(); ++i) {
+        if (!electrodes[i].isPlaced()) {
+            index = static_cast<unsigned>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ElectrodeHolder::getSurveyNumbersText() const
+{
+    QString text;
+    for (int n : surveyNumbers) {
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += intToText(n);
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder)
+{
+    binio::writeInt32(out, holder.id);
+    binio::writeUInt32(out, static_cast<std::uint32_t>(holder.electrodes.size()));
+    for (const auto& e : holder.electrodes)
+        out << e;
+    if (surveyFileVersion == surveyFormatCurrent) {
+        binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers.size()));
+        for (int n : holder.surveyNumbers)
+            binio::writeInt32(out, n);
+    }
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
+{
+    holder.id = binio::readInt32(in);
+    holder.electrodes.clear();
+    const std::uint32_t count = binio::readUInt32(in);
+    // A damaged count must not append without end: stop at the first failed read.
+    for (std::uint32_t i = 0; i < count && in; ++i) {
+        Electrode e;
+        in >> e;
+        if (in)
+            holder.electrodes.push_back(e);
+    }
+    if (surveyFileVersion == surveyFormatCurrent && in) {
+        std::set<int> numbers;
+        const std::uint32_t m = binio::readUInt32(in);
+        for (std::uint32_t i = 0; i < m && in; ++i) {
+            const std::int32_t n = binio::readInt32(in);
+            if (in)
+                numbers.insert(n);
+        }
+        holder.surveyNumbers = std::move(numbers);
+    }
+    return in;
+}

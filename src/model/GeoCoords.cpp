@@ -1,0 +1,102 @@
+#include "model/GeoCoords.h"
+
+#include "model/BinaryIO.h"
+
+#include <GeographicLib/Constants.hpp>
+#include <GeographicLib/Math.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+CoordinateFormat coordinateFormat = 0;
+
+const GeographicLib::Geodesic& wgs84Geodesic()
+{
+    return GeographicLib::Geodesic::WGS84();
+}
+
+GeoCoords parseGeoCoords(const QString& text)
+{
+    GeoCoords result;
+    result.Reset(text.toStdString(), true, false);
+    if (!std::isfinite(result.Latitude()) || !std::isfinite(result.Longitude()))
+        throw GeographicLib::GeographicErr("Coordinate is not a number");
+    return result;
+}
+
+GeoCoords makeGeoCoords(double latitude, double longitude)
+{
+    return GeoCoords(latitude, longitude, GeographicLib::UTMUPS::STANDARD);
+}
+
+double latitudeOf(const GeoCoords& coordinate)
+{
+    return coordinate.Latitude();
+}
+
+double longitudeOf(const GeoCoords& coordinate)
+{
+    return coordinate.Longitude();
+}
+
+void normalizeLatLong(double& latitude, double& longitude)
+{
+    if (!(std::fabs(latitude) <= 90.0)) {
+        // Let the library raise its own error for an impossible latitude.
+        const GeoCoords c = makeGeoCoords(latitude, longitude);
+        latitude = c.Latitude();
+        longitude = c.Longitude();
+        return;
+    }
+    longitude = GeographicLib::Math::AngNormalize(longitude);
+}
+
+QString toDisplayString(const GeoCoords& coordinate, bool precise)
+{
+    std::string text;
+    switch (coordinateFormat) {
+    case 0:
+        text = coordinate.GeoRepresentation(precise ? 9 : 3, false);
+        break;
+    case 1:
+        text = coordinate.DMSRepresentation(precise ? 10 : 5, false, 0);
+        break;
+    case 3:
+        text = coordinate.UTMUPSRepresentation(precise ? 9 : 3, true);
+        break;
+    case 4:
+        text = coordinate.AltUTMUPSRepresentation(0, true);
+        break;
+    default:
+        break;
+    }
+    return QString::fromStdString(text);
+}
+
+std::ostream& operator<<(std::ostream& out, const GeoCoords& coordinate)
+{
+    binio::writeInt32(out, 2);
+    binio::writeDouble(out, coordinate.Latitude());
+    binio::writeDouble(out, coordinate.Longitude());
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, GeoCoords& coordinate)
+{
+    const std::int32_t tag = binio::readInt32(in);
+    if (tag != 2)
+        throw std::runtime_error("a");
+    const double latitude = binio::readDouble(in);
+    const double longitude = binio::readDouble(in);
+    coordinate = makeGeoCoords(latitude, longitude);
+    return in;
+}
+
+double computeAzimuth(double dx, double dy, double azimuth)
+{
+    const double h = std::sqrt(dx * dx + dy * dy);
+    if (h < 0.001)
+        return azimuth + 1e-9;
+    return azimuth + 180.0 - std::atan2(dx, dy) * 180.0 / std::numbers::pi + 1e-9;
+}

@@ -1,0 +1,220 @@
+#include "model/KelverGrid.h"
+
+#include "model/GridCell.h"
+#include "platform/NumberText.h"
+
+#include <algorithm>
+
+KelverGrid::KelverGrid(GridSurface& surface) : drawer(surface) {}
+
+void KelverGrid::assignKeepingDrawer(const KelverGrid& other)
+{
+    const KelverGridDrawer kept = drawer;
+    *this = other;
+    drawer = kept;
+}
+
+void KelverGrid::assignKeepingDrawer(KelverGrid&& other)
+{
+    const KelverGridDrawer kept = drawer;
+    *this = std::move(other);
+    drawer = kept;
+}
+
+void KelverGrid::createGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,
+                            GeoCoords newOrigin, double newAzimuth)
+{
+    cells.clearAll();
+    origin = newOrigin;
+    azimuth = newAzimuth;
+    drawer.setSize(newSizeX, newSizeY);
+    sizeX = newSizeX;
+    sizeY = newSizeY;
+    spacingX = newSpacingX;
+    spacingY = newSpacingY;
+    cells.assign(static_cast<std::size_t>(std::max(sizeX, 0)) * static_cast<std::size_t>(std::max(sizeY, 0)));
+    writeHeaders(sizeX, sizeY, spacingX, spacingY);
+}
+
+void KelverGrid::writeHeaders(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing)
+{
+    setCellText(0, 0, QStringLiteral("y\\x"));
+    for (std::int32_t i = 1; i < columns; ++i)
+        setCellNumber(i, 0, (i - 1) * xSpacing);
+    for (std::int32_t j = 1; j < rows; ++j)
+        setCellNumber(0, j, (j - 1) * ySpacing);
+}
+
+void KelverGrid::setKelverSurveyNumbers(std::int32_t id, std::set<int> numbers)
+{
+    const std::int32_t index = findKelver(id);
+    if (index >= 0)
+        kelvers[static_cast<std::size_t>(index)].setSurveyNumbers(std::move(numbers));
+}
+
+void KelverGrid::setDipoleSurveyNumbers(std::int32_t id, std::set<int> numbers)
+{
+    const std::int32_t index = getDipoleIndex(id);
+    if (index >= 0)
+        dipoles[static_cast<std::size_t>(index)].setSurveyNumbers(std::move(numbers));
+}
+
+void KelverGrid::setCellText(std::int32_t col, std::int32_t row, const QString& text)
+{
+    drawer.setCellText(col, row, text);
+}
+
+void KelverGrid::setCellNumber(std::int32_t col, std::int32_t row, double value)
+{
+    setCellText(col, row, numbertext::general(value));
+}
+
+std::size_t KelverGrid::cellIndex(std::int32_t col, std::int32_t row) const
+{
+    return static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * static_cast<std::size_t>(sizeX);
+}
+
+bool KelverGrid::isInTable(std::int32_t col, std::int32_t row) const
+{
+    return col >= 0 && row >= 0 && col < sizeX && row < sizeY && cellIndex(col, row) < cells.size();
+}
+
+bool KelverGrid::isElectrodeCell(std::int32_t col, std::int32_t row) const
+{
+    return col >= 1 && row >= 1 && isInTable(col, row);
+}
+
+bool KelverGrid::getCellContent(double x, double y, CellEntry& entry) const
+{
+    if (x >= 0 && y >= 0 && x < sizeX && y < sizeY) {
+        // A column rounding to sizeX reads the next row's header cell, as the flat index gives.
+        const std::size_t index = static_cast<std::size_t>(roundToNearest(x)) +
+                                  static_cast<std::size_t>(roundToNearest(y)) * static_cast<std::size_t>(sizeX);
+        if (index < cells.size()) {
+            entry = cells.last(index);
+            return entry == emptyCellEntry;
+        }
+        return true;
+    }
+    // Beyond the grid only a remote CB occupies a position.
+    for (const CurrentDipole& d : dipoles) {
+        const Electrode& cb = d.electrode(1);
+        if (cb.getX() == x && cb.getY() == y) {
+            entry = CellEntry{d.getId(), ElectrodeType::CB};
+            return false;
+        }
+    }
+    entry = emptyCellEntry;
+    return true;
+}
+
+bool KelverGrid::isCellEmpty(double x, double y) const
+{
+    CellEntry entry;
+    return getCellContent(x, y, entry);
+}
+
+bool KelverGrid::setCellEntry(double x, double y, std::int32_t id, ElectrodeType type)
+{
+    const std::int32_t col = gridCellOf(x);
+    const std::int32_t row = gridCellOf(y);
+    if (col < 1 || row < 1 || col > sizeX - 1 || row > sizeY - 1 || !isInTable(col, row))
+        return false;
+    const std::size_t index = cellIndex(col, row);
+    const CellEntry entry{id, type};
+    if (isPotentialType(type) || cells.first(index) == emptyCellEntry)
+        cells.setFirst(index, entry);
+    else
+        cells.append(index, entry);
+    redrawCell(col, row);
+    return true;
+}
+
+void KelverGrid::redrawCell(std::int32_t col, std::int32_t row)
+{
+    if (col > 0 && row > 0 && col < sizeX && row < sizeY)
+        drawer.repaintCell(col, row);
+}
+
+std::vector<CellEntry> KelverGrid::getCellEntries(std::int32_t col, std::int32_t row) const
+{
+    if (!isInTable(col, row))
+        return {};
+    return cells.entries(cellIndex(col, row));
+}
+
+std::int32_t KelverGrid::findKelver(std::int32_t id) const
+{
+    const auto it = kelverIndexById.find(id);
+    if (it == kelverIndexById.end() || it->second < 0 || static_cast<std::size_t>(it->second) >= kelvers.size())
+        return -1;
+    // An id the record no longer carries (it was given another) names nothing.
+    if (kelvers[static_cast<std::size_t>(it->second)].getId() != id)
+        return -1;
+    return it->second;
+}
+
+std::int32_t KelverGrid::findDipoleByMap(std::int32_t id) const
+{
+    const auto it = dipoleIndexById.find(id);
+    if (it == dipoleIndexById.end() || it->second < 0 || static_cast<std::size_t>(it->second) >= dipoles.size())
+        return -1;
+    if (dipoles[static_cast<std::size_t>(it->second)].getId() != id)
+        return -1;
+    return it->second;
+}
+
+std::int32_t KelverGrid::getKelverIndex(std::int32_t id) const
+{
+    return findKelver(id);
+}
+
+std::int32_t KelverGrid::getDipoleIndex(std::int32_t id) const
+{
+    for (std::size_t i = 0; i < dipoles.size(); ++i) {
+        if (dipoles[i].getId() == id)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+Kelver KelverGrid::getKelverById(std::int32_t id) const
+{
+    return getKelver(getKelverIndex(id));
+}
+
+CurrentDipole KelverGrid::getDipoleById(std::int32_t id) const
+{
+    return getDipole(getDipoleIndex(id));
+}
+
+Kelver KelverGrid::getKelver(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= kelvers.size())
+        return Kelver(0, {});
+    return kelvers[static_cast<std::size_t>(index)];
+}
+
+CurrentDipole KelverGrid::getDipole(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= dipoles.size())
+        return CurrentDipole(0, {});
+    return dipoles[static_cast<std::size_t>(index)];
+}
+
+QString KelverGrid::getNextPotentialElectrodeName() const
+{
+    switch (nextPotentialType) {
+    case ElectrodeType::P1:
+        return QStringLiteral("P1");
+    case ElectrodeType::P2:
+        return QStringLiteral("P2");
+    default:
+        return QStringLiteral("P3");
+    }
+}
+
+QString KelverGrid::getNextCurrentElectrodeName() const
+{
+    return nextCurrentType == ElectrodeType::CA ? QStringLiteral("CA") : QStringLiteral("CB");
+}

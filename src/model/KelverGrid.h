@@ -1,0 +1,266 @@
+#pragma once
+
+#include "model/CellTable.h"
+#include "model/CurrentDipole.h"
+#include "model/GeoCoords.h"
+#include "model/Kelver.h"
+#include "model/KelverGridDrawer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <vector>
+
+// No receiver is selected.
+inline constexpr std::int32_t noSelection = 999999;
+
+// The survey-grid model: grid geometry, the receivers and current dipoles on it, the cells they
+// occupy, what the next placement does and the selection. A plain value: snapshots are copies.
+//
+// Sizes count the header column and row: a grid of N x M nodes is sizeX = N + 1, sizeY = M + 1.
+// Positions are grid units (column, row; fractions allowed); a position's cell is its rounded
+// column and row. Holder records are never erased one by one: a removed receiver or dipole stays
+// as an emptied record with its id and survey numbers, which the next whole placement reuses.
+//
+// Lookups by an id the model does not hold change nothing and give -1, an empty holder or an
+// empty result.
+class KelverGrid {
+public:
+    // Unbound: paints nothing. The scalar state starts as in the bound form.
+    KelverGrid() = default;
+    // Paints into `surface`, which outlives the model and every copy of it.
+    explicit KelverGrid(GridSurface& surface);
+
+    // Copies everything but the painter, which keeps its grid.
+    void assignKeepingDrawer(const KelverGrid& other);
+    void assignKeepingDrawer(KelverGrid&& other);
+
+    // --- Grid, headers, cells -------------------------------------------------------------
+    // A new cell table for a model without records; sizes include the header column and row.
+    void createGrid(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY, GeoCoords origin,
+                    double azimuth);
+    void writeHeaders(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY);
+    void setAzimuth(double value) { azimuth = value; }
+    // Moves the origin only: cells, records and their grid positions stay, nothing is repainted.
+    void setOrigin(const GeoCoords& value) { origin = value; }
+    void setKelverSurveyNumbers(std::int32_t id, std::set<int> numbers);
+    void setDipoleSurveyNumbers(std::int32_t id, std::set<int> numbers);
+    void setCellText(std::int32_t col, std::int32_t row, const QString& text);
+    void setCellNumber(std::int32_t col, std::int32_t row, double value);
+
+    // True when the position shows nothing; `entry` gets what it shows. Outside the table a
+    // dipole whose CB lies exactly there counts as occupying it.
+    bool getCellContent(double x, double y, CellEntry& entry) const;
+    bool isCellEmpty(double x, double y) const;
+    // Enters {id, type} into the electrode cell of the position; false for header cells and
+    // positions beyond the grid.
+    bool setCellEntry(double x, double y, std::int32_t id, ElectrodeType type);
+    void redrawCell(std::int32_t col, std::int32_t row);
+    // Every entry of a cell, first to last; empty outside the table.
+    std::vector<CellEntry> getCellEntries(std::int32_t col, std::int32_t row) const;
+    const CellTable& getCells() const { return cells; }
+
+    // --- Lookups ----------------------------------------------------------------------------
+    std::int32_t getKelverIndex(std::int32_t id) const;
+    // The first record with that id, in record order.
+    std::int32_t getDipoleIndex(std::int32_t id) const;
+    // Copies; an unknown id or index gives an unplaced holder with id 0.
+    Kelver getKelverById(std::int32_t id) const;
+    CurrentDipole getDipoleById(std::int32_t id) const;
+    Kelver getKelver(std::int32_t index) const;
+    CurrentDipole getDipole(std::int32_t index) const;
+    // Records with at least one placed electrode (not the number of records).
+    std::int32_t getKelverCount() const { return kelverCount; }
+    std::int32_t getDipoleCount() const { return dipoleCount; }
+    // All records, emptied ones included, without a copy.
+    const std::vector<Kelver>& getKelvers() const { return kelvers; }
+    const std::vector<CurrentDipole>& getDipoles() const { return dipoles; }
+    std::int32_t getSizeX() const { return sizeX; }
+    std::int32_t getSizeY() const { return sizeY; }
+    GeoCoords getOrigin() const { return origin; }
+    double getAzimuth() const { return azimuth; }
+    double getSpacingX() const { return spacingX; }
+    double getSpacingY() const { return spacingY; }
+    const KelverGridDrawer& getDrawer() const { return drawer; }
+
+    // --- Placement --------------------------------------------------------------------------
+    // A whole receiver around node (x, y): P1 at (x, y - 1), P2 at (x, y), P3 at (x + 1, y).
+    bool addKelver(double x, double y, std::set<int> numbers);
+    // The next potential electrode of the receiver being built one electrode at a time.
+    bool placePotentialElectrode(double x, double y, std::set<int> numbers);
+    // Electrode `number` (1 to 3) of receiver `id`, which need not exist yet. Refused when that
+    // electrode is already placed.
+    bool placePotentialElectrodeFor(std::int32_t id, std::int32_t number, double x, double y, std::set<int> numbers);
+    bool placePotentialElectrodeFor(std::int32_t id, ElectrodeType type, double x, double y, std::set<int> numbers);
+    // The next current electrode of the dipole being built one electrode at a time.
+    bool placeCurrentElectrode(double x, double y, std::set<int> numbers);
+    // A whole dipole, or a pole (CB stored without a cell) when `pole` is true.
+    bool addDipole(double xA, double yA, double xB, double yB, std::set<int> numbers, bool pole);
+    // Electrode `type` (CA or CB) of dipole `id`, which need not exist yet. Refused when that
+    // electrode is already placed.
+    bool placeCurrentElectrodeFor(double x, double y, ElectrodeType type, std::int32_t id, std::set<int> numbers,
+                                  bool pole);
+
+    // --- Next-placement state, clearing, removal by id ------------------------------------
+    void updateKelverState();
+    void updateDipoleState();
+    void resetKelverState();
+    void resetDipoleState();
+    void clearGrid();
+    void clearCell(std::int32_t col, std::int32_t row);
+    void clearAllKelvers();
+    void clearAllDipoles();
+    void removeKelver(std::int32_t id);
+    void removeDipole(std::int32_t id);
+    // Erases the last entry of dipole `id` (CA or CB, whichever came later) from an electrode cell.
+    void removeCellEntry(std::int32_t col, std::int32_t row, std::int32_t id);
+    // Ids below 1 are refused: false and nothing changes.
+    bool setNextKelverId(std::int32_t id);
+    bool setNextDipoleId(std::int32_t id);
+
+    std::int32_t getNextKelverId() const { return nextKelverId; }
+    std::int32_t getCurrentKelverId() const { return currentKelverId; }
+    std::int32_t getNextDipoleId() const { return nextDipoleId; }
+    std::int32_t getCurrentDipoleId() const { return currentDipoleId; }
+    // "P1", "P2", or "P3" for any other type.
+    QString getNextPotentialElectrodeName() const;
+    // "CA", or "CB" for any other type.
+    QString getNextCurrentElectrodeName() const;
+    ElectrodeType getNextPotentialType() const { return nextPotentialType; }
+    ElectrodeType getNextCurrentType() const { return nextCurrentType; }
+    std::int32_t getCurrentKelverIndex() const { return currentKelverIndex; }
+    std::int32_t getFreeKelverIndex() const { return freeKelverIndex; }
+    std::int32_t getCurrentDipoleIndex() const { return currentDipoleIndex; }
+    std::int32_t getFreeDipoleIndex() const { return freeDipoleIndex; }
+    std::int32_t getHighestKelverId() const { return highestKelverId; }
+    std::int32_t getHighestDipoleId() const { return highestDipoleId; }
+
+    // --- Removal at a position or of the selection, moving, resizing ----------------------
+    void removeSelectedKelver();
+    void removeSelectedDipole(std::int32_t id);
+    void removeAllSelectedDipoles();
+    void removePotentialElectrodeAt(double x, double y, std::int32_t id);
+    void removeCurrentElectrodeAt(double x, double y, std::int32_t id);
+    bool moveElectrode(double oldX, double oldY, double newX, double newY, std::int32_t id, ElectrodeType type);
+    void resizeGrid(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY, GeoCoords origin,
+                    double azimuth);
+    void rebuildGrid();
+
+    // --- Selection and painting -------------------------------------------------------------
+    void selectCell(std::int32_t col, std::int32_t row);
+    std::vector<std::int32_t> getDipolesAtCell(CellEntry entry) const;
+    bool isSelectedCell(std::int32_t col, std::int32_t row) const;
+    std::set<int> getAllSurveyNumbers() const;
+    // Paints the cell's shown electrode; only for cells that are not empty.
+    void drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected) const;
+    std::int32_t getSelectedKelverIndex() const { return selectedKelverIndex; }
+    const std::vector<std::int32_t>& getSelectedDipoles() const { return selectedDipoles; }
+
+    // --- Selection texts --------------------------------------------------------------------
+    QString getSelectedKRInfoKRId() const;
+    QString getSelectedKRInfoP1X() const;
+    QString getSelectedKRInfoP1Y() const;
+    QString getSelectedKRInfoP1Coordinates() const;
+    QString getSelectedKRInfoP2X() const;
+    QString getSelectedKRInfoP2Y() const;
+    QString getSelectedKRInfoP2Coordinates() const;
+    QString getSelectedKRInfoP3X() const;
+    QString getSelectedKRInfoP3Y() const;
+    QString getSelectedKRInfoP3Coordinates() const;
+    QString getSelectedKRInfoSurveyNumber() const;
+    std::set<QString> getSelectedKRInfoSurveyNumberList() const;
+    // One entry per selected dipole, in selection order. The id texts throw std::out_of_range for
+    // a selection entry past the records; the survey-number texts log it and leave it out.
+    std::vector<QString> getSelectedDipInfoDipId() const;
+    std::vector<QString> getSelectedDipInfoCAX() const;
+    std::vector<QString> getSelectedDipInfoCAY() const;
+    std::vector<QString> getSelectedDipInfoCACoordinates() const;
+    std::vector<QString> getSelectedDipInfoCBX() const;
+    std::vector<QString> getSelectedDipInfoCBY() const;
+    std::vector<QString> getSelectedDipInfoCBCoordinates() const;
+    std::vector<QString> getSelectedDipInfoSurveyNumber() const;
+
+    // --- Geographic conversions (local metres from grid node (1, 1)) ----------------------
+    GeoCoords localToGeoCoords(double x, double y) const;
+    void localToLatLong(double x, double y, double& latitude, double& longitude) const;
+    QString localToCoordinateText(double x, double y) const;
+    double latLongToLocalX(double latitude, double longitude) const;
+    double latLongToLocalX(double latitude, double longitude, double azimuthOverride) const;
+    double latLongToLocalX(double latitude, double longitude, const GeoCoords& originOverride) const;
+    double latLongToLocalY(double latitude, double longitude) const;
+    double latLongToLocalY(double latitude, double longitude, double azimuthOverride) const;
+    double latLongToLocalY(double latitude, double longitude, const GeoCoords& originOverride) const;
+
+    friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
+    friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
+
+private:
+    // Index of the record that holds `id`, checked against the record; -1 when none.
+    std::int32_t findKelver(std::int32_t id) const;
+    std::int32_t findDipoleByMap(std::int32_t id) const;
+    bool isSelectedKelverValid() const;
+    std::size_t cellIndex(std::int32_t col, std::int32_t row) const;
+    bool isInTable(std::int32_t col, std::int32_t row) const;
+    bool isElectrodeCell(std::int32_t col, std::int32_t row) const;
+    // Empties the receiver's cells (those holding one of its entries), unplaces it, updates.
+    void removeKelverAtIndex(std::size_t index);
+    void removeDipoleAtIndex(std::size_t index);
+    void clearKelverCells(const Kelver& kelver);
+    void eraseDipoleEntries(const CurrentDipole& dipole);
+    void redrawHolderCells(const ElectrodeHolder& holder);
+    void raiseHighestKelverId(std::int32_t id);
+    void raiseHighestDipoleId(std::int32_t id);
+    QString kelverElectrodeText(int electrode, int what) const;
+    std::vector<QString> dipoleElectrodeTexts(int electrode, int what) const;
+
+    ElectrodeType nextPotentialType = ElectrodeType::P1;
+    std::int32_t currentKelverId = 1;
+    std::int32_t nextKelverId = 1;
+    std::int32_t currentKelverIndex = 0;
+    std::int32_t freeKelverIndex = 0;
+    std::int32_t selectedKelverIndex = noSelection;
+    std::int32_t kelverCount = 0;
+    ElectrodeType nextCurrentType = ElectrodeType::CA;
+    std::int32_t currentDipoleId = 1;
+    std::int32_t nextDipoleId = 1;
+    std::int32_t currentDipoleIndex = 0;
+    std::int32_t freeDipoleIndex = 0;
+    std::vector<std::int32_t> selectedDipoles;
+    std::int32_t dipoleCount = 0;
+    std::int32_t sizeX = 0;
+    std::int32_t sizeY = 0;
+    double spacingX = 0.0;
+    double spacingY = 0.0;
+    GeoCoords origin;
+    double azimuth = 0.0;
+    // Compared as unsigned.
+    std::int32_t highestKelverId = 0;
+    std::map<std::int32_t, std::int32_t> kelverIndexById;
+    std::vector<Kelver> kelvers;
+    std::map<std::int32_t, std::int32_t> dipoleIndexById;
+    std::int32_t highestDipoleId = 0;
+    std::vector<CurrentDipole> dipoles;
+    CellTable cells;
+    KelverGridDrawer drawer;
+};
+
+// The model's binary image inside the survey file (little-endian): the next-placement state, the
+// geometry, the id maps and holder records, then the cell table. The selection is not written.
+std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
+// Reads into a fresh model and replaces `grid` with it only when the whole image is sound, keeping
+// `grid`'s painter; anything damaged throws std::runtime_error and leaves `grid` unchanged. The
+// string grid, headers and next-placement state are brought up to date by rebuildGrid().
+std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
+
+inline std::ostream& operator<<(std::ostream& out, const KelverGrid& grid)
+{
+    return writeKelverGrid(out, grid);
+}
+
+inline std::istream& operator>>(std::istream& in, KelverGrid& grid)
+{
+    return readKelverGrid(in, grid);
+}

@@ -1,0 +1,427 @@
+// The model's binary image inside the survey file.
+#include "model/KelverGrid.h"
+
+#include "model/BinaryIO.h"
+#include "model/SurveyFileVersion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t largestGridSize = 10000;
+// Per cell at least its entry count and one entry.
+constexpr std::uint64_t minimumCellBytes = 4 + 5;
+constexpr std::uint64_t cellEntryBytes = 5;
+constexpr std::size_t chunkBytes = 64 * 1024;
+
+[[noreturn]] void damaged(const std::string& what)
+{
+    throw std::runtime_error("Damaged survey grid: " + what);
+}
+
+bool isElectrodeType(std::uint8_t type)
+{
+    return type >= 1 && type <= 5;
+}
+
+// The input with every read checked and the bytes left in it known, so that no count read from
+// it can ask for more than the stream could hold.
+class Source {
+public:
+    explicit Source(std::istream& in) : in(in)
+    {
+        const std::streamoff start = in.tellg();
+        if (!in || start < 0)
+            damaged("the stream cannot be measured");
+        in.seekg(0, std::ios::end);
+        end = in.tellg();
+        in.seekg(start);
+        if (!in || end < start)
+            damaged("the stream cannot be measured");
+    }
+
+    std::istream& stream() { return in; }
+
+    std::uint64_t remaining()
+    {
+        const std::streamoff at = in.tellg();
+        if (!in || at < 0 || at > end)
+            damaged("unreadable position");
+        return static_cast<std::uint64_t>(end - at);
+    }
+
+    void check(const char* what)
+    {
+        if (!in)
+            damaged(std::string("ends within ") + what);
+    }
+
+    std::uint8_t byte(const char* what)
+    {
+        const std::uint8_t v = binio::readByte(in);
+        check(what);
+        return v;
+    }
+    std::int32_t int32(const char* what)
+    {
+        const std::int32_t v = binio::readInt32(in);
+        check(what);
+        return v;
+    }
+    std::uint32_t uint32(const char* what)
+    {
+        const std::uint32_t v = binio::readUInt32(in);
+        check(what);
+        return v;
+    }
+    double real(const char* what)
+    {
+        const double v = binio::readDouble(in);
+        check(what);
+        if (!std::isfinite(v))
+            damaged(std::string("not a number: ") + what);
+        return v;
+    }
+    ElectrodeType type(const char* what)
+    {
+        const std::uint8_t v = byte(what);
+        if (!isElectrodeType(v))
+            damaged(std::string("electrode type out of range: ") + what);
+        return static_cast<ElectrodeType>(v);
+    }
+
+    // A count of records of at least `recordBytes` each that must fit in what is left.
+    std::uint32_t count(const char* what, std::uint64_t recordBytes)
+    {
+        const std::uint32_t n = uint32(what);
+        if (n > remaining() / recordBytes)
+            damaged(std::string("count larger than the data: ") + what);
+        return n;
+    }
+
+private:
+    std::istream& in;
+    std::streamoff end = 0;
+};
+
+void readIndexMap(Source& source, std::map<std::int32_t, std::int32_t>& map, const char* what)
+{
+    const std::uint32_t n = source.count(what, 8);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::int32_t id = source.int32(what);
+        const std::int32_t index = source.int32(what);
+        map[id] = index;
+    }
+}
+
+std::uint64_t electrodeRecordBytes()
+{
+    return surveyFileVersion == surveyFormatIntegerPositions ? 13 : 21;
+}
+
+// Looks ahead over one holder record, without consuming it, for counts the record reader would
+// trust: exactly `electrodes` electrodes, and no more survey numbers than bytes behind them.
+void checkHolderRecord(Source& source, std::uint32_t electrodes, const char* what)
+{
+    std::istream& in = source.stream();
+    const bool withNumbers = surveyFileVersion == surveyFormatCurrent;
+    const std::uint64_t bytes = 8 + electrodes * electrodeRecordBytes() + (withNumbers ? 4 : 0);
+    if (source.remaining() < bytes)
+        damaged(std::string("ends within ") + what);
+    const std::streampos start = in.tellg();
+    source.int32(what);
+    if (source.uint32(what) != electrodes)
+        damaged(std::string("wrong electrode count in ") + what);
+    if (withNumbers) {
+        in.seekg(static_cast<std::streamoff>(electrodes * electrodeRecordBytes()), std::ios::cur);
+        source.check(what);
+        source.count(what, 4);
+    }
+    in.seekg(start);
+    source.check(what);
+}
+
+template <typename Holder>
+void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t electrodes, const char* what)
+{
+    const bool withNumbers = surveyFileVersion == surveyFormatCurrent;
+    const std::uint64_t minimum = 8 + electrodes * electrodeRecordBytes() + (withNumbers ? 4 : 0);
+    const std::uint32_t n = source.count(what, minimum);
+    holders.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        checkHolderRecord(source, electrodes, what);
+        Holder holder(9999, {});
+        source.stream() >> holder;
+        source.check(what);
+        if (holder.getNbElectrodes() != electrodes)
+            damaged(std::string("wrong electrode count in ") + what);
+        for (unsigned e = 0; e < electrodes; ++e) {
+            const Electrode& electrode = holder.electrode(static_cast<int>(e));
+            if (!std::isfinite(electrode.getX()) || !std::isfinite(electrode.getY()))
+                damaged(std::string("electrode position not a number in ") + what);
+        }
+        holders.push_back(std::move(holder));
+    }
+}
+
+template <typename Holder>
+void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::vector<Holder>& holders,
+                   const char* what)
+{
+    for (const auto& [id, index] : map) {
+        if (index < 0 || static_cast<std::size_t>(index) >= holders.size())
+            damaged(std::string("index outside the records in ") + what);
+    }
+}
+
+// Reads the cell table in blocks rather than field by field. It never reads past the stream's
+// end, and hands back what it read beyond the table when it is done.
+class ChunkReader {
+public:
+    ChunkReader(std::istream& in, std::uint64_t streamLeft) : in(in), streamLeft(streamLeft), buffer(chunkBytes) {}
+
+    std::uint64_t bytesLeft() const { return streamLeft + (length - position); }
+
+    const unsigned char* take(std::size_t n)
+    {
+        if (length - position < n)
+            refill(n);
+        const unsigned char* p = buffer.data() + position;
+        position += n;
+        return p;
+    }
+
+    void finish()
+    {
+        const std::size_t unread = length - position;
+        if (unread > 0) {
+            in.seekg(-static_cast<std::streamoff>(unread), std::ios::cur);
+            if (!in)
+                damaged("cannot step back after the cell table");
+        }
+    }
+
+private:
+    void refill(std::size_t n)
+    {
+        std::memmove(buffer.data(), buffer.data() + position, length - position);
+        length -= position;
+        position = 0;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - length, streamLeft));
+        if (want > 0) {
+            in.read(reinterpret_cast<char*>(buffer.data() + length), static_cast<std::streamsize>(want));
+            if (static_cast<std::size_t>(in.gcount()) != want)
+                damaged("ends within the cell table");
+            length += want;
+            streamLeft -= want;
+        }
+        if (length < n)
+            damaged("ends within the cell table");
+    }
+
+    std::istream& in;
+    std::uint64_t streamLeft;
+    std::vector<unsigned char> buffer;
+    std::size_t position = 0;
+    std::size_t length = 0;
+};
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+CellEntry readEntry(ChunkReader& reader)
+{
+    const unsigned char* p = reader.take(cellEntryBytes);
+    if (!isElectrodeType(p[4]))
+        damaged("electrode type out of range in the cell table");
+    return CellEntry{static_cast<std::int32_t>(le32(p)), static_cast<ElectrodeType>(p[4])};
+}
+
+void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_t sizeY)
+{
+    const std::uint32_t count = source.count("the cell count", minimumCellBytes);
+    if (count != static_cast<std::uint64_t>(sizeX) * static_cast<std::uint64_t>(sizeY))
+        damaged("the cell count is not columns x rows");
+    ChunkReader reader(source.stream(), source.remaining());
+    cells.reserve(count);
+    std::vector<CellEntry> several;
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    for (std::uint32_t c = 0; c < count; ++c) {
+        const std::uint32_t n = le32(reader.take(4));
+        if (n == 0)
+            damaged("a cell without entries");
+        if (n > reader.bytesLeft() / cellEntryBytes)
+            damaged("entry count larger than the data");
+        const bool header = col == 0 || row == 0;
+        if (n == 1) {
+            const CellEntry entry = readEntry(reader);
+            if (header && !(entry == emptyCellEntry))
+                damaged("an electrode in a header cell");
+            cells.pushCell(entry);
+        } else {
+            if (header)
+                damaged("an electrode in a header cell");
+            several.clear();
+            for (std::uint32_t i = 0; i < n; ++i)
+                several.push_back(readEntry(reader));
+            cells.pushCell(several.data(), several.size());
+        }
+        if (++col == sizeX) {
+            col = 0;
+            ++row;
+        }
+    }
+    reader.finish();
+}
+
+// Collects the cell table's fields in a block and writes it out whole.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(std::ostream& out) : out(out) { buffer.reserve(chunkBytes); }
+    ~ChunkWriter() = default;
+
+    void int32(std::uint32_t v)
+    {
+        if (buffer.size() + 4 > chunkBytes)
+            flush();
+        buffer.push_back(static_cast<char>(v & 0xFF));
+        buffer.push_back(static_cast<char>((v >> 8) & 0xFF));
+        buffer.push_back(static_cast<char>((v >> 16) & 0xFF));
+        buffer.push_back(static_cast<char>((v >> 24) & 0xFF));
+    }
+    void byte(std::uint8_t v)
+    {
+        if (buffer.size() + 1 > chunkBytes)
+            flush();
+        buffer.push_back(static_cast<char>(v));
+    }
+    void entry(CellEntry e)
+    {
+        int32(static_cast<std::uint32_t>(e.id));
+        byte(static_cast<std::uint8_t>(e.type));
+    }
+    void flush()
+    {
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+    }
+
+private:
+    std::ostream& out;
+    std::vector<char> buffer;
+};
+
+void writeIndexMap(std::ostream& out, const std::map<std::int32_t, std::int32_t>& map)
+{
+    binio::writeUInt32(out, static_cast<std::uint32_t>(map.size()));
+    for (const auto& [id, index] : map) {
+        binio::writeInt32(out, id);
+        binio::writeInt32(out, index);
+    }
+}
+
+} // namespace
+
+std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
+{
+    binio::writeByte(out, static_cast<std::uint8_t>(grid.nextPotentialType));
+    binio::writeInt32(out, grid.currentKelverId);
+    binio::writeInt32(out, grid.nextKelverId);
+    binio::writeInt32(out, grid.currentKelverIndex);
+    binio::writeInt32(out, grid.freeKelverIndex);
+    binio::writeInt32(out, grid.kelverCount);
+    binio::writeByte(out, static_cast<std::uint8_t>(grid.nextCurrentType));
+    binio::writeInt32(out, grid.currentDipoleId);
+    binio::writeInt32(out, grid.nextDipoleId);
+    binio::writeInt32(out, grid.currentDipoleIndex);
+    binio::writeInt32(out, grid.freeDipoleIndex);
+    binio::writeInt32(out, grid.dipoleCount);
+    binio::writeInt32(out, grid.sizeX);
+    binio::writeInt32(out, grid.sizeY);
+    binio::writeDouble(out, grid.spacingX);
+    binio::writeDouble(out, grid.spacingY);
+    out << grid.origin;
+    binio::writeDouble(out, grid.azimuth);
+    binio::writeInt32(out, grid.highestKelverId);
+
+    writeIndexMap(out, grid.kelverIndexById);
+    binio::writeUInt32(out, static_cast<std::uint32_t>(grid.kelvers.size()));
+    for (const Kelver& k : grid.kelvers)
+        out << k;
+    writeIndexMap(out, grid.dipoleIndexById);
+    binio::writeInt32(out, grid.highestDipoleId);
+    binio::writeUInt32(out, static_cast<std::uint32_t>(grid.dipoles.size()));
+    for (const CurrentDipole& d : grid.dipoles)
+        out << d;
+
+    const CellTable& cells = grid.cells;
+    binio::writeUInt32(out, static_cast<std::uint32_t>(cells.size()));
+    ChunkWriter writer(out);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::size_t n = cells.entryCount(i);
+        writer.int32(static_cast<std::uint32_t>(n));
+        if (n == 1) {
+            writer.entry(cells.first(i));
+        } else {
+            for (const CellEntry& e : cells.entries(i))
+                writer.entry(e);
+        }
+    }
+    writer.flush();
+    return out;
+}
+
+std::istream& readKelverGrid(std::istream& in, KelverGrid& grid)
+{
+    Source source(in);
+    KelverGrid m;
+    m.nextPotentialType = source.type("the next potential type");
+    m.currentKelverId = source.int32("the receiver state");
+    m.nextKelverId = source.int32("the receiver state");
+    m.currentKelverIndex = source.int32("the receiver state");
+    m.freeKelverIndex = source.int32("the receiver state");
+    m.kelverCount = source.int32("the receiver state");
+    m.nextCurrentType = source.type("the next current type");
+    m.currentDipoleId = source.int32("the dipole state");
+    m.nextDipoleId = source.int32("the dipole state");
+    m.currentDipoleIndex = source.int32("the dipole state");
+    m.freeDipoleIndex = source.int32("the dipole state");
+    m.dipoleCount = source.int32("the dipole state");
+
+    m.sizeX = source.int32("the grid size");
+    m.sizeY = source.int32("the grid size");
+    if (m.sizeX < 1 || m.sizeX > largestGridSize || m.sizeY < 1 || m.sizeY > largestGridSize)
+        damaged("grid size out of range");
+    m.spacingX = source.real("the spacing");
+    m.spacingY = source.real("the spacing");
+    in >> m.origin;
+    source.check("the origin");
+    if (!std::isfinite(m.origin.Latitude()) || !std::isfinite(m.origin.Longitude()))
+        damaged("origin not a number");
+    m.azimuth = source.real("the azimuth");
+    m.highestKelverId = source.int32("the highest receiver id");
+
+    readIndexMap(source, m.kelverIndexById, "the receiver map");
+    readHolders(source, m.kelvers, 3, "a receiver record");
+    readIndexMap(source, m.dipoleIndexById, "the dipole map");
+    m.highestDipoleId = source.int32("the highest dipole id");
+    readHolders(source, m.dipoles, 2, "a dipole record");
+    checkIndexMap(m.kelverIndexById, m.kelvers, "the receiver map");
+    checkIndexMap(m.dipoleIndexById, m.dipoles, "the dipole map");
+
+    readCells(source, m.cells, m.sizeX, m.sizeY);
+
+    grid.assignKeepingDrawer(std::move(m));
+    return in;
+}

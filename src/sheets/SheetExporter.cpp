@@ -1,0 +1,145 @@
+#include "sheets/SheetExporter.h"
+
+#include "platform/Prompt.h"
+#include "sheets/SheetText.h"
+
+#include <algorithm>
+
+namespace {
+
+bool needsQuotes(const QString& text, char separator)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0)
+            return false;
+        if (u <= 32 || u == u'"' || u == static_cast<unsigned char>(separator))
+            return true;
+    }
+    return false;
+}
+
+void appendCell(Utf8Chunks& out, const QString& text, char separator)
+{
+    if (!needsQuotes(text, separator)) {
+        out.append(text);
+        return;
+    }
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    out.append('"');
+    out.append(quoted);
+    out.append('"');
+}
+
+void writeDelimited(Utf8Chunks& out, const SheetTable& sheet, char separator)
+{
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        for (int c = 0; c < sheet.colCount(); ++c) {
+            if (c > 0)
+                out.append(separator);
+            appendCell(out, sheet.cell(c, r), separator);
+        }
+        out.append(std::string_view("\r\n"));
+    }
+}
+
+} // namespace
+
+char normalizeSeparator(int code)
+{
+    switch (code & 0xFF) {
+    case '\t':
+        return tabSeparator;
+    case ' ':
+        return blankSeparator;
+    case ';':
+        return semicolonSeparator;
+    default:
+        return commaSeparator;
+    }
+}
+
+QStringList exportFileTypes(char separator)
+{
+    QStringList types{QStringLiteral("Text file  (*.txt)")};
+    if (separator == commaSeparator || separator == semicolonSeparator)
+        types << QStringLiteral("CSV  (*.csv)");
+    else if (separator == tabSeparator)
+        types << QStringLiteral("TSV  (*.tsv)");
+    return types;
+}
+
+std::string delimitedText(const SheetTable& sheet, char separator)
+{
+    std::string text;
+    Utf8Chunks chunks([&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    });
+    writeDelimited(chunks, sheet, separator);
+    chunks.finish();
+    return text;
+}
+
+bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error)
+{
+    return saveTextFile(path, [&](Utf8Chunks& out) { writeDelimited(out, sheet, separator); }, error);
+}
+
+SpreadsheetPairNames spreadsheetPairNames(const QString& chosen)
+{
+    const qsizetype slash = std::max(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = chosen.left(slash + 1);
+    const QString name = chosen.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    return {folder + base + QStringLiteral("_RX") + extension, folder + base + QStringLiteral("_TX") + extension};
+}
+
+bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
+                          const QString& chosen, QString& error)
+{
+    const SpreadsheetPairNames names = spreadsheetPairNames(chosen);
+    return writeDelimitedFile(receivers, separator, names.receivers, error) &&
+           writeDelimitedFile(dipoles, separator, names.dipoles, error);
+}
+
+QString SheetExporter::askFileName(Prompt& prompt)
+{
+    const QString name =
+        prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName, false);
+    if (!name.isEmpty())
+        lastName = name;
+    return name;
+}
+
+SheetExporter::Outcome SheetExporter::exportSheet(Prompt& prompt, const SheetTable& sheet, QString* error)
+{
+    const QString name = askFileName(prompt);
+    if (name.isEmpty())
+        return Outcome::cancelled;
+    QString message;
+    if (writeDelimitedFile(sheet, cellSeparator, name, message))
+        return Outcome::written;
+    if (error)
+        *error = message;
+    prompt.showMessage(message);
+    return Outcome::failed;
+}
+
+SheetExporter::Outcome SheetExporter::exportSpreadsheetPair(Prompt& prompt, const SheetTable& receivers,
+                                                            const SheetTable& dipoles, QString* error)
+{
+    const QString name = askFileName(prompt);
+    if (name.isEmpty())
+        return Outcome::cancelled;
+    QString message;
+    if (writeSpreadsheetPair(receivers, dipoles, cellSeparator, name, message))
+        return Outcome::written;
+    if (error)
+        *error = message;
+    prompt.showMessage(message);
+    return Outcome::failed;
+}

@@ -1,0 +1,391 @@
+#include "sheets/SummarySheet.h"
+
+#include "model/KelverGrid.h"
+#include "model/MeasureWalk.h"
+#include "model/MeasurePoint.h"
+#include "platform/NumberText.h"
+#include "platform/NumberText.h"
+#include "sheets/SheetText.h"
+
+#include <QLatin1String>
+#include <QStringList>
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+bool isUtmForm(CoordinateFormat form)
+{
+    return form == 3 || form == 4;
+}
+
+// A pair is listed when both carry no survey number or when they share one.
+bool isListed(const Kelver& receiver, const CurrentDipole& dipole)
+{
+    const std::set<int>& r = receiver.surveyNumbersRef();
+    const std::set<int>& d = dipole.surveyNumbersRef();
+    if (r.empty() || d.empty())
+        return r.empty() && d.empty();
+    auto i = r.begin();
+    auto j = d.begin();
+    while (i != r.end() && j != d.end()) {
+        if (*i == *j)
+            return true;
+        if (*i < *j)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
+
+template <class Holder>
+int placedCount(const std::vector<Holder>& records)
+{
+    int n = 0;
+    for (const Holder& h : records) {
+        if (!h.isUnplaced())
+            ++n;
+    }
+    return n;
+}
+
+int checkedRows(long long rows, const char* sheet)
+{
+    if (rows > SheetTable::maxRowCount)
+        throw std::length_error(std::string("The ") + sheet + " sheet would need " + std::to_string(rows) +
+                                " rows, more than " + std::to_string(SheetTable::maxRowCount));
+    return static_cast<int>(rows);
+}
+
+template <std::size_t N>
+void writeHeaderRow(SheetTable& table, const std::array<const char*, N>& headers)
+{
+    for (std::size_t c = 0; c < N && static_cast<int>(c) < table.colCount(); ++c)
+        table.setCell(static_cast<int>(c), 0, QString::fromLatin1(headers[c]));
+}
+
+// Columns 4 on: one part of the coordinate text each, cut at every blank.
+void writeCoordinateParts(SheetTable& table, int row, int firstColumn, int lastColumn, const QString& text)
+{
+    const QStringList parts = text.isEmpty() ? QStringList() : text.split(QLatin1Char(' '));
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int part = c - firstColumn;
+        table.setCell(c, row, part < parts.size() ? parts[part] : QString());
+    }
+}
+
+// Id texts made once per id. The walk's holder copies may reuse one another's addresses, so
+// the texts are looked up by id.
+class IdTexts {
+public:
+    const QString& of(std::int32_t id)
+    {
+        auto it = texts.find(id);
+        if (it == texts.end())
+            it = texts.emplace(id, intToText(id)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::int32_t, QString> texts;
+};
+
+} // namespace
+
+SummarySheet::SummarySheet(SheetTable* measurePoints, SheetTable* receivers, SheetTable* dipoles,
+                           const KelverGrid* grid, CoordinateFormat form)
+    : receiversGrid(receivers), dipolesGrid(dipoles), measurePointsGrid(measurePoints), model(grid),
+      coordinateForm(form)
+{
+    setupHeaders();
+}
+
+bool SummarySheet::isBound() const
+{
+    return receiversGrid && dipolesGrid && measurePointsGrid && model;
+}
+
+long long SummarySheet::countMeasureRows(const KelverGrid& grid)
+{
+    long long rows = 0;
+    forEachMeasurePair(grid, [&rows](const std::shared_ptr<const CurrentDipole>& dipole,
+                                     const std::shared_ptr<const Kelver>& receiver) {
+        if (isListed(*receiver, *dipole))
+            rows += 2;
+    });
+    return rows;
+}
+
+void SummarySheet::setupHeaders()
+{
+    if (!isBound())
+        return;
+    SheetTable::ChangeScope measureScope(*measurePointsGrid);
+    SheetTable::ChangeScope receiverScope(*receiversGrid);
+    SheetTable::ChangeScope dipoleScope(*dipolesGrid);
+
+    const bool utm = isUtmForm(coordinateForm);
+    receiverColumns = utm ? 8 : 7;
+    dipoleColumns = receiverColumns;
+
+    const int receiverRows = checkedRows(3LL * placedCount(model->getKelvers()) + 2, "receiver");
+    const int dipoleRows = checkedRows(2LL * placedCount(model->getDipoles()) + 2, "current-dipole");
+    const int measureRows = checkedRows(countMeasureRows(*model) + 2, "measure-point");
+
+    SheetTable& m = *measurePointsGrid;
+    m.setEnabled(true);
+    m.reset(9, measureRows);
+    m.setDefaultColWidth(70);
+    m.setColWidth(0, 40);
+    m.setColWidth(1, 50);
+    m.setColWidth(2, 40);
+    m.setColWidth(6, 80);
+    m.setColWidth(8, 85);
+    writeHeaderRow(m, measurePointHeaders);
+
+    SheetTable& r = *receiversGrid;
+    r.setEnabled(true);
+    r.reset(receiverColumns, receiverRows);
+    r.setDefaultColWidth(60);
+    r.setColWidth(0, 40);
+    r.setColWidth(1, 40);
+    if (!utm) {
+        r.setColWidth(4, 120);
+        r.setColWidth(5, 120);
+    }
+    r.setColWidth(receiverColumns - 1, 85);
+    if (utm)
+        writeHeaderRow(r, receiverHeaders.utm);
+    else
+        writeHeaderRow(r, receiverHeaders.latLong);
+
+    SheetTable& d = *dipolesGrid;
+    d.setEnabled(true);
+    d.reset(dipoleColumns, dipoleRows);
+    d.setDefaultColWidth(58);
+    if (!utm) {
+        d.setColWidth(4, 116);
+        d.setColWidth(5, 116);
+    }
+    d.setColWidth(0, 40);
+    d.setColWidth(1, 40);
+    d.setColWidth(dipoleColumns - 1, 85);
+    if (utm)
+        writeHeaderRow(d, dipoleHeaders.utm);
+    else
+        writeHeaderRow(d, dipoleHeaders.latLong);
+}
+
+void SummarySheet::refresh()
+{
+    if (!isBound())
+        return;
+    // One announcement per table for the whole rebuild.
+    SheetTable::ChangeScope measureScope(*measurePointsGrid);
+    SheetTable::ChangeScope receiverScope(*receiversGrid);
+    SheetTable::ChangeScope dipoleScope(*dipolesGrid);
+    setupHeaders();
+    fillMeasurePoints();
+    fillReceivers();
+    fillDipoles();
+}
+
+void SummarySheet::fillMeasurePoints()
+{
+    if (!isBound())
+        return;
+    SheetTable& t = *measurePointsGrid;
+    SheetTable::ChangeScope scope(t);
+    const int rows = checkedRows(countMeasureRows(*model) + 2, "measure-point");
+    if (t.colCount() != 9)
+        t.setColCount(9);
+    if (t.rowCount() != rows)
+        t.setRowCount(rows);
+
+    const numbertext::UserNumbers numbers;
+    const QString channelText[2] = {QStringLiteral("CH1"), QStringLiteral("CH2")};
+    IdTexts receiverIds;
+    IdTexts dipoleIds;
+    int n = 0;
+    forEachMeasurePair(*model, [&](const std::shared_ptr<const CurrentDipole>& dipole,
+                                   const std::shared_ptr<const Kelver>& receiver) {
+        if (!isListed(*receiver, *dipole))
+            return;
+        const QString& receiverId = receiverIds.of(receiver->getId());
+        const QString& dipoleId = dipoleIds.of(dipole->getId());
+        QString common;
+        for (int channel = 1; channel <= 2; ++channel) {
+            const MeasurePoint point(channel, receiver, dipole, model);
+            if (channel == 1)
+                common = QString::fromStdString(point.commonSurveyNumbers());
+            const int row = ++n;
+            t.setCell(0, row, intToText(n));
+            t.setCell(1, row, receiverId);
+            t.setCell(2, row, channelText[channel - 1]);
+            t.setCell(3, row, dipoleId);
+            t.setCell(4, row, numbers.pattern(point.getX(), 2));
+            t.setCell(5, row, numbers.pattern(point.getY(), 2));
+            t.setCell(6, row, numbers.pattern(point.getZ(), 1));
+            t.setCell(7, row, numbers.pattern(point.getK(), 1));
+            t.setCell(8, row, common);
+        }
+    });
+    t.clearRow(n + 1);
+}
+
+namespace {
+
+// The frame both holder sheets share: one row per electrode, id and electrode name first, the
+// survey numbers last; `writePlaced` fills the cells between for a placed electrode.
+template <class Holder, class WritePlaced>
+void fillHolderSheet(SheetTable& t, int columns, const std::vector<Holder>& holders, const QString* names,
+                     int electrodes, const char* sheet, WritePlaced writePlaced)
+{
+    SheetTable::ChangeScope scope(t);
+    if (t.colCount() != columns)
+        t.setColCount(columns);
+    const int cols = t.colCount();
+    const int placed = placedCount(holders);
+    const int rows = checkedRows(static_cast<long long>(electrodes) * placed + 2, sheet);
+    if (t.rowCount() != rows)
+        t.setRowCount(rows);
+    int row = 1;
+    for (const Holder& h : holders) {
+        if (h.isUnplaced())
+            continue;
+        const QString id = intToText(h.getId());
+        const QString surveyNumbers = h.getSurveyNumbersText();
+        for (int e = 0; e < electrodes; ++e, ++row) {
+            const Electrode& electrode = h.electrode(e);
+            t.setCell(0, row, id);
+            t.setCell(1, row, names[e]);
+            if (electrode.isPlaced()) {
+                writePlaced(electrode, row, cols);
+            } else {
+                for (int c = 2; c < cols - 1; ++c)
+                    t.setCell(c, row, QString());
+            }
+            t.setCell(cols - 1, row, surveyNumbers);
+        }
+    }
+    t.clearRow(row);
+}
+
+} // namespace
+
+void SummarySheet::fillReceivers()
+{
+    if (!isBound())
+        return;
+    SheetTable& t = *receiversGrid;
+    const double spacingX = model->getSpacingX();
+    const double spacingY = model->getSpacingY();
+    const GeoCoords origin = model->getOrigin();
+    const double azimuth = model->getAzimuth();
+    const numbertext::UserNumbers numbers;
+    const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
+    fillHolderSheet(t, receiverColumns, model->getKelvers(), names, 3, "receiver",
+                    [&](const Electrode& electrode, int row, int cols) {
+                        t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
+                        t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
+                        writeCoordinateParts(t, row, 4, cols - 2,
+                                             electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true));
+                    });
+}
+
+void SummarySheet::fillDipoles()
+{
+    if (!isBound())
+        return;
+    SheetTable& t = *dipolesGrid;
+    const double spacingX = model->getSpacingX();
+    const double spacingY = model->getSpacingY();
+    const GeoCoords origin = model->getOrigin();
+    const double azimuth = model->getAzimuth();
+    const numbertext::UserNumbers numbers;
+    const QString names[2] = {QStringLiteral("CA"), QStringLiteral("CB")};
+    const QString inf = QStringLiteral("inf");
+    fillHolderSheet(t, dipoleColumns, model->getDipoles(), names, 2, "current-dipole",
+                    [&](const Electrode& electrode, int row, int cols) {
+                        const bool infiniteX = electrode.getX() >= infinityThreshold;
+                        const bool infiniteY = electrode.getY() >= infinityThreshold;
+                        t.setCell(2, row, infiniteX ? inf : numbers.pattern(electrode.getXMeters(spacingX), 2));
+                        t.setCell(3, row, infiniteY ? inf : numbers.pattern(electrode.getYMeters(spacingY), 2));
+                        if (infiniteX || infiniteY) {
+                            for (int c = 4; c < cols - 1; ++c)
+                                t.setCell(c, row, inf);
+                            return;
+                        }
+                        // A coordinate the library cannot make leaves its cells empty; the walk goes on.
+                        QString text;
+                        try {
+                            text = electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true);
+                        } catch (const std::exception&) {
+                            text.clear();
+                        }
+                        writeCoordinateParts(t, row, 4, cols - 2, text);
+                    });
+}
+
+namespace {
+
+void writeSheetBlock(Utf8Chunks& out, const SheetTable& table)
+{
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.colCount(); ++c) {
+            out.append(table.cell(c, r));
+            out.append(std::string_view("\t "));
+        }
+        out.append(std::string_view("\r\n"));
+    }
+    out.append(std::string_view("\r\n"));
+}
+
+void writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet)
+{
+    if (!sheet.isBound())
+        return;
+    writeSheetBlock(out, *sheet.measurePointsTable());
+    writeSheetBlock(out, *sheet.receiversTable());
+    writeSheetBlock(out, *sheet.dipolesTable());
+}
+
+} // namespace
+
+std::ostream& writeSummarySheet(std::ostream& out, const SummarySheet& sheet)
+{
+    Utf8Chunks chunks([&out](const char* data, std::size_t size) {
+        out.write(data, static_cast<std::streamsize>(size));
+        return static_cast<bool>(out);
+    });
+    writeSummaryText(chunks, sheet);
+    chunks.finish();
+    out.flush();
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet)
+{
+    return writeSummarySheet(out, sheet);
+}
+
+bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error)
+{
+    return saveTextFile(path, [&sheet](Utf8Chunks& out) { writeSummaryText(out, sheet); }, error);
+}
+
+QString summaryFileName(const QString& surveyFile)
+{
+    const qsizetype slash =
+        std::max(surveyFile.lastIndexOf(QLatin1Char('/')), surveyFile.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = surveyFile.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return surveyFile.left(dot) + QStringLiteral(".txt");
+    return surveyFile + QStringLiteral(".txt");
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/GeoCoords.h"
+#include "sheets/SheetTable.h"
+
+#include <QString>
+
+#include <array>
+#include <iosfwd>
+
+class KelverGrid;
+
+// Header rows of the three sheets. The receiver and current-dipole sheets have one row per
+// column count: 7 columns for the latitude/longitude forms, 8 for UTM/UPS.
+inline constexpr std::array<const char*, 9> measurePointHeaders = {
+    "#", "Kr", "Ch", "In", "Mid X", "Mid Y", "Report point", "k", "Survey numbers"};
+
+struct HolderSheetHeaders {
+    std::array<const char*, 7> latLong;
+    std::array<const char*, 8> utm;
+};
+inline constexpr HolderSheetHeaders receiverHeaders = {
+    {"Kr", "EL", "X", "Y", "Latitude", "Longitude", "Survey numbers"},
+    {"Kr", "EL", "X", "Y", "Zone", "X (UTM)", "Y (UTM)", "Survey numbers"}};
+inline constexpr HolderSheetHeaders dipoleHeaders = {
+    {"In", "EL", "X", "Y", "Latitude", "Longitude", "Survey numbers"},
+    {"In", "EL", "X", "Y", "Zone", "X (UTM)", "Y (UTM)", "Survey numbers"}};
+
+// The three summary sheets of the open survey: measure points, receivers and current dipoles.
+// It binds three tables and the survey-grid model, none owned, and rebuilds the tables whole
+// from the model on each refresh; it keeps no survey data of its own.
+//
+// Coordinate form: the receiver and dipole sheets get 8 columns for UTM/UPS (forms 3 and 4) and
+// 7 otherwise. The sheet is told the form with setCoordinateForm; the coordinate texts themselves
+// are made in the process-wide coordinateFormat, so the main window sets both together
+// (coordinateFormat = form; sheet.setCoordinateForm(form); sheet.refresh()). Should the two ever
+// disagree, coordinate cells without a matching part of the text stay empty.
+class SummarySheet {
+public:
+    // Unbound: setupHeaders and refresh do nothing until bound.
+    SummarySheet() = default;
+    // Binds the tables and the model and lays the tables out (headers, no data).
+    SummarySheet(SheetTable* measurePoints, SheetTable* receivers, SheetTable* dipoles, const KelverGrid* model,
+                 CoordinateFormat form = 0);
+
+    void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
+    CoordinateFormat getCoordinateForm() const { return coordinateForm; }
+    bool isBound() const;
+
+    // Layout pass: column and row counts, widths, header row; every data cell empty. The
+    // measure-point sheet gets one row per listed measure point.
+    void setupHeaders();
+    // Layout pass, then the measure-point, receiver and current-dipole fills. Throws
+    // std::length_error for a survey whose sheet would exceed SheetTable::maxRowCount, and passes
+    // on errors of the coordinate library from the receiver fill.
+    void refresh();
+
+    void fillMeasurePoints();
+    void fillReceivers();
+    void fillDipoles();
+
+    // Column counts of the last layout pass: 7 or 8.
+    int receiverColumnCount() const { return receiverColumns; }
+    int dipoleColumnCount() const { return dipoleColumns; }
+
+    // Rows the measure-point sheet lists for the model as it stands (two per listed pair).
+    static long long countMeasureRows(const KelverGrid& model);
+
+    const SheetTable* measurePointsTable() const { return measurePointsGrid; }
+    const SheetTable* receiversTable() const { return receiversGrid; }
+    const SheetTable* dipolesTable() const { return dipolesGrid; }
+
+private:
+    SheetTable* receiversGrid = nullptr;
+    SheetTable* dipolesGrid = nullptr;
+    SheetTable* measurePointsGrid = nullptr;
+    const KelverGrid* model = nullptr;
+    CoordinateFormat coordinateForm = 0;
+    int receiverColumns = 7;
+    int dipoleColumns = 7;
+};
+
+// The text summary: the measure-point, receiver and current-dipole sheets in that order, one
+// line per row (headers and blank rows included), every cell followed by "\t ", lines ended by
+// "\r\n", an empty line after each sheet; UTF-8 without a byte-order mark. Writes nothing for an
+// unbound sheet. The stream is neither opened, tested nor closed here.
+std::ostream& writeSummarySheet(std::ostream& out, const SummarySheet& sheet);
+std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet);
+
+// Writes the text summary to `path`, replacing the file only once the whole text is written.
+// False, with `error` naming the file and the reason, when it cannot be written.
+bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error);
+
+// The summary's name beside a survey file: its extension replaced by ".txt".
+QString summaryFileName(const QString& surveyFile);
