@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The 3-D scatter chart as the report-point graph writes it: subsets of points with X, Y and Z
+// arrays, per-point colours and labels, view settings and actions. It draws nothing itself: a
+// view follows it through its listeners, and tests read back what was written.
+
+// The chart's actions; writing one performs it at once.
+enum class ChartAction : int { ReinitAndReset = 0, Maximize = 4, ExportDialog = 6, PrintDialog = 8, Reset = 19 };
+
+enum class GridLineControl : int { YPlusXAxis = 0, YAxis = 1, XAxis = 2, NoGrid = 3 };
+
+// Point sizes by their chart ordinal.
+enum class ChartPointSize : int { Small = 0, Medium = 1, Large = 2, Micro = 3 };
+
+// Ids of the array properties that take runs of values.
+namespace chartarray {
+inline constexpr int xData = 3013;
+inline constexpr int yData = 3014;
+inline constexpr int zData = 3472;
+inline constexpr int pointColors = 3258;
+} // namespace chartarray
+
+// Cells without a point hold this value in every data array (2 to the 25th).
+inline constexpr double chartNullValue = 33554432.0;
+
+// The fixed configuration the graph writes at every build; the reset restores these defaults.
+struct ChartSettings {
+    int scrollSmoothness = 0;
+    int mouseWheelZoomSmoothness = 0;
+    int pinchZoomSmoothness = 0;
+    int polyMode = 0;
+    bool dxFitControlShape = true;
+    int viewingHeight = 0;
+    int degreeOfRotation = 0;
+    float dxZoom = 0.0F;
+    int rotationSpeed = 0;
+    int rotationIncrement = 0;
+    bool mouseDraggingX = false;
+    bool mouseDraggingY = false;
+    double nullDataValueX = 0.0;
+    double nullDataValueY = 0.0;
+    double nullDataValueZ = 0.0;
+    QString xAxisLabel;
+    QString yAxisLabel;
+    QString zAxisLabel;
+    int pointGradientStyle = 0;
+    std::uint32_t pointBorderColor = 0;
+    int lineSymbolThickness = 1;
+    QString mainTitle = QStringLiteral("Title");
+    QString subTitle = QStringLiteral("Subtitle");
+    int renderEngine = 0;
+    bool bitmapGradientMode = true;
+    int quickStyle = 0;
+    std::uint32_t graphBackColor = 0xFFFFFFFF;
+    int plottingMethod = 0;
+    int plottingMethodII = 0;
+    int fontSize = 0;
+    bool fixedFonts = false;
+    int legendLocation = 0;
+    bool showLegend = true;
+    bool prepareImages = false;
+    bool focalRect = true;
+    bool cacheBmp = false;
+    int showBoundingBox = 0;
+    int rotationDetail = 0;
+    std::uint32_t graphForeColor = 0xFF000000;
+    int textShadows = 0;
+    bool labelBold = false;
+    bool allowPointsPlusLine = true;
+    bool antiAliasGraphics = false;
+    bool antiAliasText = false;
+    bool allowDataHotSpots = false;
+    bool cursorPromptTracking = true;
+    std::uint32_t highlightColor = 0;
+    bool usingXDataII = false;
+    bool usingYDataII = false;
+    bool usingZDataII = false;
+    bool subsetByPoint = false;
+    bool invertedZAxis = false;
+    bool allowPopup = true;
+};
+
+// Render engines by their chart ordinal.
+inline constexpr int renderGdiPlus = 2;
+inline constexpr int renderDirect3D = 5;
+
+class ChartListener {
+public:
+    virtual ~ChartListener() = default;
+    virtual void chartAction(ChartAction action) = 0;
+};
+
+class ChartModel {
+public:
+    ChartModel();
+
+    // --- Shape --------------------------------------------------------------------------
+    // Changing the subset or point count keeps nothing of the arrays: every cell becomes null
+    // (colours 0, labels empty), as the build writes them all afresh.
+    void setSubsets(int count);
+    int subsets() const { return subsetCount; }
+    void setPoints(int count);
+    int points() const { return pointCount; }
+    // The point counts written since the last reset, in order.
+    const std::vector<int>& pointCountWrites() const { return pointWrites; }
+
+    void setSubsetPointType(int subset, int type);
+    int subsetPointType(int subset) const;
+    void setSubsetForPointColors(int subset, int value);
+    int subsetForPointColors(int subset) const;
+    void setSubsetLineType(int subset, int type);
+    int subsetLineType(int subset) const;
+    void setSubsetColor(int subset, std::uint32_t colour);
+    std::uint32_t subsetColor(int subset) const;
+    void setComparisonSubsets(int count) { comparisonSubsets = count; }
+    int getComparisonSubsets() const { return comparisonSubsets; }
+    void setPointSize(ChartPointSize size) { pointSizeValue = size; }
+    ChartPointSize pointSize() const { return pointSizeValue; }
+
+    // --- Arrays ------------------------------------------------------------------------
+    // Stores `count` values from `first` on into the array property `id`. A run beyond the array
+    // throws std::out_of_range and stores nothing.
+    void storeValues(int id, int first, int count, const double* values);
+    void storeValues(int id, int first, int count, const std::uint32_t* values);
+    // How many runs were stored since construction; shows that arrays go in bulk.
+    int storeCallCount() const { return storeCalls; }
+
+    double xValue(int subset, int point) const { return cell(xs, subset, point, chartNullValue); }
+    double yValue(int subset, int point) const { return cell(ys, subset, point, chartNullValue); }
+    double zValue(int subset, int point) const { return cell(zs, subset, point, chartNullValue); }
+    const std::vector<double>& xArray() const { return shaped(xs); }
+    const std::vector<double>& yArray() const { return shaped(ys); }
+    const std::vector<double>& zArray() const { return shaped(zs); }
+
+    // Single cells; a pair the chart does not hold reads 0 or empty and is not written.
+    std::uint32_t pointColor(int subset, int point) const { return cell(colours, subset, point, 0U); }
+    void setPointColor(int subset, int point, std::uint32_t colour);
+    const std::vector<std::uint32_t>& colorArray() const { return shaped(colours); }
+    QString dataPointLabel(int subset, int point) const;
+    void setDataPointLabel(int subset, int point, const QString& text);
+
+    // --- Settings and view -------------------------------------------------------------
+    ChartSettings& settings() { return settingsValue; }
+    const ChartSettings& settings() const { return settingsValue; }
+    float zDistance() const { return zDistanceValue; }
+    void setZDistance(float value) { zDistanceValue = value; }
+    GridLineControl gridLineControl() const { return gridLines; }
+    void setGridLineControl(GridLineControl value) { gridLines = value; }
+    bool isDxAvailable() const { return dxAvailable; }
+    void setDxAvailable(bool value) { dxAvailable = value; }
+
+    // Back to the library's defaults: settings, subsets and arrays. The viewing distance, the
+    // grid-line control and the point size are the user's and stay.
+    void reset();
+    // Grows with every reset: a view sets its camera again after one.
+    int resetCount() const { return resets; }
+
+    // --- Actions and events ------------------------------------------------------------
+    // Performs an action: every listener hears it, in the order they were added.
+    void perform(ChartAction action);
+    const std::vector<ChartAction>& actions() const { return actionLog; }
+    void clearActions() { actionLog.clear(); }
+    void addListener(ChartListener* listener);
+    void removeListener(ChartListener* listener);
+
+    // A click on a point (subset, point; double click) and a mouse press (Qt::MouseButton value).
+    std::function<void(int, int, bool)> onDataHotSpot;
+    std::function<void(int)> onMouseDown;
+    void raiseDataHotSpot(int subset, int point, bool doubleClick);
+    void raiseMouseDown(int button);
+
+private:
+    template <class T>
+    T cell(const std::vector<T>& array, int subset, int point, T none) const
+    {
+        const long index = cellIndex(subset, point);
+        return index < 0 ? none : shaped(array)[static_cast<std::size_t>(index)];
+    }
+    template <class T>
+    const T& shaped(const T& array) const
+    {
+        ensureShape();
+        return array;
+    }
+    // The arrays are made when first used: a provisional point count costs nothing.
+    void ensureShape() const;
+    long cellIndex(int subset, int point) const;
+    void reshape();
+    std::vector<double>& dataArray(int id);
+    void growPerSubset(int subset);
+
+    int subsetCount = 1;
+    int pointCount = 0;
+    std::vector<int> pointWrites;
+    std::vector<int> pointTypes;
+    std::vector<int> forPointColors;
+    std::vector<int> lineTypes;
+    std::vector<std::uint32_t> subsetColors;
+    int comparisonSubsets = 0;
+    ChartPointSize pointSizeValue = ChartPointSize::Small;
+    mutable bool shapePending = true;
+    mutable std::vector<double> xs;
+    mutable std::vector<double> ys;
+    mutable std::vector<double> zs;
+    mutable std::vector<std::uint32_t> colours;
+    mutable std::vector<QString> labels;
+    int storeCalls = 0;
+    ChartSettings settingsValue;
+    float zDistanceValue = -25.0F;
+    GridLineControl gridLines = GridLineControl::YPlusXAxis;
+    bool dxAvailable = false;
+    int resets = 0;
+    std::vector<ChartAction> actionLog;
+    std::vector<ChartListener*> listeners;
+};

@@ -1,0 +1,49 @@
+// The graph tab's rules without a window: point size, survey-number filter and in-target caption.
+#include "graph/GraphTab.h"
+
+#include "platform/NumberText.h"
+
+#include <stdexcept>
+
+namespace graphtab {
+
+int pointSizeIndexForPosition(int position)
+{
+    return position == 0 ? 3 : position - 1;
+}
+
+int surveyNumberFilter(const QString& text)
+{
+    if (text == QLatin1String("All"))
+        return -1;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    // toInt accepts surrounding blanks; the whole text must be the number.
+    if (!ok || text.trimmed() != text)
+        throw std::invalid_argument(("'" + text + "' is not a valid integer value").toStdString());
+    return value;
+}
+
+SurveyNumberList surveyNumberList(const std::set<int>& numbers, const QString& previousChoice)
+{
+    SurveyNumberList list;
+    list.items.append(QStringLiteral("All"));
+    list.text = QStringLiteral("All");
+    for (int n : numbers) {
+        const QString text = intToText(n);
+        if (text == previousChoice)
+            list.text = previousChoice;
+        list.items.append(text);
+    }
+    return list;
+}
+
+QString inTargetCaption(bool targetShown, int inTarget, int total)
+{
+    if (!targetShown)
+        return QString(26, QLatin1Char(' '));
+    return QStringLiteral("   ") + intToText(inTarget) + QStringLiteral(" / ") + intToText(total) +
+           QStringLiteral(" inside target");
+}
+
+} // namespace graphtab

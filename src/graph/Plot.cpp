@@ -1,0 +1,368 @@
+// The report-point graph's build: chart set-up, report points, electrodes, outline and write-out.
+#include "graph/Plot.h"
+
+#include "model/Anomaly.h"
+#include "model/Kelvergrid.h"
+#include "model/MeasureWalk.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::uint32_t navy = 0x800000;
+constexpr std::uint32_t red = 0x0000FF;
+constexpr std::uint32_t teal = 0x808000;
+constexpr std::uint32_t black = 0x000000;
+constexpr double noSmallestK = 999999999999.0;
+constexpr float lightnessPlain = 0.5F;
+constexpr float lightnessInTarget = 0.22F;
+
+std::uint32_t argb(std::uint32_t alpha, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return (alpha << 24) | (b << 16) | (g << 8) | r;
+}
+
+// A pair is shown when it shares the asked survey number, or for -1 any number (or neither has one).
+bool passesFilter(const std::set<int>& receiver, const std::set<int>& dipole, int surveyNumber)
+{
+    if (surveyNumber == -1) {
+        if (receiver.empty() && dipole.empty())
+            return true;
+        for (int n : receiver) {
+            if (dipole.count(n) != 0)
+                return true;
+        }
+        return false;
+    }
+    return receiver.count(surveyNumber) != 0 && dipole.count(surveyNumber) != 0;
+}
+
+bool insideTarget(const MeasurePoint& m, const Anomaly& target)
+{
+    const double x = m.getX();
+    const double y = m.getY();
+    const double depth = std::fabs(m.getZ());
+    return target.getX() <= x && x <= target.getX() + target.getWidth() && target.getY() <= y &&
+           y <= target.getY() + target.getHeight() && target.getTop() <= depth &&
+           depth <= target.getTop() + target.getDepth();
+}
+
+} // namespace
+
+std::uint32_t Plot::toChartColor(const std::uint32_t& colour)
+{
+    return argb(255, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+bool Plot::isAtInfinity(const Electrode& electrode)
+{
+    return electrode.getX() >= infinityThreshold || electrode.getY() >= infinityThreshold;
+}
+
+void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const KelverGrid& grid,
+                      const Anomaly& target, int surveyNumber)
+{
+    minK = noSmallestK;
+    maxK = 0.0;
+    points.clear();
+    receiverHints.clear();
+    dipoleHints.clear();
+    pointHolders.clear();
+
+    setupChart(pointSizeBar, gridButton);
+
+    const std::int64_t dipoles = grid.getDipoleCount();
+    const std::int64_t receivers = grid.getKelverCount();
+
+    // Every combination before the filter; replaced by the real count before the write-out.
+    const std::int64_t provisional = 2 * dipoles * receivers;
+    chart->setSubsets(4);
+    chart->setPoints(static_cast<int>(std::min<std::int64_t>(provisional, std::numeric_limits<std::int32_t>::max())));
+    chart->setSubsetForPointColors(0, 0);
+    chart->setSubsetPointType(0, 3);
+    chart->setSubsetPointType(1, 11);
+    chart->setSubsetForPointColors(1, 1);
+    chart->setSubsetPointType(2, 11);
+    chart->setSubsetForPointColors(2, 2);
+    chart->setComparisonSubsets(1);
+    chart->setSubsetLineType(3, 0);
+    chart->setSubsetColor(3, toChartColor(teal));
+    if (pointSizeIndex >= 0 && pointSizeIndex <= 3)
+        chart->setPointSize(static_cast<ChartPointSize>(pointSizeIndex));
+
+    std::map<int, std::vector<double>> subsetX;
+    std::map<int, std::vector<double>> subsetY;
+    std::map<int, std::vector<double>> subsetZ;
+    std::map<int, std::vector<QString>> subsetLabels;
+    std::map<int, std::vector<std::uint32_t>> subsetColors;
+
+    makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, subsetLabels);
+
+    if (target.getShow() != 0)
+        addTargetBox(subsetX[TargetOutline], subsetY[TargetOutline], subsetZ[TargetOutline], target.toCube());
+
+    // An unplaced electrode of a partly placed holder keeps its place in the subset but draws
+    // nothing: null values, not a point at the origin.
+    const double spacingX = grid.getSpacingX();
+    const double spacingY = grid.getSpacingY();
+    const ChartSettings& s = chart->settings();
+    auto addElectrode = [&](int subset, const Electrode& e) {
+        subsetX[subset].push_back(e.isPlaced() ? e.getXMeters(spacingX) : s.nullDataValueX);
+        subsetY[subset].push_back(e.isPlaced() ? 0.0 : s.nullDataValueY);
+        subsetZ[subset].push_back(e.isPlaced() ? -e.getYMeters(spacingY) : s.nullDataValueZ);
+    };
+
+    for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (dipole.isUnplaced())
+            continue;
+        const QString hint = dipole.getHint();
+        const int electrodes = isAtInfinity(dipole.electrode(1)) ? 1 : 2;
+        for (int e = 0; e < electrodes; ++e) {
+            addElectrode(CurrentElectrodes, dipole.electrode(e));
+            subsetLabels[CurrentElectrodes].push_back(hint);
+            subsetColors[CurrentElectrodes].push_back(toChartColor(red));
+        }
+    }
+    for (const Kelver& receiver : grid.getKelvers()) {
+        if (receiver.isUnplaced())
+            continue;
+        const QString hint = receiver.getHint();
+        for (int e = 0; e < 3; ++e) {
+            addElectrode(ReceiverElectrodes, receiver.electrode(e));
+            subsetLabels[ReceiverElectrodes].push_back(hint);
+            subsetColors[ReceiverElectrodes].push_back(toChartColor(navy));
+        }
+    }
+
+    std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
+    reportColors.reserve(points.size());
+    const bool shown = target.getShow() != 0;
+    for (const GraphPoint& p : points) {
+        const float lightness = shown && p.inTarget ? lightnessInTarget : lightnessPlain;
+        reportColors.push_back(toChartColor(valueToColor(p.absK, minK, maxK, lightness)));
+    }
+
+    std::size_t n = subsetX[ReportPoints].size();
+    for (int subset = ReceiverElectrodes; subset <= TargetOutline; ++subset)
+        n = std::max(n, subsetX[subset].size());
+
+    chart->setPoints(static_cast<int>(n));
+    for (int subset = 0; subset < chart->subsets(); ++subset) {
+        if (const auto colours = subsetColors.find(subset); colours != subsetColors.end())
+            setPointColors(colours->second, chartarray::pointColors, subset, toChartColor(black));
+        setSubsetPoints(subsetX[subset], subsetY[subset], subsetZ[subset], subset);
+        if (const auto labels = subsetLabels.find(subset); labels != subsetLabels.end()) {
+            for (std::size_t i = 0; i < labels->second.size(); ++i)
+                chart->setDataPointLabel(subset, static_cast<int>(i), labels->second[i]);
+        }
+    }
+    chart->perform(ChartAction::ReinitAndReset);
+}
+
+void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
+                            std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
+                            std::map<int, std::vector<double>>& subsetZ,
+                            std::map<int, std::vector<QString>>& labels)
+{
+    std::vector<double>& xs = subsetX[ReportPoints];
+    std::vector<double>& ys = subsetY[ReportPoints];
+    std::vector<double>& zs = subsetZ[ReportPoints];
+    std::vector<QString>& texts = labels[ReportPoints];
+    countInTarget = 0;
+    const bool shown = target.getShow() != 0;
+
+    std::unordered_map<const Kelver*, std::int32_t> receiverSlots;
+    const CurrentDipole* lastDipole = nullptr;
+    forEachMeasurePair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
+                                 const std::shared_ptr<const Kelver>& receiver) {
+        if (!passesFilter(receiver->surveyNumbersRef(), dipole->surveyNumbersRef(), surveyNumber))
+            return;
+        if (dipole.get() != lastDipole) {
+            lastDipole = dipole.get();
+            dipoleHints.push_back(dipole->getHint());
+        }
+        auto [slot, added] = receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
+        if (added)
+            receiverHints.push_back(receiver->getHint());
+        const Holders holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1};
+
+        for (int channel : {0, 2}) {
+            GraphPoint graphPoint;
+            graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
+            const MeasurePoint& m = graphPoint.point;
+            xs.push_back(m.getX());
+            ys.push_back(m.getZ());
+            zs.push_back(-m.getY());
+            const double absK = std::fabs(m.getK());
+            graphPoint.absK = absK;
+            if (shown && insideTarget(m, target)) {
+                graphPoint.inTarget = true;
+                ++countInTarget;
+            }
+            texts.push_back(m.getLabel());
+            points.push_back(std::move(graphPoint));
+            pointHolders.push_back(holders);
+            if (minK > absK)
+                minK = absK;
+            if (absK > maxK)
+                maxK = absK;
+        }
+    });
+    countTotal = static_cast<std::int32_t>(points.size());
+}
+
+void Plot::setupChart(ToolControl& pointSizeBar, ToolControl& gridButton)
+{
+    chart->reset();
+    ChartSettings& s = chart->settings();
+    s.scrollSmoothness = 4;
+    s.mouseWheelZoomSmoothness = 10;
+    s.pinchZoomSmoothness = 2;
+    s.polyMode = 4;
+    s.dxFitControlShape = false;
+    s.viewingHeight = 35;
+    s.degreeOfRotation = 145;
+    s.dxZoom = 0.0F;
+    s.rotationSpeed = 50;
+    s.rotationIncrement = 4;
+    s.mouseDraggingX = true;
+    s.mouseDraggingY = true;
+    s.nullDataValueX = chartNullValue;
+    s.nullDataValueY = chartNullValue;
+    s.nullDataValueZ = chartNullValue;
+
+    s.xAxisLabel = QStringLiteral("X [m]");
+    s.yAxisLabel = QStringLiteral("Report point [m]");
+    s.zAxisLabel = QStringLiteral("Y [m]");
+
+    s.pointGradientStyle = 17;
+    s.pointBorderColor = argb(100, 0, 0, 0);
+    s.lineSymbolThickness = 3;
+    s.mainTitle.clear();
+    s.subTitle.clear();
+
+    const bool direct = chart->isDxAvailable();
+    s.renderEngine = direct ? renderDirect3D : renderGdiPlus;
+    s.bitmapGradientMode = false;
+    if (direct) {
+        s.quickStyle = 8;
+        s.graphBackColor = argb(255, 234, 234, 234);
+    }
+    pointSizeBar.setEnabled(!direct);
+    gridButton.setEnabled(!direct);
+    pointSizeBar.setVisible(!direct);
+    gridButton.setVisible(!direct);
+
+    s.plottingMethod = 0;
+    s.plottingMethodII = 1;
+    s.fontSize = 1;
+    s.fixedFonts = true;
+    s.legendLocation = 2;
+    s.showLegend = false;
+    s.prepareImages = true;
+    s.focalRect = false;
+    s.cacheBmp = true;
+    s.showBoundingBox = 2;
+    s.rotationDetail = 2;
+    s.graphForeColor = argb(255, 192, 192, 192);
+    s.textShadows = 1;
+    s.labelBold = true;
+    s.allowPointsPlusLine = false;
+    s.antiAliasGraphics = true;
+    s.antiAliasText = true;
+    s.allowDataHotSpots = true;
+    s.cursorPromptTracking = false;
+    s.highlightColor = argb(255, 0, 0, 0);
+    s.usingXDataII = true;
+    s.usingYDataII = true;
+    s.usingZDataII = true;
+    s.subsetByPoint = true;
+    s.invertedZAxis = true;
+    s.allowPopup = false;
+}
+
+// --- Subset arrays ------------------------------------------------------------------------
+
+void Plot::setSubsetPoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                           int subset)
+{
+    setSubsetPoints(x.data(), x.data() + x.size(), y.data(), y.data() + y.size(), z.data(), z.data() + z.size(),
+                    subset);
+}
+
+void Plot::setSubsetPoints(const double* xBegin, const double* xEnd, const double* yBegin, const double* yEnd,
+                           const double* zBegin, const double* zEnd, int subset)
+{
+    setSubsetXY(xBegin, xEnd, yBegin, yEnd, subset);
+    setSubsetValues(zBegin, zEnd, chartarray::zData, subset, chart->settings().nullDataValueZ);
+}
+
+void Plot::setSubsetXY(const double* xBegin, const double* xEnd, const double* yBegin, const double* yEnd,
+                       int subset)
+{
+    setSubsetValues(xBegin, xEnd, chartarray::xData, subset, chart->settings().nullDataValueX);
+    setSubsetValues(yBegin, yEnd, chartarray::yData, subset, chart->settings().nullDataValueY);
+}
+
+namespace {
+
+template <class T>
+void storeSubset(ChartModel& chart, const T* begin, const T* end, int propertyId, int subset, T fill)
+{
+    const auto n = static_cast<std::int64_t>(end - begin);
+    const std::int64_t cells = chart.points();
+    if (n > cells)
+        throw std::range_error("wrong number of z values");
+    const std::int64_t first = static_cast<std::int64_t>(subset) * cells;
+    if (n > 0)
+        chart.storeValues(propertyId, static_cast<int>(first), static_cast<int>(n), begin);
+    if (n < cells) {
+        const std::vector<T> rest(static_cast<std::size_t>(cells - n), fill);
+        chart.storeValues(propertyId, static_cast<int>(first + n), static_cast<int>(cells - n), rest.data());
+    }
+}
+
+} // namespace
+
+void Plot::setSubsetValues(const double* begin, const double* end, int propertyId, int subset, double fill)
+{
+    storeSubset(*chart, begin, end, propertyId, subset, fill);
+}
+
+void Plot::setSubsetValues(const std::uint32_t* begin, const std::uint32_t* end, int propertyId, int subset,
+                           std::uint32_t fill)
+{
+    storeSubset(*chart, begin, end, propertyId, subset, fill);
+}
+
+void Plot::setPointColors(const std::vector<std::uint32_t>& colours, int propertyId, int subset, std::uint32_t fill)
+{
+    setSubsetValues(colours.data(), colours.data() + colours.size(), propertyId, subset, fill);
+}
+
+void Plot::addPoint(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z, const Vec3& point)
+{
+    x.push_back(point.getX());
+    y.push_back(-point.getZ());
+    z.push_back(-point.getY());
+}
+
+void Plot::addTargetBox(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z, const Cube& cube)
+{
+    x.clear();
+    y.clear();
+    z.clear();
+    const Face top = cube.getFace0();
+    const Face front = cube.getFace3();
+    const Face right = cube.getFace5();
+    const Face back = cube.getFace2();
+    const Face left = cube.getFace4();
+    for (const Vec3& v : {top.getCorner0(), top.getCorner1(), top.getCorner3(), top.getCorner2(), top.getCorner0(),
+                          front.getCorner2(), front.getCorner3(), front.getCorner1(), right.getCorner2(),
+                          right.getCorner3(), right.getCorner1(), back.getCorner3(), back.getCorner2(),
+                          back.getCorner0(), left.getCorner3(), left.getCorner2()})
+        addPoint(x, y, z, v);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "graph/ChartModel.h"
+#include "graph/ToolControl.h"
+#include "model/Measurepoint.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class Anomaly;
+class KelverGrid;
+class Electrode;
+
+// The four subsets of the chart.
+enum GraphSubset : int { ReportPoints = 0, ReceiverElectrodes = 1, CurrentElectrodes = 2, TargetOutline = 3 };
+
+// One plotted report point.
+struct GraphPoint {
+    double absK = 0.0;
+    bool inTarget = false;
+    MeasurePoint point;
+};
+
+// The report-point graph: rebuilds the whole chart from the survey-grid model, the target box and
+// a survey-number filter, and answers the chart's clicks and commands. Between builds it keeps
+// only the plotted report points, the counts, the |K| range and the point size. A plain value:
+// copies share the chart, never own it.
+class Plot {
+public:
+    Plot() = default;
+    explicit Plot(ChartModel* chart) : chart(chart) {}
+
+    // 0x00BBGGRR to the chart's opaque colour word.
+    static std::uint32_t toChartColor(const std::uint32_t& colour);
+    // A grid coordinate of 9999 or more on either axis: the electrode lies at infinity and has no
+    // point. The building and the highlighting ask this one question.
+    static bool isAtInfinity(const Electrode& electrode);
+
+    // surveyNumber -1 shows every survey number.
+    void buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const KelverGrid& grid, const Anomaly& target,
+                    int surveyNumber);
+    void setupChart(ToolControl& pointSizeBar, ToolControl& gridButton);
+
+    // --- Subset arrays -----------------------------------------------------------------
+    void setSubsetPoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                         int subset);
+    void setSubsetPoints(const double* xBegin, const double* xEnd, const double* yBegin, const double* yEnd,
+                         const double* zBegin, const double* zEnd, int subset);
+    void setSubsetXY(const double* xBegin, const double* xEnd, const double* yBegin, const double* yEnd, int subset);
+    // Throws std::range_error("wrong number of z values") for more values than the chart's points.
+    void setSubsetValues(const double* begin, const double* end, int propertyId, int subset, double fill);
+    void setSubsetValues(const std::uint32_t* begin, const std::uint32_t* end, int propertyId, int subset,
+                         std::uint32_t fill);
+    void setPointColors(const std::vector<std::uint32_t>& colours, int propertyId, int subset, std::uint32_t fill);
+    // Appends a box point in chart axes: x, -z, -y.
+    static void addPoint(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z, const Vec3& point);
+
+    // --- Colour scale ------------------------------------------------------------------
+    // |value| on the logarithmic scale from |smallest| (green) to |largest| (red); 0x00BBGGRR.
+    static std::uint32_t valueToColor(double value, double smallest, double largest, float lightness);
+    static float hueToRgb(float p, float q, float t);
+
+    // The 16-vertex line over the twelve edges of the box.
+    static void addTargetBox(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                             const Cube& cube);
+
+    // --- Clicks --------------------------------------------------------------------------
+    QString getPointLabel(int subset, int point) const;
+    void highlightPoint(int subset, int point, const Anomaly& target, const KelverGrid& grid);
+
+    // --- Commands ------------------------------------------------------------------------
+    void maximize();
+    void showGridLines(bool show);
+    void zoomIn();
+    void zoomOut();
+    void showPrintDialog();
+    void showExportDialog();
+    void setPointSize(int index);
+
+    std::int32_t getCountInTarget() const { return countInTarget; }
+    std::int32_t getCountTotal() const { return countTotal; }
+    std::int32_t getPointSizeIndex() const { return pointSizeIndex; }
+    const std::vector<GraphPoint>& getPoints() const { return points; }
+    double getMinK() const { return minK; }
+    double getMaxK() const { return maxK; }
+    ChartModel* getChart() const { return chart; }
+
+private:
+    void zoomStep(float step);
+    void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
+                          std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
+                          std::map<int, std::vector<double>>& subsetZ, std::map<int, std::vector<QString>>& labels);
+
+    std::int32_t countInTarget = 0;
+    std::int32_t countTotal = 0;
+    std::int32_t pointSizeIndex = 1;
+    std::vector<GraphPoint> points;
+    ChartModel* chart = nullptr;
+    double minK = 0.0;
+    double maxK = 0.0;
+
+    // One hint text per holder of the plotted points, and per point the holders it was measured
+    // with: a click compares each holder once, not each point.
+    struct Holders {
+        std::int32_t receiver = 0;
+        std::int32_t dipole = 0;
+    };
+    std::vector<QString> receiverHints;
+    std::vector<QString> dipoleHints;
+    std::vector<Holders> pointHolders;
+};

@@ -1,0 +1,136 @@
+// The report-point graph's answers to clicks (labels, highlighting) and its chart commands.
+#include "graph/Plot.h"
+
+#include "model/Anomaly.h"
+#include "model/Kelvergrid.h"
+
+namespace {
+
+constexpr std::uint32_t aqua = 0xFFFF00;
+constexpr std::uint32_t navy = 0x800000;
+constexpr std::uint32_t purple = 0x800080;
+constexpr std::uint32_t red = 0x0000FF;
+constexpr float lightnessRelated = 0.4F;
+constexpr float lightnessRelatedInTarget = 0.22F;
+constexpr float lightnessOther = 0.9F;
+constexpr float nearest = -14.0F;
+constexpr float farthest = -34.0F;
+
+} // namespace
+
+QString Plot::getPointLabel(int subset, int point) const
+{
+    return chart->dataPointLabel(subset, point);
+}
+
+void Plot::highlightPoint(int subset, int point, const Anomaly& target, const KelverGrid& grid)
+{
+    if (subset != ReceiverElectrodes && subset != CurrentElectrodes)
+        return;
+    const QString label = chart->dataPointLabel(subset, point);
+
+    // Each holder's hint is compared once; the points follow their holders.
+    std::vector<char> receiverRelated(receiverHints.size());
+    for (std::size_t r = 0; r < receiverHints.size(); ++r)
+        receiverRelated[r] = receiverHints[r] == label ? 1 : 0;
+    std::vector<char> dipoleRelated(dipoleHints.size());
+    for (std::size_t d = 0; d < dipoleHints.size(); ++d)
+        dipoleRelated[d] = dipoleHints[d] == label ? 1 : 0;
+
+    const bool shown = target.getShow() != 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Holders& h = pointHolders[i];
+        const bool related = receiverRelated[static_cast<std::size_t>(h.receiver)] != 0 ||
+                             dipoleRelated[static_cast<std::size_t>(h.dipole)] != 0;
+        float lightness = lightnessOther;
+        if (related)
+            lightness = shown && points[i].inTarget ? lightnessRelatedInTarget : lightnessRelated;
+        chart->setPointColor(ReportPoints, static_cast<int>(i), valueToColor(points[i].absK, minK, maxK, lightness));
+    }
+
+    if (subset == CurrentElectrodes) {
+        int k = 0;
+        for (const CurrentDipole& dipole : grid.getDipoles()) {
+            if (dipole.isUnplaced())
+                continue;
+            chart->setPointColor(CurrentElectrodes, k, k == point ? purple : red);
+            ++k;
+            if (!isAtInfinity(dipole.electrode(1))) {
+                if (k == point) {
+                    chart->setPointColor(CurrentElectrodes, k, purple);
+                    chart->setPointColor(CurrentElectrodes, k - 1, purple);
+                } else {
+                    chart->setPointColor(CurrentElectrodes, k, chart->pointColor(CurrentElectrodes, k - 1));
+                }
+                ++k;
+            }
+        }
+    } else {
+        int k = 0;
+        for (const Kelver& receiver : grid.getKelvers()) {
+            if (receiver.isUnplaced())
+                continue;
+            const std::uint32_t colour = point == k || point == k + 1 || point == k + 2 ? aqua : navy;
+            for (int e = 0; e < 3; ++e)
+                chart->setPointColor(ReceiverElectrodes, k + e, colour);
+            k += 3;
+        }
+    }
+    chart->perform(ChartAction::ReinitAndReset);
+}
+
+void Plot::maximize()
+{
+    chart->perform(ChartAction::Maximize);
+}
+
+void Plot::showPrintDialog()
+{
+    chart->perform(ChartAction::PrintDialog);
+}
+
+void Plot::showExportDialog()
+{
+    chart->perform(ChartAction::ExportDialog);
+}
+
+void Plot::showGridLines(bool show)
+{
+    chart->settings().graphForeColor = show ? 0x00C0C0C0U : 0x00FFFFFFU;
+    chart->setGridLineControl(show ? GridLineControl::YPlusXAxis : GridLineControl::NoGrid);
+    chart->perform(ChartAction::ReinitAndReset);
+}
+
+void Plot::zoomStep(float step)
+{
+    // A failed step is taken back; a failure while taking it back goes to the caller.
+    try {
+        chart->setZDistance(static_cast<float>(static_cast<double>(chart->zDistance()) + step));
+        chart->perform(ChartAction::ReinitAndReset);
+    } catch (...) {
+        chart->setZDistance(static_cast<float>(static_cast<double>(chart->zDistance()) - step));
+        chart->perform(ChartAction::ReinitAndReset);
+    }
+}
+
+void Plot::zoomIn()
+{
+    if (!(chart->zDistance() < nearest))
+        return;
+    zoomStep(1.0F);
+}
+
+void Plot::zoomOut()
+{
+    if (!(chart->zDistance() > farthest))
+        return;
+    zoomStep(-1.0F);
+}
+
+void Plot::setPointSize(int index)
+{
+    if (index >= 0 && index <= 3)
+        chart->setPointSize(static_cast<ChartPointSize>(index));
+    pointSizeIndex = index;
+    chart->perform(ChartAction::ReinitAndReset);
+}

@@ -1,0 +1,67 @@
+// The K colour scale: a logarithmic hue from green (smallest |K|) to red (largest) in HSL.
+#include "graph/Plot.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Scale position of |value| between |smallest| and |largest|, on whole multiples of the smallest.
+float scalePosition(double value, double smallest, double largest)
+{
+    // No smallest, or a ratio below 1: the top of the scale.
+    if (smallest == 0.0)
+        return 1.0F;
+    const double ratioLargest = std::floor(std::fabs(largest / smallest));
+    const double ratioValue = std::floor(std::fabs(value / smallest));
+    if (ratioLargest == 0.0 || ratioValue == 0.0)
+        return 1.0F;
+    // Every |K| under twice the smallest: no steps on the scale, so its low end.
+    if (ratioLargest == 1.0)
+        return 0.0F;
+    return static_cast<float>(std::log10(ratioValue) / std::log10(ratioLargest));
+}
+
+// The channel byte: truncated toward zero, low eight bits; nothing past the int range.
+std::uint32_t channelByte(float intensity)
+{
+    const float scaled = static_cast<float>(static_cast<double>(intensity) * 255.0);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 2147483647.0F)
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) & 0xFFU;
+}
+
+} // namespace
+
+std::uint32_t Plot::valueToColor(double value, double smallest, double largest, float lightness)
+{
+    const float h = scalePosition(value, smallest, largest);
+    const float hue = static_cast<float>((1.0 - static_cast<double>(h)) / 3.0);
+    const float saturation = 0.98F;
+    const double l = lightness;
+    const double s = saturation;
+    const float q = lightness < 0.5F ? static_cast<float>(l * (1.0 + s)) : static_cast<float>(l + s - l * s);
+    const float p = static_cast<float>(2.0 * l - static_cast<double>(q));
+    const std::uint32_t r = channelByte(hueToRgb(p, q, static_cast<float>(static_cast<double>(hue) + 1.0 / 3.0)));
+    const std::uint32_t g = channelByte(hueToRgb(p, q, hue));
+    const std::uint32_t b = channelByte(hueToRgb(p, q, static_cast<float>(static_cast<double>(hue) - 1.0 / 3.0)));
+    return r | (g << 8) | (b << 16);
+}
+
+float Plot::hueToRgb(float p, float q, float t)
+{
+    if (t < 0.0F)
+        t = static_cast<float>(static_cast<double>(t) + 1.0);
+    if (t > 1.0F)
+        t = static_cast<float>(static_cast<double>(t) - 1.0);
+    const double dp = p;
+    const double dq = q;
+    const double dt = t;
+    if (6.0 * dt < 1.0)
+        return static_cast<float>(dp + (dq - dp) * 6.0 * dt);
+    if (2.0 * dt < 1.0)
+        return q;
+    if (3.0 * dt < 2.0)
+        return static_cast<float>(dp + (dq - dp) * (2.0 / 3.0 - dt) * 6.0);
+    return p;
+}

@@ -1,0 +1,103 @@
+#include "graph/ChartModel.h"
+#include "graph/Plot.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class SubsetArraysTest : public ::testing::Test {
+protected:
+    SubsetArraysTest()
+    {
+        chart.setSubsets(4);
+        chart.settings().nullDataValueX = chartNullValue;
+        chart.settings().nullDataValueY = chartNullValue;
+        chart.settings().nullDataValueZ = chartNullValue;
+    }
+    ChartModel chart;
+    Plot plot{&chart};
+};
+
+TEST_F(SubsetArraysTest, ValuesThenFillWithinTheSubsetsCells)
+{
+    chart.setPoints(24);
+    const std::vector<double> x(12, 1.0), y(12, 2.0), z(12, 3.0);
+    const int before = chart.storeCallCount();
+    plot.setSubsetPoints(x, y, z, 1);
+    // One run of values and one of fill per array.
+    EXPECT_EQ(chart.storeCallCount() - before, 6);
+    for (int cell = 0; cell < 96; ++cell) {
+        const bool values = cell >= 24 && cell < 36;
+        EXPECT_EQ(chart.xArray()[cell], values ? 1.0 : chartNullValue) << cell;
+        EXPECT_EQ(chart.zArray()[cell], values ? 3.0 : chartNullValue) << cell;
+    }
+    EXPECT_EQ(chart.yValue(1, 11), 2.0);
+    EXPECT_EQ(chart.yValue(1, 12), chartNullValue);
+}
+
+TEST_F(SubsetArraysTest, CallsByRunLength)
+{
+    struct Case {
+        int points;
+        std::size_t values;
+        int calls;
+    };
+    for (const Case c : {Case{5, 0, 1}, Case{5, 5, 1}, Case{5, 3, 2}, Case{0, 0, 0}}) {
+        chart.setPoints(c.points);
+        const std::vector<double> v(c.values, 7.0);
+        const int before = chart.storeCallCount();
+        plot.setSubsetValues(v.data(), v.data() + v.size(), chartarray::xData, 2, -1.0);
+        EXPECT_EQ(chart.storeCallCount() - before, c.calls) << c.points << " points, " << c.values << " values";
+        if (c.points > 0) {
+            EXPECT_EQ(chart.xValue(2, c.points - 1), c.values == std::size_t(c.points) ? 7.0 : -1.0);
+        }
+    }
+}
+
+TEST_F(SubsetArraysTest, MoreValuesThanPointsAreRefusedForEveryArray)
+{
+    chart.setPoints(3);
+    const std::vector<double> fits(3, 1.0), tooMany(4, 9.0);
+    const std::vector<std::uint32_t> colours(4, 0xFF00FF00);
+    auto refused = [](auto&& call) {
+        try {
+            call();
+        } catch (const std::range_error& e) {
+            return std::string(e.what()) == "wrong number of z values";
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([&] { plot.setSubsetPoints(tooMany, fits, fits, 0); }));
+    EXPECT_EQ(chart.xValue(0, 0), chartNullValue);
+    // The arrays before the long one stay written.
+    EXPECT_TRUE(refused([&] { plot.setSubsetPoints(fits, fits, tooMany, 0); }));
+    EXPECT_EQ(chart.xValue(0, 0), 1.0);
+    EXPECT_EQ(chart.yValue(0, 0), 1.0);
+    EXPECT_EQ(chart.zValue(0, 0), chartNullValue);
+    EXPECT_TRUE(refused([&] { plot.setSubsetPoints(fits, tooMany, fits, 1); }));
+    EXPECT_TRUE(refused([&] { plot.setPointColors(colours, chartarray::pointColors, 0, 0); }));
+    EXPECT_EQ(chart.pointColor(0, 0), 0U);
+}
+
+TEST_F(SubsetArraysTest, ColoursFillPastTheSubsetsOwn)
+{
+    chart.setPoints(4);
+    plot.setPointColors({0xFF0000FF, 0xFF0000FF}, chartarray::pointColors, 3, 0xFF000000);
+    EXPECT_EQ(chart.pointColor(3, 1), 0xFF0000FFU);
+    EXPECT_EQ(chart.pointColor(3, 2), 0xFF000000U);
+    EXPECT_EQ(chart.pointColor(2, 3), 0U);
+}
+
+TEST(AddPointTest, ModelPointToChartAxes)
+{
+    std::vector<double> x, y, z;
+    Plot::addPoint(x, y, z, Vec3(1, 2, 3));
+    EXPECT_EQ(x, std::vector<double>{1});
+    EXPECT_EQ(y, std::vector<double>{-3});
+    EXPECT_EQ(z, std::vector<double>{-2});
+}
+
+} // namespace

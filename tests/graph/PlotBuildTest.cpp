@@ -1,0 +1,323 @@
+#include "GraphFixture.h"
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using Numbers = std::set<int>;
+
+// Two receivers and two dipoles, all placed, without survey numbers.
+class BuildTest : public GraphTest {
+protected:
+    void twoByTwo()
+    {
+        grid.addKelver(3, 5, {});
+        grid.addKelver(8, 5, {});
+        grid.addDipole(2, 12, 3, 12, {}, false);
+        grid.addDipole(10, 12, 11, 12, {}, false);
+    }
+};
+
+TEST_F(BuildTest, DipolesOuterReceiversInnerChannelOneThenTwo)
+{
+    twoByTwo();
+    build();
+    EXPECT_EQ(chart.pointCountWrites(), (std::vector<int>{8, 8}));
+    EXPECT_EQ(chart.subsets(), 4);
+    const char* starts[] = {"In:1, Kr:1-1, ", "In:1, Kr:1-2, ", "In:1, Kr:2-1, ", "In:1, Kr:2-2, ",
+                            "In:2, Kr:1-1, ", "In:2, Kr:1-2, ", "In:2, Kr:2-1, ", "In:2, Kr:2-2, "};
+    ASSERT_EQ(plot.getPoints().size(), 8U);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(chart.dataPointLabel(ReportPoints, i).startsWith(QLatin1String(starts[i])))
+            << chart.dataPointLabel(ReportPoints, i).toStdString();
+        EXPECT_EQ(plot.getPoints()[i].point.getLabel(), chart.dataPointLabel(ReportPoints, i));
+    }
+    EXPECT_EQ(plot.getCountTotal(), 8);
+
+    // Chart axes of a report point: x, z (minus the pseudo-depth), -y.
+    const MeasurePoint m(2, grid.getKelver(1), grid.getDipole(0), &grid);
+    EXPECT_EQ(chart.xValue(ReportPoints, 3), m.getX());
+    EXPECT_EQ(chart.yValue(ReportPoints, 3), m.getZ());
+    EXPECT_EQ(chart.zValue(ReportPoints, 3), -m.getY());
+    EXPECT_EQ(plot.getPoints()[3].absK, std::fabs(m.getK()));
+
+    double smallest = 1e300, largest = 0;
+    for (const GraphPoint& p : plot.getPoints()) {
+        smallest = std::min(smallest, p.absK);
+        largest = std::max(largest, p.absK);
+    }
+    EXPECT_EQ(plot.getMinK(), smallest);
+    EXPECT_EQ(plot.getMaxK(), largest);
+}
+
+TEST_F(BuildTest, ElectrodeSubsetsInRecordOrderWithHints)
+{
+    twoByTwo();
+    build();
+    const Kelver r1 = grid.getKelver(0);
+    const CurrentDipole d2 = grid.getDipole(1);
+    // Receiver 1: P1 (3, 4), P2 (3, 5), P3 (4, 5) in grid units, 10 m apart.
+    const std::vector<double> x = column(chart.xArray(), ReceiverElectrodes);
+    const std::vector<double> z = column(chart.zArray(), ReceiverElectrodes);
+    EXPECT_EQ(std::vector<double>(x.begin(), x.begin() + 3), (std::vector<double>{20, 20, 30}));
+    EXPECT_EQ(std::vector<double>(z.begin(), z.begin() + 3), (std::vector<double>{-30, -40, -40}));
+    EXPECT_EQ(chart.yValue(ReceiverElectrodes, 5), 0.0);
+    EXPECT_EQ(labels(ReceiverElectrodes, 3), std::vector<QString>(3, r1.getHint()));
+    EXPECT_EQ(chart.dataPointLabel(CurrentElectrodes, 2), d2.getHint());
+    EXPECT_EQ(chart.dataPointLabel(CurrentElectrodes, 3), d2.getHint());
+    EXPECT_EQ(chart.pointColor(ReceiverElectrodes, 0), 0xFF800000U);
+    EXPECT_EQ(chart.pointColor(CurrentElectrodes, 3), 0xFF0000FFU);
+    // Past its own six points subset 1 holds nulls in black.
+    EXPECT_EQ(chart.xValue(ReceiverElectrodes, 6), chartNullValue);
+    EXPECT_EQ(chart.pointColor(ReceiverElectrodes, 6), 0xFF000000U);
+    EXPECT_EQ(chart.subsetPointType(0), 3);
+    EXPECT_EQ(chart.subsetPointType(1), 11);
+    EXPECT_EQ(chart.subsetForPointColors(2), 2);
+    EXPECT_EQ(chart.subsetColor(TargetOutline), 0xFF808000U);
+    EXPECT_EQ(chart.getComparisonSubsets(), 1);
+    EXPECT_EQ(chart.actions().back(), ChartAction::ReinitAndReset);
+}
+
+TEST_F(BuildTest, SurveyNumberFilter)
+{
+    struct Case {
+        Numbers receiver, dipole;
+        int filter;
+        std::size_t points;
+    };
+    const Case cases[] = {
+        {{1, 2}, {3}, -1, 0}, {{1, 2}, {2, 5}, -1, 2}, {{}, {}, -1, 2}, {{1}, {}, -1, 0},
+        {{1, 2}, {2, 5}, 2, 2}, {{}, {}, 2, 0},        {{1, 2}, {2, 5}, 5, 0}, {{2}, {2}, -1, 2},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        grid.addKelver(3, 5, c.receiver);
+        grid.addDipole(2, 12, 3, 12, c.dipole, false);
+        build(c.filter);
+        EXPECT_EQ(plot.getPoints().size(), c.points) << "filter " << c.filter;
+        // The first count is every combination, whatever passes.
+        EXPECT_EQ(chart.pointCountWrites().front(), 2);
+    }
+}
+
+TEST_F(BuildTest, FirstCountIsEveryCombination)
+{
+    for (int i = 0; i < 4; ++i)
+        grid.addKelver(2 + 3 * i, 5, {1});
+    for (int j = 0; j < 3; ++j)
+        grid.addDipole(2 + 3 * j, 12, 3 + 3 * j, 12, {2}, false);
+    build();
+    EXPECT_EQ(chart.pointCountWrites().front(), 24);
+    EXPECT_TRUE(plot.getPoints().empty());
+    EXPECT_EQ(plot.getMinK(), 999999999999.0);
+    EXPECT_EQ(plot.getMaxK(), 0.0);
+    EXPECT_EQ(chart.points(), 12);
+}
+
+TEST_F(BuildTest, RemovedHoldersArePassedOver)
+{
+    grid.addKelver(3, 5, {});
+    grid.addKelver(8, 5, {});
+    grid.addKelver(13, 5, {});
+    grid.addDipole(2, 12, 3, 12, {}, false);
+    grid.removeKelver(1);
+    ASSERT_EQ(grid.getKelvers().size(), 3U);
+    build();
+    ASSERT_EQ(plot.getPoints().size(), 4U);
+    EXPECT_EQ(plot.getPoints()[0].point.getKelver()->getId(), 2);
+    EXPECT_EQ(plot.getPoints()[2].point.getKelver()->getId(), 3);
+    EXPECT_EQ(labels(ReceiverElectrodes, 6),
+              (std::vector<QString>{grid.getKelver(1).getHint(), grid.getKelver(1).getHint(),
+                                    grid.getKelver(1).getHint(), grid.getKelver(2).getHint(),
+                                    grid.getKelver(2).getHint(), grid.getKelver(2).getHint()}));
+    EXPECT_EQ(chart.xValue(ReceiverElectrodes, 6), chartNullValue);
+}
+
+TEST_F(BuildTest, UnplacedElectrodesOfPartlyPlacedHoldersDrawNothing)
+{
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(5, 1, 4, 4, {}));
+    ASSERT_TRUE(grid.placeCurrentElectrodeFor(6, 9, ElectrodeType::CA, 7, {}, false));
+    build();
+    // Three receiver points, two dipole points: the places stay, only P1 and CA are drawn.
+    EXPECT_EQ(chart.points(), 3);
+    EXPECT_EQ(chart.xValue(ReceiverElectrodes, 0), 30.0);
+    EXPECT_EQ(chart.zValue(ReceiverElectrodes, 0), -30.0);
+    for (int p : {1, 2}) {
+        EXPECT_EQ(chart.xValue(ReceiverElectrodes, p), chartNullValue);
+        EXPECT_EQ(chart.yValue(ReceiverElectrodes, p), chartNullValue);
+        EXPECT_EQ(chart.zValue(ReceiverElectrodes, p), chartNullValue);
+    }
+    EXPECT_FALSE(chart.dataPointLabel(ReceiverElectrodes, 2).isEmpty());
+    EXPECT_EQ(chart.xValue(CurrentElectrodes, 0), 50.0);
+    EXPECT_EQ(chart.xValue(CurrentElectrodes, 1), chartNullValue);
+    EXPECT_EQ(chart.dataPointLabel(CurrentElectrodes, 1), grid.getDipole(0).getHint());
+}
+
+TEST_F(BuildTest, CurrentElectrodesAtInfinityHaveNoPoint)
+{
+    struct Case {
+        double xB, yB;
+        int points;
+    };
+    for (const Case c : {Case{99999999.0, 99999999.0, 1}, Case{500, 500, 2}, Case{9999.0, 3, 1}, Case{3, 9999.0, 1},
+                         Case{9998.99, 9998.99, 2}}) {
+        fresh();
+        grid.addDipole(2, 2, c.xB, c.yB, {}, true);
+        build();
+        EXPECT_EQ(chart.points(), c.points) << c.xB << ", " << c.yB;
+        EXPECT_EQ(Plot::isAtInfinity(grid.getDipole(0).getElectrode(1)), c.points == 1);
+    }
+}
+
+TEST_F(BuildTest, InTargetCountWithInclusiveBoundsAndDarkerColour)
+{
+    grid.addKelver(3, 5, {});
+    grid.addDipole(2, 12, 3, 12, {}, false);
+    const MeasurePoint m(0, grid.getKelver(0), grid.getDipole(0), &grid);
+    // A box of no size exactly at the first report point: on every face, so inside.
+    target = Anomaly(m.getX(), m.getY(), 0, 0, 0, std::fabs(m.getZ()), 1);
+    build();
+    EXPECT_EQ(plot.getCountInTarget(), 1);
+    EXPECT_TRUE(plot.getPoints()[0].inTarget);
+    EXPECT_FALSE(plot.getPoints()[1].inTarget);
+    const double k0 = plot.getPoints()[0].absK;
+    const double k1 = plot.getPoints()[1].absK;
+    EXPECT_EQ(chart.pointColor(ReportPoints, 0),
+              Plot::toChartColor(Plot::valueToColor(k0, plot.getMinK(), plot.getMaxK(), 0.22F)));
+    EXPECT_EQ(chart.pointColor(ReportPoints, 1),
+              Plot::toChartColor(Plot::valueToColor(k1, plot.getMinK(), plot.getMaxK(), 0.5F)));
+    EXPECT_EQ(chart.points(), 16);
+
+    target.setShown(0);
+    build();
+    EXPECT_EQ(plot.getCountInTarget(), 0);
+    EXPECT_FALSE(plot.getPoints()[0].inTarget);
+    EXPECT_EQ(chart.pointColor(ReportPoints, 0),
+              Plot::toChartColor(Plot::valueToColor(k0, plot.getMinK(), plot.getMaxK(), 0.5F)));
+}
+
+TEST_F(BuildTest, EmptySurveyAndTargetAlone)
+{
+    build();
+    EXPECT_EQ(chart.pointCountWrites(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(chart.points(), 0);
+    EXPECT_EQ(plot.getCountTotal(), 0);
+    EXPECT_EQ(chart.actions().back(), ChartAction::ReinitAndReset);
+
+    target = Anomaly(10, 20, 30, 40, 15, 5, 1);
+    build();
+    EXPECT_EQ(chart.points(), 16);
+    EXPECT_EQ(chart.xValue(TargetOutline, 1), 40.0);
+    EXPECT_EQ(chart.yValue(TargetOutline, 15), -20.0);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(chart.xValue(s, 0), chartNullValue) << s;
+    EXPECT_TRUE(chart.dataPointLabel(TargetOutline, 0).isEmpty());
+    EXPECT_EQ(chart.pointColor(TargetOutline, 0), 0U);
+}
+
+TEST_F(BuildTest, ReceiversWithoutDipoles)
+{
+    grid.addKelver(3, 5, {});
+    grid.addKelver(8, 5, {});
+    build();
+    EXPECT_EQ(chart.points(), 6);
+    target.setShown(1);
+    build();
+    EXPECT_EQ(chart.points(), 16);
+}
+
+TEST_F(BuildTest, SubsetsOfDifferentSizes)
+{
+    for (int i = 0; i < 4; ++i)
+        grid.addKelver(2 + 3 * i, 5, {});
+    grid.addDipole(2, 12, 3, 12, {}, false);
+    grid.addDipole(6, 12, 99999999.0, 99999999.0, {}, true);
+    grid.addDipole(10, 12, 11, 12, {}, false);
+    build();
+    EXPECT_EQ(chart.points(), 24);
+    EXPECT_EQ(plot.getPoints().size(), 24U);
+    for (int p = 12; p < 24; ++p) {
+        EXPECT_EQ(chart.xValue(ReceiverElectrodes, p), chartNullValue);
+        EXPECT_EQ(chart.pointColor(ReceiverElectrodes, p), 0xFF000000U);
+    }
+    EXPECT_NE(chart.xValue(CurrentElectrodes, 4), chartNullValue);
+    EXPECT_EQ(chart.xValue(CurrentElectrodes, 5), chartNullValue);
+    EXPECT_EQ(chart.pointColor(CurrentElectrodes, 5), 0xFF000000U);
+    EXPECT_EQ(column(chart.xArray(), TargetOutline), std::vector<double>(24, chartNullValue));
+}
+
+TEST_F(BuildTest, BuildsDoNotAccumulateAndPointsOutliveTheModel)
+{
+    twoByTwo();
+    target = Anomaly(0, 0, 200, 200, 100, 0, 1);
+    build();
+    const std::vector<GraphPoint> first = plot.getPoints();
+    const int inTarget = plot.getCountInTarget();
+    build();
+    ASSERT_EQ(plot.getPoints().size(), first.size());
+    EXPECT_EQ(plot.getCountInTarget(), inTarget);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(plot.getPoints()[i].absK, first[i].absK);
+        EXPECT_EQ(plot.getPoints()[i].point.getLabel(), first[i].point.getLabel());
+    }
+    fresh();
+    EXPECT_EQ(plot.getPoints()[7].point.getKelver()->getId(), 2);
+    EXPECT_EQ(plot.getPoints()[7].point.getDipole()->getId(), 2);
+}
+
+TEST_F(BuildTest, SetupFollowsTheRenderEngine)
+{
+    chart.setDxAvailable(true);
+    build();
+    EXPECT_FALSE(pointSizeBar.visible);
+    EXPECT_FALSE(gridButton.enabled);
+    EXPECT_EQ(chart.settings().renderEngine, renderDirect3D);
+    EXPECT_EQ(chart.settings().graphBackColor, 0xFFEAEAEAU);
+
+    chart.setDxAvailable(false);
+    build();
+    EXPECT_TRUE(pointSizeBar.visible);
+    EXPECT_TRUE(pointSizeBar.enabled);
+    EXPECT_TRUE(gridButton.visible);
+    EXPECT_TRUE(gridButton.enabled);
+    EXPECT_EQ(chart.settings().renderEngine, renderGdiPlus);
+}
+
+TEST_F(BuildTest, SetupWritesItsConfigurationAgain)
+{
+    chart.settings().mainTitle = QStringLiteral("form title");
+    chart.settings().showLegend = true;
+    plot.showGridLines(false);
+    chart.setZDistance(-20.0F);
+    plot.setPointSize(2);
+    build();
+    const ChartSettings& s = chart.settings();
+    EXPECT_TRUE(s.mainTitle.isEmpty());
+    EXPECT_TRUE(s.subTitle.isEmpty());
+    EXPECT_FALSE(s.showLegend);
+    EXPECT_EQ(s.graphForeColor, 0xFFC0C0C0U);
+    EXPECT_EQ(s.nullDataValueX, 33554432.0);
+    EXPECT_EQ(s.nullDataValueY, 33554432.0);
+    EXPECT_EQ(s.nullDataValueZ, 33554432.0);
+    EXPECT_EQ(s.xAxisLabel, QStringLiteral("X [m]"));
+    EXPECT_EQ(s.yAxisLabel, QStringLiteral("Report point [m]"));
+    EXPECT_EQ(s.zAxisLabel, QStringLiteral("Y [m]"));
+    EXPECT_TRUE(s.allowDataHotSpots);
+    EXPECT_TRUE(s.invertedZAxis);
+    // The user's view survives a rebuild.
+    EXPECT_EQ(chart.gridLineControl(), GridLineControl::NoGrid);
+    EXPECT_EQ(chart.zDistance(), -20.0F);
+    EXPECT_EQ(chart.pointSize(), ChartPointSize::Large);
+}
+
+TEST_F(BuildTest, PointSizeOutsideTheRangeIsLeftAlone)
+{
+    plot.setPointSize(3);
+    plot.setPointSize(7);
+    build();
+    EXPECT_EQ(chart.pointSize(), ChartPointSize::Micro);
+    EXPECT_EQ(plot.getPointSizeIndex(), 7);
+}
+
+} // namespace
