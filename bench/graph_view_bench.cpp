@@ -1,0 +1,71 @@
+// The report-point graph on screen (Xvfb with Mesa's software OpenGL): build and first rendered
+// frame of 80,000 report points, and a highlight click drawn.
+#include "GraphSurvey.h"
+#include "graph/Plot.h"
+#include "model/Anomaly.h"
+#include "view/GraphView.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+
+namespace {
+
+const QSize frame(1024, 768);
+
+// The graph's window exists and has drawn once, as on the graph tab; then a whole build and the
+// first frame that shows it.
+void BuildAndFirstFrame(benchmark::State& state)
+{
+    const KelverGrid& grid = graphsurvey::survey();
+    const Anomaly target(0, 0, 200, 200, 50, 0, 1);
+    ToolControlState bar, button;
+    ChartModel chart;
+    Plot plot(&chart);
+    GraphView view(chart);
+    if (view.renderImage(frame).isNull()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    for (auto _ : state) {
+        plot.buildGraph(bar, button, grid, target, -1);
+        benchmark::DoNotOptimize(view.renderImage(frame));
+    }
+}
+BENCHMARK(BuildAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A click on a receiver electrode: the recolouring, the new series and the frame that shows them.
+void HighlightClickDrawn(benchmark::State& state)
+{
+    const KelverGrid& grid = graphsurvey::survey();
+    const Anomaly target;
+    ToolControlState bar, button;
+    ChartModel chart;
+    Plot plot(&chart);
+    GraphView view(chart);
+    plot.buildGraph(bar, button, grid, target, -1);
+    if (view.renderImage(frame).isNull()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    int point = 0;
+    for (auto _ : state) {
+        plot.highlightPoint(ReceiverElectrodes, point, target, grid);
+        benchmark::DoNotOptimize(view.renderImage(frame));
+        point = (point + 3) % (3 * graphsurvey::receivers);
+    }
+}
+BENCHMARK(HighlightClickDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,483 @@
+// The report-point graph drawn with Q3DScatter: series per colour, clicks, print and export.
+#include "view/GraphView.h"
+
+#include "platform/Prompt.h"
+
+#include <QAbstract3DInputHandler>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QScatter3DSeries>
+#include <QtDataVisualization/QScatterDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// Report points above this count are drawn as plain points: spheres cost seconds a frame in
+// software rendering.
+constexpr int sphereLimit = 4000;
+// Points along each edge of the target outline.
+constexpr int outlineSteps = 24;
+constexpr int dragThreshold = 3;
+// Degrees of turn per pixel dragged.
+constexpr float turnPerPixel = 0.4F;
+// Each series costs its own buffers and draw calls; past this many colours in one subset,
+// neighbouring colours share a series.
+constexpr std::size_t shadeLimit = 48;
+
+std::uint32_t bucketOf(std::uint32_t colour, int shift)
+{
+    const std::uint32_t mask = (0xFFU << shift) & 0xFFU;
+    return colour & (mask | (mask << 8) | (mask << 16));
+}
+
+// The fewest low bits per channel to drop so that a subset's colours fall into shadeLimit groups.
+int shadeShift(const std::vector<std::uint32_t>& colours, std::size_t first, std::size_t count)
+{
+    for (int shift = 0; shift < 8; ++shift) {
+        std::unordered_map<std::uint32_t, char> seen;
+        bool fits = true;
+        for (std::size_t i = first; i < first + count && fits; ++i) {
+            seen.emplace(bucketOf(colours[i] & 0x00FFFFFFU, shift), 0);
+            fits = seen.size() <= shadeLimit;
+        }
+        if (fits)
+            return shift;
+    }
+    return 8;
+}
+
+// Colours are drawn opaque whatever their alpha byte says.
+QColor opaque(std::uint32_t colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+float itemSize(ChartPointSize size, bool electrode)
+{
+    float s = 0.06F;
+    switch (size) {
+    case ChartPointSize::Micro:
+        s = 0.03F;
+        break;
+    case ChartPointSize::Small:
+        s = 0.06F;
+        break;
+    case ChartPointSize::Medium:
+        s = 0.09F;
+        break;
+    case ChartPointSize::Large:
+        s = 0.13F;
+        break;
+    }
+    return electrode ? s * 1.5F : s;
+}
+
+} // namespace
+
+// Left click selects, left drag turns, the wheel goes to the view's listeners; every press is
+// reported to the chart.
+class GraphView::InputHandler : public QAbstract3DInputHandler {
+public:
+    explicit InputHandler(GraphView& view) : QAbstract3DInputHandler(&view), view(view) {}
+
+    void mousePressEvent(QMouseEvent* event, const QPoint& mousePos) override
+    {
+        view.chart.raiseMouseDown(int(event->button()));
+        if (event->button() == Qt::LeftButton) {
+            pressAt = mousePos;
+            lastAt = mousePos;
+            pressed = true;
+            dragging = false;
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent*, const QPoint& mousePos) override
+    {
+        if (!pressed || !scene())
+            return;
+        if (!dragging && (mousePos - pressAt).manhattanLength() < dragThreshold)
+            return;
+        dragging = true;
+        Q3DCamera* camera = scene()->activeCamera();
+        const QPoint delta = mousePos - lastAt;
+        lastAt = mousePos;
+        camera->setXRotation(camera->xRotation() + float(delta.x()) * turnPerPixel);
+        camera->setYRotation(camera->yRotation() + float(delta.y()) * turnPerPixel);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event, const QPoint& mousePos) override
+    {
+        if (event->button() != Qt::LeftButton || !pressed)
+            return;
+        pressed = false;
+        if (!dragging && scene())
+            scene()->setSelectionQueryPosition(mousePos);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && scene()) {
+            view.doubleClickPending = true;
+            scene()->setSelectionQueryPosition(event->position().toPoint());
+        }
+    }
+
+    void wheelEvent(QWheelEvent* event) override { emit view.wheelTurned(event->angleDelta().y()); }
+
+private:
+    GraphView& view;
+    QPoint pressAt;
+    QPoint lastAt;
+    bool pressed = false;
+    bool dragging = false;
+};
+
+GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
+    : QWidget(parent), chart(chart), answersDialogs(answersDialogs)
+{
+    graph = new Q3DScatter();
+    container = QWidget::createWindowContainer(graph, this);
+    container->setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+
+    graph->activeTheme()->setType(Q3DTheme::ThemeQt);
+    QFont font = graph->activeTheme()->font();
+    font.setPointSize(40);
+    graph->activeTheme()->setFont(font);
+    graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    graph->setSelectionMode(QAbstract3DGraph::SelectionItem);
+    graph->axisX()->setTitleVisible(true);
+    graph->axisY()->setTitleVisible(true);
+    graph->axisZ()->setTitleVisible(true);
+    input = new InputHandler(*this);
+    graph->setActiveInputHandler(input);
+    chart.addListener(this);
+    redraw();
+}
+
+GraphView::~GraphView()
+{
+    chart.removeListener(this);
+}
+
+bool GraphView::hasGraphics() const
+{
+    return graph->hasContext();
+}
+
+void GraphView::chartAction(ChartAction action)
+{
+    switch (action) {
+    case ChartAction::ReinitAndReset:
+        redraw();
+        break;
+    case ChartAction::Maximize:
+        if (answersDialogs)
+            openMaximized();
+        break;
+    case ChartAction::PrintDialog:
+        if (answersDialogs)
+            openPrintDialog();
+        break;
+    case ChartAction::ExportDialog:
+        if (answersDialogs)
+            openExportDialog();
+        break;
+    case ChartAction::Reset:
+        break;
+    }
+}
+
+void GraphView::clearSeries()
+{
+    // Later: a series may be the one whose selection signal is being delivered.
+    for (DrawnSeries& d : drawn) {
+        graph->removeSeries(d.series);
+        d.series->deleteLater();
+    }
+    drawn.clear();
+}
+
+void GraphView::redraw()
+{
+    applyView();
+    clearSeries();
+
+    const ChartSettings& s = chart.settings();
+    const int subsets = chart.subsets();
+    const int points = chart.points();
+    const std::vector<double>& xs = chart.xArray();
+    const std::vector<double>& ys = chart.yArray();
+    const std::vector<double>& zs = chart.zArray();
+    const std::vector<std::uint32_t>& colours = chart.colorArray();
+    auto isNull = [&](std::size_t cell) {
+        return xs[cell] == s.nullDataValueX || ys[cell] == s.nullDataValueY || zs[cell] == s.nullDataValueZ ||
+               !std::isfinite(xs[cell]) || !std::isfinite(ys[cell]) || !std::isfinite(zs[cell]);
+    };
+    graph->setOptimizationHints(points > sphereLimit ? QAbstract3DGraph::OptimizationStatic
+                                                     : QAbstract3DGraph::OptimizationDefault);
+
+    struct Group {
+        QScatterDataArray* items;
+        std::vector<int> points;
+        std::uint32_t colour;
+    };
+    for (int subset = 0; subset < subsets; ++subset) {
+        // The last subsets, as many as the comparison subsets, are lines through their points.
+        const bool outline = subset >= subsets - chart.getComparisonSubsets();
+        std::vector<Group> groups;
+        std::unordered_map<std::uint32_t, std::size_t> byColour;
+        const std::size_t first = static_cast<std::size_t>(subset) * static_cast<std::size_t>(points);
+        if (outline) {
+            // The outline is one line through its vertices, drawn as a row of small points.
+            Group g{new QScatterDataArray, {}, chart.subsetColor(subset)};
+            int previous = -1;
+            for (int p = 0; p < points; ++p) {
+                if (isNull(first + std::size_t(p)))
+                    continue;
+                const QVector3D here(float(xs[first + p]), float(ys[first + p]), float(zs[first + p]));
+                if (previous < 0) {
+                    g.items->append(QScatterDataItem(here));
+                    g.points.push_back(p);
+                } else {
+                    const QVector3D from(float(xs[first + previous]), float(ys[first + previous]),
+                                         float(zs[first + previous]));
+                    for (int step = 1; step <= outlineSteps; ++step) {
+                        g.items->append(QScatterDataItem(from + (here - from) * (float(step) / outlineSteps)));
+                        g.points.push_back(p);
+                    }
+                }
+                previous = p;
+            }
+            groups.push_back(std::move(g));
+        } else {
+            // Shades: exact colours, or buckets of them when a subset has too many to draw apiece.
+            const int shift = shadeShift(colours, first, std::size_t(points));
+            for (int p = 0; p < points; ++p) {
+                const std::size_t cell = first + std::size_t(p);
+                if (isNull(cell))
+                    continue;
+                const std::uint32_t colour = colours[cell] & 0x00FFFFFFU;
+                auto [at, added] = byColour.try_emplace(bucketOf(colour, shift), groups.size());
+                if (added)
+                    groups.push_back(Group{new QScatterDataArray, {}, colour});
+                Group& g = groups[at->second];
+                g.items->append(QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell]))));
+                g.points.push_back(p);
+            }
+        }
+        int subsetCount = 0;
+        for (const Group& g : groups)
+            subsetCount += int(g.points.size());
+        for (Group& g : groups) {
+            if (g.points.empty()) {
+                delete g.items;
+                continue;
+            }
+            auto* series = new QScatter3DSeries(new QScatterDataProxy);
+            series->dataProxy()->resetArray(g.items);
+            series->setBaseColor(opaque(g.colour));
+            series->setColorStyle(Q3DTheme::ColorStyleUniform);
+            series->setItemLabelVisible(false);
+            const bool electrode = subset == 1 || subset == 2;
+            if (outline) {
+                series->setMesh(QAbstract3DSeries::MeshCube);
+                series->setItemSize(0.02F);
+            } else if (!electrode && subsetCount > sphereLimit) {
+                series->setMesh(QAbstract3DSeries::MeshPoint);
+            } else {
+                series->setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
+                series->setMeshSmooth(!electrode);
+                series->setItemSize(itemSize(chart.pointSize(), electrode));
+            }
+            drawn.push_back(DrawnSeries{series, subset, std::move(g.points)});
+            QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
+                             [this, series](int item) { itemSelected(series, item); });
+            graph->addSeries(series);
+        }
+    }
+}
+
+void GraphView::applyView()
+{
+    const ChartSettings& s = chart.settings();
+    graph->axisX()->setTitle(s.xAxisLabel);
+    graph->axisY()->setTitle(s.yAxisLabel);
+    graph->axisZ()->setTitle(s.zAxisLabel);
+    graph->axisZ()->setReversed(s.invertedZAxis);
+    graph->axisX()->setLabelFormat(QStringLiteral("%.1f"));
+    graph->axisY()->setLabelFormat(QStringLiteral("%.1f"));
+    graph->axisZ()->setLabelFormat(QStringLiteral("%.1f"));
+
+    Q3DTheme* theme = graph->activeTheme();
+    const QColor back = opaque(s.graphBackColor);
+    theme->setBackgroundColor(back);
+    theme->setWindowColor(back);
+    theme->setGridEnabled(chart.gridLineControl() != GridLineControl::NoGrid);
+    theme->setGridLineColor(opaque(s.graphForeColor));
+    theme->setLabelTextColor(Qt::black);
+    theme->setSingleHighlightColor(opaque(s.highlightColor));
+
+    Q3DCamera* camera = graph->scene()->activeCamera();
+    // A build sets the view's direction again; the distance follows the zoom commands.
+    if (chart.resetCount() != cameraResetSeen) {
+        cameraResetSeen = chart.resetCount();
+        camera->setXRotation(float(s.degreeOfRotation));
+        camera->setYRotation(float(s.viewingHeight));
+    }
+    if (chart.zDistance() != zoomSeen) {
+        zoomSeen = chart.zDistance();
+        // -25 is the starting distance: 100 %; nearer is larger.
+        const float d = std::isfinite(zoomSeen) && zoomSeen < -1.0F ? zoomSeen : -25.0F;
+        camera->setZoomLevel(100.0F * -25.0F / d);
+    }
+}
+
+std::pair<int, int> GraphView::chartPointOf(const QScatter3DSeries* series, int item) const
+{
+    for (const DrawnSeries& d : drawn) {
+        if (d.series == series) {
+            if (item < 0 || item >= int(d.points.size()))
+                break;
+            return {d.subset, d.points[std::size_t(item)]};
+        }
+    }
+    return {-1, -1};
+}
+
+void GraphView::itemSelected(const QScatter3DSeries* series, int item)
+{
+    // A selection cleared by the graph itself is no click.
+    if (item < 0)
+        return;
+    const auto [subset, point] = chartPointOf(series, item);
+    const bool doubleClick = std::exchange(doubleClickPending, false);
+    if (subset < 0)
+        return;
+    // Raised once the graph has finished its selection: the answer redraws every series.
+    QMetaObject::invokeMethod(
+        this,
+        [this, subset, point, doubleClick] {
+            try {
+                chart.raiseDataHotSpot(subset, point, doubleClick);
+            } catch (const std::exception& e) {
+                prompt().showMessage(QString::fromStdString(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QImage GraphView::renderImage(QSize size)
+{
+    if (!size.isValid() || size.isEmpty())
+        size = container->size().expandedTo(QSize(64, 64));
+    return graph->renderToImage(0, size);
+}
+
+bool GraphView::exportImage(const QString& path, QSize size, QString* error)
+{
+    const QImage image = renderImage(size);
+    if (image.isNull()) {
+        if (error)
+            *error = QStringLiteral("The graph could not be drawn.");
+        return false;
+    }
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    const char* format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
+                         : suffix == QLatin1String("bmp")                                   ? "BMP"
+                                                                                            : "PNG";
+    QImageWriter writer(path, format);
+    // JPEG and BMP have no alpha: write the picture on its own background.
+    const QImage out = qstrcmp(format, "PNG") == 0 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(out)) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool GraphView::print(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    // Rendered at screen resolution and scaled to the page.
+    QSize size = page.size();
+    size.scale(QSize(2000, 2000).boundedTo(page.size()), Qt::KeepAspectRatio);
+    const QImage image = renderImage(size);
+    if (!image.isNull())
+        painter.drawImage(page, image);
+    return painter.end() && !image.isNull();
+}
+
+void GraphView::openMaximized()
+{
+    auto* dialog = new QDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("View report point Graph"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new GraphView(chart, false, dialog));
+    dialog->showMaximized();
+}
+
+void GraphView::openPrintDialog()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!print(printer))
+        prompt().showMessage(QStringLiteral("The graph could not be printed."));
+}
+
+void GraphView::openExportDialog()
+{
+    QDialog dialog(window());
+    dialog.setWindowTitle(QStringLiteral("Export"));
+    auto* form = new QFormLayout(&dialog);
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (QSpinBox* box : {width, height})
+        box->setRange(16, 8000);
+    width->setValue(container->width());
+    height->setValue(container->height());
+    form->addRow(QStringLiteral("Width [pixels] :"), width);
+    form->addRow(QStringLiteral("Height [pixels] :"), height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = prompt().saveFileName(
+        QStringLiteral("Export"),
+        {QStringLiteral("PNG image (*.png)"), QStringLiteral("JPEG image (*.jpg)"), QStringLiteral("Bitmap image (*.bmp)")},
+        QStringLiteral("png"), QString(), true);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!exportImage(path, QSize(width->value(), height->value()), &error))
+        prompt().showMessage(QStringLiteral("The graph could not be exported: ") + error);
+}
