@@ -3,6 +3,7 @@
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
+#include "view/GraphPage.h"
 #include "logging/Environment.h"
 #include "logging/NorvaneLogger.h"
 #include "model/History.h"
@@ -80,6 +81,7 @@ TMainForm::TMainForm(QWidget* parent)
     try {
         ensureAppResources();
         ui->setupUi(this);
+        setupGraphPage();
         // The window's controls use an 8-point font.
         QFont windowFont = font();
         windowFont.setPointSize(8);
@@ -436,6 +438,8 @@ void TMainForm::PageControl1Change()
     // The other pages rebuild themselves with their views.
     if (ui->PageControl1->currentIndex() == 0)
         refreshSelectionPanel();
+    else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
+        graphPage->pageShown();
     else if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
         summarySheet.refresh();
 }

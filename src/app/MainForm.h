@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class GraphPage;
 class History;
 class QAction;
 class QActionGroup;
@@ -55,6 +56,7 @@ inline constexpr int baseCellSize = 32;
 //   MainFormFiles.cpp     opening and saving surveys (survey files)
 //   MainFormSheets.cpp    the View Sheet tab: sheet printing, sheet exports, separator menu
 //   MainFormExport.cpp    the position exports and View on Google Earth
+//   MainFormGraph.cpp     the View report point Graph tab
 // A Qt menu item is the action it shows: the items linked to an action carry the action's name
 // (`CreateGridAction` is the "Create grid" item), the others their own (`Saveas1`). Each
 // toolbar button is an action of its own named after the button (`UndoButton`), which triggers
@@ -195,6 +197,12 @@ public:
     // One of the four separator items; its "tag" is the separator's character code.
     void separatorClick(QAction* item);
 
+    // --- Report-point graph (MainFormGraph.cpp) -----------------------------------------------
+    // Point size, survey-number filter, build and in-target count of the graph tab.
+    void refreshGraph();
+    // The wheel over the graph: zooms it while the graph tab is the active page.
+    void FormMouseWheel(int wheelDelta);
+
     // --- Position exports and View on Google Earth (MainFormExport.cpp) ------------------------
     // Both View on Google Earth actions; the action's "elevation" (0 or 1) is the elevation flag.
     void ViewOnGoogleEarthExecute(QAction* sender);
@@ -243,6 +251,8 @@ public:
     SheetTableModel txModel{dipoleSheet};
     SummarySheet summarySheet;
     SheetExporter sheetExporter;
+    // The graph tab's page, made with the window; it reads gridModel and anomaly.
+    GraphPage* graphPage = nullptr;
     // The folder the network positions dialog opens in, kept for the run.
     QString csvDefaultFolder;
     History* history;
@@ -281,6 +291,8 @@ private:
     QPrinter& sheetPrinter();
     // MainFormExport.cpp
     void connectExportCommands();
+    // MainFormGraph.cpp
+    void setupGraphPage();
     // The grid name stored by the survey-grid dialog; empty before the dialog exists.
     QString storedGridName() const;
     // After undo or redo: the string grid's size and headers and the survey-grid dialog's values

@@ -7,6 +7,7 @@
 #include "model/CellMetrics.h"
 #include "platform/NumberText.h"
 #include "platform/widgets/StringGrid.h"
+#include "view/GraphPage.h"
 
 #include "ui_MainForm.h"
 
@@ -164,15 +165,19 @@ void TMainForm::setAllCellSizes(int size)
 
 void TMainForm::ZoomInActionExecute()
 {
-    // The map and the graph zoom themselves on their pages.
+    // The map zooms itself on its page.
     if (ui->PageControl1->currentIndex() == 0)
         zoomGridIn();
+    else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
+        graphPage->zoomIn();
 }
 
 void TMainForm::ZoomOutActionExecute()
 {
     if (ui->PageControl1->currentIndex() == 0)
         zoomGridOut();
+    else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
+        graphPage->zoomOut();
 }
 
 void TMainForm::SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QStyle>
@@ -36,9 +37,18 @@ GraphPage::GraphPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    graphView = new GraphView(chart, true, this);
-    graphView->setObjectName(QStringLiteral("PlotPe3do"));
-    layout->addWidget(graphView, 1);
+    // The offscreen platform gives the 3-D graph no OpenGL context (and it fails inside an X
+    // server): the page then runs its graph without drawing it.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        graphView = new GraphView(chart, true, this);
+        graphView->setObjectName(QStringLiteral("PlotPe3do"));
+        layout->addWidget(graphView, 1);
+        connect(graphView, &GraphView::wheelTurned, this, &GraphPage::wheelTurned);
+    } else {
+        auto* placeholder = new QLabel(QStringLiteral("The 3-D graph needs OpenGL."), this);
+        placeholder->setAlignment(Qt::AlignCenter);
+        layout->addWidget(placeholder, 1);
+    }
     buildToolbar();
     layout->addWidget(toolbar);
 
@@ -47,7 +57,6 @@ GraphPage::GraphPage(QWidget* parent) : QWidget(parent)
         if (button == int(Qt::RightButton))
             refreshReported();
     };
-    connect(graphView, &GraphView::wheelTurned, this, &GraphPage::wheelTurned);
 }
 
 GraphPage::~GraphPage() = default;

@@ -39,6 +39,7 @@ public:
 
     Plot& graph() { return plot; }
     ChartModel& chartModel() { return chart; }
+    // Null where the graph cannot be drawn (the offscreen platform).
     GraphView* view() const { return graphView; }
     QLabel* dataValueText() const { return dataValue; }
     QLabel* inTargetText() const { return inTarget; }

@@ -1,0 +1,82 @@
+#include "AppFixture.h"
+
+#include "graph/Plot.h"
+#include "view/GraphPage.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+// A grid with two receivers and one dipole placed in the model, the graph tab not yet shown.
+class GraphTabTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        createGrid();
+        main->gridModel.addKelver(3, 5, {1});
+        main->gridModel.addKelver(8, 5, {4});
+        main->gridModel.addDipole(2, 9, 3, 9, {1, 4}, false);
+        main->pushUndoSnapshot();
+    }
+    GraphPage& page() { return *main->graphPage; }
+    void showGraph() { ui().PageControl1->setCurrentWidget(ui().ViewGraphTbs); }
+};
+
+} // namespace
+
+TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
+{
+    EXPECT_EQ(page().graph().getCountTotal(), 0);
+    EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("0"));
+    showGraph();
+    EXPECT_EQ(page().graph().getCountTotal(), 4);
+    EXPECT_EQ(page().surveyNumberList()->count(), 3);
+    EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
+
+    // Edits while the tab is shown wait for the next showing.
+    main->gridModel.addKelver(13, 5, {4});
+    EXPECT_EQ(page().graph().getCountTotal(), 4);
+    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    EXPECT_EQ(page().graph().getCountTotal(), 4);
+    showGraph();
+    EXPECT_EQ(page().graph().getCountTotal(), 6);
+}
+
+TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
+{
+    showGraph();
+    main->anomaly = Anomaly(0, 0, 1000, 1000, 1000, 0, 0);
+    ui().ShowTargetAction->setChecked(true);
+    EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("   4 / 4 inside target"));
+    ui().ShowTargetAction->setChecked(false);
+    EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
+
+    main->gridModel.addKelver(13, 5, {4});
+    main->pushUndoSnapshot();
+    main->RedoExecute();
+    EXPECT_EQ(page().graph().getCountTotal(), 6);
+    main->UndoExecute();
+    EXPECT_EQ(page().graph().getCountTotal(), 4);
+}
+
+TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
+{
+    const int cell = grid()->columnWidthAt(0);
+    showGraph();
+    ui().ZoomInAction->trigger();
+    EXPECT_EQ(page().chartModel().zDistance(), -24.0F);
+    EXPECT_EQ(grid()->columnWidthAt(0), cell);
+    main->FormMouseWheel(-120);
+    main->FormMouseWheel(-120);
+    EXPECT_EQ(page().chartModel().zDistance(), -26.0F);
+    main->FormMouseWheel(0);
+    EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
+
+    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    main->FormMouseWheel(120);
+    ui().ZoomOutAction->trigger();
+    EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
+}
