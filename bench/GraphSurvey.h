@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 // The graph's benchmark survey: 200 receivers and 200 current dipoles on 201 x 201 nodes, 5 m
 // apart, every pair sharing a survey number: 80,000 report points.

@@ -2,7 +2,7 @@
 #include "graph/Plot.h"
 
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 
 #include <cmath>

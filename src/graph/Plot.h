@@ -2,7 +2,7 @@
 
 #include "graph/ChartModel.h"
 #include "graph/ToolControl.h"
-#include "model/Measurepoint.h"
+#include "model/MeasurePoint.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "view/GraphPage.h"
 
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "platform/Prompt.h"
 #include "view/GraphView.h"
 

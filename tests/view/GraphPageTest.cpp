@@ -1,5 +1,5 @@
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/ScriptedPrompt.h"
 #include "view/GraphPage.h"
 #include "view/GraphView.h"

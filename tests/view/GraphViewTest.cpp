@@ -1,7 +1,7 @@
 #include "graph/ChartModel.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "view/GraphView.h"
 
 #include <gtest/gtest.h>
