@@ -75,6 +75,15 @@ void UpdateCheck::download(const QString& url, QIODevice* sink, qint64 limit, vo
     running->start(QUrl(url, QUrl::StrictMode), sink, limit);
 }
 
+HttpDownload* UpdateCheck::takeFinishedDownload()
+{
+    // It is still emitting its finished(): deleted from the event loop, not here.
+    HttpDownload* done = running.release();
+    done->disconnect(this);
+    done->deleteLater();
+    return done;
+}
+
 void UpdateCheck::endWithDownloadFailure(HttpDownload::Status status, const QString& text)
 {
     switch (status) {
@@ -98,8 +107,7 @@ void UpdateCheck::endWithDownloadFailure(HttpDownload::Status status, const QStr
 
 void UpdateCheck::onManifest()
 {
-    const std::unique_ptr<HttpDownload> done(running.release());
-    done->disconnect(this);
+    HttpDownload* done = takeFinishedDownload();
     manifestBuffer.close();
     if (done->status() != HttpDownload::Status::Done) {
         endWithDownloadFailure(done->status(), done->errorText());
@@ -167,8 +175,7 @@ void UpdateCheck::onManifest()
 
 void UpdateCheck::onSetupProgram()
 {
-    const std::unique_ptr<HttpDownload> done(running.release());
-    done->disconnect(this);
+    HttpDownload* done = takeFinishedDownload();
     setupFile->close();
     if (done->status() != HttpDownload::Status::Done) {
         discardSetupProgram();
@@ -184,8 +191,7 @@ void UpdateCheck::onSetupProgram()
 
 void UpdateCheck::onSignature()
 {
-    const std::unique_ptr<HttpDownload> done(running.release());
-    done->disconnect(this);
+    HttpDownload* done = takeFinishedDownload();
     signatureBuffer.close();
     if (done->status() == HttpDownload::Status::HttpError) {
         discardSetupProgram();

@@ -80,6 +80,7 @@ private:
     void onSetupProgram();
     void onSignature();
     void download(const QString& url, QIODevice* sink, qint64 limit, void (UpdateCheck::*next)());
+    HttpDownload* takeFinishedDownload();
     // Ends the check after a download that did not succeed.
     void endWithDownloadFailure(HttpDownload::Status status, const QString& text);
     void setStage(Stage stage);
