@@ -3,6 +3,7 @@
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
+#include "dialogs/UpdateCheckRunner.h"
 #include "logging/Environment.h"
 #include "logging/NorvaneLogger.h"
 #include "model/History.h"
@@ -101,6 +102,7 @@ TMainForm::TMainForm(QWidget* parent)
         connectFileCommands();
         TimerLog->start();
         Timer1->start();
+        startUpdateChecks();
     } catch (...) {
         MainForm = nullptr;
         delete ui;
@@ -110,6 +112,8 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // A check in flight goes before the network manager it uses.
+    delete updateRunner;
     TimerLog->stop();
     Timer1->stop();
     if (openSurveyModel() == &gridModel)

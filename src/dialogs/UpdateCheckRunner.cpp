@@ -1,7 +1,7 @@
 // The update check's progress dialog and the reports of its outcome.
 #include "dialogs/UpdateCheckRunner.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 #include "platform/Prompt.h"
 
 #include <QProgressDialog>

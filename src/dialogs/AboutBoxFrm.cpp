@@ -1,5 +1,5 @@
 // The about box and its two web links.
-#include "dialogs/AboutBox.h"
+#include "dialogs/AboutBoxFrm.h"
 
 #include "platform/Prompt.h"
 #include "platform/Settings.h"

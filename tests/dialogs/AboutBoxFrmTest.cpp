@@ -1,4 +1,4 @@
-#include "dialogs/AboutBox.h"
+#include "dialogs/AboutBoxFrm.h"
 
 #include "DialogSettings.h"
 #include "support/ScriptedPrompt.h"
