@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-declarative-dev libxkbcommon-dev
   qt6-datavisualization-dev libqt6opengl6-dev libgl-dev
-  libgeographiclib-dev libtinyxml2-dev
+  libgeographiclib-dev libtinyxml2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libxml2-utils poppler-utils

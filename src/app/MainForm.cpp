@@ -3,6 +3,7 @@
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
+#include "dialogs/UpdateCheckRunner.h"
 #include "view/GraphPage.h"
 #include "logging/Environment.h"
 #include "logging/NorvaneLogger.h"
@@ -103,6 +104,7 @@ TMainForm::TMainForm(QWidget* parent)
         connectFileCommands();
         TimerLog->start();
         Timer1->start();
+        startUpdateChecks();
     } catch (...) {
         MainForm = nullptr;
         delete ui;
@@ -112,6 +114,8 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // A check in flight goes before the network manager it uses.
+    delete updateRunner;
     TimerLog->stop();
     Timer1->stop();
     if (openSurveyModel() == &gridModel)

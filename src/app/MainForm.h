@@ -27,10 +27,12 @@ class History;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QNetworkAccessManager;
 class QPrinter;
 class SettingsStore;
 struct SheetPrintLayout;
 class TSurveyNumberFrm;
+class UpdateCheckRunner;
 
 namespace Ui {
 class TMainForm;
@@ -93,6 +95,7 @@ public:
     void HomePageExecute();
     void ProductSupportExecute();
     void ShowTargetActionExecute();
+    // MainFormAbout.cpp
     void AboutExecute();
     void CheckUpdateActionExecute();
     void PageControl1Change();
@@ -312,6 +315,10 @@ private:
     bool shownOnce = false;
     // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
     std::unique_ptr<QPrinter> printer;
+    // MainFormAbout.cpp: the update checks, the first one silent at start-up.
+    void startUpdateChecks();
+    QNetworkAccessManager* network = nullptr;
+    UpdateCheckRunner* updateRunner = nullptr;
 };
 
 // The program's main window, set while it exists.

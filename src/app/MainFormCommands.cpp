@@ -120,6 +120,8 @@ void TMainForm::connectCommands()
     command(ui->HelpAction, "HelpActionExecute", &TMainForm::HelpActionExecute);
     command(ui->HomePage, "HomePageExecute", &TMainForm::HomePageExecute);
     command(ui->ProductSupport, "ProductSupportExecute", &TMainForm::ProductSupportExecute);
+    command(ui->About, "AboutExecute", &TMainForm::AboutExecute);
+    command(ui->CheckUpdateAction, "CheckUpdateActionExecute", &TMainForm::CheckUpdateActionExecute);
     // Toggled also when code checks the action (a survey file, the check box), which triggers nothing.
     connect(ui->ShowTargetAction, &QAction::toggled, this,
             [this] { runGuarded("ShowTargetActionExecute", [this] { ShowTargetActionExecute(); }); });

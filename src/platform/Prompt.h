@@ -13,6 +13,8 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool askYesNo(const QString& text) = 0;
+    // The same with its own caption and no icon.
+    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
 
     // File dialogs. Filters are Qt filter texts such as "Kelve Ravazeru file (*.tom)"; an empty
     // result means the user cancelled.

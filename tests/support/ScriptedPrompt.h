@@ -22,6 +22,11 @@ public:
         yesNoAnswers.pop_front();
         return a;
     }
+    bool askYesNo(const QString& text, const QString& caption) override
+    {
+        questionCaptions.push_back(caption);
+        return askYesNo(text);
+    }
     QString openFileName(const QString& title, const QStringList& filters) override
     {
         dialogs.push_back(title + QStringLiteral(" | ") + filters.join(QStringLiteral(";;")));
@@ -48,6 +53,7 @@ public:
 
     std::vector<QString> messages;
     std::vector<QString> questions;
+    std::vector<QString> questionCaptions; // of the questions asked with a caption
     std::vector<QString> dialogs;
     std::vector<QString> opened;
     std::deque<bool> yesNoAnswers;

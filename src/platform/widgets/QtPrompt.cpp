@@ -31,6 +31,13 @@ bool QtPrompt::askYesNo(const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompt::askYesNo(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parentWidget());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtPrompt::openFileName(const QString& title, const QStringList& filters)
 {
     return QFileDialog::getOpenFileName(parentWidget(), title, QString(), filters.join(QStringLiteral(";;")));

@@ -15,6 +15,7 @@ public:
 
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
+    bool askYesNo(const QString& text, const QString& caption) override;
     QString openFileName(const QString& title, const QStringList& filters) override;
     QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                          const QString& presetName, bool confirmOverwrite) override;

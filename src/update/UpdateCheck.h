@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/HttpDownload.h"
+#include "platform/VersionBlock.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class Prompt;
+class QNetworkAccessManager;
+
+// The settings names of the check: the manifest's address and the base64 public key that signs
+// the set-up programs. Neither has a built-in value.
+extern const QString updateManifestUrlSetting;
+extern const QString updatePublicKeySetting;
+
+// The failure texts of a download.
+extern const QString urlInvalidMessage;
+extern const QString bufferMessage;
+QString otherErrorMessage(const QString& errorText);
+
+// The name the set-up program is saved under, inside a private temporary folder.
+extern const QString setupProgramFileName;
+
+constexpr qint64 manifestSizeLimit = 64 * 1024;
+constexpr qint64 setupProgramSizeLimit = 512LL * 1024 * 1024;
+constexpr qint64 signatureSizeLimit = 1024;
+
+struct UpdateCheckOptions {
+    QString updateManifestUrl;
+    QString publicKey;
+    DownloadPolicy policy;
+    // The running version; read once per check, after the manifest.
+    std::function<FileVersionNumbers()> runningVersion = readProgramFileVersion;
+};
+
+// The addresses and the key from the settings.
+UpdateCheckOptions updateCheckOptionsFromSettings();
+
+// Asks the manifest whether a newer version exists; if one does and the user agrees, fetches its
+// set-up program and signature and, once the signature verifies, hands the program to the
+// desktop. Everything runs on the event loop; finished() ends every check.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { Manifest, Question, SetupProgram, Signature, Done };
+
+    UpdateCheck(QNetworkAccessManager& network, Prompt& prompt, UpdateCheckOptions options,
+                QObject* parent = nullptr);
+    // Removes the private folder of the set-up program.
+    ~UpdateCheck() override;
+
+    void checkForUpdate();
+    void cancel();
+
+    // True once the manifest names a newer version (the user was asked).
+    bool result() const { return newer; }
+    // A download failed: failureMessage() is the text to show.
+    bool failed() const { return !failure.isEmpty(); }
+    QString failureMessage() const { return failure; }
+    bool cancelled() const { return wasCancelled; }
+    Stage stage() const { return current; }
+    // The private folder holding the set-up program; empty when there is none.
+    QString setupFolder() const;
+
+signals:
+    void stageChanged(UpdateCheck::Stage stage);
+    void progress(qint64 received, qint64 total);
+    void finished();
+
+private:
+    void onManifest();
+    void onSetupProgram();
+    void onSignature();
+    void download(const QString& url, QIODevice* sink, qint64 limit, void (UpdateCheck::*next)());
+    HttpDownload* takeFinishedDownload();
+    // Ends the check after a download that did not succeed.
+    void endWithDownloadFailure(HttpDownload::Status status, const QString& text);
+    void setStage(Stage stage);
+    void end();
+    void discardSetupProgram();
+
+    QNetworkAccessManager& network;
+    Prompt& ask;
+    UpdateCheckOptions options;
+    Stage current = Stage::Done;
+    std::unique_ptr<HttpDownload> running;
+    QByteArray manifestText;
+    QBuffer manifestBuffer;
+    QByteArray signatureText;
+    QBuffer signatureBuffer;
+    QString setupUrl;
+    QByteArray publicKey;
+    std::unique_ptr<QTemporaryDir> setupDir;
+    std::unique_ptr<QFile> setupFile;
+    bool newer = false;
+    bool wasCancelled = false;
+    QString failure;
+};
