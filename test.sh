@@ -26,7 +26,7 @@ cmake --build build-asan --target kelve_core_tests
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L '^core$' --output-on-failure -j2 --timeout 300
 
-# --- Fuzzers of the survey-file, positions-CSV and update-manifest readers -------------------
+# --- Fuzzers of the survey-file, positions-CSV and update-manifest readers ----------------------
 # clang++ with its libFuzzer runtime: a one-line fuzzer must link.
 fuzz_probe=$(mktemp -d)
 if command -v clang++ >/dev/null 2>&1 &&
