@@ -291,13 +291,7 @@ void ElectrodeCsv::getGridOffset(const GridDefinition& grid, double& x, double& 
     double originLatitude = 0;
     double originLongitude = 0;
     grid.getOrigin(originLatitude, originLongitude);
-    double xSpacing = 0;
-    double ySpacing = 0;
-    grid.getSpacing(xSpacing, ySpacing);
-    const double orientation = grid.getOrientation();
-    // Each spacing only places the second point of the other axis' line.
-    x = signedDistanceToGridYAxis(latitude, longitude, ySpacing, orientation, originLatitude, originLongitude);
-    y = signedDistanceToGridXAxis(latitude, longitude, xSpacing, orientation, originLatitude, originLongitude);
+    latLongToOffset(latitude, longitude, grid.getOrientation(), makeGeoCoords(originLatitude, originLongitude), x, y);
 }
 
 void ElectrodeCsv::getGridPosition(const GridDefinition& grid, double& x, double& y) const

@@ -43,6 +43,19 @@ GeoCoords offsetToGeoCoords(double dx, double dy, double azimuth, const GeoCoord
     return makeGeoCoords(latitude, longitude);
 }
 
+void latLongToOffset(double latitude, double longitude, double azimuth, const GeoCoords& origin, double& dx,
+                     double& dy)
+{
+    double distance = 0;
+    double bearing = 0;
+    double arrival = 0;
+    wgs84Geodesic().Inverse(latitudeOf(origin), longitudeOf(origin), latitude, longitude, distance, bearing, arrival);
+    // computeAzimuth: bearing = azimuth + 180 - atan2(dx, dy) + 1e-9.
+    const double angle = (azimuth + 180.0 + 1e-9 - bearing) * degToRad;
+    dx = distance * std::sin(angle);
+    dy = distance * std::cos(angle);
+}
+
 double signedDistanceToGridYAxis(double latitude, double longitude, double spacingY, double azimuth,
                                  const GeoCoords& origin)
 {

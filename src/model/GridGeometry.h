@@ -11,6 +11,12 @@ GeoCoords gridPointToGeoCoords(double x, double y, double spacingX, double spaci
 void offsetToLatLong(double dx, double dy, double& latitude, double& longitude, double azimuth, const GeoCoords& origin);
 GeoCoords offsetToGeoCoords(double dx, double dy, double azimuth, const GeoCoords& origin);
 
+// Metres along the grid's X and Y axes from the origin to a position: the exact inverse of
+// offsetToLatLong (the geodesic inverse from the origin, its length split along and across the
+// grid azimuth), so a position made from an offset gives that offset back.
+void latLongToOffset(double latitude, double longitude, double azimuth, const GeoCoords& origin, double& dx,
+                     double& dy);
+
 // Local X (metres) of a position: its signed distance from the grid's Y axis, +X side positive.
 double signedDistanceToGridYAxis(double latitude, double longitude, double spacingY, double azimuth,
                                  const GeoCoords& origin);

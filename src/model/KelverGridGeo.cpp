@@ -29,34 +29,52 @@ QString KelverGrid::localToCoordinateText(double x, double y) const
     return toDisplayString(makeGeoCoords(latitude, longitude), false);
 }
 
+namespace {
+double localX(double latitude, double longitude, double azimuth, const GeoCoords& origin)
+{
+    double x = 0;
+    double y = 0;
+    latLongToOffset(latitude, longitude, azimuth, origin, x, y);
+    return x;
+}
+
+double localY(double latitude, double longitude, double azimuth, const GeoCoords& origin)
+{
+    double x = 0;
+    double y = 0;
+    latLongToOffset(latitude, longitude, azimuth, origin, x, y);
+    return y;
+}
+} // namespace
+
 double KelverGrid::latLongToLocalX(double latitude, double longitude) const
 {
-    return signedDistanceToGridYAxis(latitude, longitude, spacingY, azimuth, origin);
+    return localX(latitude, longitude, azimuth, origin);
 }
 
 double KelverGrid::latLongToLocalX(double latitude, double longitude, double azimuthOverride) const
 {
-    return signedDistanceToGridYAxis(latitude, longitude, spacingY, azimuthOverride, origin);
+    return localX(latitude, longitude, azimuthOverride, origin);
 }
 
 double KelverGrid::latLongToLocalX(double latitude, double longitude, const GeoCoords& originOverride) const
 {
-    return signedDistanceToGridYAxis(latitude, longitude, spacingY, azimuth, originOverride);
+    return localX(latitude, longitude, azimuth, originOverride);
 }
 
 double KelverGrid::latLongToLocalY(double latitude, double longitude) const
 {
-    return signedDistanceToGridXAxis(latitude, longitude, spacingX, azimuth, origin);
+    return localY(latitude, longitude, azimuth, origin);
 }
 
 double KelverGrid::latLongToLocalY(double latitude, double longitude, double azimuthOverride) const
 {
-    return signedDistanceToGridXAxis(latitude, longitude, spacingX, azimuthOverride, origin);
+    return localY(latitude, longitude, azimuthOverride, origin);
 }
 
 double KelverGrid::latLongToLocalY(double latitude, double longitude, const GeoCoords& originOverride) const
 {
-    return signedDistanceToGridXAxis(latitude, longitude, spacingX, azimuth, originOverride);
+    return localY(latitude, longitude, azimuth, originOverride);
 }
 
 void Electrode::setPositionFromLatLong(double latitude, double longitude)
@@ -64,8 +82,9 @@ void Electrode::setPositionFromLatLong(double latitude, double longitude)
     const KelverGrid* model = openSurveyModel();
     if (model == nullptr)
         throw std::runtime_error("No open survey to place a position on");
-    const double localX = model->latLongToLocalX(latitude, longitude);
-    const double localY = model->latLongToLocalY(latitude, longitude);
+    double localX = 0;
+    double localY = 0;
+    latLongToOffset(latitude, longitude, model->getAzimuth(), model->getOrigin(), localX, localY);
     // Stored as computed: no clamp, and the placed state stays as it is.
     x = localX / model->getSpacingX() + 1;
     y = localY / model->getSpacingY() + 1;

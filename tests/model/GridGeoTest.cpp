@@ -36,9 +36,9 @@ TEST_F(GridGeo, OffsetsAndBack)
         EXPECT_NEAR(c.Latitude(), latitude, 1e-12);
         EXPECT_NEAR(c.Longitude(), longitude, 1e-12);
         EXPECT_EQ(grid.localToCoordinateText(x, y), toDisplayString(c, false));
-        // The way back measures on the sphere: within a few parts in a thousand.
-        EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 0.003 * std::hypot(x, y)) << x << "," << y;
-        EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 0.003 * std::hypot(x, y)) << x << "," << y;
+        // The way back is the exact inverse of the way out.
+        EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 1e-6) << x << "," << y;
+        EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 1e-6) << x << "," << y;
         // The explicit forms with the model's own values give the same.
         EXPECT_EQ(grid.latLongToLocalX(latitude, longitude, grid.getAzimuth()), grid.latLongToLocalX(latitude, longitude));
         EXPECT_EQ(grid.latLongToLocalY(latitude, longitude, grid.getOrigin()), grid.latLongToLocalY(latitude, longitude));
@@ -64,8 +64,8 @@ TEST_F(GridGeo, ElectrodeFromLatitudeLongitudeOnTheOpenSurvey)
     placed.setPositionFromLatLong(latitude, longitude);
     EXPECT_EQ(placed.getX(), grid.latLongToLocalX(latitude, longitude) / 5.0 + 1);
     EXPECT_EQ(placed.getY(), grid.latLongToLocalY(latitude, longitude) / 10.0 + 1);
-    EXPECT_NEAR(placed.getX(), -4.0, 0.01);
-    EXPECT_NEAR(placed.getY(), 5.0, 0.01);
+    EXPECT_NEAR(placed.getX(), -4.0, 1e-9);
+    EXPECT_NEAR(placed.getY(), 5.0, 1e-9);
     EXPECT_TRUE(placed.isPlaced());
 }
 

@@ -1,0 +1,479 @@
+// The KML reader: loading a KML survey document and reading it whole into a checked KmlReading.
+#include "files/ParserKml.h"
+
+#include "model/Utility.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+std::string_view textOf(const XMLElement* element)
+{
+    if (element == nullptr)
+        return {};
+    const char* text = element->GetText();
+    return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
+std::string_view childText(const XMLElement* element, const char* name)
+{
+    return element == nullptr ? std::string_view() : textOf(element->FirstChildElement(name));
+}
+
+std::string quoted(std::string_view text)
+{
+    constexpr std::size_t shown = 40;
+    std::string out = "\"";
+    out += text.substr(0, shown);
+    if (text.size() > shown)
+        out += "...";
+    return out + "\"";
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw KmlError(what);
+}
+
+void checkPosition(double latitude, double longitude, std::string_view where)
+{
+    if (!(latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0))
+        fail("position off the globe in " + std::string(where));
+}
+
+// Face index of a target placemark name, -1 for any other.
+std::int32_t faceIndex(std::string_view name)
+{
+    static constexpr std::string_view faces[] = {"Target Top", "Target South", "Target East", "Target North",
+                                                 "Target West"};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        if (name == faces[i])
+            return i;
+    }
+    return -1;
+}
+
+// Leading white space, a sign, digits up to the first other character; no digits give 0.
+long lenientInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32)
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value < 100000000)
+            value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The tuples of a line, trimmed, empty ones left out.
+std::pair<std::string_view, std::string_view> firstAndLastTuple(std::string_view list, char separator)
+{
+    std::string_view first;
+    std::string_view last;
+    for (std::string_view piece : ParserKml::split(list, separator)) {
+        const std::string_view t = ParserKml::trim(piece);
+        if (t.empty())
+            continue;
+        if (first.empty())
+            first = t;
+        last = t;
+    }
+    return {first, last};
+}
+
+// Longitude and latitude of a grid-line tuple of exactly three fields.
+void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
+{
+    const auto parts = ParserKml::split(tuple, ',');
+    if (parts.size() != 3)
+        fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
+    const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
+    const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
+    if (!lat || !lon)
+        fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
+    latitude = *lat;
+    longitude = *lon;
+    checkPosition(latitude, longitude, where);
+}
+
+} // namespace
+
+ParserKml::ParserKml(char decimalSeparator)
+    : decimalSeparator(decimalSeparator), document(true, tinyxml2::PRESERVE_WHITESPACE)
+{
+}
+
+bool ParserKml::loadFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() < 0 || static_cast<std::uint64_t>(info.size()) >= maxFileSize)
+        return false;
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    if (!in)
+        return false;
+    std::string text(static_cast<std::size_t>(info.size()), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // A file that changed under us reads as what we got, never past it.
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return loadText(text);
+}
+
+bool ParserKml::loadText(std::string_view text)
+{
+    read = KmlReading();
+    return document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+}
+
+void ParserKml::readKml()
+{
+    read = KmlReading();
+    const XMLElement* root = document.FirstChildElement();
+    const XMLElement* top = root ? root->FirstChildElement("Document") : nullptr;
+    if (top == nullptr)
+        return;
+    read.hasSurveyDocument = true;
+    read.gridName = std::string(childText(top, "name"));
+
+    const XMLElement* first = top->FirstChildElement("Document");
+    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
+        const std::string_view name = childText(e, "name");
+        if (name == "Surface Grid X")
+            readGridLine(e, read.gridX);
+        else if (name == "Surface Grid Y")
+            readGridLine(e, read.gridY);
+    }
+    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
+        const std::string_view name = childText(e, "name");
+        if (name == "Target")
+            readTarget(e);
+        else if (name == "Kelver electrodes")
+            readKelverElectrodes(e);
+        else if (name == "Current electrodes")
+            readCurrentElectrodes(e);
+    }
+    for (const auto& records : {&read.kelverElectrodes, &read.currentElectrodes}) {
+        for (const auto& [key, record] : *records) {
+            if (key.first < 1)
+                fail("electrode id " + std::to_string(key.first) + " is not above 0");
+        }
+    }
+}
+
+void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
+{
+    const char* where = &line == &read.gridX ? "Surface Grid X" : "Surface Grid Y";
+    const XMLElement* firstLine = lineDocument->FirstChildElement("Placemark");
+    const XMLElement* coordinates =
+        firstLine ? firstLine->FirstChildElement("LineString") : nullptr;
+    coordinates = coordinates ? coordinates->FirstChildElement("coordinates") : nullptr;
+    // A document without a first line is no grid line at all.
+    if (coordinates == nullptr)
+        return;
+    KmlGridLine result;
+    result.present = true;
+
+    const std::string_view list = textOf(coordinates);
+    const char separator = separatorOf(list);
+    const auto tuples = split(list, separator);
+    result.count = static_cast<std::int32_t>(tuples.size()) - 1;
+    // A line of one node is written as that node twice.
+    if (result.count == 2 && trim(tuples[0]) == trim(tuples[1]) && trim(tuples[2]).empty())
+        result.count = 1;
+    if (result.count < 1 || result.count > maxNodes)
+        fail(std::string("the first line of \"") + where + "\" holds " + std::to_string(result.count) +
+             " nodes, not 1 to 9999");
+    readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
+    const auto [front, back] = firstAndLastTuple(list, separator);
+    (void)front;
+    readLineTuple(back, result.lastLatitude, result.lastLongitude, where);
+
+    const std::string_view firstName = childText(firstLine, "name");
+    const auto firstValue = readUserNumber(firstName.size() > 2 ? firstName.substr(2) : std::string_view());
+    if (!firstValue)
+        fail("malformed grid line name " + quoted(firstName) + " in " + where);
+    if (const XMLElement* secondLine = firstLine->NextSiblingElement("Placemark")) {
+        const std::string_view secondName = childText(secondLine, "name");
+        const auto secondValue = readUserNumber(secondName.size() > 2 ? secondName.substr(2) : std::string_view());
+        if (!secondValue)
+            fail("malformed grid line name " + quoted(secondName) + " in " + where);
+        const float spacing = static_cast<float>(*secondValue - *firstValue);
+        if (!(std::isfinite(spacing) && spacing > 0.0f))
+            fail(std::string("the grid spacing of \"") + where + "\" is not above 0");
+        result.spacing = spacing;
+    }
+    line = result;
+}
+
+void ParserKml::readTarget(const XMLElement* target)
+{
+    if (const XMLElement* visibility = target->FirstChildElement("visibility"))
+        read.showTarget = lenientInteger(textOf(visibility)) != 0;
+    read.targetFaces.clear();
+    for (const XMLElement* p = target->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+        const XMLElement* c = p->FirstChildElement("Polygon");
+        c = c ? c->FirstChildElement("outerBoundaryIs") : nullptr;
+        c = c ? c->FirstChildElement("LinearRing") : nullptr;
+        c = c ? c->FirstChildElement("coordinates") : nullptr;
+        if (c == nullptr)
+            continue;
+        std::vector<Vec3> points = parseCoordinates(c->GetText());
+        for (const Vec3& point : points)
+            read.fitPoints.emplace_back(point.x, point.y);
+        const std::int32_t face = faceIndex(childText(p, "name"));
+        if (face >= 0)
+            read.targetFaces.emplace(face, std::move(points));
+    }
+}
+
+double ParserKml::descriptionNumber(std::string_view description, std::string_view start,
+                                    std::string_view end) const
+{
+    const std::size_t at = description.find(start);
+    const std::size_t from = at == std::string_view::npos ? 2 : at + 3;
+    const std::size_t to = description.find(end);
+    std::string_view text;
+    if (to != std::string_view::npos && to > from)
+        text = description.substr(from, to - from);
+    const auto value = readUserNumber(text);
+    if (!value)
+        fail("malformed offset " + quoted(text) + " in an electrode description");
+    const double up = std::ceil(*value);
+    if (!(up >= -2147483648.0 && up <= 2147483647.0))
+        fail("offset " + quoted(text) + " out of range in an electrode description");
+    return up;
+}
+
+ElectrodePositionRecord ParserKml::readElectrode(const XMLElement* placemark, std::int32_t electrode) const
+{
+    const std::string_view name = childText(placemark, "name");
+    const auto id = readInteger(name.size() > 2 ? name.substr(2) : std::string_view());
+    if (!id)
+        fail("malformed electrode name " + quoted(name));
+    const std::string_view description = childText(placemark, "description");
+    if (electrode == 0) {
+        const std::size_t p = description.find('P');
+        const std::size_t at = p == std::string_view::npos ? 0 : p + 1;
+        if (at >= description.size() || description[at] < '0' || description[at] > '9')
+            fail("no electrode number in the description of " + quoted(name));
+        electrode = description[at] - '0';
+    }
+    const double x = descriptionNumber(description, "X:", "m   Y");
+    const double y = descriptionNumber(description, "Y:", "m<br");
+    const std::string_view coordinates = childText(placemark->FirstChildElement("Point"), "coordinates");
+    const auto parts = split(coordinates, ',');
+    if (parts.size() < 2)
+        fail("malformed coordinates " + quoted(coordinates) + " of " + quoted(name));
+    const auto latitude = readNumber(trim(parts[1]));
+    const auto longitude = readNumber(trim(parts[0]));
+    if (!latitude || !longitude)
+        fail("malformed coordinates " + quoted(coordinates) + " of " + quoted(name));
+    checkPosition(*latitude, *longitude, "the electrode " + quoted(name));
+    return ElectrodePositionRecord(*id, electrode, x, y, *latitude, *longitude);
+}
+
+void ParserKml::readKelverElectrodes(const XMLElement* section)
+{
+    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+        const ElectrodePositionRecord record = readElectrode(p, 0);
+        read.kelverElectrodes[{record.id, record.electrode}] = record;
+        read.fitPoints.emplace_back(record.latitude, record.longitude);
+    }
+}
+
+void ParserKml::readCurrentElectrodes(const XMLElement* section)
+{
+    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+        const std::int32_t electrode = childText(p, "name").starts_with("CB") ? 2 : 1;
+        const ElectrodePositionRecord record = readElectrode(p, electrode);
+        read.currentElectrodes[{record.id, record.electrode}] = record;
+        read.fitPoints.emplace_back(record.latitude, record.longitude);
+        if (childText(p, "description").find("<hr />pole Injection") != std::string_view::npos)
+            read.currentElectrodes[{record.id, 2}] =
+                ElectrodePositionRecord(record.id, 2, remoteElectrodeMetres, remoteElectrodeMetres, 0.0, 0.0);
+    }
+}
+
+// ------------------------------------------------------------------------------ text rules
+
+char ParserKml::separatorOf(std::string_view list)
+{
+    std::size_t blanks = 0;
+    std::size_t lineFeeds = 0;
+    for (const char c : list) {
+        blanks += c == ' ';
+        lineFeeds += c == '\n';
+    }
+    return blanks >= lineFeeds ? ' ' : '\n';
+}
+
+std::vector<std::string_view> ParserKml::split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    if (text.empty())
+        return pieces;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, from);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(from));
+            return pieces;
+        }
+        pieces.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+}
+
+std::string_view ParserKml::firstTuple(std::string_view list, char separator)
+{
+    const std::size_t at = list.find(separator);
+    if (at == std::string_view::npos)
+        return {};
+    return trim(list.substr(0, at + 1));
+}
+
+std::string_view ParserKml::trim(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> ParserKml::readNumber(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const std::size_t body = i;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+        ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    // from_chars takes no "+" and no exponent sign "+" is fine; the sign is applied here.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + body, text.data() + n, value);
+    if (error != std::errc() || end != text.data() + n || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<double> ParserKml::readUserNumber(std::string_view text) const
+{
+    if (auto value = readNumber(text))
+        return value;
+    if (decimalSeparator == '.' || text.find('.') != std::string_view::npos)
+        return std::nullopt;
+    std::string swapped(text);
+    const std::size_t at = swapped.find(decimalSeparator);
+    if (at == std::string::npos || swapped.find(decimalSeparator, at + 1) != std::string::npos)
+        return std::nullopt;
+    swapped[at] = '.';
+    return readNumber(swapped);
+}
+
+std::optional<std::int32_t> ParserKml::readInteger(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string ParserKml::gridNameField(std::string_view name)
+{
+    // Broken UTF-8 (a character reference beyond Unicode, stray bytes) becomes U+FFFD.
+    std::string utf8 = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toStdString();
+    if (utf8.size() > gridNameFieldSize) {
+        std::size_t cut = gridNameFieldSize;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        utf8.resize(cut);
+    }
+    return utf8;
+}
+
+double ParserKml::getBearing(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    constexpr double toRadians = std::numbers::pi / 180.0;
+    const double phi1 = latitude1 * toRadians;
+    const double phi2 = latitude2 * toRadians;
+    const double dLambda = longitude2 * toRadians - longitude1 * toRadians;
+    const double y = std::sin(dLambda) * std::cos(phi2);
+    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
+    const double theta = (y == 0.0 && x == 0.0) ? 0.0 : std::atan2(y, x);
+    return std::fmod(theta * (180.0 / std::numbers::pi) + 360.0, 360.0);
+}
+
+std::vector<Vec3> ParserKml::parseCoordinates(const char* text)
+{
+    std::vector<Vec3> points;
+    const std::string_view list = text == nullptr ? std::string_view() : std::string_view(text);
+    for (std::string_view tuple : split(list, separatorOf(list))) {
+        const auto fields = split(tuple, ',');
+        if (fields.size() != 3)
+            continue;
+        const auto latitude = readNumber(trim(fields[1]));
+        const auto longitude = readNumber(trim(fields[0]));
+        const auto altitude = readNumber(trim(fields[2]));
+        if (!latitude || !longitude || !altitude)
+            fail("malformed coordinates " + quoted(trim(tuple)) + " in the target");
+        checkPosition(*latitude, *longitude, "the target");
+        points.emplace_back(*latitude, *longitude, *altitude);
+    }
+    return points;
+}
+
+void ParserKml::growToDistance(double distance, double spacing, std::uint32_t& nodes, double tolerance)
+{
+    if (!(distance > spacing * (static_cast<double>(nodes) - 1.0) + tolerance))
+        return;
+    const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
+    nodes = wanted <= static_cast<double>(maxNodes) ? static_cast<std::uint32_t>(wanted) : maxNodes + 1u;
+}

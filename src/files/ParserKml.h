@@ -1,0 +1,194 @@
+#pragma once
+
+#include "model/Anomaly.h"
+#include "model/Cube.h"
+#include "model/Kelvergrid.h"
+#include "model/SurveyGridValues.h"
+
+#include <QString>
+
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The metric offset of an electrode at infinity; a record with this x is the remote CB of a pole.
+inline constexpr double remoteElectrodeMetres = 99999999.0;
+
+// One electrode read from a placemark: holder id, electrode number (1 to 3 for P1 to P3; 1 CA,
+// 2 CB), the offsets of its description in metres (each rounded up to a whole number), and the
+// position of its point.
+struct ElectrodePositionRecord {
+    ElectrodePositionRecord() = default;
+    ElectrodePositionRecord(std::int32_t id, std::int32_t electrode, double x, double y, double latitude,
+                            double longitude)
+        : id(id), electrode(electrode), x(x), y(y), latitude(latitude), longitude(longitude)
+    {
+    }
+    bool isRemote() const { return x == remoteElectrodeMetres; }
+    bool operator==(const ElectrodePositionRecord&) const = default;
+
+    std::int32_t id = 0;
+    std::int32_t electrode = 0;
+    double x = 0;
+    double y = 0;
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// (holder id, electrode number), ordered by id, then by number.
+using ElectrodeKey = std::pair<std::int32_t, std::int32_t>;
+using ElectrodeRecords = std::map<ElectrodeKey, ElectrodePositionRecord>;
+
+// Target faces by index: 0 "Target Top", 1 "Target South", 2 "Target East", 3 "Target North",
+// 4 "Target West"; each point holds latitude, longitude and altitude in x, y, z.
+using TargetFaces = std::map<std::int32_t, std::vector<Vec3>>;
+
+// What one "Surface Grid X" or "Surface Grid Y" document gave.
+struct KmlGridLine {
+    bool present = false;
+    // Nodes along the line: the tuples of its first placemark (one per node in the writer's form).
+    std::int32_t count = 0;
+    double firstLatitude = 0;
+    double firstLongitude = 0;
+    // The line's last node; equal to the first for a line of one node.
+    double lastLatitude = 0;
+    double lastLongitude = 0;
+    // The second line's position minus the first's; absent with a single line.
+    std::optional<float> spacing;
+};
+
+// A KML survey document read whole; nothing of the survey has been touched yet.
+struct KmlReading {
+    // The root has a "Document" child; without one nothing else is read.
+    bool hasSurveyDocument = false;
+    std::string gridName;
+    KmlGridLine gridX;
+    KmlGridLine gridY;
+    ElectrodeRecords kelverElectrodes;
+    ElectrodeRecords currentElectrodes;
+    TargetFaces targetFaces;
+    // The "Target" document's own visibility, when it has one.
+    std::optional<bool> showTarget;
+    // Every position the grid's origin must be moved back for, in document order: the points of
+    // every target placemark and every electrode but the remote CB of a pole.
+    std::vector<std::pair<double, double>> fitPoints;
+};
+
+// A file the reader refuses: malformed text, a number out of range, a grid it cannot build.
+class KmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What opening or importing a KML file gives: on success a whole new survey state, built on
+// copies; the open survey is only replaced by the caller, and only when `status` is Applied.
+struct KmlOutcome {
+    enum class Status { Applied, LoadFailed, Malformed, Refused };
+    Status status = Status::LoadFailed;
+    // The text to show for every status but Applied; for Applied, the note on electrodes that
+    // could not be placed, or empty.
+    QString message;
+    KelverGrid grid;
+    Anomaly target;
+    SurveyGridValues values;
+    std::optional<bool> showTarget;
+    // Electrodes of the file that found no cell.
+    int unplaced = 0;
+
+    bool applied() const { return status == Status::Applied; }
+};
+
+// The KML reader: loads a KML survey document as the program's own export writes it, reads it
+// whole into a KmlReading and checks it, then builds the survey it describes (opening) or moves
+// the loaded survey's electrodes and target to its positions (import). Made for one file.
+class ParserKml {
+public:
+    // Largest file loaded.
+    static constexpr std::uint64_t maxFileSize = 256ull * 1024ull * 1024ull;
+    // Grid node counts along an axis.
+    static constexpr std::int32_t maxNodes = 9999;
+
+    // `decimalSeparator`: the user's, accepted in names and descriptions when "." does not read.
+    explicit ParserKml(char decimalSeparator = '.');
+    ParserKml(const ParserKml&) = delete;
+    ParserKml& operator=(const ParserKml&) = delete;
+
+    // A regular file under maxFileSize that is well-formed XML; false otherwise ("Error load xml
+    // file").
+    bool loadFile(const QString& path);
+    bool loadText(std::string_view text);
+
+    // Reads the loaded document into reading(). Throws KmlError for anything malformed.
+    void readKml();
+    const KmlReading& reading() const { return read; }
+
+    // Opening as a new survey: reads the file and builds the survey it describes. `target` is
+    // the target box before; the fields the document does not reach keep its values.
+    static KmlOutcome openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator);
+    // Import into the loaded survey (grid, the survey-grid values and the target box).
+    static KmlOutcome importPositionsFromKml(const QString& path, const KelverGrid& loaded,
+                                             const SurveyGridValues& values, const Anomaly& target,
+                                             char decimalSeparator);
+    // The same on a reading.
+    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target);
+    static KmlOutcome importReading(const KmlReading& reading, const KelverGrid& loaded,
+                                    const SurveyGridValues& values, const Anomaly& target);
+
+    // The file's grid orientation: the bearing of the grid's -Y axis measured on the X line from
+    // its first node to its last (the Y line's when the X line has one node), whole degrees in
+    // [0, 360). Nullopt without a usable line.
+    static std::optional<double> orientationOf(const KmlReading& reading);
+
+    // Initial great-circle bearing from point 1 to point 2 on a sphere, degrees in [0, 360).
+    static double getBearing(double latitude1, double longitude1, double latitude2, double longitude2);
+
+    // The points of a coordinates text: tuples of exactly three fields (longitude, latitude,
+    // altitude) give Vec3(latitude, longitude, altitude); other tuples are skipped. Throws KmlError
+    // for a field that is no number or a position off the globe.
+    static std::vector<Vec3> parseCoordinates(const char* text);
+
+    // --- The text rules of the grid lines (public for their tests) ------------------------
+    // The line feed, or the blank when the text holds at least as many blanks as line feeds.
+    static char separatorOf(std::string_view list);
+    // Cut at every separator, empty pieces kept; an empty text gives none.
+    static std::vector<std::string_view> split(std::string_view text, char separator);
+    // Up to and including the first separator, trimmed; empty without a separator.
+    static std::string_view firstTuple(std::string_view list, char separator);
+    // Without its leading and trailing characters of code 32 or less.
+    static std::string_view trim(std::string_view text);
+    // A decimal number: blanks, a sign, digits with a fraction after ".", an exponent, blanks;
+    // finite. Nullopt for anything else.
+    static std::optional<double> readNumber(std::string_view text);
+    // The same, then with the user's separator in place of "." when that does not read.
+    std::optional<double> readUserNumber(std::string_view text) const;
+    // A decimal integer in the int32 range, blanks around it allowed.
+    static std::optional<std::int32_t> readInteger(std::string_view text);
+    // The grid name as the survey file holds it: UTF-8, at most 512 bytes, never a cut character.
+    static std::string gridNameField(std::string_view name);
+    // Growth of one axis: when the point's distance from the axis passes the grid's extent, the
+    // node count becomes ceil(roundToNearest(distance) / spacing) + 2 (maxNodes + 1 when that is
+    // more than maxNodes). `tolerance` metres beyond the extent still count as on the grid.
+    static void growToDistance(double distance, double spacing, std::uint32_t& nodes, double tolerance = 0.0);
+    // Metres a position read from the file may lie off its place: six decimals of a degree are
+    // about 0.1 m, and the origin is read with the same precision.
+    static constexpr double positionTolerance = 0.25;
+
+private:
+    void readGridLine(const tinyxml2::XMLElement* document, KmlGridLine& line);
+    void readTarget(const tinyxml2::XMLElement* document);
+    void readKelverElectrodes(const tinyxml2::XMLElement* document);
+    void readCurrentElectrodes(const tinyxml2::XMLElement* document);
+    ElectrodePositionRecord readElectrode(const tinyxml2::XMLElement* placemark, std::int32_t electrode) const;
+    double descriptionNumber(std::string_view description, std::string_view start, std::string_view end) const;
+
+    char decimalSeparator;
+    tinyxml2::XMLDocument document;
+    KmlReading read;
+};

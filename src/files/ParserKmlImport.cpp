@@ -1,0 +1,387 @@
+// The KML import: a checked reading turned into a new survey (opening) or into moved electrodes
+// and target of the loaded survey (import), always on copies.
+#include "files/ParserKml.h"
+
+#include "files/KmlWriter.h"
+#include "model/Utility.h"
+#include "model/Utils.h"
+#include "platform/NumberText.h"
+
+#include <GeographicLib/Constants.hpp>
+
+#include <cmath>
+
+namespace {
+
+// The grid a file is read onto before its own lines are known.
+struct GridFrame {
+    std::uint32_t sizeX = 0;
+    std::uint32_t sizeY = 0;
+    double spacingX = 0;
+    double spacingY = 0;
+    GeoCoords origin;
+    double azimuth = 0;
+};
+
+// The grid of an opening before the document is read: 40 x 20 nodes at 50 m, azimuth 0, at
+// latitude 45, longitude 3.
+GridFrame defaultFrame()
+{
+    return {40, 20, 50.0, 50.0, makeGeoCoords(45.0, 3.0), 0.0};
+}
+
+GridFrame frameOf(const SurveyGridValues& values)
+{
+    return {values.sizeX, values.sizeY, values.spacingX, values.spacingY, values.origin, values.azimuth};
+}
+
+double foldDegrees(double angle)
+{
+    const double folded = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+    return folded == 360.0 ? 0.0 : folded;
+}
+
+void offsetOf(const GridFrame& frame, double latitude, double longitude, double& x, double& y)
+{
+    latLongToOffset(latitude, longitude, frame.azimuth, frame.origin, x, y);
+}
+
+// The file's own lines over the stand-in frame, then the origin moved back so that no point lies
+// on a negative side, then the sizes grown so that every point lies on the grid.
+GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
+{
+    if (reading.gridX.present) {
+        frame.sizeY = static_cast<std::uint32_t>(reading.gridX.count);
+        if (reading.gridX.spacing)
+            frame.spacingX = static_cast<double>(*reading.gridX.spacing);
+        frame.origin = makeGeoCoords(reading.gridX.firstLatitude, reading.gridX.firstLongitude);
+    }
+    if (reading.gridY.present) {
+        frame.sizeX = static_cast<std::uint32_t>(reading.gridY.count);
+        if (reading.gridY.spacing)
+            frame.spacingY = static_cast<double>(*reading.gridY.spacing);
+        if (!reading.gridX.present)
+            frame.origin = makeGeoCoords(reading.gridY.firstLatitude, reading.gridY.firstLongitude);
+    }
+
+    double minX = 0;
+    double minY = 0;
+    for (const auto& [latitude, longitude] : reading.fitPoints) {
+        double x = 0;
+        double y = 0;
+        offsetOf(frame, latitude, longitude, x, y);
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+    }
+    if (minX < 0 || minY < 0)
+        frame.origin = offsetToGeoCoords(minX, minY, frame.azimuth, frame.origin);
+
+    const auto grow = [&frame](double latitude, double longitude) {
+        double x = 0;
+        double y = 0;
+        offsetOf(frame, latitude, longitude, x, y);
+        ParserKml::growToDistance(std::fabs(x), frame.spacingX, frame.sizeX, ParserKml::positionTolerance);
+        ParserKml::growToDistance(std::fabs(y), frame.spacingY, frame.sizeY, ParserKml::positionTolerance);
+    };
+    for (const auto& [key, record] : reading.kelverElectrodes)
+        grow(record.latitude, record.longitude);
+    for (const auto& [key, record] : reading.currentElectrodes) {
+        if (!record.isRemote())
+            grow(record.latitude, record.longitude);
+    }
+    if (const auto top = reading.targetFaces.find(0); top != reading.targetFaces.end()) {
+        for (std::size_t i = 0; i + 1 < top->second.size(); ++i)
+            grow(top->second[i].x, top->second[i].y);
+    }
+    if (frame.sizeX < 1 || frame.sizeY < 1 || frame.sizeX > ParserKml::maxNodes || frame.sizeY > ParserKml::maxNodes)
+        throw KmlError("the grid of the file needs more than 9999 nodes along an axis");
+    if (!(std::isfinite(frame.spacingX) && frame.spacingX > 0 && std::isfinite(frame.spacingY) && frame.spacingY > 0))
+        throw KmlError("the grid spacing of the file is not above 0");
+    return frame;
+}
+
+// Grid units of a position on the grid.
+void gridPosition(const KelverGrid& grid, double latitude, double longitude, double& x, double& y)
+{
+    latLongToOffset(latitude, longitude, grid.getAzimuth(), grid.getOrigin(), x, y);
+    x = x / grid.getSpacingX() + 1.0;
+    y = y / grid.getSpacingY() + 1.0;
+}
+
+// A value as the target fields show it (15 significant digits) and read it back.
+double asShown(double value)
+{
+    return ParserKml::readNumber(numbertext::general(value, '.')).value_or(value);
+}
+
+// The target box from the top face (origin and sizes X, Y) and the south wall (top and size Z),
+// measured on `grid`; fields no face reaches keep their values.
+void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& target)
+{
+    float offset = 0.0f;
+    if (faces.count(1) != 0)
+        offset = kmlAltitudeOffset(grid, 1);
+    for (const auto& [face, points] : faces) {
+        if (face != 0 && face != 1)
+            continue;
+        for (std::size_t j = 0; j + 1 < points.size() && j < 3; ++j) {
+            const Vec3& p = points[j];
+            if (face == 0) {
+                double x = 0;
+                double y = 0;
+                latLongToOffset(p.x, p.y, grid.getAzimuth(), grid.getOrigin(), x, y);
+                const double gx = roundToNearest(x);
+                const double gy = roundToNearest(y);
+                if (j == 0) {
+                    target.setX(gx);
+                    target.setY(gy);
+                } else if (j == 1) {
+                    target.setWidth(asShown(gx - target.getX()));
+                } else {
+                    target.setHeight(asShown(gy - target.getY()));
+                }
+            } else if (j == 0) {
+                target.setTop(roundToNearest(static_cast<double>(offset) - p.z));
+            } else if (j == 1) {
+                target.setDepth(asShown(points[0].z - p.z));
+            }
+        }
+    }
+}
+
+QString unplacedMessage(int unplaced)
+{
+    if (unplaced == 0)
+        return {};
+    return unplaced == 1 ? QStringLiteral("1 electrode of the file could not be placed on the grid.")
+                         : QStringLiteral("%1 electrodes of the file could not be placed on the grid.").arg(unplaced);
+}
+
+KmlOutcome malformed(const std::exception& e)
+{
+    KmlOutcome outcome;
+    outcome.status = KmlOutcome::Status::Malformed;
+    outcome.message = QString::fromUtf8(e.what());
+    return outcome;
+}
+
+} // namespace
+
+std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
+{
+    const auto bearing = [](const KmlGridLine& line, double turn) -> std::optional<double> {
+        if (!line.present || line.count < 2)
+            return std::nullopt;
+        double distance = 0;
+        double azimuth = 0;
+        double arrival = 0;
+        wgs84Geodesic().Inverse(line.firstLatitude, line.firstLongitude, line.lastLatitude, line.lastLongitude,
+                                distance, azimuth, arrival);
+        if (!(distance > 0))
+            return std::nullopt;
+        return foldDegrees(roundToNearest(foldDegrees(azimuth - turn)));
+    };
+    // The X line runs along +Y (azimuth + 180), the Y line along +X (azimuth + 90).
+    if (auto fromX = bearing(reading.gridX, 180.0))
+        return fromX;
+    if (reading.gridX.present && reading.gridX.count >= 2)
+        return 0.0;
+    return bearing(reading.gridY, 90.0);
+}
+
+KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target)
+{
+    try {
+        GridFrame frame = defaultFrame();
+        frame.azimuth = orientationOf(reading).value_or(0.0);
+        frame = fitFrame(reading, frame);
+
+        KmlOutcome outcome;
+        outcome.status = KmlOutcome::Status::Applied;
+        outcome.values.sizeX = frame.sizeX;
+        outcome.values.sizeY = frame.sizeY;
+        outcome.values.spacingX = frame.spacingX;
+        outcome.values.spacingY = frame.spacingY;
+        outcome.values.origin = frame.origin;
+        outcome.values.azimuth = frame.azimuth;
+        SurveyGridParameters& parameters = outcome.values.parameters;
+        parameters.sizeX = static_cast<std::int32_t>(frame.sizeX);
+        parameters.sizeY = static_cast<std::int32_t>(frame.sizeY);
+        parameters.spacingX = frame.spacingX;
+        parameters.spacingY = frame.spacingY;
+        parameters.origin = frame.origin;
+        const std::string name = gridNameField(reading.gridName);
+        parameters.name.fill('\0');
+        std::copy(name.begin(), name.end(), parameters.name.begin());
+
+        KelverGrid& grid = outcome.grid;
+        grid.createGrid(static_cast<std::int32_t>(frame.sizeX) + 1, static_cast<std::int32_t>(frame.sizeY) + 1,
+                        frame.spacingX, frame.spacingY, frame.origin, frame.azimuth);
+        for (const auto& [key, record] : reading.kelverElectrodes) {
+            if (record.electrode < 1 || record.electrode > 3)
+                continue;
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, record.latitude, record.longitude, x, y);
+            if (!grid.placePotentialElectrodeFor(record.id, record.electrode, x, y, {}))
+                ++outcome.unplaced;
+        }
+        for (const auto& [key, record] : reading.currentElectrodes) {
+            const ElectrodeType type = record.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
+            bool placed = false;
+            if (record.isRemote()) {
+                placed = grid.placeCurrentElectrodeFor(remoteElectrodeMetres / frame.spacingX + 1.0,
+                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, record.id,
+                                                       {}, type == ElectrodeType::CB);
+            } else {
+                double x = 0;
+                double y = 0;
+                gridPosition(grid, record.latitude, record.longitude, x, y);
+                placed = grid.placeCurrentElectrodeFor(x, y, type, record.id, {}, false);
+            }
+            if (!placed)
+                ++outcome.unplaced;
+        }
+        outcome.target = target;
+        targetFromFaces(reading.targetFaces, grid, outcome.target);
+        outcome.showTarget = reading.showTarget;
+        if (outcome.showTarget)
+            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+        outcome.message = unplacedMessage(outcome.unplaced);
+        return outcome;
+    } catch (const KmlError& e) {
+        return malformed(e);
+    } catch (const GeographicLib::GeographicErr& e) {
+        return malformed(e);
+    }
+}
+
+KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid& loaded,
+                                    const SurveyGridValues& values, const Anomaly& target)
+{
+    KmlOutcome outcome;
+    if (!reading.hasSurveyDocument) {
+        // Nothing to take: the survey as it is.
+        outcome.status = KmlOutcome::Status::Applied;
+        outcome.grid.assignKeepingDrawer(loaded);
+        outcome.values = values;
+        outcome.target = target;
+        return outcome;
+    }
+    try {
+        if (const auto orientation = orientationOf(reading);
+            orientation && *orientation != foldDegrees(values.azimuth)) {
+            outcome.status = KmlOutcome::Status::Refused;
+            outcome.message = QStringLiteral("The grid orientation of the imported file (") +
+                              numbertext::general(*orientation) +
+                              QStringLiteral("°) must be the same as that of the loaded grid (") +
+                              numbertext::general(values.azimuth) + QStringLiteral("°).");
+            return outcome;
+        }
+        const GridFrame frame = fitFrame(reading, frameOf(values));
+
+        KelverGrid& grid = outcome.grid;
+        grid.assignKeepingDrawer(loaded);
+        // Records of holders the survey lacks, or of electrodes they lack, are dropped; so is the
+        // remote CB of a pole, which keeps its place.
+        std::vector<ElectrodePositionRecord> receivers;
+        std::vector<ElectrodePositionRecord> currents;
+        for (const auto& [key, record] : reading.kelverElectrodes) {
+            if (grid.getKelverIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 3)
+                continue;
+            receivers.push_back(record);
+        }
+        for (const auto& [key, record] : reading.currentElectrodes) {
+            if (record.isRemote() || grid.getDipoleIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 2)
+                continue;
+            currents.push_back(record);
+        }
+        // Every listed electrode leaves its cell before any is placed, and before the grid changes
+        // size, so that a smaller grid does not take a whole holder with it.
+        for (const ElectrodePositionRecord& r : receivers) {
+            const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
+            if (e.isPlaced())
+                grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
+        }
+        for (const ElectrodePositionRecord& r : currents) {
+            const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
+            if (e.isPlaced())
+                grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
+        }
+        grid.resizeGrid(static_cast<std::int32_t>(frame.sizeX) + 1, static_cast<std::int32_t>(frame.sizeY) + 1,
+                        frame.spacingX, frame.spacingY, frame.origin, values.azimuth);
+        for (const ElectrodePositionRecord& r : receivers) {
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, r.latitude, r.longitude, x, y);
+            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
+                ++outcome.unplaced;
+        }
+        for (const ElectrodePositionRecord& r : currents) {
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, r.latitude, r.longitude, x, y);
+            if (!grid.placeCurrentElectrodeFor(x, y, r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB, r.id, {},
+                                               false))
+                ++outcome.unplaced;
+        }
+
+        outcome.status = KmlOutcome::Status::Applied;
+        outcome.values = values;
+        outcome.values.sizeX = frame.sizeX;
+        outcome.values.sizeY = frame.sizeY;
+        outcome.values.spacingX = frame.spacingX;
+        outcome.values.spacingY = frame.spacingY;
+        outcome.values.origin = frame.origin;
+        outcome.target = target;
+        targetFromFaces(reading.targetFaces, grid, outcome.target);
+        outcome.showTarget = reading.showTarget;
+        if (outcome.showTarget)
+            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+        outcome.message = unplacedMessage(outcome.unplaced);
+        return outcome;
+    } catch (const KmlError& e) {
+        return malformed(e);
+    } catch (const GeographicLib::GeographicErr& e) {
+        return malformed(e);
+    }
+}
+
+namespace {
+
+// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read.
+std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path)
+{
+    if (!parser.loadFile(path)) {
+        KmlOutcome outcome;
+        outcome.status = KmlOutcome::Status::LoadFailed;
+        outcome.message = QStringLiteral("Error load xml file");
+        return outcome;
+    }
+    try {
+        parser.readKml();
+    } catch (const KmlError& e) {
+        return malformed(e);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator)
+{
+    ParserKml parser(decimalSeparator);
+    if (auto failed = loadAndRead(parser, path))
+        return std::move(*failed);
+    return openReading(parser.reading(), target);
+}
+
+KmlOutcome ParserKml::importPositionsFromKml(const QString& path, const KelverGrid& loaded,
+                                             const SurveyGridValues& values, const Anomaly& target,
+                                             char decimalSeparator)
+{
+    ParserKml parser(decimalSeparator);
+    if (auto failed = loadAndRead(parser, path))
+        return std::move(*failed);
+    return importReading(parser.reading(), loaded, values, target);
+}
