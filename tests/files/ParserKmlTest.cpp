@@ -1,0 +1,443 @@
+// The KML reader on small hand-made documents: text rules, placemarks, growth and refusals.
+#include "files/ParserKml.h"
+#include "platform/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A survey document around the given child documents.
+std::string surveyDocument(const std::string& children, const std::string& name = "Survey 1")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml><Document><name>" + name + "</name>" + children +
+           "</Document></kml>\r\n";
+}
+
+std::string gridLines(const std::string& documentName, const std::string& firstName, const std::string& secondName,
+                      const std::string& coordinates)
+{
+    return "<Document><name>" + documentName + "</name><Placemark><name>" + firstName +
+           "</name><LineString><coordinates>" + coordinates + "</coordinates></LineString></Placemark><Placemark><name>" +
+           secondName + "</name><LineString><coordinates>0,0,0\n</coordinates></LineString></Placemark></Document>";
+}
+
+std::string electrodes(const std::string& documentName, const std::string& placemarks)
+{
+    return "<Document><name>" + documentName + "</name>" + placemarks + "</Document>";
+}
+
+std::string placemark(const std::string& name, const std::string& description, const std::string& coordinates)
+{
+    return "<Placemark><name>" + name + "</name><Point><coordinates>" + coordinates +
+           "</coordinates></Point><description><![CDATA[" + description + "]]></description></Placemark>";
+}
+
+std::string kelverDescription(const std::string& id, int electrode, const std::string& x, const std::string& y)
+{
+    return "<hr />Kelver #" + id + " Electrode P" + std::to_string(electrode) + "<br />Spacing:<br />  X: " + x +
+           "m   Y: " + y + "m<br />Coordinates: 45 3";
+}
+
+std::string dipoleDescription(const std::string& kind, const std::string& id, const std::string& x,
+                              const std::string& y)
+{
+    return "<hr />" + kind + " Injection " + id + "<br />Current electrode CA<br />Spacing:<br />  X: " + x +
+           "m   Y: " + y + "m<br />Coordinates: 45 3";
+}
+
+KmlReading read(const std::string& text, char separator = '.')
+{
+    ParserKml parser(separator);
+    EXPECT_TRUE(parser.loadText(text));
+    parser.readKml();
+    return parser.reading();
+}
+
+std::string readError(const std::string& text)
+{
+    ParserKml parser;
+    if (!parser.loadText(text))
+        return "load";
+    try {
+        parser.readKml();
+    } catch (const KmlError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(KmlText, SeparatorSplitAndFirstTuple)
+{
+    struct Case {
+        std::string list;
+        char separator;
+        int count;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"2.1,45.3,0\n2.2,45.3,0\n2.3,45.3,0\n", '\n', 3, "2.1,45.3,0"},
+        {"\n\t\t2.1,45.3,0 2.2,45.3,0 2.3,45.3,0 \n", ' ', 3, "2.1,45.3,0"},
+        {"2.1,45.3,0 2.2,45.3,0\n", ' ', 1, "2.1,45.3,0"},
+        {"\n\t2.1,45.3,0\n\t2.2,45.3,0\n", '\n', 3, ""},
+        {"\n  2.1,45.3,0\n  2.2,45.3,0\n", ' ', 4, ""},
+        {"2.1,45.3,0", ' ', 0, ""},
+        {"", ' ', -1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParserKml::separatorOf(c.list), c.separator) << c.list;
+        EXPECT_EQ(static_cast<int>(ParserKml::split(c.list, c.separator).size()) - 1, c.count) << c.list;
+        EXPECT_EQ(ParserKml::firstTuple(c.list, c.separator), c.first) << c.list;
+    }
+    EXPECT_EQ(ParserKml::split("2.1, 45.3, 0", ',').size(), 3u);
+    EXPECT_EQ(ParserKml::split("2.1,,0", ',')[1], "");
+    EXPECT_EQ(ParserKml::split("2.1,45.3,0,7", ',').size(), 4u);
+    EXPECT_TRUE(ParserKml::split("", ',').empty());
+}
+
+TEST(KmlText, NumbersFollowTheFileGrammar)
+{
+    const std::pair<std::string, std::optional<double>> cases[] = {
+        {"45.3", 45.3}, {" 50", 50}, {"1e2", 100}, {"-0.5", -0.5}, {"+1.5", 1.5}, {"-2.25E1", -22.5}, {".5", 0.5},
+        {"45,3", std::nullopt}, {"45.3\t", std::nullopt}, {"", std::nullopt}, {"1e400", std::nullopt},
+        {"nan", std::nullopt}, {"inf", std::nullopt}, {"0x10", std::nullopt}, {"12abc", std::nullopt},
+        {"1e", std::nullopt}, {"-", std::nullopt}, {"1.2.3", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ParserKml::readNumber(text), value) << text;
+    // Names and descriptions accept the user's separator when "." does not read.
+    const ParserKml german(',');
+    EXPECT_EQ(german.readUserNumber("2,5"), 2.5);
+    EXPECT_EQ(german.readUserNumber("2.5"), 2.5);
+    EXPECT_EQ(german.readUserNumber("2,5.1"), std::nullopt);
+    EXPECT_EQ(ParserKml::readInteger(" 12"), 12);
+    EXPECT_EQ(ParserKml::readInteger("2147483648"), std::nullopt);
+    EXPECT_EQ(ParserKml::readInteger("1.5"), std::nullopt);
+}
+
+TEST(KmlText, Bearings)
+{
+    const struct {
+        double lat1, lon1, lat2, lon2, bearing;
+    } cases[] = {
+        {45, 3, 46, 3, 0},           {46, 3, 45, 3, 180},           {0, 0, 0, 1, 90},
+        {0, 1, 0, 0, 270},           {45, 3, 45, 3, 0},             {45, 3, 45.001, 2.9999, 355.9554},
+        {0, 0, 1, 1, 44.9956},       {45, 3, 46, 4, 34.6714},       {45, 179, 45, -179, 89.2929},
+    };
+    for (const auto& c : cases) {
+        const double b = ParserKml::getBearing(c.lat1, c.lon1, c.lat2, c.lon2);
+        EXPECT_NEAR(b, c.bearing, 1e-4) << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2;
+        EXPECT_LT(b, 360.0);
+    }
+}
+
+TEST(KmlText, CoordinatesOfGeometries)
+{
+    const auto points = ParserKml::parseCoordinates("2.1,45.3,0\n2.2,45.4,1\n2.1,45.3,0\n");
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1], Vec3(45.4, 2.2, 1));
+    EXPECT_EQ(ParserKml::parseCoordinates("\n1,2,3\n4,5,6\n").size(), 2u);
+    EXPECT_EQ(ParserKml::parseCoordinates("1,2,3 4,5,6").size(), 2u);
+    EXPECT_EQ(ParserKml::parseCoordinates("\n1,2,3 4,5,6\n").size(), 0u) << "five fields in one piece";
+    EXPECT_EQ(ParserKml::parseCoordinates("1,2\n1,2,3,4\n").size(), 0u) << "two and four fields are skipped";
+    EXPECT_EQ(ParserKml::parseCoordinates("+1.5,-2.25E1,1e2")[0], Vec3(-22.5, 1.5, 100));
+    EXPECT_TRUE(ParserKml::parseCoordinates(nullptr).empty());
+    EXPECT_THROW(ParserKml::parseCoordinates("1,,0"), KmlError);
+    EXPECT_THROW(ParserKml::parseCoordinates("1,2,3\n4,5,x\n"), KmlError);
+    EXPECT_THROW(ParserKml::parseCoordinates("1,95,0"), KmlError) << "latitude off the globe";
+}
+
+TEST(KmlReader, GridLinesGiveSizesSpacingsAndOrigin)
+{
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:0.1", "12.5,41.9,0\n12.5,41.8,0\n12.5,41.7,0\n");
+    const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:2.3", "12.5,41.9,0\n12.6,41.9,0\n");
+    const KmlReading r = read(surveyDocument(x + y));
+    EXPECT_EQ(r.gridName, "Survey 1");
+    ASSERT_TRUE(r.gridX.present);
+    EXPECT_EQ(r.gridX.count, 3) << "the X line's nodes are the grid's Y size";
+    EXPECT_EQ(r.gridY.count, 2);
+    EXPECT_EQ(r.gridX.firstLatitude, 41.9);
+    EXPECT_EQ(r.gridX.firstLongitude, 12.5);
+    EXPECT_EQ(r.gridX.lastLatitude, 41.7);
+    // Spacings are single precision, shown with their own digits.
+    EXPECT_EQ(numbertext::general(static_cast<double>(*r.gridX.spacing), '.'), "0.100000001490116");
+    EXPECT_EQ(numbertext::general(static_cast<double>(*r.gridY.spacing), '.'), "2.29999995231628");
+    // Due south along the X line: azimuth 0. The line runs along +Y.
+    EXPECT_EQ(ParserKml::orientationOf(r), 0.0);
+
+    // A line of one node is the node twice; with a single line no spacing is known.
+    const KmlReading single = read(surveyDocument(
+        "<Document><name>Surface Grid X</name><Placemark><name>X:0</name><LineString><coordinates>3,45,0\n3,45,0\n"
+        "</coordinates></LineString></Placemark></Document>"));
+    EXPECT_EQ(single.gridX.count, 1);
+    EXPECT_FALSE(single.gridX.spacing.has_value());
+}
+
+TEST(KmlReader, OrientationFromTheWholeLine)
+{
+    // Lines of the given bearing from their first node (the grid's +Y axis is azimuth + 180).
+    for (const double azimuth : {0.0, 30.0, 90.0, 180.0, 359.0, 359.6}) {
+        std::string coordinates;
+        for (int i = 0; i < 4; ++i) {
+            double lat = 0, lon = 0;
+            wgs84Geodesic().Direct(45.0, 3.0, azimuth + 180.0, 50.0 * i, lat, lon);
+            char tuple[64];
+            std::snprintf(tuple, sizeof tuple, "%f,%f,0\n", lon, lat);
+            coordinates += tuple;
+        }
+        const KmlReading r = read(surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", coordinates)));
+        const double expected = azimuth == 359.6 ? 0.0 : azimuth;
+        EXPECT_EQ(ParserKml::orientationOf(r), expected) << azimuth;
+    }
+}
+
+TEST(KmlReader, ElectrodePlacemarks)
+{
+    const std::string kelvers = electrodes(
+        "Kelver electrodes",
+        placemark("Kr10", kelverDescription("10", 1, "12.5", "-3.2"), "2.345678, 47.123456 ,0") +
+            placemark("Kr9", kelverDescription("9", 3, "25", "0"), "2.3,47.1") +
+            placemark("Kr9", kelverDescription("9", 3, "26", "1"), "2.4,47.2,0"));
+    const std::string currents = electrodes(
+        "Current electrodes", placemark("CA12", dipoleDescription("pole", "12", "1", "2"), "2.5,47.5,0") +
+                                  placemark("cb12", dipoleDescription("Dipole", "12", "1", "2"), "2.6,47.5,0") +
+                                  placemark("CB7", dipoleDescription("Dipole", "7", "1", "2"), "2.7,47.5,0"));
+    const KmlReading r = read(surveyDocument(kelvers + currents));
+    ASSERT_EQ(r.kelverElectrodes.size(), 2u);
+    EXPECT_EQ(r.kelverElectrodes.begin()->first, (ElectrodeKey{9, 3})) << "ordered by id as numbers";
+    EXPECT_EQ(r.kelverElectrodes.begin()->second, ElectrodePositionRecord(9, 3, 26, 1, 47.2, 2.4)) << "the later wins";
+    EXPECT_EQ(r.kelverElectrodes.at({10, 1}), ElectrodePositionRecord(10, 1, 13, -3, 47.123456, 2.345678));
+    // A pole's CA brings the remote CB; "cb12" is not a CB.
+    EXPECT_EQ(r.currentElectrodes.at({12, 1}).latitude, 47.5);
+    EXPECT_EQ(r.currentElectrodes.at({12, 1}).longitude, 2.6);
+    EXPECT_TRUE(r.currentElectrodes.at({12, 2}).isRemote());
+    EXPECT_EQ(r.currentElectrodes.at({7, 2}).longitude, 2.7);
+    EXPECT_EQ(r.fitPoints.size(), 6u) << "every placemark but the remote CB";
+
+    // Offsets written with the user's separator still read.
+    const KmlReading comma = read(
+        surveyDocument(electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 2, "2,5", "1"), "3,45"))),
+        ',');
+    EXPECT_EQ(comma.kelverElectrodes.at({1, 2}).x, 3);
+}
+
+TEST(KmlReader, TargetFacesAndVisibility)
+{
+    const std::string target =
+        "<Document><name>Target</name><visibility>0</visibility>"
+        "<Placemark><name>Target Top</name><Polygon><outerBoundaryIs><LinearRing><coordinates>3,45,0\n3.1,45,0\n"
+        "3.1,45.1,0\n3,45,0\n</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>"
+        "<Placemark><name>Target Top</name><Polygon><outerBoundaryIs><LinearRing><coordinates>4,46,0\n"
+        "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>"
+        "<Placemark><name>target south</name><Polygon><outerBoundaryIs><LinearRing><coordinates>5,47,0\n"
+        "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>"
+        "<Placemark><name>Target South</name><Point><coordinates>6,48,0</coordinates></Point></Placemark>"
+        "</Document>";
+    const KmlReading r = read(surveyDocument(target));
+    ASSERT_EQ(r.targetFaces.size(), 1u);
+    EXPECT_EQ(r.targetFaces.at(0).size(), 4u) << "the first face of a name wins";
+    EXPECT_EQ(r.fitPoints.size(), 6u) << "every polygon point is fitted, whatever its name";
+    EXPECT_EQ(r.showTarget, false);
+    EXPECT_EQ(read(surveyDocument("<Document><name>Target</name><visibility>x</visibility></Document>")).showTarget,
+              false);
+    EXPECT_FALSE(read(surveyDocument("<Document><name>Target</name></Document>")).showTarget.has_value());
+}
+
+TEST(KmlReader, WhatIsNotASurveyDocumentIsPassedOver)
+{
+    EXPECT_FALSE(read("<kml><Folder/></kml>").hasSurveyDocument);
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n");
+    for (const std::string& name : {"surface grid x", "Surface Grid X ", "Top Grid X"}) {
+        const std::string renamed = gridLines(name, "X:0", "X:50", "3,45,0\n3,44.9,0\n");
+        EXPECT_FALSE(read(surveyDocument(renamed)).gridX.present) << name;
+    }
+    // Only direct children of the survey document count, from its first Document on.
+    EXPECT_FALSE(read(surveyDocument("<Folder>" + x + "</Folder>")).gridX.present);
+    EXPECT_TRUE(read(surveyDocument("<Document><name>Other</name></Document><Folder><name>Surface Grid X</name>"
+                                    "<Placemark><name>X:0</name><LineString><coordinates>3,45,0\n3,44.9,0\n"
+                                    "</coordinates></LineString></Placemark></Folder>"))
+                    .gridX.present);
+}
+
+TEST(KmlReader, GrowthDependsOnTheOrderOfThePoints)
+{
+    std::uint32_t nodes = 3;
+    ParserKml::growToDistance(5.4, 1, nodes);
+    ParserKml::growToDistance(5.6, 1, nodes);
+    EXPECT_EQ(nodes, 7u);
+    nodes = 3;
+    ParserKml::growToDistance(5.6, 1, nodes);
+    ParserKml::growToDistance(5.4, 1, nodes);
+    EXPECT_EQ(nodes, 8u);
+    nodes = 3;
+    ParserKml::growToDistance(2.1, 1, nodes, ParserKml::positionTolerance);
+    EXPECT_EQ(nodes, 3u) << "within the file's precision of the extent";
+    ParserKml::growToDistance(1e6, 1, nodes);
+    EXPECT_EQ(nodes, 10000u) << "past 9999 nodes: refused later";
+}
+
+TEST(KmlReader, GridNameField)
+{
+    EXPECT_EQ(ParserKml::gridNameField("Survey 1"), "Survey 1");
+    EXPECT_EQ(ParserKml::gridNameField(std::string(600, 'a')), std::string(512, 'a'));
+    // A two-byte character across byte 512 goes whole.
+    EXPECT_EQ(ParserKml::gridNameField(std::string(511, 'a') + "\xC3\xA9"), std::string(511, 'a'));
+    EXPECT_EQ(ParserKml::gridNameField("a\xFF"), "a\xEF\xBF\xBD");
+    // Character references: a code beyond Unicode never reaches the name as broken UTF-8.
+    const KmlReading r = read(surveyDocument("", "A&#x110000;B&amp;"));
+    EXPECT_EQ(QString::fromStdString(ParserKml::gridNameField(r.gridName)).toUtf8().toStdString(),
+              ParserKml::gridNameField(r.gridName));
+}
+
+TEST(KmlReader, OpeningAppliesTheGrownGridAndPlacesById)
+{
+    // A grid line of 2 x 2 nodes at 10 m, azimuth 0; receivers beyond it grow it.
+    double lat = 0, lon = 0;
+    auto at = [&](double x, double y) {
+        wgs84Geodesic().Direct(45.0, 3.0, std::atan2(x, -y) * 180.0 / M_PI, std::hypot(x, y), lat, lon);
+        char tuple[64];
+        std::snprintf(tuple, sizeof tuple, "%.9f,%.9f,0", lon, lat);
+        return std::string(tuple);
+    };
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:10", at(0, 0) + "\n" + at(0, 10) + "\n");
+    const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:10", at(0, 0) + "\n" + at(10, 0) + "\n");
+    const std::string kelvers = electrodes(
+        "Kelver electrodes", placemark("Kr4", kelverDescription("4", 1, "50", "10"), at(50, 10)) +
+                                 placemark("Kr4", kelverDescription("4", 2, "50", "20"), at(50, 20)) +
+                                 placemark("Kr4", kelverDescription("4", 3, "60", "20"), at(60, 20)) +
+                                 placemark("Kr4", kelverDescription("4", 4, "60", "20"), at(60, 20)) +
+                                 placemark("Kr7", kelverDescription("7", 1, "50", "20"), at(50, 20.4)));
+    const KmlReading r = read(surveyDocument(x + y + kelvers));
+    const KmlOutcome opened = ParserKml::openReading(r, Anomaly(1, 2, 3, 4, 5, 6, 0));
+    ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+    // P1 at 50 m grows X to ceil(50 / 10) + 2 = 7 nodes, which P3 at 60 m already fits; P2 at
+    // 20 m grows Y to 4.
+    EXPECT_EQ(opened.values.sizeX, 7u);
+    EXPECT_EQ(opened.values.sizeY, 4u);
+    EXPECT_EQ(opened.grid.getSizeX(), 8);
+    const Kelver k = opened.grid.getKelverById(4);
+    EXPECT_NEAR(k.electrode(0).getX(), 6, 1e-4);
+    EXPECT_NEAR(k.electrode(0).getY(), 2, 1e-4);
+    EXPECT_NEAR(k.electrode(2).getX(), 7, 1e-4);
+    EXPECT_TRUE(opened.grid.getKelverById(4).getSurveyNumbers().empty());
+    // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
+    EXPECT_EQ(opened.unplaced, 1);
+    EXPECT_FALSE(opened.grid.getKelverById(7).electrode(0).isPlaced());
+    EXPECT_EQ(opened.message, QStringLiteral("1 electrode of the file could not be placed on the grid."));
+    // Without target faces the box keeps its values.
+    EXPECT_EQ(opened.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
+    EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
+}
+
+TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
+{
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.9999,0\n");
+    const std::string kelvers =
+        electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "2.999,45.0002,0"));
+    const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(x + kelvers)), Anomaly());
+    ASSERT_TRUE(opened.applied());
+    const Electrode e = opened.grid.getKelverById(1).electrode(0);
+    EXPECT_NEAR(e.getX(), 1, 1e-6);
+    EXPECT_NEAR(e.getY(), 1, 1e-6);
+}
+
+TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
+{
+    const std::string line = "3,45,0\n3,44.9,0\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {gridLines("Surface Grid X", "X:", "X:50", line), "malformed grid line name \"X:\""},
+        {gridLines("Surface Grid X", "X:0", "X:1e400", line), "malformed grid line name \"X:1e400\""},
+        {gridLines("Surface Grid X", "X:0", "X:nan", line), "malformed grid line name \"X:nan\""},
+        {gridLines("Surface Grid X", "X:50", "X:0", line), "not above 0"},
+        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45\n3,44.9\n"), "malformed coordinates \"3,45\""},
+        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0,7\n3,44.9,0,7\n"), "malformed coordinates"},
+        {gridLines("Surface Grid X", "X:0", "X:50", "3,95,0\n3,44.9,0\n"), "off the globe"},
+        {gridLines("Surface Grid X", "X:0", "X:50", "3,45,0"), "holds 0 nodes"},
+        {gridLines("Surface Grid X", "X:0", "X:50", ""), "holds -1 nodes"},
+        {gridLines("Surface Grid X", "X:0", "X:50", "\n3,45,0\n3,44.9,0\n"), "malformed coordinates \"\""},
+        {electrodes("Kelver electrodes", placemark("Kr", kelverDescription("1", 1, "0", "0"), "3,45")),
+         "malformed electrode name \"Kr\""},
+        {electrodes("Kelver electrodes", placemark("Kr0", kelverDescription("0", 1, "0", "0"), "3,45")),
+         "electrode id 0 is not above 0"},
+        {electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3")),
+         "malformed coordinates \"3\""},
+        {electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "1e400", "0"), "3,45")),
+         "malformed offset \"1e400\""},
+        {electrodes("Kelver electrodes", placemark("Kr1", "<hr />P1 X: 1m<br />Y: 2m<br", "3,45")),
+         "malformed offset"},
+        {electrodes("Current electrodes", placemark("CB", dipoleDescription("Dipole", "1", "0", "0"), "3,45")),
+         "malformed electrode name \"CB\""},
+        {electrodes("Current electrodes", "<Placemark><name>CA3</name></Placemark>"), "malformed offset"},
+    };
+    for (const auto& [children, message] : cases) {
+        const std::string error = readError(surveyDocument(children));
+        EXPECT_NE(error.find(message), std::string::npos) << children << "\n -> " << error;
+    }
+}
+
+TEST(KmlReader, LoadRefusesWhatIsNoSmallWellFormedFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ParserKml parser;
+    EXPECT_FALSE(parser.loadFile(folder.path())) << "a directory";
+    EXPECT_FALSE(parser.loadFile(folder.filePath("missing.kml")));
+    // 300 MB without writing them: a sparse file.
+    QFile big(folder.filePath("big.kml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(300ll * 1024 * 1024));
+    big.close();
+    EXPECT_FALSE(parser.loadFile(big.fileName()));
+
+    const std::string entityTricks[] = {
+        // Internal entities are not expanded: a billion laughs is not well-formed here.
+        "<?xml version=\"1.0\"?><!DOCTYPE kml [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>"
+        "<kml><Document><name>&b;</name></Document></kml>",
+        "<?xml version=\"1.0\"?><!DOCTYPE kml [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<kml><Document><name>&x;</name></Document></kml>",
+        std::string(200, '<'),
+        "<kml><Document><name>unclosed</Document></kml>",
+    };
+    for (const std::string& text : entityTricks) {
+        ParserKml p;
+        if (p.loadText(text)) {
+            p.readKml();
+            EXPECT_EQ(p.reading().gridName.find("aaaa"), std::string::npos);
+            EXPECT_EQ(p.reading().gridName.find("root"), std::string::npos);
+        }
+    }
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
+    EXPECT_FALSE(parser.loadText(deep)) << "deep nesting";
+
+    // A BOM, CR LF and two root elements are accepted.
+    const std::string text = "\xEF\xBB\xBF" + surveyDocument(gridLines("Surface Grid X", "X:0", "X:50",
+                                                                       "3,45,0\r\n3,44.9,0\r\n3,44.8,0\r\n")) +
+                             "<other/>";
+    ASSERT_TRUE(parser.loadText(text));
+    parser.readKml();
+    EXPECT_EQ(parser.reading().gridX.count, 3);
+
+    const KmlOutcome missing = ParserKml::openKmlProject(folder.filePath("missing.kml"), Anomaly(), '.');
+    EXPECT_EQ(missing.status, KmlOutcome::Status::LoadFailed);
+    EXPECT_EQ(missing.message, QStringLiteral("Error load xml file"));
+}
+
+TEST(KmlReader, GridsBeyondTheLimitsAreRefused)
+{
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:0.001", "3,45,0\n3,44.9,0\n");
+    const std::string far =
+        electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3.5,45,0"));
+    const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(x + far)), Anomaly());
+    EXPECT_EQ(opened.status, KmlOutcome::Status::Malformed);
+    EXPECT_NE(opened.message.indexOf(QStringLiteral("9999")), -1);
+}
+
+} // namespace
