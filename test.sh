@@ -26,7 +26,7 @@ cmake --build build-asan --target kelve_core_tests
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L '^core$' --output-on-failure -j2 --timeout 300
 
-# --- Fuzzers of the survey-file, positions-CSV and update-manifest readers ----------------------
+# --- Fuzzers of the survey-file, positions-CSV, update-manifest and KML readers -----------------
 # clang++ with its libFuzzer runtime: a one-line fuzzer must link.
 fuzz_probe=$(mktemp -d)
 if command -v clang++ >/dev/null 2>&1 &&
@@ -36,16 +36,17 @@ if command -v clang++ >/dev/null 2>&1 &&
   fuzz_flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -Wno-delete-non-abstract-non-virtual-dtor"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVE_BUILD_BENCHMARKS=OFF -DKELVE_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="$fuzz_flags"
-  cmake --build build-fuzz --target survey_file_fuzzer positions_csv_fuzzer update_manifest_fuzzer fuzz_seed_surveys
+  cmake --build build-fuzz --target survey_file_fuzzer positions_csv_fuzzer update_manifest_fuzzer kml_reader_fuzzer fuzz_seed_surveys
   work=build-fuzz/run
   rm -rf "$work"
-  mkdir -p "$work/seeds/survey" "$work/corpus/survey" "$work/corpus/csv" "$work/corpus/manifest" "$work/artifacts"
+  mkdir -p "$work/seeds/survey" "$work/corpus/survey" "$work/corpus/csv" "$work/corpus/manifest" "$work/corpus/kml" "$work/artifacts"
   build-fuzz/fuzz/fuzz_seed_surveys "$work/seeds/survey"
   # A crash, a time-out or running out of memory ends the fuzzer with a failure, and this script with it.
   fuzz_options=(-max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/")
   build-fuzz/fuzz/survey_file_fuzzer "${fuzz_options[@]}" "$work/corpus/survey" "$work/seeds/survey"
   build-fuzz/fuzz/positions_csv_fuzzer "${fuzz_options[@]}" "$work/corpus/csv" fuzz/corpus/csv
   build-fuzz/fuzz/update_manifest_fuzzer "${fuzz_options[@]}" "$work/corpus/manifest" fuzz/corpus/manifest
+  build-fuzz/fuzz/kml_reader_fuzzer "${fuzz_options[@]}" "$work/corpus/kml" fuzz/corpus/kml
 else
   echo "clang++ with libFuzzer not found: the fuzzers are skipped"
 fi

@@ -1,0 +1,35 @@
+// Any text: the reader refuses it or reads it, and a reading either opens as a survey on a grid
+// of 1 to 9999 nodes per axis or ends in its message; nothing crashes, hangs or grows unbounded.
+#include "files/ParserKml.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ParserKml parser(',');
+    if (!parser.loadText(std::string_view(reinterpret_cast<const char*>(data), size)))
+        return 0;
+    try {
+        parser.readKml();
+    } catch (const KmlError&) {
+        return 0;
+    }
+    const KmlReading& reading = parser.reading();
+    for (const auto& records : {&reading.kelverElectrodes, &reading.currentElectrodes}) {
+        for (const auto& [key, record] : *records) {
+            if (key.first < 1 || key.first != record.id || key.second != record.electrode)
+                std::abort();
+        }
+    }
+    const KmlOutcome opened = ParserKml::openReading(reading, Anomaly());
+    if (opened.applied()) {
+        if (opened.values.sizeX < 1 || opened.values.sizeX > 9999 || opened.values.sizeY < 1 ||
+            opened.values.sizeY > 9999 || !(opened.values.spacingX > 0) || !(opened.values.spacingY > 0))
+            std::abort();
+    } else if (opened.message.isEmpty()) {
+        std::abort();
+    }
+    return 0;
+}
