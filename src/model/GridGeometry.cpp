@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 constexpr double degToRad = std::numbers::pi / 180.0;
@@ -46,6 +47,9 @@ GeoCoords offsetToGeoCoords(double dx, double dy, double azimuth, const GeoCoord
 void latLongToOffset(double latitude, double longitude, double azimuth, const GeoCoords& origin, double& dx,
                      double& dy)
 {
+    // As makeGeoCoords would: the geodesic code turns such a latitude into NaN without a word.
+    if (!(latitude >= -90.0 && latitude <= 90.0))
+        throw GeographicLib::GeographicErr("Latitude " + std::to_string(latitude) + "d not in [-90d, 90d]");
     double distance = 0;
     double bearing = 0;
     double arrival = 0;

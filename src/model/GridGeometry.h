@@ -13,7 +13,8 @@ GeoCoords offsetToGeoCoords(double dx, double dy, double azimuth, const GeoCoord
 
 // Metres along the grid's X and Y axes from the origin to a position: the exact inverse of
 // offsetToLatLong (the geodesic inverse from the origin, its length split along and across the
-// grid azimuth), so a position made from an offset gives that offset back.
+// grid azimuth), so a position made from an offset gives that offset back. Throws GeographicErr
+// for a latitude outside [-90, 90].
 void latLongToOffset(double latitude, double longitude, double azimuth, const GeoCoords& origin, double& dx,
                      double& dy);
 
