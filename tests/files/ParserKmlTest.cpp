@@ -253,7 +253,7 @@ TEST(KmlReader, WhatIsNotASurveyDocumentIsPassedOver)
 {
     EXPECT_FALSE(read("<kml><Folder/></kml>").hasSurveyDocument);
     const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n");
-    for (const std::string& name : {"surface grid x", "Surface Grid X ", "Top Grid X"}) {
+    for (const char* name : {"surface grid x", "Surface Grid X ", "Top Grid X"}) {
         const std::string renamed = gridLines(name, "X:0", "X:50", "3,45,0\n3,44.9,0\n");
         EXPECT_FALSE(read(surveyDocument(renamed)).gridX.present) << name;
     }
