@@ -3,7 +3,7 @@
 #include "files/KmlWriter.h"
 #include "files/ParserKml.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,8 @@
 // The KML reader: loading a KML survey document and reading it whole into a checked KmlReading.
 #include "files/ParserKml.h"
 
-#include "model/Utility.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
 
 #include <QFileInfo>
 #include <QString>

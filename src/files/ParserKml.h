@@ -2,7 +2,7 @@
 
 #include "model/Anomaly.h"
 #include "model/Cube.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 
 #include <QString>

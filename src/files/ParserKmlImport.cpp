@@ -3,8 +3,9 @@
 #include "files/ParserKml.h"
 
 #include "files/KmlWriter.h"
-#include "model/Utility.h"
-#include "model/Utils.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 #include "platform/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>

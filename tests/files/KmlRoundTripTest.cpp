@@ -2,9 +2,10 @@
 #include "files/KmlWriter.h"
 #include "files/ParserKml.h"
 #include "model/Anomaly.h"
-#include "model/Kelvergrid.h"
-#include "model/Utility.h"
-#include "model/Utils.h"
+#include "model/KelverGrid.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 #include <gtest/gtest.h>
 
