@@ -24,6 +24,7 @@
 
 class GraphPage;
 class History;
+struct KmlOutcome;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -166,8 +167,7 @@ public:
 
     // --- Survey files (MainFormFiles.cpp) ------------------------------------------------------
     // Opens a survey file, chosen in a dialog when `path` is empty (UTF-8). By its extension: a
-    // positions CSV (".csv"), a Google Earth document (".kml", not yet supported), otherwise a
-    // survey file. A file that cannot be opened leaves the open survey, its history and the
+    // positions CSV (".csv"), a Google Earth document (".kml"), otherwise a survey file. A file that cannot be opened leaves the open survey, its history and the
     // commands as they were; every failure is shown.
     void openSurveyFile(const std::string& path);
     // Writes the survey folder (".tom", ".txt", ".kml", ".gpx" named after the grid name) into
@@ -182,10 +182,23 @@ public:
     // replaced, errors pass to the caller.
     bool readSurveyFile(const std::string& path);
     bool importCsv(const std::string& path);
+    // A Google Earth document as a new survey; unlike the other readers it keeps the history, so
+    // that Undo takes the opening back.
+    bool openKml(const std::string& path);
+    // File / Import positions from kml: moves the loaded survey's electrodes and target box to the
+    // positions of a KML document; a refused file changes nothing.
+    void Importpositionsfromkml1Click();
+    // A read KML document applied: the state before recorded, then grid, survey-grid dialog,
+    // target box and its visibility, the views, the state after; the reader's note shown.
+    void applyKmlOutcome(KmlOutcome& outcome);
+    // Logs and shows why a KML document was not applied.
+    void reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome);
     void connectFileCommands();
     // The first steps of every open that replaces the survey: history, file caption, Creation tab,
     // map state, the grid model's receivers and dipoles.
     void resetSurveyForOpen(const std::string& path);
+    // Of those, the ones that leave the survey and its history alone.
+    void resetViewsForOpen(const std::string& path);
     // The target box and its six edits and check box, keeping the box's values exactly.
     void showTargetBox(const Anomaly& target);
 

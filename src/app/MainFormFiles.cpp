@@ -1,11 +1,12 @@
 // Opening and saving surveys: the open dialog, the command line, dropped files, the positions CSV
-// import and the saved survey folder.
+// and KML imports and the saved survey folder.
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
 #include "files/GpxWriter.h"
 #include "files/KmlWriter.h"
+#include "files/ParserKml.h"
 #include "files/ParserCsv.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
@@ -82,6 +83,7 @@ void TMainForm::connectFileCommands()
     command(ui->SaveGridAction, "SaveGridActionExecute", &TMainForm::SaveGridActionExecute);
     command(ui->Saveas1, "Saveas1Click", &TMainForm::Saveas1Click);
     command(ui->LoadgridAction, "LoadgridActionExecute", &TMainForm::LoadgridActionExecute);
+    command(ui->Importpositionsfromkml1, "Importpositionsfromkml1Click", &TMainForm::Importpositionsfromkml1Click);
 }
 
 void TMainForm::SaveGridActionExecute()
@@ -123,14 +125,10 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         return;
 
     const std::string extension = pathExtension(path);
-    if (extension == ".kml") {
-        // Opening a Google Earth document as a survey comes with the KML import.
-        prompt().showMessage(QStringLiteral("Google Earth files (*.kml) cannot be opened yet: %1")
-                                 .arg(QString::fromStdString(path)));
-        return;
-    }
     try {
-        const bool opened = extension == ".csv" ? importCsv(path) : readSurveyFile(path);
+        const bool opened = extension == ".kml"   ? openKml(path)
+                            : extension == ".csv" ? importCsv(path)
+                                                  : readSurveyFile(path);
         // A refused file has been reported and left everything as it was.
         if (!opened)
             return;
@@ -152,10 +150,15 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
 void TMainForm::resetSurveyForOpen(const std::string& path)
 {
     history->clear();
+    resetViewsForOpen(path);
+    gridModel.clearGrid();
+}
+
+void TMainForm::resetViewsForOpen(const std::string& path)
+{
     ui->filePath->setText(QString::fromStdString(path));
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
     shownImages.clear();
-    gridModel.clearGrid();
     // The map fits the new grid when it is next shown.
     mapOrigin[0] = 20.0;
     mapOrigin[1] = 20.0;
@@ -205,6 +208,88 @@ bool TMainForm::readSurveyFile(const std::string& path)
     // That refresh parses the origin back from its shorter text; the stored one stays.
     dialog.values.origin = document.dialog.origin;
     return true;
+}
+
+namespace {
+
+char kmlDecimalSeparator()
+{
+    const QString separator = numbertext::userDecimalSeparator();
+    return separator.size() == 1 && separator.front().unicode() < 0x80 ? static_cast<char>(separator.front().unicode())
+                                                                       : '.';
+}
+
+} // namespace
+
+bool TMainForm::openKml(const std::string& path)
+{
+    KmlOutcome outcome = ParserKml::openKmlProject(QString::fromStdString(path), anomaly, kmlDecimalSeparator());
+    if (!outcome.applied()) {
+        reportKmlFailure("openKml", path, outcome);
+        return false;
+    }
+    resetViewsForOpen(path);
+    applyKmlOutcome(outcome);
+    return true;
+}
+
+void TMainForm::Importpositionsfromkml1Click()
+{
+    const QString chosen = prompt().openFileName(QString(), {QStringLiteral("Google earth file (*.kml)")});
+    if (chosen.isEmpty())
+        return;
+    ui->PageControl1->setCurrentWidget(ui->CreationTbs);
+    if (!SurveyGridForm)
+        return;
+    KmlOutcome outcome = ParserKml::importPositionsFromKml(chosen, gridModel, SurveyGridForm->values, anomaly,
+                                                           kmlDecimalSeparator());
+    if (!outcome.applied()) {
+        reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
+        return;
+    }
+    applyKmlOutcome(outcome);
+    NorvaneLogger::info() << "Importpositionsfromkml1Click : " << chosen.toStdString() << std::endl;
+}
+
+void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
+{
+    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << std::endl;
+    prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
+}
+
+void TMainForm::applyKmlOutcome(KmlOutcome& outcome)
+{
+    TSurveyGridForm& dialog = *SurveyGridForm;
+    // The states before and after, so that Undo takes back exactly this and Redo brings it back.
+    // A program without a grid has nothing to go back to: its history stays empty, as after an
+    // open.
+    const bool undoable = gridCreated;
+    if (undoable)
+        history->record(gridModel);
+
+    dialog.values = outcome.values;
+    dialog.FormShow();
+    createGridFromSurveyForm(false);
+    gridModel.assignKeepingDrawer(std::move(outcome.grid));
+    gridCreated = true;
+    showTargetBox(outcome.target);
+
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    grid->setEnabled(true);
+    gridModel.rebuildGrid();
+    setAllCellSizes(grid->columnWidthAt(0));
+    grid->invalidate();
+    refreshSelectionPanel();
+    updateGpsOption();
+    // That refresh parses the origin back from its shorter text; the file's one stays.
+    dialog.values.origin = outcome.values.origin;
+
+    if (undoable)
+        history->record(gridModel);
+    ui->UndoButton->setEnabled(history->canUndo());
+    ui->RedoButton->setEnabled(history->canRedo());
+    if (!outcome.message.isEmpty())
+        prompt().showMessage(outcome.message);
 }
 
 void TMainForm::showTargetBox(const Anomaly& target)

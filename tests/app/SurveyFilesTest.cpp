@@ -1,5 +1,6 @@
 #include "GridViewFixture.h"
 
+#include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "model/Electrode.h"
 #include "model/Geodesy.h"
@@ -18,7 +19,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -473,19 +476,6 @@ TEST_F(SurveyFilesTest, ABadFileLeavesAProgramWithoutAGridWithoutOne)
     EXPECT_TRUE(ui().filePath->text().isEmpty());
 }
 
-TEST_F(SurveyFilesTest, KmlFilesSayTheyCannotBeOpenedYet)
-{
-    buildSurvey();
-    const Snapshot before = snapshot();
-    const QString path = folder.path() + QStringLiteral("/survey.kml");
-    ASSERT_TRUE(writeRaw(path, "<?xml version=\"1.0\"?><kml/>"));
-    openFromCommandLine(path);
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("cannot be opened yet")))
-        << prompt.messages.front().toStdString();
-    expectUnchanged(before);
-}
-
 TEST_F(SurveyFilesTest, TheExtensionAloneChoosesTheReader)
 {
     buildSurvey();
@@ -731,3 +721,283 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         EXPECT_EQ(nonEmptyCells(), cells) << "no cell holds anything else";
     }
 }
+
+// --- Google Earth documents ---------------------------------------------------------------------
+
+namespace {
+
+// Where every electrode of a survey stands: (receiver 0 / dipole 1, id, electrode, col, row).
+using ElectrodeCells = std::vector<std::tuple<int, std::int32_t, int, double, double>>;
+
+ElectrodeCells cellsOf(const KelverGrid& grid)
+{
+    ElectrodeCells cells;
+    for (const Kelver& k : grid.getKelvers())
+        for (int e = 0; e < 3; ++e)
+            if (k.electrode(e).isPlaced())
+                cells.emplace_back(0, k.getId(), e, roundToNearest(k.electrode(e).getX()),
+                                   roundToNearest(k.electrode(e).getY()));
+    for (const CurrentDipole& d : grid.getDipoles())
+        for (int e = 0; e < 2; ++e)
+            if (d.electrode(e).isPlaced())
+                cells.emplace_back(1, d.getId(), e, roundToNearest(d.electrode(e).getX()),
+                                   roundToNearest(d.electrode(e).getY()));
+    return cells;
+}
+
+double metresBetween(const GeoCoords& a, const GeoCoords& b)
+{
+    double s = 0;
+    wgs84Geodesic().Inverse(a.Latitude(), a.Longitude(), b.Latitude(), b.Longitude(), s);
+    return s;
+}
+
+} // namespace
+
+class KmlFilesTest : public SurveyFilesTest {
+protected:
+    // The survey of buildSurvey, saved; the path of the KML the save wrote beside the survey file.
+    QString exportedKml(const QString& where = QStringLiteral("export"))
+    {
+        buildSurvey();
+        const QString tom = saveAs(makeFolder(where));
+        const QString kml = QFileInfo(tom).path() + QStringLiteral("/Site A.kml");
+        EXPECT_TRUE(QFileInfo::exists(kml));
+        EXPECT_TRUE(prompt.messages.empty());
+        return kml;
+    }
+
+    void importKml(const QString& path)
+    {
+        prompt.paths.push_back(path);
+        ui().Importpositionsfromkml1->trigger();
+    }
+
+    // Grid, dialog values and target box, as the KML carries them.
+    struct Shown {
+        ElectrodeCells cells;
+        std::int32_t columns = 0;
+        std::int32_t rows = 0;
+        SurveyGridValues values;
+        std::string name;
+        // The target box as its edits show it: the file holds it in whole metres of the grid.
+        std::vector<QString> targetFields;
+        bool showTarget = false;
+    };
+    Shown shownSurvey()
+    {
+        return {cellsOf(model()),          model().getSizeX(),
+                model().getSizeY(),        dialog->values,
+                dialog->values.parameters.nameText(),
+                {ui().XAnomalyEdit->text(), ui().YAnomalyEdit->text(), ui().WidthAnomalyEdit->text(),
+                 ui().HeightAnomalyEdit->text(), ui().DepthAnomalyEdit->text(), ui().TopAnomalyEdit->text()},
+                ui().ShowAnomalyCheckBox->isChecked()};
+    }
+    void expectSameSurvey(const Shown& expected)
+    {
+        const Shown now = shownSurvey();
+        EXPECT_EQ(now.cells, expected.cells);
+        EXPECT_EQ(now.columns, expected.columns);
+        EXPECT_EQ(now.rows, expected.rows);
+        EXPECT_EQ(grid()->colCount(), expected.columns);
+        EXPECT_EQ(grid()->rowCount(), expected.rows);
+        EXPECT_EQ(now.values.sizeX, expected.values.sizeX);
+        EXPECT_EQ(now.values.sizeY, expected.values.sizeY);
+        EXPECT_EQ(now.values.spacingX, expected.values.spacingX);
+        EXPECT_EQ(now.values.spacingY, expected.values.spacingY);
+        EXPECT_EQ(now.values.azimuth, expected.values.azimuth);
+        // Six decimals of a degree: about 0.1 m.
+        EXPECT_LT(metresBetween(now.values.origin, expected.values.origin), 0.2);
+        EXPECT_LT(metresBetween(model().getOrigin(), expected.values.origin), 0.2);
+        EXPECT_EQ(now.name, expected.name);
+        EXPECT_EQ(now.targetFields, expected.targetFields);
+        EXPECT_EQ(now.showTarget, expected.showTarget);
+    }
+};
+
+TEST_F(KmlFilesTest, AnExportedKmlOpensAsTheSurveyByEveryWayIn)
+{
+    enum class Way { CommandLine, Drop, OpenDialog };
+    for (const Way way : {Way::CommandLine, Way::Drop, Way::OpenDialog}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        open();
+        prompt.messages.clear();
+        const QString kml = exportedKml();
+        const Shown saved = shownSurvey();
+        ASSERT_EQ(saved.cells.size(), 5u);
+
+        freshProgram();
+        switch (way) {
+        case Way::CommandLine:
+            openFromCommandLine(kml);
+            break;
+        case Way::Drop:
+            drop({kml});
+            break;
+        case Way::OpenDialog:
+            prompt.paths.push_back(kml);
+            ui().LoadgridAction->trigger();
+            break;
+        }
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        // A program that had no survey has nothing to undo.
+        expectOpened(kml);
+        expectSameSurvey(saved);
+        EXPECT_EQ(dui().GridNameEdt->text(), "Site A");
+        // The box comes back in whole metres of the grid.
+        EXPECT_EQ(main->anomaly.getX(), 13);
+        EXPECT_EQ(main->anomaly.getY(), 3);
+        EXPECT_EQ(main->anomaly.getShow(), 1);
+    }
+}
+
+TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
+{
+    const QString kml = exportedKml();
+    const Shown saved = shownSurvey();
+    // Another survey open: a bigger grid with one more receiver.
+    dialog->values.sizeX = 9;
+    main->createGridFromSurveyForm(true);
+    choose(PlacementMode::Kelver);
+    dblClick(7, 3);
+    const Shown edited = shownSurvey();
+    ASSERT_EQ(edited.cells.size(), 8u);
+    const std::size_t undoBefore = History::instance()->undoCount();
+
+    openFromCommandLine(kml);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    expectSameSurvey(saved);
+    EXPECT_EQ(ui().filePath->text(), kml);
+    EXPECT_TRUE(ui().UndoButton->isEnabled());
+    EXPECT_FALSE(ui().RedoButton->isEnabled());
+    EXPECT_EQ(History::instance()->undoCount(), undoBefore + 2);
+
+    ui().UndoButton->trigger();
+    EXPECT_EQ(cellsOf(model()), edited.cells);
+    EXPECT_EQ(model().getSizeX(), 10);
+    EXPECT_EQ(grid()->colCount(), 10);
+    EXPECT_EQ(dialog->values.sizeX, 9u);
+    EXPECT_TRUE(ui().RedoButton->isEnabled());
+
+    ui().RedoButton->trigger();
+    EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_EQ(grid()->colCount(), saved.columns);
+    EXPECT_EQ(dialog->values.sizeX, saved.values.sizeX);
+    EXPECT_FALSE(ui().RedoButton->isEnabled());
+}
+
+TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
+{
+    const QString kml = exportedKml();
+    const Shown saved = shownSurvey();
+    // The receiver's P1 and the dipole's CA moved, the target box moved, a grid spacing changed.
+    const auto& [kind, id, electrode, p1Col, p1Row] = saved.cells.front();
+    ASSERT_EQ(kind, 0);
+    ASSERT_EQ(electrode, 0);
+    ASSERT_TRUE(model().moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
+    ASSERT_TRUE(model().moveElectrode(4, 2, 1, 5, 1, ElectrodeType::CA));
+    main->pushUndoSnapshot();
+    ui().XAnomalyEdit->setText(QStringLiteral("40"));
+    ui().ShowTargetAction->setChecked(false);
+    const ElectrodeCells moved = cellsOf(model());
+    ASSERT_NE(moved, saved.cells);
+    ui().PageControl1->setCurrentIndex(1);
+    const std::size_t undoBefore = History::instance()->undoCount();
+    const QString path = ui().filePath->text();
+
+    importKml(kml);
+    ASSERT_FALSE(prompt.dialogs.empty());
+    EXPECT_EQ(prompt.dialogs.back(), " | Google earth file (*.kml)");
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+    expectSameSurvey(saved);
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), std::set<int>{2}) << "survey numbers stay";
+    EXPECT_EQ(ui().filePath->text(), path) << "the survey stays the one loaded";
+    EXPECT_EQ(History::instance()->undoCount(), undoBefore + 2);
+
+    ui().UndoButton->trigger();
+    EXPECT_EQ(cellsOf(model()), moved);
+    ui().RedoButton->trigger();
+    EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_FALSE(ui().RedoButton->isEnabled());
+}
+
+TEST_F(KmlFilesTest, ImportCancelledChangesNothing)
+{
+    buildSurvey();
+    ui().PageControl1->setCurrentIndex(1);
+    const Snapshot before = snapshot();
+    ui().Importpositionsfromkml1->trigger();
+    EXPECT_EQ(prompt.dialogs.size(), 1u);
+    EXPECT_TRUE(prompt.messages.empty());
+    expectUnchanged(before);
+}
+
+TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
+{
+    const std::string good = readRaw(exportedKml(QStringLiteral("good")));
+    ASSERT_NE(good.find("<coordinates>"), std::string::npos);
+    // The first receiver electrode's point at a longitude out of range.
+    std::string badNumber = good;
+    const std::size_t point = badNumber.find("<coordinates>") + 13;
+    badNumber.replace(point, badNumber.find("</coordinates>", point) - point, "1e400,45,0");
+    // The same survey turned by 30 degrees.
+    KelverGrid turned;
+    turned.createGrid(7, 6, 50, 50, makeGeoCoords(45.1, 3.9), 30);
+    ASSERT_TRUE(turned.addKelver(2, 3, {1}));
+    const std::string turnedKml = buildKmlDocument(KmlSurvey{turned, Anomaly(), false, QStringLiteral("T"), {}}, 0);
+
+    // One more edit, so that the history has something to lose.
+    choose(PlacementMode::Kelver);
+    dblClick(5, 3);
+    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    const Snapshot before = snapshot();
+    const Shown shownBefore = shownSurvey();
+
+    const QString loadError = QStringLiteral("Error load xml file");
+    struct Case {
+        const char* what;
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+        QString message;
+        bool imported; // through Import positions from kml, otherwise opened
+    };
+    const Case cases[] = {
+        {"not XML", "text.kml", std::string("Kelve\n"), loadError, false},
+        {"cut in the middle", "cut.kml", good.substr(0, good.size() / 2), loadError, false},
+        {"missing", "missing.kml", std::nullopt, loadError, false},
+        {"a number out of range", "range.kml", badNumber, fileError(), false},
+        {"not XML, imported", "text.kml", std::string("Kelve\n"), loadError, true},
+        {"missing, imported", "missing.kml", std::nullopt, loadError, true},
+        {"a number out of range, imported", "range.kml", badNumber, fileError(), true},
+        {"another orientation, imported", "turned.kml", turnedKml,
+         QString::fromUtf8("The grid orientation of the imported file (30°) must be the same as that of the loaded "
+                           "grid (0°)."),
+         true},
+    };
+    const QString bad = makeFolder(QStringLiteral("bad"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.messages.clear();
+        const QString path = bad + QLatin1Char('/') + QLatin1String(c.name);
+        if (c.content) {
+            ASSERT_TRUE(writeRaw(path, *c.content));
+        }
+        if (c.imported)
+            importKml(path);
+        else
+            openFromCommandLine(path);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front(), c.message);
+        expectUnchanged(before);
+        expectSameSurvey(shownBefore);
+    }
+    // A folder named like a KML file.
+    prompt.messages.clear();
+    const QString folderKml = makeFolder(QStringLiteral("folder.kml"));
+    drop({folderKml});
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), loadError);
+    expectUnchanged(before);
+}
+
