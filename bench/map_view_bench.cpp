@@ -2,7 +2,7 @@
 // and a zoom step at the largest zoom. Goals: under 50 ms each; the map's memory under 4 x the
 // decoded image (counter "rssPerImage").
 #include "map/MapSurvey.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "view/SatelliteMapView.h"
 
 #include <QApplication>

@@ -3,7 +3,9 @@
 #include "map/MapDrop.h"
 
 #include "model/GridCell.h"
-#include "model/Utility.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "model/Anomaly.h"
 #include "model/CellTable.h"
 #include "model/Electrode.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 
 #include <QString>

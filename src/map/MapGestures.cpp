@@ -1,7 +1,9 @@
 // Selection, drag, pan and move-all on the satellite map.
 #include "map/MapGestures.h"
 
-#include "model/Utility.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 RepaintThrottle::RepaintThrottle(Clock c) : clock(std::move(c)), last(clock()) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/MapViewState.h"
-#include "model/Geocoordinate.h"
+#include "model/GeoCoords.h"
 
 #include <chrono>
 #include <functional>

@@ -2,8 +2,10 @@
 #include "map/MapImagePlanner.h"
 
 #include "map/MapViewState.h"
-#include "model/Kelvergrid.h"
-#include "model/Utility.h"
+#include "model/KelverGrid.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 // Planning, downloading and caching of the map's background images.
 #include "map/MapImageSource.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 #include "map/PngCheck.h"
 #include "platform/Settings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Anomaly.h"
-#include "model/Geocoordinate.h"
+#include "model/GeoCoords.h"
 #include "model/SurveyGridValues.h"
 
 class KelverGrid;

@@ -3,8 +3,8 @@
 #include "map/MapViewState.h"
 
 #include "model/GridCell.h"
-#include "model/Kelvergrid.h"
-#include "model/Utility.h"
+#include "model/KelverGrid.h"
+#include "model/Geodesy.h"
 
 #include <cmath>
 #include <limits>

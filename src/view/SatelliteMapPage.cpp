@@ -2,7 +2,7 @@
 #include "view/SatelliteMapPage.h"
 
 #include "map/MapSurvey.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "platform/NumberText.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // The satellite map widget: background image, markers, mouse and wheel.
 #include "view/SatelliteMapView.h"
 
-#include "logging/Utilslogs.h"
+#include "logging/NorvaneLogger.h"
 #include "map/MapSurvey.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "platform/Prompt.h"
 
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "map/MapImageSource.h"
 #include "map/NetworkMapFetcher.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/PngFixture.h"
 
 #include <QCoreApplication>

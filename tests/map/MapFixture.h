@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/MapViewState.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/HeadlessSurface.h"
 
 #include <gtest/gtest.h>

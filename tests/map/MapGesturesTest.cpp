@@ -1,7 +1,9 @@
 #include "MapFixture.h"
 
 #include "map/MapGestures.h"
-#include "model/Utility.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridGeometry.h"
 
 TEST_F(MapTest, SelectHitsLeftAndTopEdgesButNotRightAndBottom)
 {

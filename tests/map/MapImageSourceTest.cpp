@@ -1,5 +1,5 @@
 #include "map/MapImageSource.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/PngFixture.h"
 
 #include <QDir>

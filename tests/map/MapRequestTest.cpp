@@ -1,10 +1,10 @@
 #include "map/MapImagePlanner.h"
 #include "map/MapRequest.h"
 #include "map/PngCheck.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/PngFixture.h"
 
-#include "model/Utility.h"
+#include "model/Geodesy.h"
 
 #include <QLocale>
 #include <QUrlQuery>

@@ -1,5 +1,5 @@
 #include "map/MapSurvey.h"
-#include "model/Kelvergrid.h"
+#include "model/KelverGrid.h"
 #include "support/PngFixture.h"
 #include "support/ScriptedPrompt.h"
 #include "view/SatelliteMapPage.h"
