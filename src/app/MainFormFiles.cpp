@@ -16,6 +16,8 @@
 #include "platform/Prompt.h"
 #include "platform/widgets/StringGrid.h"
 
+#include "view/SatelliteMapPage.h"
+
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
@@ -154,16 +156,9 @@ void TMainForm::resetSurveyForOpen(const std::string& path)
     history->clear();
     ui->filePath->setText(QString::fromStdString(path));
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    shownImages.clear();
     gridModel.clearGrid();
     // The map fits the new grid when it is next shown.
-    mapOrigin[0] = 20.0;
-    mapOrigin[1] = 20.0;
-    mapScroll[0] = 0.0;
-    mapScroll[1] = 0.0;
-    panStart[0] = 0.0;
-    panStart[1] = 0.0;
-    pixelsPerMetre = 0.0;
+    mapPage->view().resetView();
 }
 
 bool TMainForm::readSurveyFile(const std::string& path)

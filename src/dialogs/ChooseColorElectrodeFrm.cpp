@@ -121,6 +121,12 @@ void TChooseColorElectrodeFrm::paintPanel(int index)
     panel->setPalette(p);
 }
 
+MarkerColours TChooseColorElectrodeFrm::markerColours() const
+{
+    return MarkerColours{colorV, borderColorV, selectedColorV, colorI, borderColorI,
+                         selectedColorI, colorIPole, borderColorIPole, selectedColorIPole};
+}
+
 void TChooseColorElectrodeFrm::resetAll()
 {
     static const ColourValue defaults[9] = {0xFFFFFF, 0x800000, 0x800000, 0xFFFFFF, 0x0000FF,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/MarkerColours.h"
 #include "platform/ColourText.h"
 
 #include <QDialog>
@@ -30,6 +31,8 @@ public:
     void readSettings(const SettingsStore& store);
     void writeSettings(SettingsStore& store) const;
 
+    // The nine colours as the map draws them.
+    MarkerColours markerColours() const;
     // The nine members in their default colours.
     void resetAll();
     // The colour chooser the edit buttons open, at the colour it last returned (black at first);
