@@ -9,7 +9,7 @@ packages=(
   libgeographiclib-dev libtinyxml2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-  libxml2-utils poppler-utils
+  libxml2-utils poppler-utils zlib1g-dev
 )
 
 missing=()

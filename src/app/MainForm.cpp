@@ -14,6 +14,8 @@
 #include "platform/widgets/AppStyle.h"
 #include "platform/SettingsStore.h"
 
+#include "view/SatelliteMapPage.h"
+
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
@@ -88,10 +90,13 @@ TMainForm::TMainForm(QWidget* parent)
         windowFont.setPointSize(8);
         setFont(windowFont);
         buildCommandTable();
+        buildMapPage();
 
         prepareLogFolder();
         purgeOldLogs(logFolder);
         writeStartLines();
+        // The settings may hold the map service's access key.
+        restrictSettingsFile();
         readSettings(SettingsStore());
         applyStartBounds();
         enableByTag(false, 1);
@@ -102,6 +107,7 @@ TMainForm::TMainForm(QWidget* parent)
         connectSheetCommands();
         connectExportCommands();
         connectFileCommands();
+        connectMapCommands();
         TimerLog->start();
         Timer1->start();
         startUpdateChecks();
@@ -287,6 +293,7 @@ void TMainForm::FormCloseQuery(bool& canClose)
     writeSettings(store);
     if (!store.sync())
         prompt().showMessage(QStringLiteral("The settings could not be written to %1.").arg(store.fileName()));
+    restrictSettingsFile();
     canClose = true;
 }
 
@@ -444,6 +451,8 @@ void TMainForm::PageControl1Change()
         refreshSelectionPanel();
     else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
         graphPage->pageShown();
+    else if (ui->PageControl1->currentWidget() == ui->satelliteMap)
+        rebuildMap();
     else if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
         summarySheet.refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowPlacement.h"
+#include "map/MapSurvey.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/CellCanvas.h"
@@ -25,6 +26,8 @@
 class GraphPage;
 class History;
 struct KmlOutcome;
+class SatelliteMapPage;
+class TChooseColorElectrodeFrm;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -60,13 +63,14 @@ inline constexpr int baseCellSize = 32;
 //   MainFormSheets.cpp    the View Sheet tab: sheet printing, sheet exports, separator menu
 //   MainFormExport.cpp    the position exports and View on Google Earth
 //   MainFormGraph.cpp     the View report point Graph tab
+//   MainFormMap.cpp       the Satellite map tab, its commands, and the survey as the map sees it
 // A Qt menu item is the action it shows: the items linked to an action carry the action's name
 // (`CreateGridAction` is the "Create grid" item), the others their own (`Saveas1`). Each
 // toolbar button is an action of its own named after the button (`UndoButton`), which triggers
 // the command's action, so that the toolbar and the menus can be enabled apart. The "tag"
 // property of an item or button is its enabling tag; "elevation" on the two View on Google
 // Earth actions tells them apart.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private MapSurvey {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -226,6 +230,15 @@ public:
     void ExportPositionsKelveViewerClick();
     void ExportPosKNClick();
 
+    // --- Satellite map (MainFormMap.cpp) --------------------------------------------------------
+    // Markers and background anew from the survey, in the dialog's colours.
+    void rebuildMap();
+    void Colorelectrodeonsatellitemap1Click();
+    void Showmapfolder1Click();
+    // One zoom step of the map page.
+    void zoomMap(bool in);
+    SatelliteMapPage* satelliteMapPage() const { return mapPage; }
+
     // The print set-up step before a sheet prints: true to print on the printer as it was set.
     // By default the print dialog; tests put their own step here.
     std::function<bool(QPrinter&)> printDialogRunner;
@@ -233,26 +246,15 @@ public:
     // Runs the survey-number dialog modally; tests put their own driver here.
     std::function<void(TSurveyNumberFrm&)> surveyNumberDialogRunner;
 
+    // Runs the marker-colour dialog modally and gives its result; tests put their own driver here.
+    std::function<int(TChooseColorElectrodeFrm&)> colourDialogRunner;
+
     // --- State ---------------------------------------------------------------------------------
     KelverGrid gridModel;
     bool gridCreated = false;
-    std::int32_t mapImageLeft = 0;
-    std::int32_t mapImageTop = 0;
     double gridZoomFactor = 1.0;
     std::int32_t gridZoomIndex = 3;
     Anomaly anomaly;
-    std::int32_t selectedMarker[3] = {-1, -1, -1};
-    std::int32_t moveAllStart[2] = {0, 0};
-    std::vector<std::pair<std::int32_t, std::int32_t>> markerOwners[3];
-    std::vector<QString> shownImages;
-    std::int32_t markerSize = 10;
-    double pixelsPerMetre = 0.0;
-    double mapOrigin[2] = {20.0, 20.0};
-    double mapScroll[2] = {0.0, 0.0};
-    double panStart[2] = {0.0, 0.0};
-    std::map<int, std::vector<QString>> plannedImages;
-    std::vector<QString> pendingDownloads;
-    std::int32_t lastMapRepaintTick = 0;
     std::int32_t hoverCol = -1;
     std::int32_t hoverRow = -1;
     bool hoverPending = false;
@@ -309,6 +311,17 @@ private:
     void connectExportCommands();
     // MainFormGraph.cpp
     void setupGraphPage();
+    // MainFormMap.cpp: the tab's page and its commands.
+    void buildMapPage();
+    void connectMapCommands();
+    // The survey as the map sees it (MapSurvey).
+    bool hasGrid() const override;
+    const KelverGrid& grid() const override;
+    const SurveyGridValues& gridValues() const override;
+    const Anomaly& target() const override;
+    void applyDrop(const MapDropOutcome& outcome) override;
+    void moveOrigin(const GeoCoords& origin) override;
+    void recordMove() override;
     // The grid name stored by the survey-grid dialog; empty before the dialog exists.
     QString storedGridName() const;
     // After undo or redo: the string grid's size and headers and the survey-grid dialog's values
@@ -332,6 +345,10 @@ private:
     void startUpdateChecks();
     QNetworkAccessManager* network = nullptr;
     UpdateCheckRunner* updateRunner = nullptr;
+    // The Satellite map tab's page; owned by the tab.
+    SatelliteMapPage* mapPage = nullptr;
+    // The grid values the map reads before the survey-grid dialog exists.
+    SurveyGridValues noGridValues;
 };
 
 // The program's main window, set while it exists.

@@ -17,6 +17,8 @@
 #include "platform/Prompt.h"
 #include "platform/widgets/StringGrid.h"
 
+#include "view/SatelliteMapPage.h"
+
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
@@ -158,15 +160,8 @@ void TMainForm::resetViewsForOpen(const std::string& path)
 {
     ui->filePath->setText(QString::fromStdString(path));
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    shownImages.clear();
     // The map fits the new grid when it is next shown.
-    mapOrigin[0] = 20.0;
-    mapOrigin[1] = 20.0;
-    mapScroll[0] = 0.0;
-    mapScroll[1] = 0.0;
-    panStart[0] = 0.0;
-    panStart[1] = 0.0;
-    pixelsPerMetre = 0.0;
+    mapPage->view().resetView();
 }
 
 bool TMainForm::readSurveyFile(const std::string& path)

@@ -165,11 +165,12 @@ void TMainForm::setAllCellSizes(int size)
 
 void TMainForm::ZoomInActionExecute()
 {
-    // The map zooms itself on its page.
     if (ui->PageControl1->currentIndex() == 0)
         zoomGridIn();
     else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
         graphPage->zoomIn();
+    else if (ui->PageControl1->currentWidget() == ui->satelliteMap)
+        zoomMap(true);
 }
 
 void TMainForm::ZoomOutActionExecute()
@@ -178,6 +179,8 @@ void TMainForm::ZoomOutActionExecute()
         zoomGridOut();
     else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)
         graphPage->zoomOut();
+    else if (ui->PageControl1->currentWidget() == ui->satelliteMap)
+        zoomMap(false);
 }
 
 void TMainForm::SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers)

@@ -1,9 +1,11 @@
 // The selection panel under the survey grid, its two strips and the survey-number edits.
 #include "app/MainForm.h"
 
-#include "platform/UserNumberText.h"
 #include "dialogs/SurveyNumberFrm.h"
 #include "logging/NorvaneLogger.h"
+#include "map/MapDrop.h"
+#include "platform/UserNumberText.h"
+#include "view/SatelliteMapPage.h"
 
 #include "ui_MainForm.h"
 
@@ -135,31 +137,21 @@ void TMainForm::refreshDipoleStrip()
 
 void TMainForm::refreshMapElectrodeText()
 {
-    int list = 0;
-    while (list < 3 && selectedMarker[list] == -1)
-        ++list;
-    if (list == 3)
+    const MapViewState& map = satelliteMapPage()->view().viewState();
+    const int list = map.selectedList();
+    if (list < 0)
         return;
-    const std::int32_t marker = selectedMarker[list];
-    if (marker < 0 || static_cast<std::size_t>(marker) >= markerOwners[list].size())
+    const auto& owners = map.owners[static_cast<std::size_t>(list)];
+    const std::size_t marker = static_cast<std::size_t>(map.selected[static_cast<std::size_t>(list)]);
+    if (marker >= owners.size())
         return;
-    const auto [id, electrode] = markerOwners[list][static_cast<std::size_t>(marker)];
     // The map's markers are rebuilt when its tab is shown; until then a holder may be gone.
-    Electrode e;
-    if (list == 0) {
-        if (gridModel.getKelverIndex(id) < 0)
-            return;
-        e = gridModel.getKelverById(id).getElectrode(electrode);
-    } else {
-        if (gridModel.getDipoleIndex(id) < 0)
-            return;
-        e = gridModel.getDipoleById(id).getElectrode(electrode);
-    }
-    const QString text = e.getCoordinateText(gridModel.getSpacingX(), gridModel.getSpacingY(), gridModel.getOrigin(),
-                                             gridModel.getAzimuth(), false);
-    // The label lives on the satellite-map tab.
-    if (auto* label = findChild<QLabel*>(QStringLiteral("electrodeLatLong")))
-        label->setText(text);
+    const MarkerOwner owner = owners[marker];
+    if ((list == receiverMarkers ? gridModel.getKelverIndex(owner.holderId) : gridModel.getDipoleIndex(owner.holderId)) < 0)
+        return;
+    const Electrode e = markerElectrode(gridModel, list, owner);
+    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(
+        gridModel.getSpacingX(), gridModel.getSpacingY(), gridModel.getOrigin(), gridModel.getAzimuth(), false));
 }
 
 void TMainForm::clearDipoleTexts()

@@ -7,3 +7,9 @@
 
 // The text stored under `name`; empty when it is not set. Nothing has a built-in value.
 QString settingText(const QString& name);
+
+// The file that holds the settings.
+QString settingsFileName();
+// Makes the settings file readable and writable by its owner only (it holds the map service's
+// access key); nothing when it does not exist.
+void restrictSettingsFile();

@@ -31,6 +31,10 @@ protected:
         savedAppData = qgetenv("APPDATA");
         hadAppData = qEnvironmentVariableIsSet("APPDATA");
         qputenv("APPDATA", appDataFolder().toUtf8());
+        // The map's image cache lies in the user's cache folder.
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cacheFolder().toUtf8());
         History::instance()->clear();
         coordinateFormat = 0;
         setCellSize(baseCellSize, baseCellSize);
@@ -45,10 +49,15 @@ protected:
             qputenv("APPDATA", savedAppData);
         else
             qunsetenv("APPDATA");
+        if (hadCache)
+            qputenv("XDG_CACHE_HOME", savedCache);
+        else
+            qunsetenv("XDG_CACHE_HOME");
     }
 
     QString settingsFolder() const { return folder.path() + QStringLiteral("/settings"); }
     QString appDataFolder() const { return folder.path() + QStringLiteral("/appdata"); }
+    QString cacheFolder() const { return folder.path() + QStringLiteral("/cache"); }
     QString settingsFile() const { return settingsFolder() + QStringLiteral("/Norvane/Pelorix.ini"); }
 
     // Creates the windows in the program's order.
@@ -97,4 +106,6 @@ protected:
 private:
     QByteArray savedAppData;
     bool hadAppData = false;
+    QByteArray savedCache;
+    bool hadCache = false;
 };

@@ -1,0 +1,131 @@
+// The satellite map on the offscreen platform: first paint of a 2 km grid with its cached image,
+// and a zoom step at the largest zoom. Goals: under 50 ms each; the map's memory under 4 x the
+// decoded image (counter "rssPerImage").
+#include "map/MapSurvey.h"
+#include "model/KelverGrid.h"
+#include "view/SatelliteMapView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+class BenchSurvey : public MapSurvey {
+public:
+    bool hasGrid() const override { return true; }
+    const KelverGrid& grid() const override { return model; }
+    const SurveyGridValues& gridValues() const override { return values; }
+    const Anomaly& target() const override { return box; }
+    void applyDrop(const MapDropOutcome&) override {}
+    void moveOrigin(const GeoCoords&) override {}
+    void recordMove() override {}
+    KelverGrid model;
+    SurveyGridValues values;
+    Anomaly box;
+};
+
+class OfflineFetcher : public MapFetcher {
+public:
+    void fetch(const QUrl&, std::function<void(FetchResult)> done) override { done({false, {}, QStringLiteral("offline")}); }
+};
+
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+struct Scene {
+    QTemporaryDir dir;
+    BenchSurvey survey;
+
+    Scene()
+    {
+        // 2 km by 1 km, 200 receivers.
+        survey.model.createGrid(201, 101, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+        for (int i = 0; i < 200; ++i)
+            survey.model.addKelver(2 + (i % 50) * 4, 3 + (i / 50) * 20, {1});
+        for (const auto& [level, request] : planMapImages(survey.model)) {
+            QImage image(request.imageSide(), request.imageSide(), QImage::Format_RGB32);
+            image.fill(QColor(40, 120, 60));
+            image.save(dir.path() + QLatin1Char('/') + cacheFileName(request), "PNG");
+        }
+    }
+    std::unique_ptr<SatelliteMapView> view()
+    {
+        MapServiceSettings service;
+        service.host = QStringLiteral("127.0.0.1:1");
+        service.key = QStringLiteral("K");
+        auto map = std::make_unique<SatelliteMapView>(
+            survey, std::make_unique<MapImageSource>(service, MapImageCache(dir.path()), std::make_unique<OfflineFetcher>()));
+        map->resize(1535, 470);
+        return map;
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_FirstPaintWithCachedImage(benchmark::State& state)
+{
+    Scene& s = scene();
+    QPixmap target(1535, 470);
+    // The memory one map takes, measured once before the timed runs.
+    const double before = residentBytes();
+    auto first = s.view();
+    first->rebuild();
+    first->render(&target);
+    const double grown = residentBytes() - before;
+    const double held = static_cast<double>(first->backgroundImage().sizeInBytes());
+    first.reset();
+    for (auto _ : state) {
+        auto map = s.view();
+        map->rebuild();
+        map->render(&target);
+        benchmark::DoNotOptimize(map->backgroundImage().constBits());
+    }
+    state.counters["imageBytes"] = held;
+    state.counters["rssPerImage"] = held > 0 ? grown / held : 0.0;
+}
+BENCHMARK(BM_FirstPaintWithCachedImage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ZoomStepAtTheLargestZoom(benchmark::State& state)
+{
+    Scene& s = scene();
+    auto map = s.view();
+    map->rebuild();
+    for (int i = 0; i < 200; ++i)
+        map->zoomIn();
+    QPixmap target(1535, 470);
+    for (auto _ : state) {
+        map->zoomIn();
+        map->render(&target);
+    }
+    state.counters["pixelsPerMetre"] = map->viewState().pixelsPerMetre;
+}
+BENCHMARK(BM_ZoomStepAtTheLargestZoom)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,126 @@
+// The Satellite map tab: its page, its commands, and the open survey as the map reads and changes it.
+#include "app/MainForm.h"
+
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "dialogs/SurveyGridForm.h"
+#include "map/MapDrop.h"
+#include "map/MapImageSource.h"
+#include "map/NetworkMapFetcher.h"
+#include "model/History.h"
+#include "platform/NumberText.h"
+#include "platform/Prompt.h"
+#include "platform/SlotGuard.h"
+#include "platform/widgets/StringGrid.h"
+#include "view/SatelliteMapPage.h"
+
+#include "ui_MainForm.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+void TMainForm::buildMapPage()
+{
+    auto source = std::make_unique<MapImageSource>(MapServiceSettings::fromSettings(), MapImageCache(),
+                                                   std::make_unique<NetworkMapFetcher>());
+    mapPage = new SatelliteMapPage(*this, std::move(source), ui->satelliteMap);
+    auto* layout = new QVBoxLayout(ui->satelliteMap);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mapPage);
+    colourDialogRunner = [](TChooseColorElectrodeFrm& dialog) { return dialog.exec(); };
+}
+
+void TMainForm::connectMapCommands()
+{
+    connect(ui->Colorelectrodeonsatellitemap1, &QAction::triggered, this, [this] {
+        runGuarded("Colorelectrodeonsatellitemap1Click", [this] { Colorelectrodeonsatellitemap1Click(); });
+    });
+    connect(ui->Showmapfolder1, &QAction::triggered, this,
+            [this] { runGuarded("Showmapfolder1Click", [this] { Showmapfolder1Click(); }); });
+}
+
+void TMainForm::rebuildMap()
+{
+    if (ChooseColorElectrodeFrm)
+        mapPage->view().setColours(ChooseColorElectrodeFrm->markerColours());
+    mapPage->view().rebuild();
+}
+
+void TMainForm::zoomMap(bool in)
+{
+    if (in)
+        mapPage->view().zoomIn();
+    else
+        mapPage->view().zoomOut();
+}
+
+void TMainForm::Colorelectrodeonsatellitemap1Click()
+{
+    if (!ChooseColorElectrodeFrm)
+        return;
+    if (colourDialogRunner(*ChooseColorElectrodeFrm) == QDialog::Accepted)
+        mapPage->view().setColours(ChooseColorElectrodeFrm->markerColours());
+}
+
+void TMainForm::Showmapfolder1Click()
+{
+    // The folder is made when missing; a shell that cannot open it is not reported.
+    const QString folder = mapPage->view().imageSource().cache().folder();
+    if (!folder.isEmpty())
+        prompt().openWithShell(folder);
+}
+
+// --- The survey as the map sees it ---------------------------------------------------------------
+
+bool TMainForm::hasGrid() const
+{
+    return gridCreated && gridModel.getSizeX() >= 2 && gridModel.getSizeY() >= 2;
+}
+
+const KelverGrid& TMainForm::grid() const
+{
+    return gridModel;
+}
+
+const SurveyGridValues& TMainForm::gridValues() const
+{
+    return SurveyGridForm ? SurveyGridForm->values : noGridValues;
+}
+
+const Anomaly& TMainForm::target() const
+{
+    return anomaly;
+}
+
+void TMainForm::applyDrop(const MapDropOutcome& outcome)
+{
+    // The state before the first edit, so that the drop can be undone.
+    if (history->isEmpty())
+        pushUndoSnapshot();
+    if (SurveyGridForm)
+        SurveyGridForm->values = outcome.values;
+    gridModel.assignKeepingDrawer(outcome.grid);
+    gridModel.rebuildGrid();
+    alignViewsWithModel();
+    anomaly = outcome.target;
+    // The edits show the moved box with two decimals; a changed text stores that value back.
+    ui->XAnomalyEdit->setText(numbertext::pattern(outcome.target.getX(), 2));
+    ui->YAnomalyEdit->setText(numbertext::pattern(outcome.target.getY(), 2));
+    ui->SurveyGridStringGrid->invalidate();
+    pushUndoSnapshot();
+}
+
+void TMainForm::moveOrigin(const GeoCoords& origin)
+{
+    if (history->isEmpty())
+        pushUndoSnapshot();
+    // Cells and grid positions stay: only the origin moves, in the model and the dialog's values.
+    if (SurveyGridForm)
+        SurveyGridForm->values.origin = origin;
+    gridModel.setOrigin(origin);
+    refreshSelectionPanel();
+}
+
+void TMainForm::recordMove()
+{
+    pushUndoSnapshot();
+}

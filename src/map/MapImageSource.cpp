@@ -1,0 +1,96 @@
+// Planning, downloading and caching of the map's background images.
+#include "map/MapImageSource.h"
+
+#include "logging/NorvaneLogger.h"
+#include "map/PngCheck.h"
+#include "platform/Settings.h"
+
+#include <QPointer>
+
+MapImageSource::MapImageSource(MapServiceSettings settings, MapImageCache cache, std::unique_ptr<MapFetcher> f,
+                               QObject* parent)
+    : QObject(parent), service(std::move(settings)), imageCache(std::move(cache)), fetcher(std::move(f))
+{
+}
+
+MapImageSource::~MapImageSource() = default;
+
+std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int viewWidth, int viewHeight,
+                                                  double pixelsPerMetre)
+{
+    const MapPlan plan = planMapImages(grid);
+    for (const auto& [level, request] : plan) {
+        const QString name = cacheFileName(request);
+        if (!name.isEmpty() && !imageCache.contains(name))
+            startDownload(request, name);
+    }
+    const std::optional<int> level = shownLevel(plan, viewZoomLevel(grid, viewWidth, viewHeight, pixelsPerMetre));
+    if (!level)
+        return std::nullopt;
+    return plan.at(*level);
+}
+
+QString MapImageSource::statusText() const
+{
+    if (!service.isComplete())
+        return QStringLiteral("No satellite image: set mapServiceHost and mapServiceKey in %1.")
+            .arg(settingsFileName());
+    return lastError;
+}
+
+void MapImageSource::discardBroken(const QString& cacheName)
+{
+    imageCache.discard(cacheName);
+    if (refetched.contains(cacheName)) {
+        failed.insert(cacheName);
+        lastError = QStringLiteral("The map image %1 cannot be read.").arg(cacheName);
+    } else {
+        refetched.insert(cacheName);
+    }
+}
+
+void MapImageSource::startDownload(const MapRequest& request, const QString& name)
+{
+    // An image of no pixels cannot be fetched.
+    if (!service.isComplete() || !fetcher || request.side < 1 || pending.contains(name) || failed.contains(name))
+        return;
+    const QUrl url = requestUrl(service, request);
+    if (!url.isValid()) {
+        failed.insert(name);
+        lastError = QStringLiteral("The map service address is not valid.");
+        return;
+    }
+    pending.insert(name);
+    ++started;
+    QPointer<MapImageSource> self(this);
+    fetcher->fetch(url, [self, request, name](FetchResult result) {
+        if (self)
+            self->finish(request, name, std::move(result));
+    });
+}
+
+void MapImageSource::finish(const MapRequest& request, const QString& name, FetchResult result)
+{
+    pending.remove(name);
+    QString error;
+    if (!result.ok) {
+        error = withoutKey(result.error, service.key);
+    } else {
+        const std::optional<PngSize> size = checkPng(result.body);
+        if (!size)
+            error = QStringLiteral("the answer is no whole PNG image");
+        else if (size->width != request.imageSide() || size->height != request.imageSide())
+            error = QStringLiteral("the image is %1 x %2 pixels, not %3 x %3")
+                        .arg(size->width)
+                        .arg(size->height)
+                        .arg(request.imageSide());
+        else if (QString writeError; !imageCache.store(name, result.body, &writeError))
+            error = QStringLiteral("the image cannot be written: ") + writeError;
+    }
+    if (!error.isEmpty()) {
+        failed.insert(name);
+        lastError = QStringLiteral("Map image %1: %2").arg(request.zoom).arg(error);
+        NorvaneLogger::error() << "map image " << name.toStdString() << " : " << error.toStdString() << std::endl;
+    }
+    emit downloadFinished();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "map/MapFetcher.h"
+#include "map/MapImageCache.h"
+#include "map/MapImagePlanner.h"
+#include "map/MapRequest.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class KelverGrid;
+
+// Where the map's background images come from: plans the images of the grid, fetches every
+// planned image missing from the cache, writes what arrives into the cache and says which image
+// a view shows. A request that failed in any way is not asked again in this run.
+class MapImageSource : public QObject {
+    Q_OBJECT
+public:
+    MapImageSource(MapServiceSettings settings, MapImageCache cache, std::unique_ptr<MapFetcher> fetcher,
+                   QObject* parent = nullptr);
+    ~MapImageSource() override;
+
+    // Plans for the grid, starts the missing downloads and gives the image the view shows.
+    std::optional<MapRequest> refresh(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre);
+
+    const MapImageCache& cache() const { return imageCache; }
+    const MapServiceSettings& settings() const { return service; }
+    // What the status line says: the missing settings, or the last failure; empty when all is well.
+    QString statusText() const;
+    // A cache file that does not decode: deleted, and fetched again once in this run.
+    void discardBroken(const QString& cacheName);
+
+    bool isPending(const QString& cacheName) const { return pending.contains(cacheName); }
+    bool hasFailed(const QString& cacheName) const { return failed.contains(cacheName); }
+    int downloadsStarted() const { return started; }
+
+signals:
+    // A download ended, well or not: the view refreshes its background.
+    void downloadFinished();
+
+private:
+    void startDownload(const MapRequest& request, const QString& name);
+    void finish(const MapRequest& request, const QString& name, FetchResult result);
+
+    MapServiceSettings service;
+    MapImageCache imageCache;
+    std::unique_ptr<MapFetcher> fetcher;
+    QSet<QString> pending;
+    QSet<QString> failed;
+    QSet<QString> refetched;
+    QString lastError;
+    int started = 0;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "map/MapDrop.h"
+#include "map/MapGestures.h"
+#include "map/MapImageSource.h"
+#include "map/MapViewState.h"
+#include "map/MarkerColours.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class MapSurvey;
+
+// The satellite map: the background image of the level that suits the scale, drawn only where it
+// is visible, and the electrode markers over it; the mouse selects and drops markers, pans the
+// map or moves the whole grid, Ctrl + wheel zooms. It scrolls by itself (no scroll area).
+class SatelliteMapView : public QWidget {
+    Q_OBJECT
+public:
+    SatelliteMapView(MapSurvey& survey, std::unique_ptr<MapImageSource> source, QWidget* parent = nullptr);
+    ~SatelliteMapView() override;
+
+    // Markers anew from the survey (fitting the scale when none is set); clears the selection.
+    void rebuild();
+    // Center map: the grid back at its start position at the current zoom.
+    void centre();
+    // A survey was opened: no background, and the next rebuild fits the new grid.
+    void resetView();
+    void zoomIn();
+    void zoomOut();
+
+    void setTool(MapTool tool);
+    MapTool tool() const { return activeTool; }
+    void setColours(const MarkerColours& colours);
+
+    const MapViewState& viewState() const { return state; }
+    MapImageSource& imageSource() { return *source; }
+    // The cache file shown, empty when none; the decoded image is kept while it is shown.
+    const QString& shownImage() const { return shownName; }
+    const QImage& backgroundImage() const { return image; }
+    QRect backgroundRect() const { return imageRect; }
+    // The electrode of the selected marker, if any.
+    bool selectedElectrode(Electrode& electrode) const;
+    QString statusText() const { return status; }
+    // Replaces the repaint clock (tests).
+    void setRepaintClock(RepaintThrottle::Clock clock);
+
+signals:
+    // The marker selection changed (the selection panel follows).
+    void selectionChanged();
+    // A select-tool release: the info strip shows what it did (hidden for NoMarker).
+    void dropped(const MapDropOutcome& outcome);
+    void statusChanged(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshImages();
+    void layoutImage();
+    void clearImage();
+    void afterZoom();
+    void updateStatus();
+
+    MapSurvey& survey;
+    std::unique_ptr<MapImageSource> source;
+    MapViewState state;
+    RepaintThrottle throttle;
+    MapTool activeTool = MapTool::Select;
+    MarkerColours colours;
+    QImage image;
+    QString shownName;
+    QRect imageRect;
+    QString status;
+    bool dragging = false;
+    bool markerMoved = false;
+    int wheelSteps = 0;
+};

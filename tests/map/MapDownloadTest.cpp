@@ -1,0 +1,259 @@
+#include "map/MapImageSource.h"
+#include "map/NetworkMapFetcher.h"
+#include "model/KelverGrid.h"
+#include "support/PngFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A loopback HTTP server whose answer to each GET the test decides.
+class TestServer : public QObject {
+public:
+    using Handler = std::function<void(QTcpSocket*, const QUrl&)>;
+
+    explicit TestServer(Handler h) : handler(std::move(h))
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    const int end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const QList<QByteArray> line = buffer->left(buffer->indexOf("\r\n")).split(' ');
+                    const QByteArray head = buffer->left(end);
+                    buffer->clear();
+                    ++gets;
+                    if (head.contains("User-Agent: Mozilla/5.0"))
+                        ++withUserAgent;
+                    handler(socket, QUrl(QString::fromLatin1(line.value(1))));
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+
+    static void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                      const QByteArray& extra = {}, bool withLength = true)
+    {
+        QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nConnection: close\r\n" + extra;
+        if (withLength)
+            out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "\r\n" + body;
+        socket->write(out);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    Handler handler;
+    int gets = 0;
+    int withUserAgent = 0;
+};
+
+int sideOf(const QUrl& url)
+{
+    const QString size = QUrlQuery(url).queryItemValue(QStringLiteral("size"));
+    return size.left(size.indexOf(QLatin1Char(','))).toInt();
+}
+
+QByteArray pngFor(const QUrl& url)
+{
+    const int side = sideOf(url) * 2;
+    return pngfixture::makePng(side, side);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MapDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid.createGrid(11, 6, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+        levels = static_cast<int>(planMapImages(grid).size());
+    }
+
+    std::unique_ptr<MapImageSource> sourceFor(const TestServer& server, int timeoutMs = 5000, qint64 cap = 0)
+    {
+        MapServiceSettings service;
+        service.scheme = QStringLiteral("http");
+        service.host = server.host();
+        service.key = QStringLiteral("SECRET-KEY");
+        auto fetcher = std::make_unique<NetworkMapFetcher>();
+        fetcher->setTimeout(timeoutMs);
+        if (cap)
+            fetcher->setSizeCap(cap);
+        auto source = std::make_unique<MapImageSource>(service, MapImageCache(dir.path() + QStringLiteral("/maps")),
+                                                       std::move(fetcher));
+        QObject::connect(source.get(), &MapImageSource::downloadFinished, [this] { ++finished; });
+        return source;
+    }
+    QStringList cached() const { return QDir(dir.path() + QStringLiteral("/maps")).entryList(QDir::Files); }
+
+    QTemporaryDir dir;
+    KelverGrid grid;
+    int finished = 0;
+    int levels = 0;
+};
+
+} // namespace
+
+TEST_F(MapDownloadTest, ServedImagesAreCachedAndNotFetchedAgain)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", pngFor(url)); });
+    auto source = sourceFor(server);
+    const int planned = static_cast<int>(planMapImages(grid).size());
+    source->refresh(grid, 1535, 470, 5.0);
+    ASSERT_TRUE(waitFor([&] { return finished == planned; }));
+    EXPECT_EQ(server.gets, planned);
+    EXPECT_EQ(server.withUserAgent, planned);
+    EXPECT_EQ(cached().size(), planned);
+    EXPECT_TRUE(source->statusText().isEmpty()) << source->statusText().toStdString();
+    source->refresh(grid, 1535, 470, 5.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.gets, planned);
+}
+
+TEST_F(MapDownloadTest, FaultsFailOnceAndAreNotRetriedInTheRun)
+{
+    struct Fault {
+        const char* what;
+        TestServer::Handler handler;
+    };
+    const Fault faults[] = {
+        {"404", [](QTcpSocket* s, const QUrl&) { TestServer::reply(s, "404 Not Found", "no such map"); }},
+        {"Invalid key", [](QTcpSocket* s, const QUrl&) { TestServer::reply(s, "200 OK", "Invalid key"); }},
+        {"short body with length",
+         [](QTcpSocket* s, const QUrl& url) {
+             const QByteArray png = pngFor(url);
+             QByteArray out = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png.size()) + "\r\n\r\n";
+             s->write(out + png.left(png.size() / 2));
+             s->disconnectFromHost();
+         }},
+        {"short body without length",
+         [](QTcpSocket* s, const QUrl& url) {
+             const QByteArray png = pngFor(url);
+             TestServer::reply(s, "200 OK", png.left(png.size() / 2), {}, false);
+         }},
+        {"redirect",
+         [](QTcpSocket* s, const QUrl& url) {
+             TestServer::reply(s, "302 Found", {}, "Location: " + url.toEncoded() + "&again=1\r\n");
+         }},
+        {"claims 30000 x 30000",
+         [](QTcpSocket* s, const QUrl&) { TestServer::reply(s, "200 OK", pngfixture::makePng(2, 2, 0, 30000, 30000)); }},
+    };
+    for (const Fault& f : faults) {
+        QTemporaryDir fresh;
+        dir.swap(fresh);
+        finished = 0;
+        TestServer server(f.handler);
+        auto source = sourceFor(server);
+        source->refresh(grid, 1535, 470, 5.0);
+        ASSERT_TRUE(waitFor([&] { return finished == levels; })) << f.what;
+        EXPECT_EQ(server.gets, levels) << f.what << ": one GET per image, no loop";
+        source->refresh(grid, 1535, 470, 5.0);
+        source->refresh(grid, 1535, 470, 0.3);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(server.gets, levels) << f.what << ": no retry in the run";
+        EXPECT_TRUE(cached().isEmpty()) << f.what;
+        EXPECT_FALSE(source->statusText().isEmpty()) << f.what;
+        EXPECT_FALSE(source->statusText().contains(QStringLiteral("SECRET"))) << f.what;
+
+        finished = 0;
+        auto restarted = sourceFor(server);
+        restarted->refresh(grid, 1535, 470, 5.0);
+        ASSERT_TRUE(waitFor([&] { return finished == levels; })) << f.what;
+        EXPECT_EQ(server.gets, 2 * levels) << f.what << ": tried again after a restart";
+    }
+}
+
+TEST_F(MapDownloadTest, AStallEndsAtTheTimeOutWhileTheEventLoopRuns)
+{
+    std::vector<QPointer<QTcpSocket>> held;
+    TestServer server([&](QTcpSocket* s, const QUrl&) { held.emplace_back(s); });
+    auto source = sourceFor(server, 300);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    source->refresh(grid, 1535, 470, 5.0);
+    ASSERT_TRUE(waitFor([&] { return finished == levels; }));
+    EXPECT_GE(ticks, 5) << "the UI timer kept ticking during the stall";
+    EXPECT_TRUE(cached().isEmpty());
+    EXPECT_FALSE(source->statusText().isEmpty());
+}
+
+TEST_F(MapDownloadTest, AnEndlessBodyIsCutAtTheCap)
+{
+    TestServer server([](QTcpSocket* s, const QUrl&) {
+        s->write("HTTP/1.1 200 OK\r\n\r\n");
+        auto* pump = new QTimer(s);
+        QObject::connect(pump, &QTimer::timeout, s, [s] {
+            if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < (1 << 20))
+                s->write(QByteArray(256 * 1024, 'x'));
+        });
+        pump->start(1);
+    });
+    auto source = sourceFor(server, 20000, 2 * 1024 * 1024);
+    source->refresh(grid, 1535, 470, 5.0);
+    ASSERT_TRUE(waitFor([&] { return finished == levels; }, 15000));
+    EXPECT_TRUE(cached().isEmpty());
+    EXPECT_TRUE(source->statusText().contains(QStringLiteral("larger"))) << source->statusText().toStdString();
+}
+
+TEST_F(MapDownloadTest, AnswersInReversedOrder)
+{
+    std::vector<std::pair<QPointer<QTcpSocket>, QUrl>> held;
+    TestServer server([&](QTcpSocket* s, const QUrl& url) { held.emplace_back(s, url); });
+    KelverGrid large;
+    large.createGrid(101, 51, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+    const int planned = static_cast<int>(planMapImages(large).size());
+    ASSERT_GE(planned, 2);
+    auto source = sourceFor(server);
+    source->refresh(large, 1535, 470, 1.0);
+    ASSERT_TRUE(waitFor([&] { return static_cast<int>(held.size()) == planned; }));
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        TestServer::reply(it->first, "200 OK", pngFor(it->second));
+    ASSERT_TRUE(waitFor([&] { return finished == planned; }));
+    EXPECT_EQ(cached().size(), planned);
+    EXPECT_TRUE(source->statusText().isEmpty()) << source->statusText().toStdString();
+}
+
+TEST_F(MapDownloadTest, DestroyingTheSourceWithDownloadsInFlightIsSafe)
+{
+    std::vector<QPointer<QTcpSocket>> held;
+    TestServer server([&](QTcpSocket* s, const QUrl&) { held.emplace_back(s); });
+    {
+        auto source = sourceFor(server);
+        source->refresh(grid, 1535, 470, 5.0);
+        waitFor([&] { return static_cast<int>(held.size()) == levels; }, 2000);
+    }
+    for (auto& s : held) {
+        if (s)
+            TestServer::reply(s, "200 OK", "late");
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(finished, 0);
+}

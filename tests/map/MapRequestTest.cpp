@@ -1,0 +1,145 @@
+#include "map/MapImagePlanner.h"
+#include "map/MapRequest.h"
+#include "map/PngCheck.h"
+#include "model/KelverGrid.h"
+#include "support/PngFixture.h"
+
+#include "model/Geodesy.h"
+
+#include <QLocale>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+TEST(MapRequest, QueryCacheNameAndAddress)
+{
+    const MapRequest r{45.1234, -2.3456, 16, 960, 2};
+    EXPECT_EQ(imageQuery(r), QStringLiteral("size=960,960@2x&type=sat&center=45.123400,-2.345600&zoom=16&format=png"));
+    EXPECT_EQ(cacheFileName(r),
+              QStringLiteral("size=960,960@2x&type=sat&center=45.123400,-2.345600&zoom=16&format=png.png"));
+    EXPECT_EQ(imageQuery({-33.8568, 151.2153, 15, 252, 2}),
+              QStringLiteral("size=252,252@2x&type=sat&center=-33.856800,151.215300&zoom=15&format=png"));
+
+    MapServiceSettings service;
+    service.host = QStringLiteral("maps.example.test:8443");
+    service.key = QStringLiteral("a+b&c=d/é");
+    const QUrl url = requestUrl(service, r);
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(url.port(), 8443);
+    EXPECT_EQ(url.path(), QStringLiteral("/staticmap/v5/map"));
+    const QString encoded = url.toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(encoded.contains(QStringLiteral("?size=960,960@2x&type=sat&center=45.123400,-2.345600&zoom=16&format=png&key=")))
+        << encoded.toStdString();
+    EXPECT_FALSE(encoded.contains(QStringLiteral("a+b&c"))) << "the key is percent-encoded";
+    EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded), service.key);
+    EXPECT_EQ(withoutKey(encoded, service.key).contains(QStringLiteral("key=***")), true);
+    EXPECT_FALSE(withoutKey(url.toString(), service.key).contains(QStringLiteral("b&c=d")));
+
+    EXPECT_FALSE(requestUrl(MapServiceSettings{}, r).isValid()) << "no host, no key, no address";
+}
+
+TEST(MapRequest, TextDoesNotFollowTheLocale)
+{
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+        if (std::setlocale(LC_NUMERIC, name))
+            break;
+    }
+    QLocale::setDefault(QLocale(QLocale::French));
+    EXPECT_EQ(imageQuery({45.1234, -2.3456, 16, 960, 2}),
+              QStringLiteral("size=960,960@2x&type=sat&center=45.123400,-2.345600&zoom=16&format=png"));
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(MapRequest, InvalidParametersGiveNoName)
+{
+    const MapRequest bad[] = {{45, 0, 12, 100, 2},  {45, 0, 21, 100, 2},         {45, 0, 16, 1921, 2},
+                              {91, 0, 16, 100, 2},  {std::nan(""), 0, 16, 10, 2}, {45, 0, 16, -1, 2}};
+    for (const MapRequest& r : bad) {
+        EXPECT_TRUE(imageQuery(r).isEmpty());
+        EXPECT_TRUE(cacheFileName(r).isEmpty());
+    }
+    EXPECT_TRUE(isSafeCacheFileName(QStringLiteral("size=1,1@2x&a.png")));
+    for (const char* name : {"../x.png", "a/b.png", "a b.png", "a.png.tmp", ".png", "a%2F.png"})
+        EXPECT_FALSE(isSafeCacheFileName(QString::fromLatin1(name))) << name;
+}
+
+TEST(MapPlanner, LevelsAndSidesPerExtent)
+{
+    struct Case {
+        double extent;
+        double latitude;
+        std::map<int, int> sides;
+    };
+    const Case cases[] = {{120, 0.0, {{20, 804}}},
+                          {500, 45.0, {{18, 1185}}},
+                          {1000, -33.9, {{15, 252}, {16, 505}, {17, 1010}}},
+                          {2500, 48.85, {{14, 398}, {15, 796}, {16, 1592}}},
+                          {40000, 0.0, {}},
+                          {0, 90.0, {{20, 0}}},
+                          {100, 90.0, {}}};
+    for (const Case& c : cases) {
+        std::map<int, int> sides;
+        for (const auto& [level, request] : planForExtent(c.extent, c.latitude, 0.0))
+            sides[level] = request.side;
+        EXPECT_EQ(sides, c.sides) << c.extent << " m at " << c.latitude;
+    }
+    EXPECT_EQ(planForExtent(6300, 80, 0).count(13), 1u);
+    EXPECT_EQ(planForExtent(6500, 80, 0).count(13), 0u);
+}
+
+class PlannerGrid : public ::testing::Test {
+protected:
+    KelverGrid grid;
+};
+
+TEST_F(PlannerGrid, ExtentsAndTheLevelShown)
+{
+    const GeoCoords origin = makeGeoCoords(45.0, 5.0);
+    grid.createGrid(11, 6, 10, 10, origin, 0);
+    GridGeoExtents e = gridGeoExtents(grid);
+    EXPECT_NEAR(e.width, 110, 0.5);
+    EXPECT_NEAR(e.height, 60, 0.5);
+    EXPECT_EQ(zoomLevelForExtent(e.extent()), 20);
+    grid.createGrid(11, 6, 10, 10, origin, 45);
+    e = gridGeoExtents(grid);
+    EXPECT_NEAR(e.width, 170 * std::sin(M_PI / 4), 0.8);
+    EXPECT_NEAR(e.height, 170 * std::sin(M_PI / 4), 0.8);
+
+    // Planning twice gives the same plan.
+    EXPECT_EQ(planMapImages(grid), planMapImages(grid));
+
+    EXPECT_EQ(viewZoomLevel(grid, 1535, 470, 0.5), 15);
+    EXPECT_EQ(viewZoomLevel(grid, 1535, 470, 3.0), 19);
+    EXPECT_EQ(viewZoomLevel(grid, 1535, 470, 0.0), 13);
+    EXPECT_EQ(viewZoomLevel(grid, 0, 470, 1.0), 20);
+
+    const MapPlan plan = planForExtent(2500, 48.85, 2.35);
+    EXPECT_EQ(shownLevel(plan, 15), 15);
+    EXPECT_EQ(shownLevel(plan, 19), 16);
+    EXPECT_EQ(shownLevel(plan, 13), 14);
+    EXPECT_EQ(shownLevel(MapPlan{}, 15), std::nullopt);
+}
+
+TEST(PngCheck, WholeFilesOnly)
+{
+    const QByteArray png = pngfixture::makePng(4, 3);
+    const auto size = checkPng(png);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 4);
+    EXPECT_EQ(size->height, 3);
+    EXPECT_FALSE(checkPng(png.left(png.size() - 1)));
+    EXPECT_FALSE(checkPng(png.left(40)));
+    EXPECT_FALSE(checkPng(QByteArray("Invalid key")));
+    QByteArray flipped = png;
+    flipped[40] = static_cast<char>(flipped[40] ^ 0x55);
+    EXPECT_FALSE(checkPng(flipped)) << "checksum";
+    const auto claimed = checkPng(pngfixture::makePng(2, 2, 0, 30000, 30000));
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->width, 30000);
+}
