@@ -282,12 +282,15 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
+    // Unsaved changes are never lost without a word; Cancel keeps the window open.
+    canClose = confirmUnsavedChanges();
+    if (!canClose)
+        return;
     flushLogQueue();
     SettingsStore store;
     writeSettings(store);
     if (!store.sync())
         prompt().showMessage(QStringLiteral("The settings could not be written to %1.").arg(store.fileName()));
-    canClose = true;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -220,6 +220,11 @@ void TSurveyGridForm::refreshOriginText()
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
 }
 
+QString TSurveyGridForm::nameBoxText() const
+{
+    return ui->GridNameEdt->text();
+}
+
 void TSurveyGridForm::GridNameEdtExit()
 {
     values.parameters.setName(ui->GridNameEdt->text().toStdString());

@@ -650,6 +650,8 @@ bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& promp
         prompt.showMessage(error);
         return false;
     }
-    prompt.openWithShell(path);
+    if (!prompt.openWithShell(path))
+        prompt.showMessage(QStringLiteral("No program on this computer opens KML files. The file was written to \"%1\".")
+                               .arg(QDir::toNativeSeparators(path)));
     return true;
 }

@@ -59,7 +59,7 @@ QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation
 QString runTemporaryFolder();
 
 // View on Google Earth: writes "Position.kml" into `folder` (the run's private temporary folder
-// when empty) with elevation when withElevation is 1, then opens it with the shell (whose result is
-// not examined). A failure, of the file or of building the document, is shown through `prompt` and
-// nothing is opened. True when the file was written.
+// when empty) with elevation when withElevation is 1, then opens it with the shell; when nothing
+// opens KML files the user is told so and where the file is. A failure, of the file or of building
+// the document, is shown through `prompt` and nothing is opened. True when the file was written.
 bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString());

@@ -843,13 +843,16 @@ TEST_F(KmlTest, ViewOnGoogleEarthWritesPositionKmlAndOpensIt)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-TEST_F(KmlTest, ViewOnGoogleEarthIgnoresTheShellResult)
+TEST_F(KmlTest, ViewOnGoogleEarthSaysWhenNoProgramOpensKml)
 {
     ScriptedPrompt prompt;
     prompt.shellResult = false;
     QTemporaryDir dir;
     EXPECT_TRUE(viewOnGoogleEarth(survey(), 0, prompt, dir.path()));
-    EXPECT_TRUE(prompt.messages.empty());
+    const QString path = QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("Position.kml")));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("No program"))) << prompt.messages[0].toStdString();
+    EXPECT_TRUE(prompt.messages[0].contains(path)) << prompt.messages[0].toStdString();
 }
 
 TEST_F(KmlTest, ViewOnGoogleEarthShowsAFailureAndOpensNothing)
