@@ -325,6 +325,8 @@ private:
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;
+    // The stored "Maximized": the window was maximised when it closed.
+    bool startMaximized = false;
     // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
     std::unique_ptr<QPrinter> printer;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.
