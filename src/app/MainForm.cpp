@@ -87,6 +87,8 @@ TMainForm::TMainForm(QWidget* parent)
         QFont windowFont = font();
         windowFont.setPointSize(8);
         setFont(windowFont);
+        // The file path line is as high as its text in this font.
+        ui->filePath->setFixedHeight(ui->filePath->fontMetrics().height() + 2);
         buildCommandTable();
 
         prepareLogFolder();

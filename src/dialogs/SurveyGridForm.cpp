@@ -11,6 +11,7 @@
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/TextFit.h"
 
 #include "ui_SurveyGridForm.h"
 
@@ -113,6 +114,14 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         connect(ui->OkSpeedButton, &QToolButton::clicked, this,
                 guarded("OkSpeedButtonClick", &TSurveyGridForm::OkSpeedButtonClick));
 
+        // The extents take room for a large grid's "25000 m" before the labels are fitted.
+        const QString sizeX = ui->GridSizeXLbl->text();
+        const QString sizeY = ui->GridSizeYLbl->text();
+        ui->GridSizeXLbl->setText(QStringLiteral("9999999 m"));
+        ui->GridSizeYLbl->setText(QStringLiteral("9999999 m"));
+        fitLabelsToText(this);
+        ui->GridSizeXLbl->setText(sizeX);
+        ui->GridSizeYLbl->setText(sizeY);
         FormCreate();
     } catch (...) {
         SurveyGridForm = nullptr;
