@@ -89,6 +89,8 @@ TMainForm::TMainForm(QWidget* parent)
         QFont windowFont = font();
         windowFont.setPointSize(8);
         setFont(windowFont);
+        // The file path line is as high as its text in this font.
+        ui->filePath->setFixedHeight(ui->filePath->fontMetrics().height() + 2);
         buildCommandTable();
         buildMapPage();
 
@@ -181,6 +183,9 @@ void TMainForm::readSettings(const SettingsStore& store)
     readInt("Left", [this](std::int32_t v) { startBounds.left = v; });
     readInt("Width", [this](std::int32_t v) { startBounds.width = v; });
     readInt("Height", [this](std::int32_t v) { startBounds.height = v; });
+    bool maximized = false;
+    if (store.readBool(QStringLiteral("Maximized"), maximized) == SettingsStore::Read::Ok)
+        startMaximized = maximized;
     gpsOption = 0;
     readInt("GPSOption", [this](std::int32_t v) { gpsOption = v; });
     applyGpsOption();
@@ -199,7 +204,13 @@ void TMainForm::readSettings(const SettingsStore& store)
 
 void TMainForm::writeSettings(SettingsStore& store)
 {
-    const QRect bounds = frameGeometry();
+    // A maximised window keeps the bounds it returns to, and says that it was maximised.
+    QRect bounds = frameGeometry();
+    if (isMaximized() && normalGeometry().isValid()) {
+        const QSize frame = frameGeometry().size() - size();
+        bounds = QRect(normalGeometry().topLeft(), normalGeometry().size() + frame);
+    }
+    store.writeBool(QStringLiteral("Maximized"), isMaximized());
     store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(sheetExporter.separator()));
     store.writeInt(QStringLiteral("Top"), bounds.top());
     store.writeInt(QStringLiteral("Left"), bounds.left());
@@ -220,6 +231,11 @@ void TMainForm::applyStartBounds()
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(screen->geometry());
     startBounds = keepOnDesktop(startBounds, desktop, screens);
+    // Never beyond what the screen leaves free of panels.
+    if (const QScreen* screen = QGuiApplication::screenAt(QPoint(startBounds.left, startBounds.top)))
+        startBounds = fitIntoArea(startBounds, screen->availableGeometry());
+    else if (const QScreen* primary = QGuiApplication::primaryScreen())
+        startBounds = fitIntoArea(startBounds, primary->availableGeometry());
     // The bounds are outer ones; the frame is taken off once it is known (first showing).
     move(startBounds.left, startBounds.top);
     resize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
@@ -265,6 +281,8 @@ void TMainForm::showEvent(QShowEvent* event)
     const QSize frame = frameGeometry().size() - size();
     if (frame.width() > 0 || frame.height() > 0)
         resize(std::max(startBounds.width - frame.width(), 1), std::max(startBounds.height - frame.height(), 1));
+    if (startMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     runGuarded("FormShow", [this] { FormShow(); });
 }
 
@@ -288,13 +306,16 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
+    // Unsaved changes are never lost without a word; Cancel keeps the window open.
+    canClose = confirmUnsavedChanges();
+    if (!canClose)
+        return;
     flushLogQueue();
     SettingsStore store;
     writeSettings(store);
     if (!store.sync())
         prompt().showMessage(QStringLiteral("The settings could not be written to %1.").arg(store.fileName()));
     restrictSettingsFile();
-    canClose = true;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

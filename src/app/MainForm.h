@@ -158,6 +158,8 @@ public:
     double getRemotePoleX() const;
     double getRemotePoleY() const;
     void pushUndoSnapshot();
+    // Before every edit of the model: the history keeps the state the edit starts from.
+    void recordBeforeEdit();
     void SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect);
     void highlightTargetCell(const CellRect& rect);
     void refreshSelectionPanel();
@@ -205,6 +207,14 @@ public:
     void resetViewsForOpen(const std::string& path);
     // The target box and its six edits and check box, keeping the box's values exactly.
     void showTargetBox(const Anomaly& target);
+    // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it
+    // was when last opened, saved or first created.
+    std::string surveyImage() const;
+    void markSurveySaved();
+    bool hasUnsavedChanges() const;
+    // Asks Save / Discard / Cancel when there are unsaved changes: true to go on (saved or
+    // discarded), false to keep things as they are.
+    bool confirmUnsavedChanges();
 
     // --- Summary sheets (MainFormSheets.cpp) ---------------------------------------------------
     void PrintElectrodeClick();
@@ -336,9 +346,13 @@ private:
     void clearDipoleTexts();
     void runSurveyNumberDialog(TSurveyNumberFrm& dialog);
 
+    // The survey when last opened, saved or first created (surveyImage()).
+    std::string savedImage;
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;
+    // The stored "Maximized": the window was maximised when it closed.
+    bool startMaximized = false;
     // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
     std::unique_ptr<QPrinter> printer;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.

@@ -257,6 +257,7 @@ void TMainForm::connectGridView()
 
 void TMainForm::ClearGridActionExecute()
 {
+    recordBeforeEdit();
     gridModel.clearGrid();
     clearKelverInfoStrip();
     clearDipoleInfoStrip();
@@ -265,6 +266,7 @@ void TMainForm::ClearGridActionExecute()
 
 void TMainForm::ClearAllKelveActionExecute()
 {
+    recordBeforeEdit();
     gridModel.clearAllKelvers();
     clearKelverInfoStrip();
     pushUndoSnapshot();
@@ -272,6 +274,7 @@ void TMainForm::ClearAllKelveActionExecute()
 
 void TMainForm::ClearAllIabDipActionExecute()
 {
+    recordBeforeEdit();
     gridModel.clearAllDipoles();
     clearDipoleInfoStrip();
     pushUndoSnapshot();
@@ -279,12 +282,14 @@ void TMainForm::ClearAllIabDipActionExecute()
 
 void TMainForm::ClearSelectedKelveExecute()
 {
+    recordBeforeEdit();
     gridModel.removeSelectedKelver();
     pushUndoSnapshot();
 }
 
 void TMainForm::ClearSelectedIabDipActionExecute()
 {
+    recordBeforeEdit();
     // A text that names no selected dipole (none shown, or typed) removes nothing.
     long long id = 0;
     const QString text = ui->SelectedDipInfoDipIdStaticText->currentText();
@@ -296,6 +301,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
 
 void TMainForm::Clearallselectedcurrentdipole1Click()
 {
+    recordBeforeEdit();
     gridModel.removeAllSelectedDipoles();
     pushUndoSnapshot();
 }

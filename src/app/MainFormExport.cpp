@@ -7,7 +7,6 @@
 #include "platform/Prompt.h"
 
 #include "ui_MainForm.h"
-#include "ui_SurveyGridForm.h"
 
 // The position exports of the Export menu and the two View on Google Earth commands. Each asks
 // through the prompt, writes its file whole or not at all, and shows a failure with the file and
@@ -36,7 +35,7 @@ QString TMainForm::storedGridName() const
 void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
 {
     // The document is named after the name edit as it reads now, stored or not.
-    const QString name = SurveyGridForm ? SurveyGridForm->ui->GridNameEdt->text() : QString();
+    const QString name = SurveyGridForm ? SurveyGridForm->nameBoxText() : QString();
     const int withElevation = sender->property("elevation").toInt();
     viewOnGoogleEarth(KmlSurvey{gridModel, anomaly, ui->ShowAnomalyCheckBox->isChecked(), name, kmlIconBase()},
                       withElevation, prompt());

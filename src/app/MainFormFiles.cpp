@@ -112,13 +112,16 @@ void TMainForm::openCommandLine(const QStringList& arguments)
 
 void TMainForm::openSurveyFile(const std::string& givenPath)
 {
+    // Replacing the survey would lose what was not saved.
+    if (!confirmUnsavedChanges())
+        return;
     std::string path = givenPath;
     if (path.empty()) {
         const QString chosen = prompt().openFileName(openDialogTitle, openDialogFilters());
         if (chosen.isEmpty())
             return;
         if (!QFileInfo::exists(chosen)) {
-            prompt().showMessage(errorFileText());
+            prompt().showError(errorFileText(), QStringLiteral("The file \"%1\" does not exist.").arg(chosen));
             return;
         }
         path = chosen.toStdString();
@@ -135,14 +138,15 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         if (!opened)
             return;
         enableByTag(true, 1);
+        markSurveySaved();
         NorvaneLogger::info() << "openSurveyFile : " << path << std::endl;
     } catch (const std::exception& e) {
         NorvaneLogger::error() << "openSurveyFile : " << path << " : " << e.what() << std::endl;
-        prompt().showMessage(fileErrorText());
+        prompt().showError(fileErrorText(), QString::fromUtf8(e.what()));
         enableByTag(false, 1);
     } catch (...) {
         NorvaneLogger::error() << "openSurveyFile : " << path << std::endl;
-        prompt().showMessage(fileErrorText());
+        prompt().showError(fileErrorText(), QStringLiteral("An unknown error stopped the reading."));
         enableByTag(false, 1);
     }
     ui->UndoButton->setEnabled(history->canUndo());
@@ -170,7 +174,7 @@ bool TMainForm::readSurveyFile(const std::string& path)
     SurveyReadResult result = ::readSurveyFile(path);
     if (!result.ok()) {
         NorvaneLogger::error() << "readSurveyFile : " << path << " : " << result.detail << std::endl;
-        prompt().showMessage(result.message());
+        prompt().showError(result.message(), QString::fromStdString(result.detail));
         return false;
     }
     SurveyDocument& document = *result.document;
@@ -309,7 +313,7 @@ bool TMainForm::importCsv(const std::string& path)
     ParserCsv parser;
     if (!parser.readFile(path)) {
         NorvaneLogger::error() << "importCsv : " << path << " : " << parser.errorString() << std::endl;
-        prompt().showMessage(errorFileText());
+        prompt().showError(errorFileText(), QString::fromStdString(parser.errorString()));
         return false;
     }
     const GridDefinition definition = parser.getGrid();
@@ -342,7 +346,7 @@ bool TMainForm::importCsv(const std::string& path)
         }
     } catch (const std::exception& e) {
         NorvaneLogger::error() << "importCsv : " << path << " : " << e.what() << std::endl;
-        prompt().showMessage(fileErrorText());
+        prompt().showError(fileErrorText(), QString::fromUtf8(e.what()));
         return false;
     }
 
@@ -423,7 +427,9 @@ void TMainForm::saveSurvey(const QString& path)
         prompt().showMessage(error);
         return false;
     };
-    const QString name = QString::fromStdString(gridName);
+    // Inside the documents the survey is named after the name box as it reads now, as the Google
+    // Earth commands name it.
+    const QString name = SurveyGridForm->nameBoxText();
     const bool complete =
         companion(paths.summary,
                   [&] {
@@ -446,5 +452,49 @@ void TMainForm::saveSurvey(const QString& path)
         return;
 
     // The program goes on from the saved file, with an empty history.
+    markSurveySaved();
     openSurveyFile(paths.survey);
+}
+
+std::string TMainForm::surveyImage() const
+{
+    if (!SurveyGridForm)
+        return {};
+    // What a save would keep, less the view's zoom.
+    SurveyDocument document;
+    document.dialog = SurveyGridForm->values;
+    document.model = gridModel;
+    document.target = anomaly;
+    try {
+        return writeSurveyBytes(document);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TMainForm::markSurveySaved()
+{
+    savedImage = surveyImage();
+}
+
+bool TMainForm::hasUnsavedChanges() const
+{
+    return gridCreated && surveyImage() != savedImage;
+}
+
+bool TMainForm::confirmUnsavedChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (prompt().askSaveChanges(QStringLiteral("The survey has changes that are not saved. Save them?"))) {
+    case Prompt::SaveChoice::Save:
+        saveSurvey(ui->filePath->text());
+        // A save that failed or was cancelled keeps the survey open.
+        return !hasUnsavedChanges();
+    case Prompt::SaveChoice::Discard:
+        return true;
+    case Prompt::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }

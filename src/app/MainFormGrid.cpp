@@ -87,7 +87,8 @@ void TMainForm::createGridFromSurveyForm(bool refreshPanel)
     const GeoCoords origin = dialog->getOrigin();
     const double azimuth = dialog->getAzimuth();
 
-    if (!gridCreated)
+    const bool firstGrid = !gridCreated;
+    if (firstGrid)
         gridModel.createGrid(columns, rows, spacingX, spacingY, origin, azimuth);
     else
         gridModel.resizeGrid(columns, rows, spacingX, spacingY, origin, azimuth);
@@ -103,12 +104,17 @@ void TMainForm::createGridFromSurveyForm(bool refreshPanel)
     enableByTag(true, 1);
     ui->UndoButton->setEnabled(history->canUndo());
     ui->RedoButton->setEnabled(history->canRedo());
+    // A new empty grid holds nothing to save yet.
+    if (firstGrid)
+        markSurveySaved();
 }
 
 void TMainForm::CreateGridActionExecute()
 {
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
     if (!SurveyGridForm)
+        return;
+    if (!confirmUnsavedChanges())
         return;
     const QRect bounds = frameGeometry();
     SurveyGridForm->move(bounds.left() + 12, bounds.top() + 12);
@@ -364,11 +370,16 @@ void TMainForm::pushUndoSnapshot()
     ui->RedoButton->setEnabled(history->canRedo());
 }
 
+void TMainForm::recordBeforeEdit()
+{
+    // The state before the edit, so that the first edit after opening, saving or undoing every
+    // step can be undone too.
+    history->recordBeforeEdit(gridModel);
+}
+
 void TMainForm::SurveyGridStringGridDblClick(int col, int row)
 {
-    // The state before the first edit, so that the first edit can be undone.
-    if (history->isEmpty())
-        pushUndoSnapshot();
+    recordBeforeEdit();
     const PlacementMode mode = getPlacementMode();
     const double c = col;
     const double r = row;

@@ -54,11 +54,11 @@ void TMainForm::refreshSelectionPanel()
 
     switch (getPlacementMode()) {
     case PlacementMode::Kelver:
-        ui->NextKelverIdKelverInputEdit->setText(QString::number(static_cast<std::uint32_t>(m.getNextKelverId())));
+        // Ids are signed: one below 0 read from a file is shown as it is, and reads back.
+        ui->NextKelverIdKelverInputEdit->setText(QString::number(m.getNextKelverId()));
         break;
     case PlacementMode::PotentialElectrode:
-        ui->NextKelverIdKelverInputEdit->setText(
-            QString::number(static_cast<std::uint32_t>(m.getCurrentKelverId())));
+        ui->NextKelverIdKelverInputEdit->setText(QString::number(m.getCurrentKelverId()));
         break;
     case PlacementMode::Pole:
     case PlacementMode::Dipole:
@@ -66,7 +66,7 @@ void TMainForm::refreshSelectionPanel()
     }
     ui->NextElectrodeEdit->setText(m.getNextPotentialElectrodeName());
     ui->NextCurrentElectrodeEdit->setText(m.getNextCurrentElectrodeName());
-    ui->NextDipoleIdInputEdit->setText(QString::number(static_cast<std::uint32_t>(m.getNextDipoleId())));
+    ui->NextDipoleIdInputEdit->setText(QString::number(m.getNextDipoleId()));
 
     ui->SelectedKRInfoKRIdStaticText->setText(m.getSelectedKRInfoKRId());
     ui->SelectedKRInfoP1XStaticText->setText(m.getSelectedKRInfoP1X());

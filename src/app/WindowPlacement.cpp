@@ -1,5 +1,7 @@
 #include "app/WindowPlacement.h"
 
+#include <algorithm>
+
 WindowBounds keepOnDesktop(WindowBounds b, QSize desktop, const std::vector<QRect>& screens)
 {
     const long long width = desktop.width();
@@ -20,5 +22,16 @@ WindowBounds keepOnDesktop(WindowBounds b, QSize desktop, const std::vector<QRec
         onScreen = onScreen || screen.intersects(titleBar);
     if (!screens.empty() && !onScreen)
         b.top = 0;
+    return b;
+}
+
+WindowBounds fitIntoArea(WindowBounds b, const QRect& area)
+{
+    if (area.isEmpty())
+        return b;
+    b.width = std::clamp(b.width, 1, area.width());
+    b.height = std::clamp(b.height, 1, area.height());
+    b.left = std::clamp(b.left, area.left(), area.left() + area.width() - b.width);
+    b.top = std::clamp(b.top, area.top(), area.top() + area.height() - b.height);
     return b;
 }

@@ -24,3 +24,7 @@ inline constexpr int titleBarStrip = 30;
 //   Top exceeds it;
 // - last, Top 0 when the title bar strip lies on none of `screens` (when any are known).
 WindowBounds keepOnDesktop(WindowBounds bounds, QSize desktop, const std::vector<QRect>& screens);
+
+// Keeps a window inside `area` (a screen's available area: without panels and docks): no wider or
+// higher than it, then moved in from any edge it crosses. An empty area changes nothing.
+WindowBounds fitIntoArea(WindowBounds bounds, const QRect& area);

@@ -11,6 +11,7 @@
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/TextFit.h"
 
 #include "ui_SurveyGridForm.h"
 
@@ -47,6 +48,19 @@ double readNumber(const QString& text, double fallback)
     double value = fallback;
     userTextToDouble(text, value);
     return value;
+}
+
+// A text that is no number gives a value the checks refuse: -1 nodes, NaN metres or degrees.
+long long countOrInvalid(const QString& text)
+{
+    long long value = -1;
+    return userTextToInteger(text, value) ? value : -1;
+}
+
+double numberOrInvalid(const QString& text)
+{
+    double value = 0;
+    return userTextToDouble(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -100,6 +114,14 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         connect(ui->OkSpeedButton, &QToolButton::clicked, this,
                 guarded("OkSpeedButtonClick", &TSurveyGridForm::OkSpeedButtonClick));
 
+        // The extents take room for a large grid's "25000 m" before the labels are fitted.
+        const QString sizeX = ui->GridSizeXLbl->text();
+        const QString sizeY = ui->GridSizeYLbl->text();
+        ui->GridSizeXLbl->setText(QStringLiteral("9999999 m"));
+        ui->GridSizeYLbl->setText(QStringLiteral("9999999 m"));
+        fitLabelsToText(this);
+        ui->GridSizeXLbl->setText(sizeX);
+        ui->GridSizeYLbl->setText(sizeY);
         FormCreate();
     } catch (...) {
         SurveyGridForm = nullptr;
@@ -147,6 +169,8 @@ void TSurveyGridForm::FormShow()
     ui->YGridSizeEdit->setText(QString::number(values.sizeY));
     ui->AzimuthEdit->setText(numbertext::general(values.azimuth));
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
+    // The stored origin is a valid one: a mark left by an earlier refused text goes.
+    setOriginRed(false);
     ui->GridSizeXLbl->setText(numbertext::pattern(values.spacingX * values.sizeX, 0) + QStringLiteral(" m"));
     ui->GridSizeYLbl->setText(numbertext::pattern(values.spacingY * values.sizeY, 0) + QStringLiteral(" m"));
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
@@ -203,6 +227,11 @@ void TSurveyGridForm::refreshOriginText()
     values.origin = parseOrigin();
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
+}
+
+QString TSurveyGridForm::nameBoxText() const
+{
+    return ui->GridNameEdt->text();
 }
 
 void TSurveyGridForm::GridNameEdtExit()
@@ -291,19 +320,26 @@ bool TSurveyGridForm::checkGridValues(double spacingX, double spacingY, long lon
 
 void TSurveyGridForm::applyDialog()
 {
-    const long long sizeX = readCount(ui->XGridSizeEdit->text(), 2);
-    const long long sizeY = readCount(ui->YGridSizeEdit->text(), 2);
-    const double spacingX = readNumber(ui->XGridSpacingEdit->text(), 1.0);
-    const double spacingY = readNumber(ui->YGridSpacingEdit->text(), 1.0);
+    // Every text is judged before anything changes.
+    const long long sizeX = countOrInvalid(ui->XGridSizeEdit->text());
+    const long long sizeY = countOrInvalid(ui->YGridSizeEdit->text());
+    const double spacingX = numberOrInvalid(ui->XGridSpacingEdit->text());
+    const double spacingY = numberOrInvalid(ui->YGridSpacingEdit->text());
     if (!checkGridValues(spacingX, spacingY, sizeX, sizeY))
         throw ReportedError("grid values out of range");
+    const double azimuth = numberOrInvalid(ui->AzimuthEdit->text());
+    if (!std::isfinite(azimuth)) {
+        prompt().showMessage(QStringLiteral("The grid orientation must be a number of degrees."));
+        throw ReportedError("grid orientation is not a number");
+    }
+    const GeoCoords origin = parseOrigin();
 
     values.sizeX = static_cast<std::uint32_t>(sizeX);
     values.sizeY = static_cast<std::uint32_t>(sizeY);
     values.spacingX = spacingX;
     values.spacingY = spacingY;
-    values.origin = parseOrigin();
-    values.azimuth = readNumber(ui->AzimuthEdit->text(), 0.0);
+    values.origin = origin;
+    values.azimuth = azimuth;
     if (MainForm)
         MainForm->createGridFromSurveyForm(true);
 }

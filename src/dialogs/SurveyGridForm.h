@@ -35,6 +35,8 @@ public:
     void AzimuthEditChange();
     // Leaving the name edit: stores the grid name at once.
     void GridNameEdtExit();
+    // The name box as it reads now, stored or not.
+    QString nameBoxText() const;
     void XGridSizeEditChange();
     void YGridSizeEditChange();
     void OkSpeedButtonClick();

@@ -156,6 +156,8 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
         for (int e = 0; e < count; ++e) {
             const char number = static_cast<char>('1' + e);
             const Electrode& electrode = receiver.electrode(e);
+            if (!electrode.isPlaced())
+                continue;
             const std::string name = "Kr" + paddedId + "-P" + number;
             const std::string desc = "Kelver #" + id + " Electrode P" + number + spacingLines(electrode, grid);
             addWaypoint(out, electrode, grid, name, desc);
@@ -170,6 +172,8 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
         const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
         for (int e = 0; e < count; ++e) {
             const Electrode& electrode = dipole.electrode(e);
+            if (!electrode.isPlaced())
+                continue;
             if (electrode.getX() >= infinityThreshold && electrode.getY() >= infinityThreshold)
                 continue;
             const std::string prefix = e == 0 ? "CA" : "CB";

@@ -22,10 +22,9 @@ std::string gpxMetadata(const QString& gridName, unsigned level);
 std::string gpxWaypoint(double latitude, double longitude, const std::string& name, const std::string& desc,
                         unsigned level);
 
-// The GPX 1.1 document of a saved survey, with CR LF line ends: the metadata, then three
-// waypoints for every receiver with a placed electrode (P1, P2, P3, placed or not), then one for
-// each electrode of every current dipole with a placed electrode unless both its grid coordinates
-// are at infinity.
+// The GPX 1.1 document of a saved survey, with CR LF line ends: the metadata, then one waypoint
+// for each placed receiver electrode (P1, P2, P3), then one for each placed current electrode
+// unless both its grid coordinates are at infinity. Unplaced electrodes have no waypoint.
 std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName);
 
 // Builds the document and writes it atomically to `path`; an empty text when written, else the

@@ -12,12 +12,20 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 
 using cprintf::appendf;
+
+// Outside any namespace, as Q_INIT_RESOURCE needs; it also keeps the icons linked in.
+static void registerKmlIcons()
+{
+    Q_INIT_RESOURCE(kml_icons);
+}
 
 namespace {
 
@@ -119,7 +127,8 @@ constexpr const char* targetLineStyle = "    <Style id=\"TargetLine\">\r\n"
 void appendHeader(std::string& out, const QString& gridName, const QString& iconBaseText)
 {
     const std::string name = xmlEscaped(gridName);
-    const std::string iconBase = xmlEscaped(iconBaseText);
+    // Without a base the icons are the ones written beside the document.
+    const std::string iconBase = iconBaseText.isEmpty() ? std::string(".") : xmlEscaped(iconBaseText);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<kml xmlns=\"http://earth.google.com/kml/2.2\">\r\n"
            "<Document>\r\n"
@@ -580,10 +589,41 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation)
     return out;
 }
 
+const QStringList& kmlIconFiles()
+{
+    static const QStringList files{QStringLiteral("report.png"),  QStringLiteral("target.png"),
+                                   QStringLiteral("kr.png"),      QStringLiteral("caonly.png"),
+                                   QStringLiteral("cacb.png"),    QStringLiteral("horizontal.png"),
+                                   QStringLiteral("vertical.png")};
+    return files;
+}
+
+QString writeKmlIcons(const QString& folder)
+{
+    registerKmlIcons();
+    const QString images = QDir(folder).filePath(QStringLiteral("image"));
+    if (!QDir().mkpath(images))
+        return QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(images));
+    for (const QString& name : kmlIconFiles()) {
+        QFile icon(QStringLiteral(":/kml/") + name);
+        if (!icon.open(QIODevice::ReadOnly))
+            return QStringLiteral("The icon \"%1\" is missing from the program.").arg(name);
+        const QByteArray bytes = icon.readAll();
+        const QString error = writeFileAtomically(QDir(images).filePath(name),
+                                                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!error.isEmpty())
+            return error;
+    }
+    return QString();
+}
+
 QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation)
 {
     const std::string document = buildKmlDocument(survey, withElevation);
-    return writeFileAtomically(path, document);
+    const QString error = writeFileAtomically(path, document);
+    if (!error.isEmpty() || !survey.iconBase.isEmpty())
+        return error;
+    return writeKmlIcons(QFileInfo(path).absolutePath());
 }
 
 QString runTemporaryFolder()
@@ -610,6 +650,8 @@ bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& promp
         prompt.showMessage(error);
         return false;
     }
-    prompt.openWithShell(path);
+    if (!prompt.openWithShell(path))
+        prompt.showMessage(QStringLiteral("No program on this computer opens KML files. The file was written to \"%1\".")
+                               .arg(QDir::toNativeSeparators(path)));
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -17,7 +18,7 @@ struct KmlSurvey {
     // The grid name of the survey-grid dialog: the name of the top-level Document.
     QString gridName;
     // Scheme and host in front of "/image/<icon>.png" in the styles' icons (the "KmlIconBase"
-    // setting, see kmlIconBase()).
+    // setting, see kmlIconBase()). Empty: the icons stand beside the document, base ".".
     QString iconBase;
 };
 
@@ -39,9 +40,18 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
 void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
                      float altitudeOffset);
 
-// Builds the document and writes it atomically to `path`. Returns an empty text when it is
-// written, else the message naming the file and the reason; nothing is written unless the whole
-// document was built (exceptions of the conversions pass through before the file is touched).
+// The icon files the styles refer to ("report.png", "target.png", ...): seven names.
+const QStringList& kmlIconFiles();
+
+// Writes the program's own icons into the "image" folder of `folder` (made when missing), where a
+// document in `folder` written without an icon base finds them. Returns an empty text when they
+// are written, else the message naming the file and the reason.
+QString writeKmlIcons(const QString& folder);
+
+// Builds the document and writes it atomically to `path`; without an icon base the icons are
+// written beside it too. Returns an empty text when all is written, else the message naming the
+// file and the reason; nothing is written unless the whole document was built (exceptions of the
+// conversions pass through before the file is touched).
 QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation);
 
 // The private folder of this run for files handed to other programs; made on first use and removed
@@ -49,7 +59,7 @@ QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation
 QString runTemporaryFolder();
 
 // View on Google Earth: writes "Position.kml" into `folder` (the run's private temporary folder
-// when empty) with elevation when withElevation is 1, then opens it with the shell (whose result is
-// not examined). A failure, of the file or of building the document, is shown through `prompt` and
-// nothing is opened. True when the file was written.
+// when empty) with elevation when withElevation is 1, then opens it with the shell; when nothing
+// opens KML files the user is told so and where the file is. A failure, of the file or of building
+// the document, is shown through `prompt` and nothing is opened. True when the file was written.
 bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString());

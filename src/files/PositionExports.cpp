@@ -26,9 +26,20 @@ std::string currentCoordinate(double gridValue, double metresValue)
     return gridValue >= infinityThreshold ? std::string("inf") : metres(metresValue);
 }
 
+// Only the remote CB of a pole lies at infinity in both coordinates; anything else has a position.
 bool atInfinity(const Electrode& e)
 {
-    return e.getX() >= infinityThreshold || e.getY() >= infinityThreshold;
+    return e.getX() >= infinityThreshold && e.getY() >= infinityThreshold;
+}
+
+// A row of the electrode positions CSV stands for positions on the ground: all four electrodes.
+bool allPlaced(const MeasurePoint& p, int channel)
+{
+    const CurrentDipole& dipole = *p.getDipole();
+    const Kelver& receiver = *p.getKelver();
+    const int first = channel == 1 ? 0 : 1;
+    return dipole.electrode(0).isPlaced() && dipole.electrode(1).isPlaced() && receiver.electrode(first).isPlaced() &&
+           receiver.electrode(first + 1).isPlaced();
 }
 
 bool showFailure(const QString& error, Prompt& prompt)
@@ -63,6 +74,8 @@ std::string electrodePositionsCsv(const KelverGrid& grid)
     const double sy = grid.getSpacingY();
     std::string out = "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint\r\n";
     forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+        if (!allPlaced(p, channel))
+            return;
         const CurrentDipole& dipole = *p.getDipole();
         const Kelver& receiver = *p.getKelver();
         for (int e = 0; e < 2; ++e) {
@@ -97,6 +110,8 @@ std::string viewerPositions(const KelverGrid& grid)
     const double sy = grid.getSpacingY();
     std::string out;
     const auto line = [&](const char* kind, std::int32_t id, const char* electrodeName, const Electrode& e) {
+        if (!e.isPlaced())
+            return;
         out += kind;
         out += cprintf::zeroPadded(id, 4);
         out += "@000000_000000";
@@ -129,6 +144,8 @@ std::string networkPositionsCsv(const KelverGrid& grid)
 {
     std::string out;
     const auto line = [&](std::int32_t id, const char* tag, const Electrode& e) {
+        if (!e.isPlaced())
+            return;
         out += std::to_string(id);
         out += ',';
         out += tag;

@@ -13,19 +13,19 @@ class Prompt;
 // when the user cancelled or it failed.
 
 // Electrode positions CSV: the header, then one row per measure point (placed dipoles, within each
-// placed receivers, channel 1 then 2): A, B, M, N and the report point in grid metres. A and B
-// coordinates at infinity read "inf".
+// placed receivers, channel 1 then 2) whose A, B, M and N are all placed: A, B, M, N and the report
+// point in grid metres. A and B coordinates at infinity read "inf".
 std::string electrodePositionsCsv(const KelverGrid& grid);
 
-// Kelve Viewer positions: "IN0007@000000_000000_Ca,x,y" per current electrode of every placed
-// dipole, then "VP0003@000000_000000_P1,x,y" per electrode of every placed receiver; metres.
+// Kelve Viewer positions: "IN0007@000000_000000_Ca,x,y" per placed current electrode, then
+// "VP0003@000000_000000_P1,x,y" per placed receiver electrode; metres. Unplaced electrodes have no
+// line.
 std::string viewerPositions(const KelverGrid& grid);
 
-// Kelve Network positions CSV: "id,a|b,easting,northing" per current electrode of every placed
-// dipole, then "id,p1|p2|p3,easting,northing" per receiver electrode; UTM/UPS metres with six
-// decimals, 0.000000 for an unplaced electrode, "inf,inf" for one at infinity (either grid
-// coordinate 9999 or more). An electrode whose conversion fails keeps what was written of its
-// line.
+// Kelve Network positions CSV: "id,a|b,easting,northing" per placed current electrode, then
+// "id,p1|p2|p3,easting,northing" per placed receiver electrode; UTM/UPS metres with six decimals,
+// "inf,inf" for one at infinity (both grid coordinates 9999 or more). Unplaced electrodes have no
+// line. An electrode whose conversion fails keeps what was written of its line.
 std::string networkPositionsCsv(const KelverGrid& grid);
 
 // The folder part of a file name: the text before its last "/", "/" for a name in the root, ""

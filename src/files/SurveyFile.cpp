@@ -3,6 +3,7 @@
 #include "files/ByteReader.h"
 #include "model/BinaryIO.h"
 #include "model/SurveyFileVersion.h"
+#include "platform/LegacyText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -256,9 +257,15 @@ void readBody(ByteReader& in, SurveyDocument& d)
     p.spacingX = in.float64();
     p.spacingY = in.float64();
     p.origin = readCoordinateImage(in, "the stored grid origin");
-    const std::string_view name = in.bytes(gridNameFieldSize);
-    p.name.fill('\0');
-    std::copy(name.begin(), std::find(name.begin(), name.end(), '\0'), p.name.begin());
+    const std::string_view field = in.bytes(gridNameFieldSize);
+    const std::string_view name = field.substr(0, std::min(field.find('\0'), field.size()));
+    // Older files hold the name in Windows-1252; the program keeps UTF-8.
+    if (legacytext::isUtf8(name)) {
+        p.name.fill('\0');
+        std::copy(name.begin(), name.end(), p.name.begin());
+    } else {
+        p.setName(legacytext::utf8FromWindows1252(name));
+    }
 
     // The model reader judges its own stream; it measures what is left from here to the end.
     const std::string_view rest = in.rest();

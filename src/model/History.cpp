@@ -14,6 +14,12 @@ void History::record(KelverGrid snapshot)
         undoStack.pop_front();
 }
 
+void History::recordBeforeEdit(const KelverGrid& model)
+{
+    if (undoStack.empty())
+        record(model);
+}
+
 void History::undo(KelverGrid& model)
 {
     if (undoStack.empty())

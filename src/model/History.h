@@ -21,6 +21,9 @@ public:
 
     // Appends the model, empties the redo queue and drops the oldest state beyond the cap.
     void record(KelverGrid snapshot);
+    // Called before an edit: with nothing to undo, records the model as it stands, so that the
+    // edit about to be made can be undone (after opening, saving, or undoing every step).
+    void recordBeforeEdit(const KelverGrid& model);
     // Steps back to the state before the last recorded edit. With one state left it is moved to
     // the redo queue and the model is left alone.
     void undo(KelverGrid& model);

@@ -9,8 +9,15 @@ class Prompt {
 public:
     virtual ~Prompt() = default;
 
+    // What to do with changes that were not saved.
+    enum class SaveChoice { Save, Discard, Cancel };
+
     // A message with an OK button.
     virtual void showMessage(const QString& text) = 0;
+    // A failure: the short text, and the reason beneath it.
+    virtual void showError(const QString& text, const QString& detail) = 0;
+    // Save, Discard or Cancel; closing the question cancels.
+    virtual SaveChoice askSaveChanges(const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool askYesNo(const QString& text) = 0;
     // The same with its own caption and no icon.

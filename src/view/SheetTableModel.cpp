@@ -1,9 +1,15 @@
+// A summary sheet shown in a table view, with columns wide enough for their texts.
 #include "view/SheetTableModel.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
+#include <array>
 
 SheetTableModel::SheetTableModel(SheetTable& sheet, QObject* parent) : QAbstractTableModel(parent), table(sheet)
 {
@@ -93,15 +99,53 @@ void SheetTableModel::sheetChanged()
     applyLayout();
 }
 
+int SheetTableModel::cellTextMargin(const QTableView& view)
+{
+    // The item delegate keeps this much on either side of a text, and the grid line takes one pixel.
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return 2 * margin + 1;
+}
+
+int SheetTableModel::fittedWidth(int col, const QFontMetrics& metrics, int margin) const
+{
+    // Advances of the characters of number texts, looked up rather than measured cell by cell: a
+    // sheet may hold millions of cells. The widest text found that way is measured whole.
+    std::array<int, 128> advance{};
+    for (int c = 0; c < 128; ++c)
+        advance[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+    int widest = 0;
+    int widestRow = -1;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        const QString& text = table.cell(col, r);
+        int width = 0;
+        for (const QChar ch : text)
+            width += ch.unicode() < 128 ? advance[ch.unicode()] : metrics.horizontalAdvance(ch);
+        if (width > widest) {
+            widest = width;
+            widestRow = r;
+        }
+    }
+    if (widestRow > 0)
+        widest = std::max(widest, metrics.horizontalAdvance(table.cell(col, widestRow)));
+    return widest > 0 ? widest + margin + 1 : 0;
+}
+
 void SheetTableModel::applyLayout()
 {
+    int panelWidth = table.panelWidth();
     if (view) {
         view->setEnabled(table.isEnabled());
         QHeaderView* header = view->horizontalHeader();
         header->setDefaultSectionSize(table.defaultColWidth());
-        for (int c = 0; c < table.colCount(); ++c)
-            header->resizeSection(c, table.colWidth(c));
+        // The sheet's widths are the least a column gets; a wider text or header widens it.
+        const QFontMetrics metrics(view->font());
+        const int margin = cellTextMargin(*view);
+        for (int c = 0; c < table.colCount(); ++c) {
+            const int width = std::max({table.colWidth(c), fittedWidth(c, metrics, margin), header->sectionSizeHint(c)});
+            header->resizeSection(c, width);
+            panelWidth += width - table.colWidth(c);
+        }
     }
     if (panel)
-        panel->setFixedWidth(table.panelWidth());
+        panel->setFixedWidth(panelWidth);
 }

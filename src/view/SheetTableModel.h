@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+class QFontMetrics;
 class QTableView;
 class QWidget;
 
@@ -32,13 +33,20 @@ public:
     static int sheetRow(const QModelIndex& index) { return index.row() + 1; }
 
     // Shows the sheet in `view` and keeps its layout (column widths, row height 21, enabled) and
-    // the width of `panel`, when given, in step with the sheet after every rebuild.
+    // the width of `panel`, when given, in step with the sheet after every rebuild. A column is
+    // the sheet's width, or wider when its header or one of its texts needs more in the view's
+    // font; the panel grows with it.
     void attach(QTableView* view, QWidget* panel = nullptr);
+
+    // Pixels a cell of `view` needs beside its text's advance so that the text is not elided.
+    static int cellTextMargin(const QTableView& view);
 
 private:
     void sheetAboutToChange() override;
     void sheetChanged() override;
     void applyLayout();
+    // The width column `col` needs for its widest data text; 0 when all are empty.
+    int fittedWidth(int col, const QFontMetrics& metrics, int margin) const;
 
     SheetTable& table;
     QPointer<QTableView> view;

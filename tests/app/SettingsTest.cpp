@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -67,6 +69,31 @@ TEST_F(AppTest, SettingsSurviveARestart)
     EXPECT_EQ(stored(QStringLiteral("ColorBV")), QStringLiteral("$00123456"));
     EXPECT_EQ(stored(QStringLiteral("ColorSIP")), QStringLiteral("clLime"));
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, AMaximisedWindowComesBackMaximisedAndInsideTheScreen)
+{
+    start();
+    main->setGeometry(40, 50, 500, 400);
+    main->showMaximized();
+    QApplication::processEvents();
+    restart();
+    QApplication::processEvents();
+    EXPECT_TRUE(main->isMaximized());
+    EXPECT_EQ(stored(QStringLiteral("Maximized")), QStringLiteral("1"));
+
+    // Stored bounds larger than the screen: the window fits into its available area.
+    stop();
+    writeStored({{QStringLiteral("Maximized"), QStringLiteral("false")},
+                 {QStringLiteral("Left"), QStringLiteral("0")},
+                 {QStringLiteral("Top"), QStringLiteral("40")},
+                 {QStringLiteral("Width"), QStringLiteral("1280")},
+                 {QStringLiteral("Height"), QStringLiteral("984")}});
+    start();
+    QApplication::processEvents();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_TRUE(area.contains(main->frameGeometry())) << main->frameGeometry().bottom() << " " << area.bottom();
 }
 
 TEST_F(AppTest, StoredValuesAreReadAsTheirKindsSay)

@@ -1,4 +1,5 @@
 #include "SheetWindowFixture.h"
+#include "support/ElidedTexts.h"
 #include "support/ImageChecks.h"
 
 #include "platform/SettingsStore.h"
@@ -107,11 +108,17 @@ TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
             EXPECT_EQ(shownCell(view, 4, 0), QString::fromLatin1(c.column4)) << form;
             EXPECT_EQ(shownCell(view, c.columns - 1, 0), QStringLiteral("Survey numbers")) << form;
         }
-        EXPECT_EQ(rx->horizontalHeader()->sectionSize(4), c.width4Rx) << form;
-        EXPECT_EQ(tx->horizontalHeader()->sectionSize(4), c.width4Tx) << form;
-        EXPECT_EQ(ui().Panel3->width(), c.panelRx) << form;
-        EXPECT_EQ(ui().Panel4->width(), c.panelTx) << form;
-        EXPECT_EQ(ui().Panel2->width(), 615) << form;
+        // The designed widths are the least; a column widens for a text of the window's font, and
+        // its panel with it.
+        EXPECT_GE(rx->horizontalHeader()->sectionSize(4), c.width4Rx) << form;
+        EXPECT_GE(tx->horizontalHeader()->sectionSize(4), c.width4Tx) << form;
+        EXPECT_GE(ui().Panel3->width(), c.panelRx) << form;
+        EXPECT_GE(ui().Panel4->width(), c.panelTx) << form;
+        EXPECT_GE(ui().Panel2->width(), 615) << form;
+        EXPECT_EQ(ui().Panel3->width(), 40 + rx->horizontalHeader()->length()) << form;
+        EXPECT_EQ(ui().Panel4->width(), 40 + tx->horizontalHeader()->length()) << form;
+        for (QTableView* view : {rx, tx, ui().MeasurePointListStringGrid})
+            EXPECT_EQ(elided::tableCells(*view), QStringList()) << form << " " << view->objectName().toStdString();
         // The coordinate cells follow the form: zone, easting, northing for UTM/UPS.
         const Electrode p3 = model().getKelver(0).getElectrode(2);
         EXPECT_EQ(coordinateCells(rx, 3, 4, c.columns - 2),

@@ -10,9 +10,9 @@ const char* const gridCommands[] = {"SaveGridAction", "Saveas1", "Importposition
                                     "ExportPositions", "ExportPosKN", "Spreadsheet1", "ViewOnGoogleEarth",
                                     "ViewOnGoogleEarthElev", "ToolButton1", "ToolButton4", "ToolButton5",
                                     "ToolButton6", "ToolButton7", "ToolButton13", "ToolButton11",
-                                    "ToolButton15", "UndoButton", "RedoButton"};
-const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "Undo", "Redo", "ZoomInAction",
-                                    "ZoomOutAction", "ShowTargetAction", "ShowPopupInfoAction", "HelpAction",
+                                    "ToolButton15", "UndoButton", "RedoButton", "ZoomInAction",
+                                    "ZoomOutAction"};
+const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "Undo", "Redo", "ShowTargetAction", "ShowPopupInfoAction", "HelpAction",
                                     "About", "HomePage", "ProductSupport", "CheckUpdateAction", "CreateGridBtn",
                                     "ToolButton2", "Comma1", "Semicomma1", "LatLongDecimalAction",
                                     "ClearSelectedKelve", "DefineTarget"};

@@ -446,6 +446,7 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompt.messages.clear();
+        prompt.details.clear();
         const QString path = bad + QLatin1Char('/') + QLatin1String(c.name);
         if (c.content) {
             ASSERT_TRUE(writeRaw(path, *c.content));
@@ -458,6 +459,9 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         }
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages.front(), c.message);
+        // The box gives the reason the log has.
+        ASSERT_EQ(prompt.details.size(), 1u);
+        EXPECT_FALSE(prompt.details.front().isEmpty());
         expectUnchanged(before);
     }
 }
@@ -1001,3 +1005,67 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     expectUnchanged(before);
 }
 
+// --- Unsaved changes, the first edit, ids, names ----------------------------------------------------
+
+TEST_F(SurveyFilesTest, UnsavedChangesAreAskedAboutBeforeTheyCanBeLost)
+{
+    buildSurvey();
+    const QString tom = saveAs(makeFolder(QStringLiteral("asked")));
+    ASSERT_TRUE(prompt.saveQuestions.empty());
+    // Nothing changed since the save: closing asks nothing.
+    EXPECT_FALSE(main->hasUnsavedChanges());
+
+    choose(PlacementMode::Kelver);
+    dblClick(5, 3);
+    ASSERT_EQ(main->gridModel.getKelverCount(), 2);
+    ASSERT_TRUE(main->hasUnsavedChanges());
+
+    // Cancel keeps the window open, and the open and create commands do nothing.
+    prompt.saveAnswers = {Prompt::SaveChoice::Cancel, Prompt::SaveChoice::Cancel, Prompt::SaveChoice::Cancel};
+    const std::size_t dialogs = prompt.dialogs.size();
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    ui().LoadgridAction->trigger();
+    ui().CreateGridAction->trigger();
+    EXPECT_EQ(prompt.saveQuestions.size(), 3u);
+    EXPECT_EQ(prompt.dialogs.size(), dialogs) << "no file dialog after Cancel";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(main->hasUnsavedChanges());
+
+    // Save writes the survey, then the window closes.
+    const std::string edited = documentBytes();
+    prompt.saveAnswers = {Prompt::SaveChoice::Save};
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(prompt.saveQuestions.size(), 4u);
+    EXPECT_TRUE(readRaw(tom) == edited) << "the edit was saved";
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SurveyFilesTest, TheFirstEditAfterOpeningCanBeUndone)
+{
+    buildSurvey();
+    saveAs(makeFolder(QStringLiteral("undo")));
+    ASSERT_TRUE(History::instance()->isEmpty());
+    ASSERT_EQ(main->gridModel.getKelverCount(), 1);
+    ui().ClearGridAction->trigger();
+    ASSERT_EQ(main->gridModel.getKelverCount(), 0);
+    ASSERT_TRUE(ui().UndoButton->isEnabled());
+    ui().UndoButton->trigger();
+    EXPECT_EQ(main->gridModel.getKelverCount(), 1);
+    EXPECT_EQ(main->gridModel.getDipoleCount(), 1);
+}
+
+TEST_F(SurveyFilesTest, TheSavedDocumentsAreNamedAfterTheNameBox)
+{
+    buildSurvey();
+    // Typed, not yet stored: the files keep the stored name, the documents show the box's text.
+    dui().GridNameEdt->setText(QStringLiteral("Renamed"));
+    const QString out = makeFolder(QStringLiteral("named"));
+    prompt.paths.push_back(out);
+    ui().Saveas1->trigger();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_NE(readRaw(out + QStringLiteral("/Site A.kml")).find("<name>Renamed</name>"), std::string::npos);
+    EXPECT_NE(readRaw(out + QStringLiteral("/Site A.gpx")).find("\"Renamed\""), std::string::npos);
+    // Without an icon base the folder gets the document's icons.
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/image/report.png")));
+}

@@ -127,9 +127,11 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(main->gridCreated);
     EXPECT_EQ(dialog->values.parameters.nameText(), "Renamed");
-    // Showing the dialog again leaves the red text red.
+    // Showing the dialog again shows the stored origin, which is valid: not red.
     dialog->FormShow();
-    EXPECT_TRUE(dialog->isOriginTextRed());
+    EXPECT_FALSE(dialog->isOriginTextRed());
+    EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->values.origin, false));
 
     dui().CoordinatesEdit->setText(QStringLiteral("45.5 3.25"));
     QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
@@ -160,8 +162,11 @@ TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
         const char* edit;
         const char* text;
     };
+    // Out of range, and not a number at all: each refused with its message.
     const Case cases[] = {{"YGridSizeEdit", "0"},      {"XGridSizeEdit", "12000"}, {"XGridSpacingEdit", "0"},
-                          {"YGridSpacingEdit", "-5"},  {"XGridSpacingEdit", "inf"}, {"YGridSpacingEdit", "nan"}};
+                          {"YGridSpacingEdit", "-5"},  {"XGridSpacingEdit", "inf"}, {"YGridSpacingEdit", "nan"},
+                          {"XGridSpacingEdit", "abc"}, {"YGridSpacingEdit", ""},    {"XGridSizeEdit", ""},
+                          {"AzimuthEdit", "north"},    {"AzimuthEdit", ""}};
     for (const Case& c : cases) {
         dialog->FormShow();
         const SurveyGridValues before = dialog->values;
@@ -173,27 +178,9 @@ TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
         EXPECT_EQ(dialog->values.sizeY, before.sizeY) << c.edit << " " << c.text;
         EXPECT_EQ(dialog->values.spacingX, before.spacingX) << c.edit << " " << c.text;
         EXPECT_EQ(dialog->values.spacingY, before.spacingY) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->values.azimuth, before.azimuth) << c.edit << " " << c.text;
         EXPECT_FALSE(main->gridCreated) << c.edit << " " << c.text;
     }
-}
-
-TEST_F(AppTest, UnreadableNumbersTakeTheirDefaults)
-{
-    start();
-    dialog->FormShow();
-    dui().XGridSizeEdit->clear();
-    dui().YGridSpacingEdit->setText(QStringLiteral("ab"));
-    dui().AzimuthEdit->clear();
-    dialog->OkSpeedButtonClick();
-    EXPECT_TRUE(prompt.messages.empty());
-    EXPECT_EQ(dialog->values.sizeX, 2u);
-    EXPECT_EQ(dialog->values.spacingY, 1.0);
-    EXPECT_EQ(dialog->values.azimuth, 0.0);
-    EXPECT_EQ(main->gridModel.getSizeX(), 3);
-    // The edit keeps its text until the dialog is shown again.
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QString());
-    dialog->FormShow();
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("2"));
 }
 
 TEST_F(AppTest, ApplyReadsTheOriginBackFromItsText)

@@ -42,3 +42,22 @@ TEST(WindowPlacement, TitleBarInAGapBetweenScreensComesBack)
     const WindowBounds kept = keepOnDesktop({2000, 600, 600, 200}, QSize(3200, 1080), screens);
     EXPECT_EQ(kept, (WindowBounds{2000, 600, 600, 200}));
 }
+
+TEST(WindowPlacement, FitsIntoTheAvailableArea)
+{
+    // A 1000-pixel screen with a 40-pixel panel along its top.
+    const QRect area(0, 40, 1600, 960);
+    struct Case {
+        WindowBounds stored;
+        WindowBounds placed;
+    };
+    const Case cases[] = {
+        {{0, 40, 1600, 1000}, {0, 40, 1600, 960}},
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},
+        {{1000, 500, 800, 600}, {800, 400, 800, 600}},
+        {{-10, 0, 2000, 300}, {0, 40, 1600, 300}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitIntoArea(c.stored, area), c.placed) << c.stored.left << " " << c.stored.top;
+    EXPECT_EQ(fitIntoArea({5, 5, 10, 10}, QRect()), (WindowBounds{5, 5, 10, 10}));
+}

@@ -135,17 +135,18 @@ TEST_F(ZoomTest, CommandsZoomTheGridOnTheCreationPage)
     EXPECT_EQ(main->gridZoomIndex, 2);
 }
 
-TEST_F(ZoomTest, ZoomMenuItemsWorkBeforeAGridExists)
+TEST_F(ZoomTest, ZoomCommandsWaitForAGrid)
 {
     stop();
     start();
-    EXPECT_TRUE(ui().ZoomInAction->isEnabled());
-    EXPECT_FALSE(ui().ToolButton6->isEnabled());
+    for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    ui().ZoomInAction->trigger();
+    EXPECT_EQ(main->gridZoomIndex, 3);
+    createGrid();
+    for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     ui().ZoomInAction->trigger();
     EXPECT_EQ(main->gridZoomIndex, 4);
-    EXPECT_EQ(cell(), 48);
-    // A grid created afterwards takes the zoomed size.
-    createGrid();
     EXPECT_EQ(grid()->columnWidthAt(30), 48);
-    EXPECT_EQ(grid()->rowHeightAt(15), 48);
 }

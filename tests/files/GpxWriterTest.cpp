@@ -140,16 +140,17 @@ TEST_F(GpxTest, NameWidthsFollowTheCounts)
     EXPECT_NE(one.find("<![CDATA[CB3]]>"), std::string::npos);
 }
 
-TEST_F(GpxTest, UnplacedElectrodesOfAPlacedHolderAreWritten)
+TEST_F(GpxTest, UnplacedElectrodesOfAPartlyPlacedHolderHaveNoWaypoint)
 {
-    ASSERT_TRUE(grid.placePotentialElectrodeFor(4, 1, 2, 2, {}));
-    const Kelver receiver = grid.getKelver(0);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(4, 1, 2, 2, {})); // P1 of receiver 4 alone
+    ASSERT_TRUE(grid.placeCurrentElectrodeFor(3, 3, ElectrodeType::CA, 6, {}, false));
     const std::string doc = gpx();
-    EXPECT_EQ(count(doc, "<wpt "), 3u);
-    const Electrode p3 = receiver.getElectrode(2);
-    EXPECT_NE(doc.find(waypoint(latLon(p3), "Kr4-P3",
-                                "Kelver #4 Electrode P3\r\nSpacing: \r\n\t X: 0m Y: 0m\r\nCoordinates: ")),
-              std::string::npos);
+    EXPECT_EQ(count(doc, "<wpt "), 2u);
+    EXPECT_NE(doc.find("<![CDATA[Kr4-P1]]>"), std::string::npos);
+    EXPECT_EQ(doc.find("Kr4-P2"), std::string::npos);
+    EXPECT_EQ(doc.find("Kr4-P3"), std::string::npos);
+    EXPECT_NE(doc.find("<![CDATA[CA6]]>"), std::string::npos);
+    EXPECT_EQ(doc.find("CB6"), std::string::npos);
 }
 
 TEST_F(GpxTest, RemoteElectrodesShowTheirInfiniteMetres)

@@ -216,7 +216,9 @@ TEST_F(KmlTest, HeaderLengthIsFixedTextPlusSevenIconBasesAndTheName)
         gridName = name;
         iconBase = base;
         const std::string doc = kml();
-        EXPECT_EQ(doc.find(targetStart), 2912u + 7u * static_cast<std::size_t>(base.size()) +
+        // No base stands for ".", the icons beside the document.
+        const std::size_t baseSize = base.isEmpty() ? 1u : static_cast<std::size_t>(base.size());
+        EXPECT_EQ(doc.find(targetStart), 2912u + 7u * baseSize +
                                               static_cast<std::size_t>(name.size()))
             << name.size() << " " << base.size();
     }
@@ -762,6 +764,59 @@ TEST_F(KmlTest, WriteKmlReplacesTheFileWhole)
     EXPECT_EQ(readFile(path), kml(1));
 }
 
+// Width and height of a PNG file from its header chunk; 0 x 0 when it is not one.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(KmlTest, WithoutAnIconBaseTheIconsAreWrittenBesideTheDocument)
+{
+    QTemporaryDir dir;
+    iconBase.clear();
+    const QString path = dir.filePath(QStringLiteral("Survey.kml"));
+    ASSERT_EQ(writeKml(path, survey(), 0), QString());
+    const std::string doc = readFile(path);
+    ASSERT_EQ(kmlIconFiles().size(), 7);
+    EXPECT_EQ(count(doc, "<href>./image/"), 7u);
+    for (const QString& icon : kmlIconFiles()) {
+        EXPECT_NE(doc.find("<href>./image/" + icon.toStdString() + "</href>"), std::string::npos) << icon.toStdString();
+        const std::string bytes = readFile(dir.filePath(QStringLiteral("image/") + icon));
+        EXPECT_EQ(pngSize(bytes), (std::pair<std::uint32_t, std::uint32_t>{16, 16})) << icon.toStdString();
+    }
+
+    // View on Google Earth: beside "Position.kml" in its folder.
+    QTemporaryDir view;
+    ScriptedPrompt prompt;
+    ASSERT_TRUE(viewOnGoogleEarth(survey(), 1, prompt, view.path()));
+    EXPECT_EQ(QDir(view.filePath(QStringLiteral("image"))).entryList(QDir::Files).size(), 7);
+
+    // With a base set the document points there and nothing else is written.
+    QTemporaryDir based;
+    iconBase = QStringLiteral("https://icons.example");
+    ASSERT_EQ(writeKml(based.filePath(QStringLiteral("Survey.kml")), survey(), 0), QString());
+    EXPECT_FALSE(QFileInfo::exists(based.filePath(QStringLiteral("image"))));
+}
+
+TEST_F(KmlTest, IconsThatCannotBeWrittenAreReported)
+{
+    QTemporaryDir dir;
+    // A file where the icon folder should be.
+    exporttest::writeFile(dir.filePath(QStringLiteral("image")), "x");
+    const QString error = writeKmlIcons(dir.path());
+    EXPECT_TRUE(error.contains(QStringLiteral("image"))) << error.toStdString();
+    iconBase.clear();
+    EXPECT_FALSE(writeKml(dir.filePath(QStringLiteral("Survey.kml")), survey(), 0).isEmpty());
+}
+
 TEST_F(KmlTest, WriteKmlReportsAFileThatCannotBeWritten)
 {
     QTemporaryDir dir;
@@ -788,13 +843,16 @@ TEST_F(KmlTest, ViewOnGoogleEarthWritesPositionKmlAndOpensIt)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-TEST_F(KmlTest, ViewOnGoogleEarthIgnoresTheShellResult)
+TEST_F(KmlTest, ViewOnGoogleEarthSaysWhenNoProgramOpensKml)
 {
     ScriptedPrompt prompt;
     prompt.shellResult = false;
     QTemporaryDir dir;
     EXPECT_TRUE(viewOnGoogleEarth(survey(), 0, prompt, dir.path()));
-    EXPECT_TRUE(prompt.messages.empty());
+    const QString path = QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("Position.kml")));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("No program"))) << prompt.messages[0].toStdString();
+    EXPECT_TRUE(prompt.messages[0].contains(path)) << prompt.messages[0].toStdString();
 }
 
 TEST_F(KmlTest, ViewOnGoogleEarthShowsAFailureAndOpensNothing)

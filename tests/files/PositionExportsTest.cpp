@@ -113,6 +113,21 @@ TEST_F(PositionExportTest, OneInfiniteCoordinateIsInfAlone)
     EXPECT_EQ(lines(electrodePositionsCsv(grid))[1].substr(0, 17), "5,10,0,inf,10,0,1");
 }
 
+TEST_F(PositionExportTest, ElectrodeRowsNeedAllFourElectrodesPlaced)
+{
+    addDipole(1, 2, 3, 6, 3);
+    addReceiver(1, 4, 6);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(2, 1, 8, 8, {}));  // receiver 2: P1 alone
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(3, 2, 9, 8, {}));  // receiver 3: P2 alone
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(3, 3, 10, 8, {})); // and P3: channel 2 complete
+    ASSERT_TRUE(grid.placeCurrentElectrodeFor(2, 9, ElectrodeType::CA, 4, {}, false));
+    const std::vector<std::string> csv = lines(electrodePositionsCsv(grid));
+    // Dipole 1 with receiver 1 (both channels) and receiver 3 (channel 2); dipole 4 lacks its CB.
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[1].substr(0, 28), "5,10,0,25,10,0,15,20,0,15,25");
+    EXPECT_EQ(csv[3].substr(0, 28), "5,10,0,25,10,0,40,35,0,45,35");
+}
+
 TEST_F(PositionExportTest, NumbersKeepTheirPointUnderACommaLocale)
 {
     grid.createGrid(11, 11, 2.5, 0.1, makeGeoCoords(45.5, -73.25), 0.0);
@@ -149,9 +164,7 @@ TEST_F(PositionExportTest, ViewerLinesOfPolesRemoteAndUnplacedElectrodes)
                                      "IN12345@000000_000000_Cb,99999999,99999999\r\n"
                                      "IN0008@000000_000000_Ca,10,10\r\n"
                                      "IN0008@000000_000000_Cb,-10,0\r\n"
-                                     "VP0002@000000_000000_P1,20,20\r\n"
-                                     "VP0002@000000_000000_P2,0,0\r\n"
-                                     "VP0002@000000_000000_P3,0,0\r\n");
+                                     "VP0002@000000_000000_P1,20,20\r\n");
     EXPECT_EQ(viewerPositions(KelverGrid()), "");
 }
 
@@ -176,12 +189,20 @@ TEST_F(PositionExportTest, NetworkLinesGiveUtmMetres)
 TEST_F(PositionExportTest, NetworkLinesOfPolesAndUnplacedElectrodes)
 {
     addDipole(1, 2, 2, electrodeInfinity, electrodeInfinity, true);
+    addDipole(2, 3, 3, electrodeInfinity, 4, true);
+    addDipole(3, 4, 4, 5, electrodeInfinity, true);
     ASSERT_TRUE(grid.placePotentialElectrodeFor(3, 1, 5, 5, {}));
+    ASSERT_TRUE(grid.placeCurrentElectrodeFor(6, 6, ElectrodeType::CA, 8, {}, false));
     const std::vector<std::string> csv = lines(networkPositionsCsv(grid));
-    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(csv.size(), 8u);
+    // Only an electrode at infinity in both coordinates is "inf"; one remote coordinate is computed.
     EXPECT_EQ(csv[1], "1,b,inf,inf");
-    EXPECT_EQ(csv[3], "3,p2,0.000000,0.000000");
-    EXPECT_EQ(csv[4], "3,p3,0.000000,0.000000");
+    EXPECT_EQ(csv[3], "2,b," + utm(grid.getDipole(1).getElectrode(1)));
+    EXPECT_EQ(csv[5], "3,b," + utm(grid.getDipole(2).getElectrode(1)));
+    EXPECT_NE(csv[3].find("inf"), 0u);
+    // Unplaced electrodes have no line: CB of dipole 8, P2 and P3 of receiver 3.
+    EXPECT_EQ(csv[6].substr(0, 4), "8,a,");
+    EXPECT_EQ(csv[7].substr(0, 5), "3,p1,");
     EXPECT_EQ(networkPositionsCsv(KelverGrid()), "");
 }
 

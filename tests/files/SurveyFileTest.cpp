@@ -217,6 +217,27 @@ TEST_F(SurveyFileTest, GridNameIsReadUpToItsFirstZeroByte)
     EXPECT_EQ(full.document->dialog.parameters.nameText(), std::string(512, 'y'));
 }
 
+TEST_F(SurveyFileTest, AnOldEightBitGridNameReadsAsWindows1252)
+{
+    struct Case {
+        std::string stored;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"Site\xE9", "Site\xC3\xA9"},                          // é
+        {"\x80 \x96 \x9F", "\xE2\x82\xAC \xE2\x80\x93 \xC5\xB8"}, // €, en dash, Ÿ
+        {"Sit\xC3\xA9", "Sit\xC3\xA9"},                      // already UTF-8: kept
+    };
+    for (const Case& c : cases) {
+        const SurveyReadResult result =
+            readSurveyBytes(withBytesAt(fixture::file(surveyFormatCurrent), 276, fixture::gridName(c.stored)));
+        ASSERT_TRUE(result.ok()) << c.stored;
+        EXPECT_EQ(result.document->dialog.parameters.nameText(), c.read) << c.stored;
+        // Saved again, the name stays what was shown.
+        EXPECT_EQ(writeSurveyBytes(*result.document).substr(276, 512), fixture::gridName(c.read)) << c.stored;
+    }
+}
+
 TEST_F(SurveyFileTest, UnsoundValuesAreNotWritten)
 {
     const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));

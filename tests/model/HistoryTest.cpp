@@ -42,6 +42,30 @@ TEST_F(HistoryTest, OneSnapshotMovesBetweenTheQueues)
     EXPECT_FALSE(history.canRedo());
 }
 
+TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
+{
+    // Right after opening: nothing recorded yet.
+    grid.setAzimuth(1);
+    history.recordBeforeEdit(grid);
+    recordState(2);
+    history.undo(grid);
+    EXPECT_EQ(grid.getAzimuth(), 1.0);
+
+    // Every step undone: the next edit again starts from the state it changes.
+    history.undo(grid);
+    ASSERT_FALSE(history.canUndo());
+    history.recordBeforeEdit(grid);
+    recordState(3);
+    EXPECT_FALSE(history.canRedo());
+    history.undo(grid);
+    EXPECT_EQ(grid.getAzimuth(), 1.0);
+
+    // With something to undo, the state before the edit is already the last recording.
+    history.redo(grid);
+    history.recordBeforeEdit(grid);
+    EXPECT_EQ(history.undoCount(), 2u);
+}
+
 TEST_F(HistoryTest, KeepsFifteenStatesInBothQueuesTogether)
 {
     for (int i = 1; i <= 16; ++i)

@@ -2,6 +2,8 @@
 
 #include "view/SheetTableModel.h"
 
+#include "support/ElidedTexts.h"
+
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -38,24 +40,62 @@ TEST_F(SheetTest, RefreshResetsTheModelOnceAndTheViewFollowsTheLayout)
     QTableView* view = new QTableView(&panel);
     model.attach(view, &panel);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto columnsTotal = [&] {
+        int total = 0;
+        for (int c = 0; c < view->horizontalHeader()->count(); ++c)
+            total += view->columnWidth(c);
+        return total;
+    };
 
     refresh(3);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(view->model(), &model);
     EXPECT_EQ(view->horizontalHeader()->count(), 8);
-    EXPECT_EQ(view->columnWidth(0), 40);
-    EXPECT_EQ(view->columnWidth(4), 60);
-    EXPECT_EQ(view->columnWidth(7), 85);
+    // The sheet's widths are the least a column gets.
+    EXPECT_GE(view->columnWidth(0), 40);
+    EXPECT_GE(view->columnWidth(4), 60);
+    EXPECT_GE(view->columnWidth(7), 85);
     EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 21);
     EXPECT_TRUE(view->verticalHeader()->isHidden());
-    EXPECT_EQ(panel.width(), 505);
+    EXPECT_EQ(panel.width(), 40 + columnsTotal());
 
     refresh(0);
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(view->horizontalHeader()->count(), 7);
-    EXPECT_EQ(view->columnWidth(4), 120);
-    EXPECT_EQ(panel.width(), 565);
+    EXPECT_GE(view->columnWidth(4), 120);
+    EXPECT_EQ(panel.width(), 40 + columnsTotal());
     EXPECT_EQ(view->model()->data(view->model()->index(1, 1)).toString(), QStringLiteral("P2"));
+}
+
+TEST_F(SheetTest, ColumnsAreWideEnoughForTheirTextsInTheViewsFont)
+{
+    // Large UTM values, long survey-number lists and a big font: nothing may be cut.
+    makeGrid(2500.0, 2500.0);
+    receiverAt(2, 38, 38, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    dipole(7, GridPos{1, 1}, GridPos{39, 39}, {100, 200, 300});
+    bind();
+    SheetTableModel rx(receivers);
+    SheetTableModel tx(dipoles);
+    SheetTableModel mp(measurePoints);
+    for (int form : {0, 1, 3}) {
+        for (int points : {8, 14}) {
+            QTableView rxView, txView, mpView;
+            for (QTableView* v : {&rxView, &txView, &mpView}) {
+                QFont font = v->font();
+                font.setPointSize(points);
+                v->setFont(font);
+            }
+            rx.attach(&rxView);
+            tx.attach(&txView);
+            mp.attach(&mpView);
+            refresh(form);
+            for (QTableView* v : {&rxView, &txView, &mpView})
+                EXPECT_EQ(elided::tableCells(*v), QStringList()) << form << " " << points;
+            rx.attach(nullptr);
+            tx.attach(nullptr);
+            mp.attach(nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,22 @@ public:
     ~ScriptedPrompt() override { setPrompt(nullptr); }
 
     void showMessage(const QString& text) override { messages.push_back(text); }
+    void showError(const QString& text, const QString& detail) override
+    {
+        messages.push_back(text);
+        details.push_back(detail);
+    }
+    // Without a scripted answer the changes are discarded, so that tests about something else
+    // go on as before.
+    SaveChoice askSaveChanges(const QString& text) override
+    {
+        saveQuestions.push_back(text);
+        if (saveAnswers.empty())
+            return SaveChoice::Discard;
+        const SaveChoice a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+    }
     bool askYesNo(const QString& text) override
     {
         questions.push_back(text);
@@ -54,9 +70,13 @@ public:
     std::vector<QString> messages;
     std::vector<QString> questions;
     std::vector<QString> questionCaptions; // of the questions asked with a caption
+    std::vector<QString> saveQuestions;
     std::vector<QString> dialogs;
     std::vector<QString> opened;
+    // The reasons given with the messages of showError, in order.
+    std::vector<QString> details;
     std::deque<bool> yesNoAnswers;
+    std::deque<SaveChoice> saveAnswers;
     std::deque<QString> paths;
     bool shellResult = true;
 

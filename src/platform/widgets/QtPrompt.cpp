@@ -4,7 +4,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QUrl>
 
 QtPrompt::QtPrompt(QWidget* fallbackParent) : fallback(fallbackParent) {}
@@ -16,11 +19,57 @@ QWidget* QtPrompt::parentWidget() const
     return fallback;
 }
 
+int QtPrompt::titleWidth(const QString& title)
+{
+    // The window manager draws the title in its own font, commonly bold and a little larger than
+    // the application's, beside its buttons: leave room for both.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    return QFontMetrics(font).horizontalAdvance(title) + 160;
+}
+
+void QtPrompt::fitTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its text; a short text would cut the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 void QtPrompt::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     parentWidget());
+    fitTitle(box);
     box.exec();
+}
+
+void QtPrompt::showError(const QString& text, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    parentWidget());
+    box.setInformativeText(detail);
+    fitTitle(box);
+    box.exec();
+}
+
+Prompt::SaveChoice QtPrompt::askSaveChanges(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parentWidget());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    fitTitle(box);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 bool QtPrompt::askYesNo(const QString& text)
@@ -28,6 +77,7 @@ bool QtPrompt::askYesNo(const QString& text)
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, parentWidget());
     box.setDefaultButton(QMessageBox::Yes);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -35,6 +85,7 @@ bool QtPrompt::askYesNo(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parentWidget());
     box.setDefaultButton(QMessageBox::Yes);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 
+class QMessageBox;
 class QWidget;
 
 // The prompt of the running program: message boxes, the system's file dialogs and the desktop's
@@ -14,6 +15,8 @@ public:
     void setFallbackParent(QWidget* parent) { fallback = parent; }
 
     void showMessage(const QString& text) override;
+    void showError(const QString& text, const QString& detail) override;
+    SaveChoice askSaveChanges(const QString& text) override;
     bool askYesNo(const QString& text) override;
     bool askYesNo(const QString& text, const QString& caption) override;
     QString openFileName(const QString& title, const QStringList& filters) override;
@@ -22,8 +25,12 @@ public:
     QString existingFolder(const QString& title) override;
     bool openWithShell(const QString& target) override;
 
+    // The least width of a box whose title is `title`, so that the title is not cut.
+    static int titleWidth(const QString& title);
+
 private:
     QWidget* parentWidget() const;
+    static void fitTitle(QMessageBox& box);
 
     QWidget* fallback;
 };

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "view/SheetTableModel.h"
+
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+
+// Texts that a view shows cut: each as "where: text", none when all fit.
+namespace elided {
+
+// Cells whose text is wider than their column allows, and headers narrower than their text.
+inline QStringList tableCells(const QTableView& view)
+{
+    QStringList out;
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return out;
+    const QFontMetrics metrics(view.font());
+    const int margin = SheetTableModel::cellTextMargin(view);
+    const QHeaderView* header = view.horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int width = view.columnWidth(c);
+        if (header->isVisible() && header->sectionSizeHint(c) > header->sectionSize(c))
+            out << QStringLiteral("header %1: %2").arg(c).arg(model->headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->data(model->index(r, c)).toString();
+            if (metrics.horizontalAdvance(text) + margin > width)
+                out << QStringLiteral("cell %1,%2: %3").arg(c).arg(r).arg(text);
+        }
+    }
+    return out;
+}
+
+// Labels and line edits below `root` (visible ones) whose text or font is larger than the widget.
+inline QStringList labelsAndEdits(const QWidget& root)
+{
+    QStringList out;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull())
+            continue;
+        const QSize need = label->minimumSizeHint();
+        if (need.width() > label->width() || need.height() > label->height())
+            out << QStringLiteral("label %1 (%2 x %3, needs %4 x %5): %6")
+                       .arg(label->objectName())
+                       .arg(label->width())
+                       .arg(label->height())
+                       .arg(need.width())
+                       .arg(need.height())
+                       .arg(label->text());
+    }
+    for (const QLineEdit* edit : root.findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty())
+            continue;
+        // The frame and the edit's own margins around the text.
+        const int need = QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 8;
+        if (need > edit->width())
+            out << QStringLiteral("edit %1 (%2, needs %3): %4")
+                       .arg(edit->objectName())
+                       .arg(edit->width())
+                       .arg(need)
+                       .arg(edit->text());
+    }
+    return out;
+}
+
+} // namespace elided
