@@ -22,6 +22,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -187,20 +188,21 @@ void Redo(benchmark::State& state)
     UndoRedo(state, false);
 }
 
-// 15 single-electrode edits with the history full: what they add to the process.
+// 15 single-electrode edits from an empty history: what they and their states add to the process.
 void FifteenEditsMemory(benchmark::State& state)
 {
     Program& p = program(int(state.range(0)));
     p.mode(PlacementMode::PotentialElectrode);
     for (auto _ : state) {
-        // A full history first, so that the figure is what the 15 edits keep.
-        for (int i = 0; i < 16; ++i)
-            p.doubleClick(3 + i % 8, 10 + i / 8);
+        History::instance()->clear();
+        // Memory freed by earlier benchmarks would hide what the edits take.
+        malloc_trim(0);
         const double before = residentMegabytes();
         for (int i = 0; i < 15; ++i)
             p.doubleClick(3 + i % 8, 12 + i / 8);
         state.counters["added_MB"] = residentMegabytes() - before;
         state.counters["process_MB"] = residentMegabytes();
+        state.counters["history_states"] = double(History::instance()->undoCount());
     }
 }
 
