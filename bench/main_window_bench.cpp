@@ -1,11 +1,11 @@
 // The survey grid through the real main window on the offscreen platform: one double-click
 // placement, one removal, undo and redo on a large survey, the memory that 15 edits add, and the
 // creation of the largest grid. Every timed step includes the repaint it causes.
-#include "app/ChooseColorElectrode.h"
 #include "app/MainForm.h"
-#include "app/SurveyGrid.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "dialogs/SurveyGridForm.h"
 #include "model/History.h"
-#include "model/Kelvergriddata.h"
+#include "model/CellMetrics.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_MainForm.h"

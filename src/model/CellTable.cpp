@@ -132,15 +132,6 @@ void CellTable::clear(std::size_t cell)
     writableSlot(cell) = emptySlot;
 }
 
-void CellTable::pushCell(CellEntry entry)
-{
-    const std::size_t cell = count++;
-    if ((cell >> blockShift) == blocks.size())
-        blocks.emplace_back();
-    if (!(entry == emptyCellEntry))
-        writableSlot(cell) = Slot::of(entry, false);
-}
-
 void CellTable::pushCell(const CellEntry* entries, std::size_t n)
 {
     if (n == 0) {

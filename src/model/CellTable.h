@@ -68,13 +68,37 @@ public:
 
     // Building a table cell by cell (the stream reader).
     void reserve(std::size_t cells) { blocks.reserve(blocksFor(cells)); }
-    void pushCell(CellEntry entry);
+    void pushCell(CellEntry entry)
+    {
+        const std::size_t cell = count++;
+        if ((cell >> blockShift) == blocks.size())
+            blocks.emplace_back();
+        if (!(entry == emptyCellEntry))
+            writableSlot(cell) = Slot::of(entry, false);
+    }
     void pushCell(const CellEntry* entries, std::size_t count);
 
     // The same cells in a table of another width and height: cells at the same column and row are
     // kept with all their entries, new cells are empty.
     CellTable resized(std::size_t oldColumns, std::size_t oldRows, std::size_t newColumns, std::size_t newRows) const;
 
+    // Calls f(first, hasMore) for every cell in cell order: its first entry and whether entries
+    // follow it (entries() gives them all).
+    template <typename F>
+    void forEachCell(F&& f) const
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::size_t end = std::min(blockCells, count - (b << blockShift));
+            if (!blocks[b]) {
+                for (std::size_t i = 0; i < end; ++i)
+                    f(emptyCellEntry, false);
+                continue;
+            }
+            const Block& block = *blocks[b];
+            for (std::size_t i = 0; i < end; ++i)
+                f(block[i].entry(), block[i].hasMore != 0);
+        }
+    }
     // Calls f(cell) for every cell that is not empty, in cell order; blocks never written are
     // skipped whole.
     template <typename F>
