@@ -334,9 +334,11 @@ private:
     void recordMove() override;
     // The grid name stored by the survey-grid dialog; empty before the dialog exists.
     QString storedGridName() const;
-    // After undo or redo: the string grid's size and headers and the survey-grid dialog's values
-    // follow the restored model.
-    void alignViewsWithModel();
+    // Undo (back) or redo, and the views after it.
+    void stepHistory(bool back);
+    // After undo or redo: the survey-grid dialog's values follow the restored model, and when its
+    // size or spacing changed (`reshaped`) the string grid's size and headers too.
+    void alignViewsWithModel(bool reshaped);
     // MainFormGrid.cpp
     bool isElectrodeCell(int col, int row) const;
     // MainFormSelection.cpp

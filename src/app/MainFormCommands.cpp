@@ -310,25 +310,37 @@ void TMainForm::Clearallselectedcurrentdipole1Click()
 
 void TMainForm::UndoExecute()
 {
-    history->undo(gridModel);
-    alignViewsWithModel();
-    ui->SurveyGridStringGrid->invalidate();
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
-    PageControl1Change();
+    stepHistory(true);
 }
 
 void TMainForm::RedoExecute()
 {
-    history->redo(gridModel);
-    alignViewsWithModel();
-    ui->SurveyGridStringGrid->invalidate();
+    stepHistory(false);
+}
+
+void TMainForm::stepHistory(bool back)
+{
+    const std::int32_t columns = gridModel.getSizeX();
+    const std::int32_t rows = gridModel.getSizeY();
+    const double spacingX = gridModel.getSpacingX();
+    const double spacingY = gridModel.getSpacingY();
+    if (back)
+        history->undo(gridModel);
+    else
+        history->redo(gridModel);
+    // A state of the same shape repaints its changed cells itself; only another shape lays the
+    // grid and its headers out again.
+    const bool reshaped = columns != gridModel.getSizeX() || rows != gridModel.getSizeY() ||
+                          spacingX != gridModel.getSpacingX() || spacingY != gridModel.getSpacingY();
+    alignViewsWithModel(reshaped);
+    if (reshaped)
+        ui->SurveyGridStringGrid->invalidate();
     ui->UndoButton->setEnabled(history->canUndo());
     ui->RedoButton->setEnabled(history->canRedo());
     PageControl1Change();
 }
 
-void TMainForm::alignViewsWithModel()
+void TMainForm::alignViewsWithModel(bool reshaped)
 {
     const std::int32_t columns = gridModel.getSizeX();
     const std::int32_t rows = gridModel.getSizeY();
@@ -340,7 +352,8 @@ void TMainForm::alignViewsWithModel()
         grid->setColCount(columns);
         setAllCellSizes(grid->columnWidthAt(0));
     }
-    gridModel.writeHeaders(columns, rows, gridModel.getSpacingX(), gridModel.getSpacingY());
+    if (reshaped)
+        gridModel.writeHeaders(columns, rows, gridModel.getSpacingX(), gridModel.getSpacingY());
     ui->InfinitePoleXEdit->setSingleStep(spacingStep(gridModel.getSpacingX()));
     ui->InfinitePoleYEdit->setSingleStep(spacingStep(gridModel.getSpacingY()));
     if (SurveyGridForm) {

@@ -100,7 +100,7 @@ void TMainForm::applyDrop(const MapDropOutcome& outcome)
         SurveyGridForm->values = outcome.values;
     gridModel.assignKeepingDrawer(outcome.grid);
     gridModel.rebuildGrid();
-    alignViewsWithModel();
+    alignViewsWithModel(true);
     anomaly = outcome.target;
     // The edits show the moved box with two decimals; a changed text stores that value back.
     ui->XAnomalyEdit->setText(numbertext::pattern(outcome.target.getX(), 2));

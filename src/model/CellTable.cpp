@@ -1,22 +1,37 @@
+// The survey grid's cell table: inline first entries in shared blocks, the rest in a side map.
 #include "model/CellTable.h"
 
 #include <algorithm>
 
-void CellTable::assign(std::size_t count)
+void CellTable::assign(std::size_t cells)
 {
     more.clear();
-    heads.assign(count, Slot::of(emptyCellEntry, false));
+    blocks.assign(blocksFor(cells), nullptr);
+    count = cells;
 }
 
 void CellTable::clearAll()
 {
     more.clear();
-    heads.clear();
+    blocks.clear();
+    count = 0;
+}
+
+CellTable::Slot& CellTable::writableSlot(std::size_t cell)
+{
+    std::shared_ptr<Block>& block = blocks[cell >> blockShift];
+    if (!block) {
+        block = std::make_shared<Block>();
+        block->fill(emptySlot);
+    } else if (block.use_count() > 1) {
+        block = std::make_shared<Block>(*block);
+    }
+    return (*block)[cell & (blockCells - 1)];
 }
 
 CellEntry CellTable::last(std::size_t cell) const
 {
-    const Slot& s = heads[cell];
+    const Slot s = slot(cell);
     if (!s.hasMore)
         return s.entry();
     return more.find(cell)->second.back();
@@ -24,16 +39,16 @@ CellEntry CellTable::last(std::size_t cell) const
 
 std::size_t CellTable::entryCount(std::size_t cell) const
 {
-    const Slot& s = heads[cell];
-    if (!s.hasMore)
+    if (!slot(cell).hasMore)
         return 1;
     return 1 + more.find(cell)->second.size();
 }
 
 std::vector<CellEntry> CellTable::entries(std::size_t cell) const
 {
-    std::vector<CellEntry> list{heads[cell].entry()};
-    if (heads[cell].hasMore) {
+    const Slot s = slot(cell);
+    std::vector<CellEntry> list{s.entry()};
+    if (s.hasMore) {
         const auto& rest = more.find(cell)->second;
         list.insert(list.end(), rest.begin(), rest.end());
     }
@@ -51,9 +66,10 @@ bool isOf(const CellEntry& e, std::int32_t id, bool potential)
 
 bool CellTable::holdsEntryOf(std::size_t cell, std::int32_t id, bool potential) const
 {
-    if (isOf(heads[cell].entry(), id, potential))
+    const Slot s = slot(cell);
+    if (isOf(s.entry(), id, potential))
         return true;
-    if (!heads[cell].hasMore)
+    if (!s.hasMore)
         return false;
     const auto& rest = more.find(cell)->second;
     return std::any_of(rest.begin(), rest.end(), [&](const CellEntry& e) { return isOf(e, id, potential); });
@@ -61,34 +77,37 @@ bool CellTable::holdsEntryOf(std::size_t cell, std::int32_t id, bool potential) 
 
 void CellTable::setFirst(std::size_t cell, CellEntry entry)
 {
-    heads[cell] = Slot::of(entry, heads[cell].hasMore != 0);
+    Slot& s = writableSlot(cell);
+    s = Slot::of(entry, s.hasMore != 0);
 }
 
 void CellTable::append(std::size_t cell, CellEntry entry)
 {
+    Slot& s = writableSlot(cell);
     more[cell].push_back(entry);
-    heads[cell].hasMore = 1;
+    s.hasMore = 1;
 }
 
 bool CellTable::eraseLastOf(std::size_t cell, std::int32_t id, bool potential)
 {
-    Slot& s = heads[cell];
-    if (s.hasMore) {
+    const Slot current = slot(cell);
+    if (current.hasMore) {
         auto it = more.find(cell);
         auto& rest = it->second;
-        for (auto e = rest.rbegin(); e != rest.rend(); ++e) {
-            if (isOf(*e, id, potential)) {
-                rest.erase(std::next(e).base());
-                if (rest.empty()) {
-                    more.erase(it);
-                    s.hasMore = 0;
-                }
-                return true;
+        const auto hit = std::find_if(rest.rbegin(), rest.rend(), [&](const CellEntry& e) { return isOf(e, id, potential); });
+        if (hit != rest.rend()) {
+            Slot& s = writableSlot(cell);
+            rest.erase(std::next(hit).base());
+            if (rest.empty()) {
+                more.erase(it);
+                s.hasMore = 0;
             }
+            return true;
         }
-        if (!isOf(s.entry(), id, potential))
+        if (!isOf(current.entry(), id, potential))
             return false;
         // The first entry goes: the next one moves up.
+        Slot& s = writableSlot(cell);
         const CellEntry next = rest.front();
         rest.erase(rest.begin());
         const bool stillMore = !rest.empty();
@@ -97,53 +116,75 @@ bool CellTable::eraseLastOf(std::size_t cell, std::int32_t id, bool potential)
         s = Slot::of(next, stillMore);
         return true;
     }
-    if (!isOf(s.entry(), id, potential))
+    if (!isOf(current.entry(), id, potential))
         return false;
-    s = Slot::of(emptyCellEntry, false);
+    writableSlot(cell) = emptySlot;
     return true;
 }
 
 void CellTable::clear(std::size_t cell)
 {
-    if (heads[cell].hasMore)
+    const Slot current = slot(cell);
+    if (current == emptySlot)
+        return;
+    if (current.hasMore)
         more.erase(cell);
-    heads[cell] = Slot::of(emptyCellEntry, false);
+    writableSlot(cell) = emptySlot;
 }
 
-void CellTable::pushCell(const CellEntry* entries, std::size_t count)
+void CellTable::pushCell(const CellEntry* entries, std::size_t n)
 {
-    if (count == 0) {
+    if (n == 0) {
         pushCell(emptyCellEntry);
         return;
     }
-    const std::size_t cell = heads.size();
-    heads.push_back(Slot::of(entries[0], count > 1));
-    if (count > 1)
-        more.emplace(cell, std::vector<CellEntry>(entries + 1, entries + count));
+    const std::size_t cell = count;
+    pushCell(entries[0]);
+    if (n > 1) {
+        writableSlot(cell).hasMore = 1;
+        more.emplace(cell, std::vector<CellEntry>(entries + 1, entries + n));
+    }
 }
 
 CellTable CellTable::resized(std::size_t oldColumns, std::size_t oldRows, std::size_t newColumns,
                              std::size_t newRows) const
 {
+    // The same shape shares every block.
+    if (oldColumns == newColumns && oldRows == newRows && oldColumns * oldRows == count)
+        return *this;
     CellTable table;
-    table.heads.reserve(newColumns * newRows);
-    const std::size_t keptColumns = std::min(oldColumns, newColumns);
-    for (std::size_t row = 0; row < newRows; ++row) {
-        if (row < oldRows && (row + 1) * oldColumns <= heads.size()) {
-            const auto from = heads.begin() + static_cast<std::ptrdiff_t>(row * oldColumns);
-            table.heads.insert(table.heads.end(), from, from + static_cast<std::ptrdiff_t>(keptColumns));
-            table.heads.resize(table.heads.size() + (newColumns - keptColumns), Slot::of(emptyCellEntry, false));
-        } else {
-            table.heads.resize(table.heads.size() + newColumns, Slot::of(emptyCellEntry, false));
-        }
-    }
-    for (const auto& [cell, rest] : more) {
-        if (oldColumns == 0)
-            break;
+    table.assign(newColumns * newRows);
+    if (oldColumns == 0)
+        return table;
+    // Only the written blocks hold anything to carry over.
+    forEachOccupied([&](std::size_t cell) {
         const std::size_t col = cell % oldColumns;
         const std::size_t row = cell / oldColumns;
-        if (col < newColumns && row < newRows)
+        if (col < newColumns && row < newRows && row < oldRows)
+            table.writableSlot(col + row * newColumns) = slot(cell);
+    });
+    for (const auto& [cell, rest] : more) {
+        const std::size_t col = cell % oldColumns;
+        const std::size_t row = cell / oldColumns;
+        if (col < newColumns && row < newRows && row < oldRows)
             table.more.emplace(col + row * newColumns, rest);
     }
     return table;
+}
+
+bool CellTable::operator==(const CellTable& other) const
+{
+    if (count != other.count || more != other.more)
+        return false;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b] == other.blocks[b])
+            continue;
+        const std::size_t base = b << blockShift;
+        const std::size_t end = std::min(blockCells, count - base);
+        for (std::size_t i = 0; i < end; ++i) {
+            if (!(slot(base + i) == other.slot(base + i)))
+                return false;
+        }
+    }
+    return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 // What an electrode is within its holder: P1 to P3 of a receiver, CA or CB of a current dipole.
@@ -34,9 +37,10 @@ inline constexpr CellEntry emptyCellEntry{0, ElectrodeType::P1};
 // and shows its last one; an empty cell holds exactly emptyCellEntry.
 //
 // Nearly every cell holds a single entry, so the first entry of each cell is kept inline (8 bytes
-// a cell, one allocation for the whole table) and only the entries after it, where several current
-// electrodes share a node, live in a side map keyed by cell index. Copying a million-cell table is
-// then one block copy.
+// a cell) and only the entries after it, where several current electrodes share a node, live in a
+// side map keyed by cell index. The inline entries live in fixed blocks shared between copies and
+// copied on the first write (an undo snapshot costs the blocks its edit touched); a block that was
+// never written is no block at all, so a new table of 100 million cells allocates nothing per cell.
 class CellTable {
 public:
     CellTable() = default;
@@ -44,10 +48,10 @@ public:
     // Replaces the table by `count` empty cells.
     void assign(std::size_t count);
     void clearAll();
-    std::size_t size() const { return heads.size(); }
+    std::size_t size() const { return count; }
 
     CellEntry last(std::size_t cell) const;
-    CellEntry first(std::size_t cell) const { return heads[cell].entry(); }
+    CellEntry first(std::size_t cell) const { return slot(cell).entry(); }
     std::size_t entryCount(std::size_t cell) const;
     std::vector<CellEntry> entries(std::size_t cell) const;
     // The cell holds an entry of holder `id` of one kind (receiver or current dipole).
@@ -63,15 +67,76 @@ public:
     void clear(std::size_t cell);
 
     // Building a table cell by cell (the stream reader).
-    void reserve(std::size_t count) { heads.reserve(count); }
-    void pushCell(CellEntry entry) { heads.push_back(Slot::of(entry, false)); }
+    void reserve(std::size_t cells) { blocks.reserve(blocksFor(cells)); }
+    void pushCell(CellEntry entry)
+    {
+        const std::size_t cell = count++;
+        if ((cell >> blockShift) == blocks.size())
+            blocks.emplace_back();
+        if (!(entry == emptyCellEntry))
+            writableSlot(cell) = Slot::of(entry, false);
+    }
     void pushCell(const CellEntry* entries, std::size_t count);
 
     // The same cells in a table of another width and height: cells at the same column and row are
     // kept with all their entries, new cells are empty.
     CellTable resized(std::size_t oldColumns, std::size_t oldRows, std::size_t newColumns, std::size_t newRows) const;
 
-    bool operator==(const CellTable&) const = default;
+    // Calls f(first, hasMore) for every cell in cell order: its first entry and whether entries
+    // follow it (entries() gives them all).
+    template <typename F>
+    void forEachCell(F&& f) const
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::size_t end = std::min(blockCells, count - (b << blockShift));
+            if (!blocks[b]) {
+                for (std::size_t i = 0; i < end; ++i)
+                    f(emptyCellEntry, false);
+                continue;
+            }
+            const Block& block = *blocks[b];
+            for (std::size_t i = 0; i < end; ++i)
+                f(block[i].entry(), block[i].hasMore != 0);
+        }
+    }
+    // Calls f(cell) for every cell that is not empty, in cell order; blocks never written are
+    // skipped whole.
+    template <typename F>
+    void forEachOccupied(F&& f) const
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (!blocks[b])
+                continue;
+            const std::size_t base = b << blockShift;
+            const std::size_t end = std::min(blockCells, count - base);
+            for (std::size_t i = 0; i < end; ++i) {
+                if (!((*blocks[b])[i] == emptySlot))
+                    f(base + i);
+            }
+        }
+    }
+    // Calls f(cell) for every cell whose entries differ from those of the same cell in `other`,
+    // a table of the same size; blocks the two share are skipped whole (every change of a cell's
+    // entries, those after the first included, writes its block).
+    template <typename F>
+    void forEachDifference(const CellTable& other, F&& f) const
+    {
+        for (std::size_t b = 0; b < blocks.size() && b < other.blocks.size(); ++b) {
+            if (blocks[b] == other.blocks[b])
+                continue;
+            const std::size_t base = b << blockShift;
+            const std::size_t end = std::min(blockCells, std::min(count, other.count) - base);
+            for (std::size_t i = 0; i < end; ++i) {
+                const std::size_t cell = base + i;
+                const Slot a = blocks[b] ? (*blocks[b])[i] : emptySlot;
+                const Slot o = other.blocks[b] ? (*other.blocks[b])[i] : emptySlot;
+                if (!(a == o) || (a.hasMore && entries(cell) != other.entries(cell)))
+                    f(cell);
+            }
+        }
+    }
+
+    bool operator==(const CellTable& other) const;
 
 private:
     struct Slot {
@@ -80,16 +145,35 @@ private:
         // Entries follow in `more`.
         std::uint8_t hasMore = 0;
 
-        static Slot of(CellEntry e, bool more)
+        static constexpr Slot of(CellEntry e, bool more)
         {
             return Slot{e.id, static_cast<std::uint8_t>(e.type), static_cast<std::uint8_t>(more ? 1 : 0)};
         }
-        CellEntry entry() const { return CellEntry{id, static_cast<ElectrodeType>(type)}; }
+        constexpr CellEntry entry() const { return CellEntry{id, static_cast<ElectrodeType>(type)}; }
         bool operator==(const Slot&) const = default;
     };
     static_assert(sizeof(Slot) == 8);
+    // emptyCellEntry alone.
+    static constexpr Slot emptySlot{0, static_cast<std::uint8_t>(ElectrodeType::P1), 0};
 
-    std::vector<Slot> heads;
+    // 8192 cells (64 KiB) a block: an edit copies little, a table of 100 million cells keeps
+    // about 12,000 block pointers.
+    static constexpr std::size_t blockShift = 13;
+    static constexpr std::size_t blockCells = std::size_t{1} << blockShift;
+    using Block = std::array<Slot, blockCells>;
+
+    static std::size_t blocksFor(std::size_t cells) { return (cells + blockCells - 1) >> blockShift; }
+    Slot slot(std::size_t cell) const
+    {
+        const auto& block = blocks[cell >> blockShift];
+        return block ? (*block)[cell & (blockCells - 1)] : emptySlot;
+    }
+    // The cell's slot in a block of this table's own, copied first when shared.
+    Slot& writableSlot(std::size_t cell);
+
+    std::size_t count = 0;
+    // Null for a block whose cells are all empty. Slots past `count` in the last block stay empty.
+    std::vector<std::shared_ptr<Block>> blocks;
     // Entries after the first, for the few cells that have them; never an empty vector.
     std::map<std::size_t, std::vector<CellEntry>> more;
 };

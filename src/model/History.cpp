@@ -28,14 +28,14 @@ void History::undo(KelverGrid& model)
     undoStack.pop_back();
     // The live model keeps its own painter: a snapshot is never drawn from.
     if (!undoStack.empty())
-        model.assignKeepingDrawer(undoStack.back());
+        model.restoreState(undoStack.back());
 }
 
 void History::redo(KelverGrid& model)
 {
     if (redoStack.empty())
         return;
-    model.assignKeepingDrawer(redoStack.front());
+    model.restoreState(redoStack.front());
     undoStack.push_back(std::move(redoStack.front()));
     redoStack.pop_front();
 }

@@ -6,8 +6,10 @@
 #include <deque>
 
 // Undo and redo by whole copies of the grid model. Every edit is followed by a recording of the
-// complete model; undo and redo copy a stored model back into the live one. The two queues hold
-// at most `capacity` snapshots together: only record adds one, and it empties the redo queue.
+// complete model; undo and redo copy a stored model back into the live one and repaint the cells
+// that differ. A copy shares the cell table's unchanged blocks with the model it came from, so a
+// state costs the blocks its edit wrote and the holder records. The two queues hold at most
+// `capacity` snapshots together: only record adds one, and it empties the redo queue.
 class History {
 public:
     static constexpr std::size_t capacity = 15;

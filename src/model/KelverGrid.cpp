@@ -4,6 +4,7 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <utility>
 
 KelverGrid::KelverGrid(GridSurface& surface) : drawer(surface) {}
 
@@ -19,6 +20,79 @@ void KelverGrid::assignKeepingDrawer(KelverGrid&& other)
     const KelverGridDrawer kept = drawer;
     *this = std::move(other);
     drawer = kept;
+}
+
+namespace {
+
+bool samePositions(const ElectrodeHolder& a, const ElectrodeHolder& b)
+{
+    if (a.getNbElectrodes() != b.getNbElectrodes())
+        return false;
+    for (unsigned i = 0; i < a.getNbElectrodes(); ++i) {
+        const Electrode& e = a.electrode(static_cast<int>(i));
+        const Electrode& f = b.electrode(static_cast<int>(i));
+        if (e.isPlaced() != f.isPlaced() || e.getX() != f.getX() || e.getY() != f.getY())
+            return false;
+    }
+    return true;
+}
+
+// The cells whose picture may differ between two models of the same size, in no order.
+template <typename Holder>
+void collectMovedHolders(const std::vector<Holder>& now, const std::vector<Holder>& then,
+                         std::vector<const ElectrodeHolder*>& out)
+{
+    for (std::size_t i = 0; i < std::max(now.size(), then.size()); ++i) {
+        const bool inNow = i < now.size();
+        const bool inThen = i < then.size();
+        if (inNow && inThen && samePositions(now[i], then[i]))
+            continue;
+        if (inNow)
+            out.push_back(&now[i]);
+        if (inThen)
+            out.push_back(&then[i]);
+    }
+}
+
+} // namespace
+
+void KelverGrid::restoreState(const KelverGrid& state)
+{
+    if (!drawer.isBound() || sizeX != state.sizeX || sizeY != state.sizeY || cells.size() != state.cells.size()) {
+        assignKeepingDrawer(state);
+        return;
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> repaint;
+    const std::size_t columns = static_cast<std::size_t>(std::max(sizeX, 1));
+    cells.forEachDifference(state.cells, [&](std::size_t cell) {
+        repaint.emplace_back(static_cast<std::int32_t>(cell % columns), static_cast<std::int32_t>(cell / columns));
+    });
+    auto addHolder = [&](const ElectrodeHolder& h) {
+        for (unsigned i = 0; i < h.getNbElectrodes(); ++i) {
+            const Electrode& e = h.electrode(static_cast<int>(i));
+            if (e.isPlaced())
+                repaint.emplace_back(gridCellOf(e.getX()), gridCellOf(e.getY()));
+        }
+    };
+    auto addSelection = [&](const KelverGrid& m) {
+        if (m.isSelectedKelverValid())
+            addHolder(m.kelvers[static_cast<std::size_t>(m.selectedKelverIndex)]);
+        for (std::int32_t index : m.selectedDipoles) {
+            if (index >= 0 && static_cast<std::size_t>(index) < m.dipoles.size())
+                addHolder(m.dipoles[static_cast<std::size_t>(index)]);
+        }
+    };
+    std::vector<const ElectrodeHolder*> moved;
+    collectMovedHolders(kelvers, state.kelvers, moved);
+    collectMovedHolders(dipoles, state.dipoles, moved);
+    for (const ElectrodeHolder* h : moved)
+        addHolder(*h);
+    addSelection(*this);
+    addSelection(state);
+
+    assignKeepingDrawer(state);
+    for (const auto& [col, row] : repaint)
+        redrawCell(col, row);
 }
 
 void KelverGrid::createGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,

@@ -37,6 +37,10 @@ public:
     // Copies everything but the painter, which keeps its grid.
     void assignKeepingDrawer(const KelverGrid& other);
     void assignKeepingDrawer(KelverGrid&& other);
+    // Becomes `state` like assignKeepingDrawer and repaints the cells whose picture changes: those
+    // whose entries differ, those of holders that moved and those of the selection before and after.
+    // A state of another size repaints nothing: the caller lays out the grid again.
+    void restoreState(const KelverGrid& state);
 
     // --- Grid, headers, cells -------------------------------------------------------------
     // A new cell table for a model without records; sizes include the header column and row.

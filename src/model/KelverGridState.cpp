@@ -3,6 +3,8 @@
 
 #include "model/GridCell.h"
 
+#include <algorithm>
+
 namespace {
 
 // The id after the highest one given, counted as unsigned: past the top it wraps to a value
@@ -126,8 +128,14 @@ void KelverGrid::clearGrid()
 {
     resetDipoleState();
     resetKelverState();
-    for (std::int32_t row = 1; row < sizeY; ++row) {
-        for (std::int32_t col = 1; col < sizeX; ++col)
+    // Only cells that hold something change; electrode cells carry no text of their own.
+    std::vector<std::size_t> occupied;
+    cells.forEachOccupied([&](std::size_t cell) { occupied.push_back(cell); });
+    const std::size_t columns = static_cast<std::size_t>(std::max(sizeX, 1));
+    for (std::size_t cell : occupied) {
+        const auto col = static_cast<std::int32_t>(cell % columns);
+        const auto row = static_cast<std::int32_t>(cell / columns);
+        if (col >= 1 && row >= 1)
             clearCell(col, row);
     }
 }

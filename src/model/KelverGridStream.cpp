@@ -368,16 +368,19 @@ std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
     const CellTable& cells = grid.cells;
     binio::writeUInt32(out, static_cast<std::uint32_t>(cells.size()));
     ChunkWriter writer(out);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::size_t n = cells.entryCount(i);
-        writer.int32(static_cast<std::uint32_t>(n));
-        if (n == 1) {
-            writer.entry(cells.first(i));
+    std::size_t cell = 0;
+    cells.forEachCell([&](CellEntry first, bool hasMore) {
+        if (!hasMore) {
+            writer.int32(1);
+            writer.entry(first);
         } else {
-            for (const CellEntry& e : cells.entries(i))
+            const std::vector<CellEntry> all = cells.entries(cell);
+            writer.int32(static_cast<std::uint32_t>(all.size()));
+            for (const CellEntry& e : all)
                 writer.entry(e);
         }
-    }
+        ++cell;
+    });
     writer.flush();
     return out;
 }

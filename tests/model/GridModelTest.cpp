@@ -11,6 +11,56 @@ namespace {
 
 // --- Cell table ---------------------------------------------------------------------------------
 
+// One random edit of a random cell, made on the table and on a plain list per cell.
+void randomEdit(CellTable& table, std::vector<Entries>& reference, std::mt19937& random, int step)
+{
+    auto pick = [&](std::size_t n) { return static_cast<int>(random() % n); };
+    const std::size_t cell = static_cast<std::size_t>(pick(reference.size()));
+    const CellEntry e{1 + pick(4), static_cast<ElectrodeType>(1 + pick(5))};
+    auto& list = reference[cell];
+    switch (pick(4)) {
+    case 0:
+        table.setFirst(cell, e);
+        list.front() = e;
+        break;
+    case 1:
+        table.append(cell, e);
+        list.push_back(e);
+        break;
+    case 2: {
+        const bool potential = pick(2) == 0;
+        auto it = list.end();
+        for (auto i = list.begin(); i != list.end(); ++i) {
+            if (i->id == e.id && isPotentialType(i->type) == potential)
+                it = i;
+        }
+        const bool erased = table.eraseLastOf(cell, e.id, potential);
+        ASSERT_EQ(erased, it != list.end()) << "step " << step;
+        if (it != list.end())
+            list.erase(it);
+        if (list.empty())
+            list.push_back(emptyCellEntry);
+        break;
+    }
+    default:
+        if (pick(8) == 0) {
+            table.clear(cell);
+            list = emptyCell;
+        }
+        break;
+    }
+    ASSERT_EQ(table.entries(cell), list) << "step " << step;
+    ASSERT_EQ(table.last(cell), list.back());
+    ASSERT_EQ(table.entryCount(cell), list.size());
+}
+
+void expectTableIs(const CellTable& table, const std::vector<Entries>& reference)
+{
+    ASSERT_EQ(table.size(), reference.size());
+    for (std::size_t cell = 0; cell < reference.size(); ++cell)
+        ASSERT_EQ(table.entries(cell), reference[cell]) << "cell " << cell;
+}
+
 // The table keeps first entries inline and the rest aside; it must behave exactly as a plain list
 // per cell under any sequence of edits.
 TEST(CellTable, BehavesAsAListPerCell)
@@ -21,46 +71,8 @@ TEST(CellTable, BehavesAsAListPerCell)
     std::vector<Entries> reference(columns * rows, emptyCell);
 
     std::mt19937 random(12345);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int step = 0; step < 20000; ++step) {
-        const std::size_t cell = static_cast<std::size_t>(pick(static_cast<int>(columns * rows)));
-        const CellEntry e{1 + pick(4), static_cast<ElectrodeType>(1 + pick(5))};
-        auto& list = reference[cell];
-        switch (pick(4)) {
-        case 0:
-            table.setFirst(cell, e);
-            list.front() = e;
-            break;
-        case 1:
-            table.append(cell, e);
-            list.push_back(e);
-            break;
-        case 2: {
-            const bool potential = pick(2) == 0;
-            auto it = list.end();
-            for (auto i = list.begin(); i != list.end(); ++i) {
-                if (i->id == e.id && isPotentialType(i->type) == potential)
-                    it = i;
-            }
-            const bool erased = table.eraseLastOf(cell, e.id, potential);
-            ASSERT_EQ(erased, it != list.end()) << "step " << step;
-            if (it != list.end())
-                list.erase(it);
-            if (list.empty())
-                list.push_back(emptyCellEntry);
-            break;
-        }
-        default:
-            if (pick(8) == 0) {
-                table.clear(cell);
-                list = emptyCell;
-            }
-            break;
-        }
-        ASSERT_EQ(table.entries(cell), list) << "step " << step;
-        ASSERT_EQ(table.last(cell), list.back());
-        ASSERT_EQ(table.entryCount(cell), list.size());
-    }
+    for (int step = 0; step < 20000; ++step)
+        ASSERT_NO_FATAL_FAILURE(randomEdit(table, reference, random, step));
 
     // Resizing keeps every cell at its column and row, all entries included.
     const CellTable smaller = table.resized(columns, rows, 4, 6);
@@ -72,6 +84,75 @@ TEST(CellTable, BehavesAsAListPerCell)
         }
     }
     EXPECT_EQ(table.resized(columns, rows, columns, rows), table);
+}
+
+// Copies share the table's blocks until one of them writes: like the states of the history, a
+// chain of copies each edited a little must each keep exactly its own cells, across several
+// blocks, entries after the first included.
+TEST(CellTable, CopiesKeepTheirOwnCellsWhileSharingBlocks)
+{
+    constexpr std::size_t columns = 301, rows = 90; // a little over three blocks
+    std::vector<CellTable> tables(1);
+    tables[0].assign(columns * rows);
+    std::vector<std::vector<Entries>> references{std::vector<Entries>(columns * rows, emptyCell)};
+    std::mt19937 random(777);
+    for (int state = 1; state <= 15; ++state) {
+        tables.push_back(tables.back());
+        references.push_back(references.back());
+        for (int step = 0; step < 200; ++step)
+            ASSERT_NO_FATAL_FAILURE(randomEdit(tables.back(), references.back(), random, step));
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(expectTableIs(tables[i], references[i])) << "state " << i;
+
+    // The differences between two states are exactly the cells whose lists differ.
+    const CellTable& a = tables[4];
+    const CellTable& b = tables[11];
+    std::vector<std::size_t> reported;
+    a.forEachDifference(b, [&](std::size_t cell) { reported.push_back(cell); });
+    std::vector<std::size_t> expected;
+    for (std::size_t cell = 0; cell < columns * rows; ++cell) {
+        if (references[4][cell] != references[11][cell])
+            expected.push_back(cell);
+    }
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(a == b, expected.empty());
+
+    std::vector<std::size_t> occupied;
+    b.forEachOccupied([&](std::size_t cell) { occupied.push_back(cell); });
+    std::vector<std::size_t> nonEmpty;
+    for (std::size_t cell = 0; cell < columns * rows; ++cell) {
+        if (references[11][cell] != emptyCell)
+            nonEmpty.push_back(cell);
+    }
+    EXPECT_EQ(occupied, nonEmpty);
+
+    // Resizing across blocks keeps every cell at its column and row.
+    const CellTable wider = b.resized(columns, rows, 400, 70);
+    for (std::size_t row = 0; row < 70; ++row) {
+        for (std::size_t col = 0; col < 400; ++col) {
+            const Entries want = col < columns ? references[11][col + row * columns] : emptyCell;
+            ASSERT_EQ(wider.entries(col + row * 400), want) << col << "," << row;
+        }
+    }
+}
+
+// A stream of cells read one by one gives the same table as cells written in place.
+TEST(CellTable, PushedCellsMatchWrittenCells)
+{
+    CellTable written;
+    written.assign(20000);
+    written.setFirst(3, {4, ElectrodeType::P2});
+    written.setFirst(12000, {5, ElectrodeType::CA});
+    written.append(12000, {6, ElectrodeType::CB});
+    CellTable pushed;
+    pushed.reserve(20000);
+    for (std::size_t cell = 0; cell < 20000; ++cell) {
+        const Entries list = written.entries(cell);
+        pushed.pushCell(list.data(), list.size());
+    }
+    EXPECT_EQ(pushed, written);
+    EXPECT_EQ(pushed.entries(12000), (Entries{{5, ElectrodeType::CA}, {6, ElectrodeType::CB}}));
 }
 
 // --- Grid creation, headers, cells ------------------------------------------------------------

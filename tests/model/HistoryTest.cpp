@@ -2,6 +2,11 @@
 
 #include "model/History.h"
 
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Each recorded state is told apart by its azimuth.
@@ -150,6 +155,100 @@ TEST_F(HistoryTest, ClearEmptiesBothQueues)
     history.clear();
     EXPECT_TRUE(history.isEmpty());
     EXPECT_EQ(History::instance(), History::instance());
+}
+
+} // namespace
+
+namespace {
+
+std::string imageOf(const KelverGrid& g)
+{
+    std::ostringstream out(std::ios::binary);
+    writeKelverGrid(out, g);
+    return out.str();
+}
+
+std::set<std::pair<int, int>> differingCells(const KelverGrid& a, const KelverGrid& b)
+{
+    std::set<std::pair<int, int>> cells;
+    for (int row = 0; row < a.getSizeY(); ++row) {
+        for (int col = 0; col < a.getSizeX(); ++col) {
+            if (a.getCellEntries(col, row) != b.getCellEntries(col, row))
+                cells.emplace(col, row);
+        }
+    }
+    return cells;
+}
+
+// 15 edits of every kind on a grid of several cell blocks, each followed by a recording.
+class HistoryStatesTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        make(119, 99); // two cell blocks
+        history.record(grid);
+        states.push_back(grid);
+        auto edit = [&](auto&& f) {
+            f();
+            history.record(grid);
+            states.push_back(grid);
+        };
+        edit([&] { grid.addKelver(5, 5, {1}); });
+        edit([&] { grid.addKelver(100, 90, {2}); });
+        edit([&] { grid.addDipole(10, 80, 110, 10, {3}, false); });
+        edit([&] { grid.placeCurrentElectrode(10, 80, {4}); }); // shares the node of a CA
+        edit([&] { grid.placeCurrentElectrode(60, 50, {4}); });
+        edit([&] { grid.selectCell(5, 5); });
+        edit([&] { grid.removeSelectedKelver(); });
+        edit([&] { grid.placePotentialElectrode(7, 7, {5}); });
+        edit([&] { grid.placePotentialElectrode(8, 60, {5}); });
+        edit([&] { grid.selectCell(10, 80); });
+        edit([&] { grid.removeAllSelectedDipoles(); });
+        edit([&] { grid.addDipole(50, 50, 1e9, 1e9, {6}, true); });
+        edit([&] { grid.moveElectrode(100, 90, 101, 91, 2, ElectrodeType::P2); });
+        edit([&] { grid.setKelverSurveyNumbers(2, {8, 9}); });
+        edit([&] { grid.addKelver(110, 95, {7}); });
+        ASSERT_EQ(states.size(), 16u);
+    }
+
+    // The live model is `states[k]` exactly, and only cells of electrodes were repainted, every
+    // cell whose entries changed among them.
+    void expectRestored(std::size_t k, const KelverGrid& before)
+    {
+        ASSERT_EQ(imageOf(grid), imageOf(states[k])) << "state " << k;
+        EXPECT_EQ(grid.getSelectedKelverIndex(), states[k].getSelectedKelverIndex());
+        EXPECT_EQ(grid.getSelectedDipoles(), states[k].getSelectedDipoles());
+        const auto written = surface.writtenCells();
+        const std::set<std::pair<int, int>> repainted(written.begin(), written.end());
+        for (const auto& cell : differingCells(before, grid))
+            EXPECT_TRUE(repainted.count(cell)) << "state " << k << " cell " << cell.first << "," << cell.second;
+        EXPECT_LE(written.size(), 20u) << "state " << k;
+        for (const auto& [col, row] : repainted) {
+            EXPECT_GE(col, 1);
+            EXPECT_GE(row, 1);
+        }
+    }
+
+    History history;
+    std::vector<KelverGrid> states;
+};
+
+TEST_F(HistoryStatesTest, UndoAndRedoRestoreEachStateRepaintingOnlyWhatChanged)
+{
+    for (std::size_t k = 14;; --k) {
+        const KelverGrid before = grid;
+        surface.clearWrites();
+        history.undo(grid);
+        ASSERT_NO_FATAL_FAILURE(expectRestored(k, before));
+        if (k == 1)
+            break;
+    }
+    for (std::size_t k = 2; k <= 15; ++k) {
+        const KelverGrid before = grid;
+        surface.clearWrites();
+        history.redo(grid);
+        ASSERT_NO_FATAL_FAILURE(expectRestored(k, before));
+    }
 }
 
 } // namespace

@@ -125,15 +125,15 @@ public:
     {
         if (col < 0 || row < 0 || col >= columns || row >= rows)
             return false;
+        // Header texts are not announced as header data changes: that makes the headers measure
+        // their sections' texts again on the next layout, thousands of sections for a large grid.
+        // The grid repaints the one section itself; its header sizes are fixed.
         if (row == 0) {
             headerRow[static_cast<std::size_t>(col)] = value;
-            if (col > 0)
-                Q_EMIT headerDataChanged(Qt::Horizontal, col - 1, col - 1);
             return true;
         }
         if (col == 0) {
             headerColumn[static_cast<std::size_t>(row)] = value;
-            Q_EMIT headerDataChanged(Qt::Vertical, row - 1, row - 1);
             return true;
         }
         if (value.isEmpty())
@@ -293,9 +293,32 @@ QString StringGrid::cellText(int col, int row) const
 
 void StringGrid::setCellText(int col, int row, const QString& text)
 {
-    textModel->setText(col, row, text);
-    if (col == 0 && row == 0 && cornerWidget)
-        cornerWidget->update();
+    if (!textModel->setText(col, row, text))
+        return;
+    if (col == 0 && row == 0) {
+        if (cornerWidget)
+            cornerWidget->update();
+    } else if (row == 0) {
+        updateHeaderSection(columnHeader, col - 1);
+    } else if (col == 0) {
+        updateHeaderSection(rowHeader, row - 1);
+    }
+}
+
+void StringGrid::updateHeaderSection(QHeaderView* header, int section)
+{
+    // Only a section on screen needs painting.
+    const int position = header->sectionViewportPosition(section);
+    const int size = header->sectionSize(section);
+    QWidget* area = header->viewport();
+    if (position + size <= 0)
+        return;
+    if (header->orientation() == Qt::Horizontal) {
+        if (position < area->width())
+            area->update(position, 0, size, area->height());
+    } else if (position < area->height()) {
+        area->update(0, position, area->width(), size);
+    }
 }
 
 CellCanvas& StringGrid::canvas()

@@ -10,6 +10,7 @@
 class StringGridModel;
 class StringGridHeader;
 class QKeyEvent;
+class QHeaderView;
 
 // The survey string grid: a table view over a virtual model of cell texts, never one item per
 // cell. Cell (col, row) uses the grid model's indices: column 0 and row 0 are the fixed header
@@ -94,6 +95,7 @@ protected:
 
 private:
     void paintCorner(QWidget* corner);
+    void updateHeaderSection(QHeaderView* header, int section);
 
     StringGridModel* textModel;
     StringGridHeader* columnHeader;

@@ -1,0 +1,263 @@
+// The survey grid through the real main window on the offscreen platform: one double-click
+// placement, one removal, undo and redo on a large survey, the memory that 15 edits add, and the
+// creation of the largest grid. Every timed step includes the repaint it causes.
+#include "app/MainForm.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "dialogs/SurveyGridForm.h"
+#include "model/History.h"
+#include "model/CellMetrics.h"
+#include "platform/widgets/StringGrid.h"
+
+#include "ui_MainForm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Resident memory of the process in MB.
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The three windows of the program over a grid of n x n nodes with 300 receivers and 300 dipoles
+// placed away from the cells the benchmarks edit (the top-left corner, which the window shows).
+class Program {
+public:
+    explicit Program(int nodes)
+    {
+        History::instance()->clear();
+        main = std::make_unique<TMainForm>();
+        dialog = std::make_unique<TSurveyGridForm>();
+        colours = std::make_unique<TChooseColorElectrodeFrm>();
+        main->resize(1000, 700);
+        main->show();
+        createGrid(nodes);
+        KelverGrid& model = main->gridModel;
+        const int step = std::max(1, (nodes - 40) / 20);
+        for (int i = 0; i < 300; ++i)
+            model.addKelver(30 + (i % 20) * step, 30 + (i / 20) * step, {1});
+        for (int j = 0; j < 300; ++j)
+            model.addDipole(31 + (j % 20) * step, 40 + (j / 20) * step, 33 + (j % 20) * step, 41 + (j / 20) * step, {2},
+                            false);
+        main->refreshSelectionPanel();
+        settle();
+    }
+
+    ~Program()
+    {
+        colours.reset();
+        dialog.reset();
+        main.reset();
+        History::instance()->clear();
+    }
+
+    void createGrid(int nodes)
+    {
+        dialog->values.sizeX = static_cast<std::uint32_t>(nodes);
+        dialog->values.sizeY = static_cast<std::uint32_t>(nodes);
+        dialog->values.spacingX = 5.0;
+        dialog->values.spacingY = 5.0;
+        dialog->FormShow();
+        dialog->OkSpeedButtonClick();
+        settle();
+    }
+
+    void mode(PlacementMode m)
+    {
+        QRadioButton* button = m == PlacementMode::Kelver ? main->ui->VKelverRadioButton
+                                                           : main->ui->PotentialElectrodeRadioButton;
+        button->click();
+    }
+
+    // A double click as the user makes it, then the repaint it asks for.
+    void doubleClick(int col, int row)
+    {
+        StringGrid* grid = main->ui->SurveyGridStringGrid;
+        const QPoint centre = grid->visualRect(grid->model()->index(row - 1, col - 1)).center();
+        QWidget* target = grid->viewport();
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, centre);
+        settle();
+    }
+
+    void undo()
+    {
+        main->UndoExecute();
+        settle();
+    }
+
+    void redo()
+    {
+        main->RedoExecute();
+        settle();
+    }
+
+    static void settle() { QApplication::processEvents(); }
+
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TSurveyGridForm> dialog;
+    std::unique_ptr<TChooseColorElectrodeFrm> colours;
+};
+
+// One program at a time: the 9999 x 9999 one is large. Closed before the application ends.
+std::unique_ptr<Program> current;
+
+Program& program(int nodes)
+{
+    static int currentNodes = 0;
+    if (!current || currentNodes != nodes) {
+        current.reset();
+        current = std::make_unique<Program>(nodes);
+        currentNodes = nodes;
+    }
+    return *current;
+}
+
+template <typename F>
+double seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A whole receiver by double click; the undo that takes it away again is not timed.
+void Placement(benchmark::State& state)
+{
+    Program& p = program(int(state.range(0)));
+    p.mode(PlacementMode::Kelver);
+    for (auto _ : state) {
+        state.SetIterationTime(seconds([&] { p.doubleClick(5, 5); }));
+        p.undo();
+    }
+}
+
+// One potential electrode taken away by double click; placing it back is not timed.
+void Removal(benchmark::State& state)
+{
+    Program& p = program(int(state.range(0)));
+    p.mode(PlacementMode::PotentialElectrode);
+    for (auto _ : state) {
+        p.doubleClick(7, 3);
+        state.SetIterationTime(seconds([&] { p.doubleClick(7, 3); }));
+    }
+}
+
+void UndoRedo(benchmark::State& state, bool timeUndo)
+{
+    Program& p = program(int(state.range(0)));
+    p.mode(PlacementMode::PotentialElectrode);
+    p.doubleClick(9, 4);
+    for (auto _ : state) {
+        const double u = seconds([&] { p.undo(); });
+        const double r = seconds([&] { p.redo(); });
+        state.SetIterationTime(timeUndo ? u : r);
+    }
+    // The edited cell back to empty for the next benchmark.
+    p.doubleClick(9, 4);
+}
+
+void Undo(benchmark::State& state)
+{
+    UndoRedo(state, true);
+}
+
+void Redo(benchmark::State& state)
+{
+    UndoRedo(state, false);
+}
+
+// 15 single-electrode edits from an empty history: what they and their states add to the process.
+void FifteenEditsMemory(benchmark::State& state)
+{
+    Program& p = program(int(state.range(0)));
+    p.mode(PlacementMode::PotentialElectrode);
+    for (auto _ : state) {
+        History::instance()->clear();
+        // Memory freed by earlier benchmarks would hide what the edits take.
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        for (int i = 0; i < 15; ++i)
+            p.doubleClick(3 + i % 8, 12 + i / 8);
+        state.counters["added_MB"] = residentMegabytes() - before;
+        state.counters["process_MB"] = residentMegabytes();
+        state.counters["history_states"] = double(History::instance()->undoCount());
+    }
+}
+
+// Creating the largest grid in the survey-grid dialog, from a program without a grid.
+void CreateLargestGrid(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        History::instance()->clear();
+        auto main = std::make_unique<TMainForm>();
+        auto dialog = std::make_unique<TSurveyGridForm>();
+        main->resize(1000, 700);
+        main->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        dialog->values.sizeX = 9999;
+        dialog->values.sizeY = 9999;
+        dialog->FormShow();
+        dialog->OkSpeedButtonClick();
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["process_MB"] = residentMegabytes();
+        dialog.reset();
+        main.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Placement)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Removal)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Undo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Redo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FifteenEditsMemory)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path() + QStringLiteral("/settings"));
+    qputenv("APPDATA", (folder.path() + QStringLiteral("/appdata")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    // The program's logger takes std::cout over once the main window exists.
+    std::ofstream console("/dev/stdout");
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_None);
+    reporter.SetOutputStream(&console);
+    reporter.SetErrorStream(&console);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    current.reset();
+    return 0;
+}
