@@ -6,6 +6,7 @@
 #include "dialogs/SurveyGridForm.h"
 #include "model/History.h"
 #include "model/CellMetrics.h"
+#include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_MainForm.h"
@@ -250,6 +251,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
+    // The program's own prompt, as main() installs it.
+    QtPrompt prompt;
+    setPrompt(&prompt);
     benchmark::Initialize(&argc, argv);
     // The program's logger takes std::cout over once the main window exists.
     std::ofstream console("/dev/stdout");
@@ -259,5 +263,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     current.reset();
+    setPrompt(nullptr);
     return 0;
 }
