@@ -10,20 +10,24 @@ namespace benchsurvey {
 inline constexpr int receivers = 200;
 inline constexpr int dipoles = 1000;
 
+// The survey above with another number of dipoles (the graph's benchmarks take 200).
+inline KelverGrid build(int dipoleCount)
+{
+    KelverGrid g;
+    g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+    for (int i = 0; i < receivers; ++i)
+        g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
+    for (int j = 0; j < dipoleCount; ++j) {
+        const int x = 1 + j % 200;
+        const int y = 20 + (j / 200) * 2;
+        g.addDipole(x, y, x + 0.5 * (j % 3), y + 1, {2, 3}, false);
+    }
+    return g;
+}
+
 inline const KelverGrid& large()
 {
-    static const KelverGrid grid = [] {
-        KelverGrid g;
-        g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
-        for (int i = 0; i < receivers; ++i)
-            g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
-        for (int j = 0; j < dipoles; ++j) {
-            const int x = 1 + j % 200;
-            const int y = 20 + (j / 200) * 2;
-            g.addDipole(x, y, x + 0.5 * (j % 3), y + 1, {2, 3}, false);
-        }
-        return g;
-    }();
+    static const KelverGrid grid = build(dipoles);
     return grid;
 }
 
