@@ -1,3 +1,4 @@
+// The main window: start-up, settings, closing, the log pump, the coordinate option and enabling.
 #include "app/MainForm.h"
 
 #include "dialogs/ChooseColorElectrodeFrm.h"

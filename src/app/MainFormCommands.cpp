@@ -1,3 +1,4 @@
+// The main window's command table and the grid commands (clears, undo, redo).
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"

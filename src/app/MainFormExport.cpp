@@ -1,3 +1,4 @@
+// The main window's position exports and View on Google Earth.
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"

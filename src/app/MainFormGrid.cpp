@@ -1,3 +1,4 @@
+// The main window's survey grid: creation, zoom, placement, drawing and the hover popup.
 #include "app/MainForm.h"
 
 #include "dialogs/SurveyGridForm.h"

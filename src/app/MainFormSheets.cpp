@@ -1,3 +1,4 @@
+// The main window's View Sheet tab: sheet printing, exports and the separator menu.
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"

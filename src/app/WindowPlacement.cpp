@@ -1,3 +1,4 @@
+// Keeps a restored window on the screens' available area.
 #include "app/WindowPlacement.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Program entry: the application, the C numeric locale, the main window and the command line.
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
 #include "dialogs/SurveyGridForm.h"

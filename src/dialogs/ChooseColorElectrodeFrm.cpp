@@ -1,3 +1,4 @@
+// The marker-colour dialog of the satellite map.
 #include "dialogs/ChooseColorElectrodeFrm.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// The survey-grid dialog: spacings, node counts, origin, orientation and grid name.
 #include "dialogs/SurveyGridForm.h"
 
 #include "app/MainForm.h"

@@ -1,3 +1,4 @@
+// The survey-number dialog of one receiver or current dipole.
 #include "dialogs/SurveyNumberFrm.h"
 
 #include "platform/UserNumberText.h"

@@ -1,3 +1,4 @@
+// Whole-file writes that replace a file only once every byte is written.
 #include "files/AtomicFile.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// A bounded read-only stream over bytes already in memory.
 #include "files/ByteReader.h"
 
 #include <bit>

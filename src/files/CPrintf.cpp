@@ -1,3 +1,4 @@
+// printf-style number forms in the C locale for the file writers.
 #include "files/CPrintf.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The GPX document of the survey's electrode positions.
 #include "files/GpxWriter.h"
 
 #include "files/AtomicFile.h"

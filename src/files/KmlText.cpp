@@ -1,3 +1,4 @@
+// Text escaping for the XML documents we write (KML, GPX).
 #include "files/KmlText.h"
 
 namespace {

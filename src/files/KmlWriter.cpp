@@ -1,3 +1,4 @@
+// The KML document of the open survey: electrodes, report points and the target box.
 #include "files/KmlWriter.h"
 
 #include "files/AtomicFile.h"

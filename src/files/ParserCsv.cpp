@@ -1,3 +1,4 @@
+// Reader of the positions CSV: the grid line and the electrode lines.
 #include "files/ParserCsv.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// The position exports of the Export menu: electrode CSV, viewer file and network CSV.
 #include "files/PositionExports.h"
 
 #include "files/AtomicFile.h"

@@ -1,3 +1,4 @@
+// Reading and writing the binary survey file.
 #include "files/SurveyFile.h"
 
 #include "files/ByteReader.h"

@@ -1,3 +1,4 @@
+// What the start-up log lines say of the running environment.
 #include "logging/Environment.h"
 
 #include <QString>

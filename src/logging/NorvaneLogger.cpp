@@ -1,3 +1,4 @@
+// The logger: a queue of stamped records and the daily log files.
 #include "logging/NorvaneLogger.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The target box and its record.
 #include "model/Anomaly.h"
 
 #include "model/BinaryIO.h"

@@ -1,3 +1,4 @@
+// Little-endian field reads and writes of the binary records.
 #include "model/BinaryIO.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Drawing metrics of the survey grid's cells at the current cell size.
 #include "model/CellMetrics.h"
 
 std::int32_t cellWidth = 32;

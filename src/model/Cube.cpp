@@ -1,3 +1,4 @@
+// Boxes and their faces and corners: the target box, KML faces and measure-point cubes.
 #include "model/Cube.h"
 
 Cube::Cube(const Vec3& o, double sx, double sy, double sz)

@@ -1,3 +1,4 @@
+// A current dipole (or pole) and its record.
 #include "model/CurrentDipole.h"
 
 #include "platform/NumberText.h"

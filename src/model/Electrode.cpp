@@ -1,3 +1,4 @@
+// One electrode position in grid units and its record.
 #include "model/Electrode.h"
 
 #include "model/BinaryIO.h"

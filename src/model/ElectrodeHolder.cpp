@@ -1,3 +1,4 @@
+// What receivers and current dipoles share: id, electrodes, survey numbers, record.
 #include "model/ElectrodeHolder.h"
 
 #include "model/BinaryIO.h"

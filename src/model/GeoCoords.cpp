@@ -1,3 +1,4 @@
+// Coordinate texts and records on WGS84.
 #include "model/GeoCoords.h"
 
 #include "model/BinaryIO.h"

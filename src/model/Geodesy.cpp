@@ -1,3 +1,4 @@
+// Spherical and geodesic helpers: destinations, distances, bearings, map extents.
 #include "model/Geodesy.h"
 
 #include <cmath>

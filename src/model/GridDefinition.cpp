@@ -1,3 +1,4 @@
+// The grid line of a positions file.
 #include "model/GridDefinition.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Grid offsets to positions on WGS84 and back.
 #include "model/GridGeometry.h"
 
 #include "model/Geodesy.h"

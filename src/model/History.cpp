@@ -1,3 +1,4 @@
+// Undo and redo over whole grid-model states that share their unchanged cells.
 #include "model/History.h"
 
 History* History::instance()

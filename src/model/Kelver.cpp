@@ -1,3 +1,4 @@
+// A receiver and its hint text.
 #include "model/Kelver.h"
 
 #include "platform/NumberText.h"

@@ -1,3 +1,4 @@
+// The survey-grid model: geometry, holders and the cells they occupy.
 #include "model/KelverGrid.h"
 
 #include "model/GridCell.h"

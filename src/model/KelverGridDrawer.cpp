@@ -1,3 +1,4 @@
+// Paints the survey-grid model into its string grid.
 #include "model/KelverGridDrawer.h"
 
 #include "model/CellMetrics.h"

@@ -1,3 +1,4 @@
+// One measure point: report point, pseudo-depth and geometric factor K.
 #include "model/MeasurePoint.h"
 
 #include "model/KelverGrid.h"

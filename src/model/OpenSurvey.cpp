@@ -1,3 +1,4 @@
+// The open survey's grid model, for the model-side operations that need it.
 #include "model/OpenSurvey.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The grid values that travel with the survey file, with the grid name.
 #include "model/SurveyGridValues.h"
 
 #include <algorithm>

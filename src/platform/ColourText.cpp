@@ -1,3 +1,4 @@
+// Colour texts as the settings keep them.
 #include "platform/ColourText.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The injectable prompt every modal question and shell opening goes through.
 #include "platform/Prompt.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Named settings of the program, with no built-in values.
 #include "platform/Settings.h"
 
 #include <QFile>

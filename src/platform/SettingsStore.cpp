@@ -1,3 +1,4 @@
+// The per-user settings store: an INI group of named values.
 #include "platform/SettingsStore.h"
 
 #include <QFileInfo>

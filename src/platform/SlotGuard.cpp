@@ -1,3 +1,4 @@
+// Catches, logs and shows a failed command so no exception leaves a slot.
 #include "platform/SlotGuard.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// Numbers typed by or shown to the user, in the user's decimal separator.
 #include "platform/UserNumberText.h"
 
 #include <QLocale>

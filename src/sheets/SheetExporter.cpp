@@ -1,3 +1,4 @@
+// Exports of the summary sheets with the chosen separator.
 #include "sheets/SheetExporter.h"
 
 #include "platform/Prompt.h"

@@ -1,3 +1,4 @@
+// How a summary sheet is cut across printed pages.
 #include "sheets/SheetPrint.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A read-only table of texts as a summary sheet shows it.
 #include "sheets/SheetTable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Chunked UTF-8 text and atomic text files for the sheet exports.
 #include "sheets/SheetText.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// The three summary sheets of the open survey.
 #include "sheets/SummarySheet.h"
 
 #include "model/KelverGrid.h"

@@ -1,3 +1,4 @@
+// The program's look and its resources.
 #include "platform/widgets/AppStyle.h"
 
 #include <QApplication>

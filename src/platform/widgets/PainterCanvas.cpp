@@ -1,3 +1,4 @@
+// The cell canvas on a QPainter.
 #include "platform/widgets/PainterCanvas.h"
 
 #include <QFontMetrics>

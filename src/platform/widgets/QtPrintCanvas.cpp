@@ -1,3 +1,4 @@
+// The print canvas on a QPrinter.
 #include "platform/widgets/QtPrintCanvas.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The prompt on message boxes, file dialogs and the desktop's handlers.
 #include "platform/widgets/QtPrompt.h"
 
 #include <QApplication>

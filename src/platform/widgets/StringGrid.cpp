@@ -1,3 +1,4 @@
+// The survey string grid: a table view over a virtual model of cell texts.
 #include "platform/widgets/StringGrid.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// Arrow buttons that step the number in an associated edit.
 #include "platform/widgets/UpDown.h"
 
 #include <QKeyEvent>
