@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowPlacement.h"
+#include "files/SurveyFile.h"
 #include "map/MapSurvey.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,8 +210,8 @@ public:
     // The target box and its six edits and check box, keeping the box's values exactly.
     void showTargetBox(const Anomaly& target);
     // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it
-    // was when last opened, saved or first created.
-    std::string surveyImage() const;
+    // was when last opened, saved or first created. Nothing without the survey-grid dialog.
+    std::optional<SurveyDocument> currentSurvey() const;
     void markSurveySaved();
     bool hasUnsavedChanges() const;
     // Asks Save / Discard / Cancel when there are unsaved changes: true to go on (saved or
@@ -348,8 +350,9 @@ private:
     void clearDipoleTexts();
     void runSurveyNumberDialog(TSurveyNumberFrm& dialog);
 
-    // The survey when last opened, saved or first created (surveyImage()).
-    std::string savedImage;
+    // The survey when last opened, saved or first created (currentSurvey()). Its model shares the
+    // cells that did not change since with the live one.
+    std::optional<SurveyDocument> savedSurvey;
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;

@@ -456,30 +456,31 @@ void TMainForm::saveSurvey(const QString& path)
     openSurveyFile(paths.survey);
 }
 
-std::string TMainForm::surveyImage() const
+std::optional<SurveyDocument> TMainForm::currentSurvey() const
 {
     if (!SurveyGridForm)
-        return {};
+        return std::nullopt;
     // What a save would keep, less the view's zoom.
     SurveyDocument document;
     document.dialog = SurveyGridForm->values;
     document.model = gridModel;
     document.target = anomaly;
-    try {
-        return writeSurveyBytes(document);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return document;
 }
 
 void TMainForm::markSurveySaved()
 {
-    savedImage = surveyImage();
+    savedSurvey = currentSurvey();
 }
 
 bool TMainForm::hasUnsavedChanges() const
 {
-    return gridCreated && surveyImage() != savedImage;
+    if (!gridCreated)
+        return false;
+    const std::optional<SurveyDocument> now = currentSurvey();
+    if (!now || !savedSurvey)
+        return now.has_value() != savedSurvey.has_value();
+    return !sameSurveyImage(*now, *savedSurvey);
 }
 
 bool TMainForm::confirmUnsavedChanges()

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <sstream>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -121,10 +122,9 @@ void writeName(std::ostream& out, const SurveyGridParameters& parameters)
         out.put('\0');
 }
 
-void writeDocument(std::ostream& out, const SurveyDocument& d)
+// What comes before the model.
+void writeHead(std::ostream& out, const SurveyDocument& d)
 {
-    // Every record carries the current layout, whatever file the survey came from.
-    SurveyFileVersionScope version(surveyFormatCurrent);
     binio::writeInt32(out, surveyFileMarker);
     binio::writeInt32(out, surveyFormatCurrent);
     binio::writeInt32(out, 0);
@@ -146,10 +146,31 @@ void writeDocument(std::ostream& out, const SurveyDocument& d)
     binio::writeDouble(out, p.spacingY);
     writeCoordinateImage(out, p.origin);
     writeName(out, p);
+}
 
-    writeKelverGrid(out, d.model);
+// What comes after the model.
+void writeTail(std::ostream& out, const SurveyDocument& d)
+{
     out << d.target;
     binio::writeByte(out, d.coordinateForm);
+}
+
+void writeDocument(std::ostream& out, const SurveyDocument& d)
+{
+    // Every record carries the current layout, whatever file the survey came from.
+    SurveyFileVersionScope version(surveyFormatCurrent);
+    writeHead(out, d);
+    writeKelverGrid(out, d.model);
+    writeTail(out, d);
+}
+
+// The document's bytes but the model's.
+std::string imageAroundModel(const SurveyDocument& d)
+{
+    std::ostringstream out(std::ios::binary);
+    writeHead(out, d);
+    writeTail(out, d);
+    return std::move(out).str();
 }
 
 // Appends to a string that was sized up front.
@@ -377,6 +398,16 @@ std::string writeSurveyBytes(const SurveyDocument& document)
     std::ostream out(&sink);
     writeDocument(out, document);
     return bytes;
+}
+
+bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b)
+{
+    const bool aWritable = documentProblem(a).empty();
+    const bool bWritable = documentProblem(b).empty();
+    if (!aWritable || !bWritable)
+        return aWritable == bWritable;
+    SurveyFileVersionScope version(surveyFormatCurrent);
+    return imageAroundModel(a) == imageAroundModel(b) && sameKelverGridImage(a.model, b.model);
 }
 
 SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path)

@@ -64,6 +64,9 @@ SurveyReadResult readSurveyBytes(std::string_view bytes);
 // The file as the current format lays it out (format word 0x10000011). Throws std::invalid_argument
 // when the document holds values a reader would refuse (see surveyDocumentProblem).
 std::string writeSurveyBytes(const SurveyDocument& document);
+// writeSurveyBytes would give both the same bytes, or refuse both. Without writing the cell tables:
+// a kept copy of a large survey is checked in the time of what changed since.
+bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b);
 
 struct SurveyWriteResult {
     bool ok = false;

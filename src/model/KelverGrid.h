@@ -200,6 +200,8 @@ public:
 
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
+    friend bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
+    friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid);
 
 private:
     // Index of the record that holds `id`, checked against the record; -1 when none.
@@ -254,6 +256,11 @@ private:
 // The model's binary image inside the survey file (little-endian): the next-placement state, the
 // geometry, the id maps and holder records, then the cell table. The selection is not written.
 std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
+// The image up to the cell table.
+void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid);
+// writeKelverGrid would write the same bytes for both. Costs the records and the cell blocks the
+// two do not share, not the whole table: a copy kept to compare with is cheap to check.
+bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
 // Reads into a fresh model and replaces `grid` with it only when the whole image is sound, keeping
 // `grid`'s painter; anything damaged throws std::runtime_error and leaves `grid` unchanged. The
 // string grid, headers and next-placement state are brought up to date by rebuildGrid().

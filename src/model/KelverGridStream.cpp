@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <sstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -333,7 +334,7 @@ void writeIndexMap(std::ostream& out, const std::map<std::int32_t, std::int32_t>
 
 } // namespace
 
-std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
+void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid)
 {
     binio::writeByte(out, static_cast<std::uint8_t>(grid.nextPotentialType));
     binio::writeInt32(out, grid.currentKelverId);
@@ -364,7 +365,22 @@ std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
     binio::writeUInt32(out, static_cast<std::uint32_t>(grid.dipoles.size()));
     for (const CurrentDipole& d : grid.dipoles)
         out << d;
+}
 
+namespace {
+
+std::string recordsImage(const KelverGrid& grid)
+{
+    std::ostringstream out(std::ios::binary);
+    writeKelverGridRecords(out, grid);
+    return std::move(out).str();
+}
+
+} // namespace
+
+std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
+{
+    writeKelverGridRecords(out, grid);
     const CellTable& cells = grid.cells;
     binio::writeUInt32(out, static_cast<std::uint32_t>(cells.size()));
     ChunkWriter writer(out);
@@ -383,6 +399,12 @@ std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
     });
     writer.flush();
     return out;
+}
+
+bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b)
+{
+    // Equal tables write equal cells: each cell's entries are its slot and the side map's list.
+    return a.cells == b.cells && recordsImage(a) == recordsImage(b);
 }
 
 std::istream& readKelverGrid(std::istream& in, KelverGrid& grid)

@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +238,60 @@ TEST_F(SurveyFileTest, AnOldEightBitGridNameReadsAsWindows1252)
         // Saved again, the name stays what was shown.
         EXPECT_EQ(writeSurveyBytes(*result.document).substr(276, 512), fixture::gridName(c.read)) << c.stored;
     }
+}
+
+// The unsaved-changes check compares documents without writing them: it must agree with the bytes.
+TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
+{
+    const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent));
+    ASSERT_TRUE(result.ok());
+    SurveyDocument base = *result.document;
+    base.model = KelverGrid();
+    base.model.createGrid(31, 21, 2.5, 4.0, base.dialog.origin, base.dialog.azimuth);
+    ASSERT_TRUE(base.model.addKelver(3, 4, {1, 7}));
+    ASSERT_TRUE(base.model.addDipole(5, 5, 9, 5, {1}, false));
+
+    struct Case {
+        const char* name;
+        std::function<void(SurveyDocument&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a copy", [](SurveyDocument&) {}},
+        {"the same survey built again, sharing no cells",
+         [](SurveyDocument& d) {
+             d.model = KelverGrid();
+             d.model.createGrid(31, 21, 2.5, 4.0, d.dialog.origin, d.dialog.azimuth);
+             d.model.addKelver(3, 4, {1, 7});
+             d.model.addDipole(5, 5, 9, 5, {1}, false);
+         }},
+        {"a cell taken and given back", [](SurveyDocument& d) {
+             d.model.addKelver(20, 10, {1});
+             d.model.removeKelver(2);
+         }},
+        {"a receiver placed", [](SurveyDocument& d) { d.model.addKelver(20, 10, {1}); }},
+        {"a second current electrode on a node",
+         [](SurveyDocument& d) { d.model.placeCurrentElectrodeFor(5, 5, ElectrodeType::CA, 1, {1}, false); }},
+        {"survey numbers", [](SurveyDocument& d) { d.model.setKelverSurveyNumbers(1, {2}); }},
+        {"the selection, which is not written", [](SurveyDocument& d) { d.model.selectCell(3, 4); }},
+        {"the zoom, which a save keeps", [](SurveyDocument& d) { d.zoomIndex = 1; }},
+        {"a spacing", [](SurveyDocument& d) { d.dialog.spacingX += 1; }},
+        {"the grid name", [](SurveyDocument& d) { d.dialog.parameters.setName("other"); }},
+        {"the target box", [](SurveyDocument& d) { d.target.setX(d.target.getX() + 1); }},
+        {"the coordinate form", [](SurveyDocument& d) { d.coordinateForm = d.coordinateForm == 0 ? 1 : 0; }},
+        {"a grown grid", [](SurveyDocument& d) { d.model.resizeGrid(32, 21, 2.5, 4.0, d.dialog.origin, 0); }},
+    };
+    for (const Case& c : cases) {
+        SurveyDocument changed = base;
+        c.change(changed);
+        EXPECT_EQ(sameSurveyImage(base, changed), writeSurveyBytes(base) == writeSurveyBytes(changed)) << c.name;
+        EXPECT_EQ(sameSurveyImage(changed, base), sameSurveyImage(base, changed)) << c.name;
+    }
+    SurveyDocument refused = base;
+    refused.zoomIndex = 6;
+    SurveyDocument alsoRefused = base;
+    alsoRefused.dialog.sizeY = 0;
+    EXPECT_FALSE(sameSurveyImage(base, refused));
+    EXPECT_TRUE(sameSurveyImage(refused, alsoRefused));
 }
 
 TEST_F(SurveyFileTest, UnsoundValuesAreNotWritten)
