@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/ProgressWindow.h"
 #include "platform/SettingsStore.h"
 
 #include "view/SatelliteMapPage.h"
@@ -261,6 +262,8 @@ void TMainForm::FormCreate()
     }
     gridCreated = false;
     gridModel = KelverGrid(*ui->SurveyGridStringGrid);
+    gridProgress = std::make_unique<ProgressWindow>(this);
+    gridModel.setProgressSink(gridProgress.get());
     setOpenSurveyModel(&gridModel);
     gridZoomFactor = 1.0;
     gridZoomIndex = 3;

@@ -35,6 +35,7 @@ class QActionGroup;
 class QMenu;
 class QNetworkAccessManager;
 class QPrinter;
+class ProgressWindow;
 class SettingsStore;
 struct SheetPrintLayout;
 class TSurveyNumberFrm;
@@ -360,6 +361,8 @@ private:
     bool startMaximized = false;
     // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
     std::unique_ptr<QPrinter> printer;
+    // Where creating and resizing the grid show their progress; the grid model reports to it.
+    std::unique_ptr<ProgressWindow> gridProgress;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.
     void startUpdateChecks();
     QNetworkAccessManager* network = nullptr;

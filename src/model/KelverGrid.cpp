@@ -12,15 +12,19 @@ KelverGrid::KelverGrid(GridSurface& surface) : drawer(surface) {}
 void KelverGrid::assignKeepingDrawer(const KelverGrid& other)
 {
     const KelverGridDrawer kept = drawer;
+    ProgressSink* const sink = progress;
     *this = other;
     drawer = kept;
+    progress = sink;
 }
 
 void KelverGrid::assignKeepingDrawer(KelverGrid&& other)
 {
     const KelverGridDrawer kept = drawer;
+    ProgressSink* const sink = progress;
     *this = std::move(other);
     drawer = kept;
+    progress = sink;
 }
 
 namespace {
@@ -99,6 +103,7 @@ void KelverGrid::restoreState(const KelverGrid& state)
 void KelverGrid::createGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,
                             GeoCoords newOrigin, double newAzimuth)
 {
+    ProgressTask task(progress, QStringLiteral("Creating the grid..."));
     cells.clearAll();
     origin = newOrigin;
     azimuth = newAzimuth;
@@ -108,16 +113,27 @@ void KelverGrid::createGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
     spacingX = newSpacingX;
     spacingY = newSpacingY;
     cells.assign(static_cast<std::size_t>(std::max(sizeX, 0)) * static_cast<std::size_t>(std::max(sizeY, 0)));
-    writeHeaders(sizeX, sizeY, spacingX, spacingY);
+    // The headers are the work that grows with the grid; the table is built whole in one go.
+    task.part(1.0);
+    writeHeaders(sizeX, sizeY, spacingX, spacingY, &task);
+    task.finish();
 }
 
-void KelverGrid::writeHeaders(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing)
+void KelverGrid::writeHeaders(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing,
+                              ProgressTask* task)
 {
+    const std::size_t total = static_cast<std::size_t>(std::max(columns, 1)) + static_cast<std::size_t>(std::max(rows, 1));
     setCellText(0, 0, QStringLiteral("y\\x"));
-    for (std::int32_t i = 1; i < columns; ++i)
+    for (std::int32_t i = 1; i < columns; ++i) {
         setCellNumber(i, 0, (i - 1) * xSpacing);
-    for (std::int32_t j = 1; j < rows; ++j)
+        if (task)
+            task->step(static_cast<std::size_t>(i), total);
+    }
+    for (std::int32_t j = 1; j < rows; ++j) {
         setCellNumber(0, j, (j - 1) * ySpacing);
+        if (task)
+            task->step(static_cast<std::size_t>(columns) + static_cast<std::size_t>(j), total);
+    }
 }
 
 void KelverGrid::setKelverSurveyNumbers(std::int32_t id, std::set<int> numbers)

@@ -5,6 +5,7 @@
 #include "model/GeoCoords.h"
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
+#include "platform/ProgressSink.h"
 
 #include <QString>
 
@@ -34,7 +35,12 @@ public:
     // Paints into `surface`, which outlives the model and every copy of it.
     explicit KelverGrid(GridSurface& surface);
 
-    // Copies everything but the painter, which keeps its grid.
+    // Where creating and resizing the grid report how far they got; null reports nothing. Kept,
+    // like the painter, when the model takes another state.
+    void setProgressSink(ProgressSink* sink) { progress = sink; }
+    ProgressSink* progressSink() const { return progress; }
+
+    // Copies everything but the painter, which keeps its grid, and the progress sink.
     void assignKeepingDrawer(const KelverGrid& other);
     void assignKeepingDrawer(KelverGrid&& other);
     // Becomes `state` like assignKeepingDrawer and repaints the cells whose picture changes: those
@@ -46,7 +52,8 @@ public:
     // A new cell table for a model without records; sizes include the header column and row.
     void createGrid(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY, GeoCoords origin,
                     double azimuth);
-    void writeHeaders(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY);
+    void writeHeaders(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY,
+                      ProgressTask* task = nullptr);
     void setAzimuth(double value) { azimuth = value; }
     // Moves the origin only: cells, records and their grid positions stay, nothing is repainted.
     void setOrigin(const GeoCoords& value) { origin = value; }
@@ -251,6 +258,7 @@ private:
     std::vector<CurrentDipole> dipoles;
     CellTable cells;
     KelverGridDrawer drawer;
+    ProgressSink* progress = nullptr;
 };
 
 // The model's binary image inside the survey file (little-endian): the next-placement state, the

@@ -157,6 +157,7 @@ bool KelverGrid::moveElectrode(double oldX, double oldY, double newX, double new
 void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,
                             GeoCoords newOrigin, double newAzimuth)
 {
+    ProgressTask task(progress, QStringLiteral("Resizing the grid..."));
     origin = newOrigin;
     azimuth = newAzimuth;
     newSizeX = std::max(newSizeX, 0);
@@ -164,6 +165,7 @@ void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
 
     // Every holder with an electrode on a vanishing cell goes whole, so that no electrode is left
     // placed beyond the grid without a cell.
+    task.part(0.1);
     if (newSizeX < sizeX || newSizeY < sizeY) {
         auto vanishes = [&](const ElectrodeHolder& holder) {
             for (unsigned i = 0; i < holder.getNbElectrodes(); ++i) {
@@ -178,16 +180,20 @@ void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
             }
             return false;
         };
+        const std::size_t holders = kelvers.size() + dipoles.size();
         for (std::size_t i = 0; i < kelvers.size(); ++i) {
             if (vanishes(kelvers[i]))
                 removeKelverAtIndex(i);
+            task.step(i, holders);
         }
         for (std::size_t i = 0; i < dipoles.size(); ++i) {
             if (vanishes(dipoles[i]))
                 removeDipoleAtIndex(i);
+            task.step(kelvers.size() + i, holders);
         }
     }
 
+    task.part(0.4);
     cells = cells.resized(static_cast<std::size_t>(std::max(sizeX, 0)), static_cast<std::size_t>(std::max(sizeY, 0)),
                           static_cast<std::size_t>(newSizeX), static_cast<std::size_t>(newSizeY));
     sizeX = newSizeX;
@@ -195,9 +201,12 @@ void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
     spacingX = newSpacingX;
     spacingY = newSpacingY;
     drawer.setSize(sizeX, sizeY);
-    writeHeaders(sizeX, sizeY, spacingX, spacingY);
+    task.part(0.4);
+    writeHeaders(sizeX, sizeY, spacingX, spacingY, &task);
+    task.part(0.1);
     updateKelverState();
     updateDipoleState();
+    task.finish();
 }
 
 void KelverGrid::rebuildGrid()

@@ -1,0 +1,63 @@
+// Creating and resizing a large grid through the survey-grid dialog report their progress to the
+// window's progress sink: rising shares that end at done, in one task each.
+#include "AppFixture.h"
+
+#include "platform/widgets/ProgressWindow.h"
+#include "support/RecordingProgress.h"
+
+namespace {
+
+class GridProgressTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        main->resize(1000, 700);
+    }
+
+    void apply(int nodesX, int nodesY, double spacing)
+    {
+        dialog->values.sizeX = static_cast<std::uint32_t>(nodesX);
+        dialog->values.sizeY = static_cast<std::uint32_t>(nodesY);
+        dialog->values.spacingX = spacing;
+        dialog->values.spacingY = spacing;
+        createGrid();
+    }
+};
+
+TEST_F(GridProgressTest, TheWindowShowsTheGridsProgress)
+{
+    EXPECT_NE(dynamic_cast<ProgressWindow*>(main->gridModel.progressSink()), nullptr);
+}
+
+TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
+{
+    RecordingProgress sink;
+    main->gridModel.setProgressSink(&sink);
+
+    apply(3000, 2500, 5.0);
+    ASSERT_TRUE(main->gridCreated);
+    EXPECT_EQ(sink.tasks, QStringList{QStringLiteral("Creating the grid...")});
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_TRUE(sink.risesToDone());
+    // The headers of a large grid are written in many reported steps.
+    EXPECT_GE(sink.fractions.size(), 50u);
+
+    KelverGrid& model = main->gridModel;
+    model.addKelver(10, 10, {1});
+    model.addKelver(2900, 2400, {1});
+    // Shrinking drops the receiver beyond the new edge.
+    apply(2000, 2000, 4.0);
+    EXPECT_EQ(sink.tasks, (QStringList{QStringLiteral("Creating the grid..."), QStringLiteral("Resizing the grid...")}));
+    EXPECT_EQ(sink.ended, 2);
+    EXPECT_TRUE(sink.risesToDone());
+    EXPECT_GE(sink.fractions.size(), 20u);
+    EXPECT_FALSE(sink.outsideTask);
+    EXPECT_EQ(model.getKelverCount(), 1);
+    EXPECT_EQ(model.getSizeX(), 2001);
+    EXPECT_EQ(grid()->colCount(), 2001);
+    main->gridModel.setProgressSink(nullptr);
+}
+
+} // namespace
