@@ -1,6 +1,6 @@
 // The survey grid through the real main window on the offscreen platform: one double-click
-// placement, one removal, undo and redo on a large survey, the memory that 15 edits add, and the
-// creation of the largest grid. Every timed step includes the repaint it causes.
+// placement, one removal, undo and redo on a large survey, the memory that 15 edits add, the
+// creation of the largest grid and resizing a survey through the survey-grid dialog. Every timed step includes the repaint it causes.
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "dialogs/SurveyGridForm.h"
@@ -71,12 +71,15 @@ public:
         History::instance()->clear();
     }
 
-    void createGrid(int nodes)
+    void createGrid(int nodes) { applyGrid(nodes, nodes, 5.0); }
+
+    // The survey-grid dialog applied with these values: a creation without a grid, a resize with one.
+    void applyGrid(int nodesX, int nodesY, double spacing)
     {
-        dialog->values.sizeX = static_cast<std::uint32_t>(nodes);
-        dialog->values.sizeY = static_cast<std::uint32_t>(nodes);
-        dialog->values.spacingX = 5.0;
-        dialog->values.spacingY = 5.0;
+        dialog->values.sizeX = static_cast<std::uint32_t>(nodesX);
+        dialog->values.sizeY = static_cast<std::uint32_t>(nodesY);
+        dialog->values.spacingX = spacing;
+        dialog->values.spacingY = spacing;
         dialog->FormShow();
         dialog->OkSpeedButtonClick();
         settle();
@@ -232,12 +235,36 @@ void CreateLargestGrid(benchmark::State& state)
     }
 }
 
+// The survey-grid dialog applied to the survey with other sizes and spacings, every electrode
+// staying on the grid: shrinking and growing back, each way timed.
+void ResizeGrid(benchmark::State& state)
+{
+    const int nodes = int(state.range(0));
+    Program& p = program(nodes);
+    const int smaller = nodes - nodes / 50;
+    bool shrink = true;
+    for (auto _ : state) {
+        state.SetIterationTime(seconds([&] {
+            if (shrink)
+                p.applyGrid(smaller, smaller - 7, 4.0);
+            else
+                p.applyGrid(nodes, nodes, 5.0);
+        }));
+        shrink = !shrink;
+    }
+    if (!shrink)
+        p.applyGrid(nodes, nodes, 5.0);
+    state.counters["process_MB"] = residentMegabytes();
+    state.counters["receivers"] = double(p.main->gridModel.getKelverCount());
+}
+
 BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Placement)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Removal)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Undo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Redo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(FifteenEditsMemory)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ResizeGrid)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
