@@ -99,6 +99,21 @@ public:
                 f(block[i].entry(), block[i].hasMore != 0);
         }
     }
+    // forEachCell, but a run of cells in a block never written goes to emptyRun(count) whole.
+    template <typename F, typename E>
+    void forEachCell(F&& f, E&& emptyRun) const
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::size_t end = std::min(blockCells, count - (b << blockShift));
+            if (!blocks[b]) {
+                emptyRun(end);
+                continue;
+            }
+            const Block& block = *blocks[b];
+            for (std::size_t i = 0; i < end; ++i)
+                f(block[i].entry(), block[i].hasMore != 0);
+        }
+    }
     // Calls f(cell) for every cell that is not empty, in cell order; blocks never written are
     // skipped whole.
     template <typename F>

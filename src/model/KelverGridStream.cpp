@@ -312,6 +312,27 @@ public:
         int32(static_cast<std::uint32_t>(e.id));
         byte(static_cast<std::uint8_t>(e.type));
     }
+    // `count` empty cells: each a count of 1 and emptyCellEntry, copied from a ready run.
+    void emptyCells(std::size_t count)
+    {
+        static const std::vector<char> run = [] {
+            std::vector<char> cells;
+            for (std::size_t i = 0; i < emptyRunCells; ++i) {
+                const char cell[emptyCellBytes] = {1, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(emptyCellEntry.type)};
+                cells.insert(cells.end(), cell, cell + emptyCellBytes);
+            }
+            return cells;
+        }();
+        static_assert(emptyCellEntry.id == 0);
+        while (count > 0) {
+            const std::size_t n = std::min(count, emptyRunCells);
+            const std::size_t bytes = n * emptyCellBytes;
+            if (buffer.size() + bytes > chunkBytes)
+                flush();
+            buffer.insert(buffer.end(), run.data(), run.data() + bytes);
+            count -= n;
+        }
+    }
     void flush()
     {
         out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -319,6 +340,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t emptyCellBytes = 9;
+    static constexpr std::size_t emptyRunCells = 1024;
+
     std::ostream& out;
     std::vector<char> buffer;
 };
@@ -385,18 +409,24 @@ std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
     binio::writeUInt32(out, static_cast<std::uint32_t>(cells.size()));
     ChunkWriter writer(out);
     std::size_t cell = 0;
-    cells.forEachCell([&](CellEntry first, bool hasMore) {
-        if (!hasMore) {
-            writer.int32(1);
-            writer.entry(first);
-        } else {
-            const std::vector<CellEntry> all = cells.entries(cell);
-            writer.int32(static_cast<std::uint32_t>(all.size()));
-            for (const CellEntry& e : all)
-                writer.entry(e);
-        }
-        ++cell;
-    });
+    cells.forEachCell(
+        [&](CellEntry first, bool hasMore) {
+            if (!hasMore) {
+                writer.int32(1);
+                writer.entry(first);
+            } else {
+                const std::vector<CellEntry> all = cells.entries(cell);
+                writer.int32(static_cast<std::uint32_t>(all.size()));
+                for (const CellEntry& e : all)
+                    writer.entry(e);
+            }
+            ++cell;
+        },
+        [&](std::size_t count) {
+            // Most of a large grid is blocks never written: copied as runs, not cell by cell.
+            writer.emptyCells(count);
+            cell += count;
+        });
     writer.flush();
     return out;
 }
