@@ -124,6 +124,35 @@ TEST_F(GridTest, RoundTripIsExact)
     EXPECT_EQ(copy.getDipoleById(12).getElectrode(1).getX(), -4.25);
 }
 
+// Enough cells for several blocks of the table: blocks never written go out as runs of empty
+// cells, written ones cell by cell, and both must give each cell's own bytes in order.
+TEST_F(GridTest, CellsOfWrittenAndUnwrittenBlocksKeepTheirOrder)
+{
+    make(300, 100);
+    grid.addKelver(50, 60, {1});
+    grid.addDipole(120, 61, 120, 61.2, {}, false); // two entries in one cell
+    grid.addKelver(198, 99, {2});
+    const CellTable& cells = grid.getCells();
+    ASSERT_GT(cells.size(), 3u * 8192u);
+
+    std::string expected = bytes::i32(static_cast<std::int32_t>(cells.size()));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::vector<CellEntry> all = cells.entries(i);
+        expected += bytes::i32(static_cast<std::int32_t>(all.size()));
+        for (const CellEntry& e : all)
+            expected += bytes::i32(e.id) + bytes::u8(static_cast<std::uint8_t>(e.type));
+    }
+    const std::string s = streamOf(grid);
+    ASSERT_GE(s.size(), expected.size());
+    EXPECT_TRUE(s.compare(s.size() - expected.size(), expected.size(), expected) == 0);
+    ASSERT_EQ(at(120, 61).size(), 2u);
+
+    KelverGrid copy;
+    std::istringstream in(s, std::ios::binary);
+    readKelverGrid(in, copy);
+    EXPECT_EQ(copy.getCells(), cells);
+}
+
 TEST_F(GridTest, EmptyModelStillWritesEveryCell)
 {
     make(2, 2);
