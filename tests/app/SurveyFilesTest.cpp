@@ -1055,6 +1055,32 @@ TEST_F(SurveyFilesTest, TheFirstEditAfterOpeningCanBeUndone)
     EXPECT_EQ(main->gridModel.getDipoleCount(), 1);
 }
 
+TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
+{
+    buildSurvey(QStringLiteral("Negative"));
+    // A dipole with the highest id leaves the next one below 0, and the file keeps it so.
+    choose(PlacementMode::Pole);
+    ui().NextDipoleIdInputEdit->setText(QStringLiteral("2147483647"));
+    dblClick(6, 2);
+    ASSERT_EQ(main->gridModel.getDipoleCount(), 2);
+    const QString tom = saveAs(makeFolder(QStringLiteral("negative")));
+
+    freshProgram();
+    openFromCommandLine(tom);
+    expectOpened(tom);
+    const std::string below = "-2147483648";
+    ASSERT_EQ(main->gridModel.getNextDipoleId(), INT32_MIN);
+    EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
+
+    // An edit and OK in the survey-grid dialog show the panel again: the id reads back as it is.
+    choose(PlacementMode::Kelver);
+    dblClick(6, 6);
+    createGrid();
+    EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
+    EXPECT_EQ(main->gridModel.getNextDipoleId(), INT32_MIN);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+}
+
 TEST_F(SurveyFilesTest, TheSavedDocumentsAreNamedAfterTheNameBox)
 {
     buildSurvey();
