@@ -342,6 +342,9 @@ private:
         std::string description;
         forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
             ++k;
+            // A point built on an unplaced electrode has no place; the others keep their numbers.
+            if (!p.electrodesPlaced())
+                return;
             const bool inside = inTarget(p);
             description = "<hr />Kelver #";
             description += std::to_string(p.getKelver()->getId());
@@ -502,8 +505,9 @@ float kmlAltitudeOffset(const KelverGrid& grid, int withElevation)
     if (withElevation != 1 || grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
         return offset;
     // The running minimum is kept as a float, as the offset is.
+    // Only the report points the document places.
     forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
-        if (static_cast<double>(offset) > p.getZ())
+        if (p.electrodesPlaced() && static_cast<double>(offset) > p.getZ())
             offset = static_cast<float>(p.getZ());
     });
     return -offset;

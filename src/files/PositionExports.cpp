@@ -33,16 +33,6 @@ bool atInfinity(const Electrode& e)
     return e.getX() >= infinityThreshold && e.getY() >= infinityThreshold;
 }
 
-// A row of the electrode positions CSV stands for positions on the ground: all four electrodes.
-bool allPlaced(const MeasurePoint& p, int channel)
-{
-    const CurrentDipole& dipole = *p.getDipole();
-    const Kelver& receiver = *p.getKelver();
-    const int first = channel == 1 ? 0 : 1;
-    return dipole.electrode(0).isPlaced() && dipole.electrode(1).isPlaced() && receiver.electrode(first).isPlaced() &&
-           receiver.electrode(first + 1).isPlaced();
-}
-
 bool showFailure(const QString& error, Prompt& prompt)
 {
     if (error.isEmpty())
@@ -75,7 +65,8 @@ std::string electrodePositionsCsv(const KelverGrid& grid)
     const double sy = grid.getSpacingY();
     std::string out = "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint\r\n";
     forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
-        if (!allPlaced(p, channel))
+        // A row stands for positions on the ground: all four electrodes.
+        if (!p.electrodesPlaced())
             return;
         const CurrentDipole& dipole = *p.getDipole();
         const Kelver& receiver = *p.getKelver();

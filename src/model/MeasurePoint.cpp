@@ -237,6 +237,13 @@ const QString& MeasurePoint::getLabel() const
     return label;
 }
 
+bool MeasurePoint::electrodesPlaced() const
+{
+    // M is the receiver's electrode at the channel's index, N is P2.
+    return receiver && dipole && dipole->electrode(0).isPlaced() && dipole->electrode(1).isPlaced() &&
+           receiver->electrode(channel).isPlaced() && receiver->electrode(1).isPlaced();
+}
+
 std::string MeasurePoint::commonSurveyNumbers() const
 {
     std::string text;

@@ -62,6 +62,10 @@ public:
     const std::shared_ptr<const Kelver>& sharedKelver() const { return receiver; }
     const std::shared_ptr<const CurrentDipole>& sharedDipole() const { return dipole; }
 
+    // Whether A, B, M and N are all placed: a point built on an unplaced electrode stands for no
+    // position on the ground. False for a placeholder.
+    bool electrodesPlaced() const;
+
     // Survey numbers of both the receiver and the dipole, ascending, joined by ","; empty when none.
     std::string commonSurveyNumbers() const;
 

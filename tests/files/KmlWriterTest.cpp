@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -581,6 +582,40 @@ TEST_F(KmlTest, ReportPointsAreNumberedDipoleByDipole)
         from = at;
     }
     EXPECT_EQ(count(doc, "<Placemark>"), 8u);
+}
+
+TEST_F(KmlTest, ReportPointsOnAnUnplacedElectrodeAreLeftOut)
+{
+    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    addReceiver(1, 2, 2);
+    // Receiver 9 without P3: its channel 1 (P1-P2) has a place, its channel 2 (P3-P2) has none.
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(9, 1, 9, 8, {}));
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(9, 2, 9, 9, {}));
+    addDipole(1, 1, 8, 3, 8);
+    // Dipole 3 without CB: none of its points has a place.
+    ASSERT_TRUE(grid.placeCurrentElectrodeFor(7, 6, ElectrodeType::CA, 3, {}, false));
+    float lowest = 0.0f;
+    forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+        if (p.getDipole()->getId() == 1 && (p.getKelver()->getId() == 1 || channel == 1))
+            lowest = std::min(lowest, static_cast<float>(p.getZ()));
+    });
+
+    for (int elevation : {0, 1}) {
+        const std::string doc = nested(kml(elevation), "ReportPoint");
+        // Each written point keeps the number of its pairing.
+        const char* written[][3] = {{"1", "1", "1"}, {"2", "1", "2"}, {"3", "9", "1"}};
+        for (const auto& w : written) {
+            const std::size_t at = doc.find("<name>R" + std::string(w[0]) + "</name>");
+            ASSERT_NE(at, std::string::npos) << w[0];
+            EXPECT_EQ(doc.find("<hr />Kelver #" + std::string(w[1]) + " CH" + w[2] + "<br />Dipole Injection 1<br />", at),
+                      doc.find("<![CDATA[", at) + 9)
+                << w[0];
+        }
+        EXPECT_EQ(count(doc, "<Placemark>"), 3u) << elevation;
+        EXPECT_EQ(count(doc, "Dipole Injection 3"), 0u) << elevation;
+    }
+    // The deepest written point is the one at the ground.
+    EXPECT_EQ(kmlAltitudeOffset(grid, 1), -lowest);
 }
 
 TEST_F(KmlTest, TargetTestIsInclusiveOnEveryFace)
