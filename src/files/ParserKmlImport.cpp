@@ -11,6 +11,7 @@
 #include <GeographicLib/Constants.hpp>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,19 @@ QString unplacedMessage(int unplaced)
                          : QStringLiteral("%1 electrodes of the file could not be placed on the grid.").arg(unplaced);
 }
 
+// How both ways in end on the new grid: the target measured from the file's faces, the file's show
+// flag over the target's own, and a word on the electrodes that found no place.
+KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target, KmlOutcome outcome)
+{
+    outcome.target = target;
+    targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
+    outcome.showTarget = reading.showTarget;
+    if (outcome.showTarget)
+        outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+    outcome.message = unplacedMessage(outcome.unplaced);
+    return outcome;
+}
+
 KmlOutcome malformed(const std::exception& e)
 {
     KmlOutcome outcome;
@@ -243,13 +257,7 @@ KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& targ
             if (!placed)
                 ++outcome.unplaced;
         }
-        outcome.target = target;
-        targetFromFaces(reading.targetFaces, grid, outcome.target);
-        outcome.showTarget = reading.showTarget;
-        if (outcome.showTarget)
-            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
-        outcome.message = unplacedMessage(outcome.unplaced);
-        return outcome;
+        return finishApplied(reading, target, std::move(outcome));
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {
@@ -334,13 +342,7 @@ KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid&
         outcome.values.spacingX = frame.spacingX;
         outcome.values.spacingY = frame.spacingY;
         outcome.values.origin = frame.origin;
-        outcome.target = target;
-        targetFromFaces(reading.targetFaces, grid, outcome.target);
-        outcome.showTarget = reading.showTarget;
-        if (outcome.showTarget)
-            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
-        outcome.message = unplacedMessage(outcome.unplaced);
-        return outcome;
+        return finishApplied(reading, target, std::move(outcome));
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {

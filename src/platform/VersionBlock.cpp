@@ -1,21 +1,9 @@
 // The program's compiled-in version block and the readers of any version block.
 #include "platform/VersionBlock.h"
 
-#include <cstdio>
+#include "logging/Environment.h"
 
-// The build defines the version from the project's; an empty part counts as 0.
-#ifndef KELVE_VERSION_MAJOR
-#define KELVE_VERSION_MAJOR 0
-#endif
-#ifndef KELVE_VERSION_MINOR
-#define KELVE_VERSION_MINOR 0
-#endif
-#ifndef KELVE_VERSION_PATCH
-#define KELVE_VERSION_PATCH 0
-#endif
-#ifndef KELVE_VERSION_TWEAK
-#define KELVE_VERSION_TWEAK 0
-#endif
+#include <cstdio>
 
 const std::vector<std::string> versionStringKeys = {
     "CompanyName",      "FileDescription", "FileVersion", "InternalName",    "LegalCopyright", "OriginalFilename",
@@ -26,11 +14,6 @@ namespace {
 
 // U.S. English, Windows Latin-1: the one translation of the program's block.
 constexpr std::uint32_t programTranslation = 0x04E40409u;
-
-constexpr std::uint32_t versionPart(long long value)
-{
-    return static_cast<std::uint32_t>(value & 0xFFFF);
-}
 
 std::string translationText(std::uint32_t word)
 {
@@ -48,10 +31,13 @@ void VersionBlock::setValue(const std::string& translation, const std::string& k
 
 VersionBlock readProgramVersionBlock()
 {
-    const std::uint32_t major = versionPart(KELVE_VERSION_MAJOR + 0LL);
-    const std::uint32_t minor = versionPart(KELVE_VERSION_MINOR + 0LL);
-    const std::uint32_t release = versionPart(KELVE_VERSION_PATCH + 0LL);
-    const std::uint32_t build = versionPart(KELVE_VERSION_TWEAK + 0LL);
+    // The one version the start-up log also names.
+    int parts[4] = {};
+    getAppVersion(parts[0], parts[1], parts[2], parts[3]);
+    const std::uint32_t major = static_cast<std::uint32_t>(parts[0]);
+    const std::uint32_t minor = static_cast<std::uint32_t>(parts[1]);
+    const std::uint32_t release = static_cast<std::uint32_t>(parts[2]);
+    const std::uint32_t build = static_cast<std::uint32_t>(parts[3]);
     const std::string number = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(release) +
                                '.' + std::to_string(build);
 
