@@ -58,6 +58,25 @@ void HighlightClickDrawn(benchmark::State& state)
 }
 BENCHMARK(HighlightClickDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A frame of the same graph with nothing changed: what any redraw costs at the least.
+void FrameUnchanged(benchmark::State& state)
+{
+    const KelverGrid& grid = graphsurvey::survey();
+    const Anomaly target;
+    ToolControlState bar, button;
+    ChartModel chart;
+    Plot plot(&chart);
+    GraphView view(chart);
+    plot.buildGraph(bar, button, grid, target, -1);
+    if (view.renderImage(frame).isNull()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.renderImage(frame));
+}
+BENCHMARK(FrameUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -40,6 +40,7 @@ void ChartModel::setPoints(int count)
 
 void ChartModel::reshape()
 {
+    ++layoutChanges;
     shapePending = true;
     xs.clear();
     ys.clear();
@@ -61,8 +62,24 @@ void ChartModel::ensureShape() const
     labels.assign(cells, QString());
 }
 
+void ChartModel::setComparisonSubsets(int count)
+{
+    comparisonSubsets = count;
+    ++layoutChanges;
+}
+
+void ChartModel::setPointSize(ChartPointSize size)
+{
+    if (size == pointSizeValue)
+        return;
+    pointSizeValue = size;
+    ++layoutChanges;
+}
+
+// Every per-subset setter comes through here: each is a change of what is drawn.
 void ChartModel::growPerSubset(int subset)
 {
+    ++layoutChanges;
     const auto size = static_cast<std::size_t>(subset) + 1;
     if (pointTypes.size() < size) {
         pointTypes.resize(size, 0);
@@ -162,6 +179,7 @@ void ChartModel::storeValues(int id, int first, int count, const double* values)
 {
     storeRun(dataArray(id), first, count, values);
     ++storeCalls;
+    ++layoutChanges;
 }
 
 void ChartModel::storeValues(int id, int first, int count, const std::uint32_t* values)

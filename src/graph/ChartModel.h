@@ -118,10 +118,14 @@ public:
     int subsetLineType(int subset) const;
     void setSubsetColor(int subset, std::uint32_t colour);
     std::uint32_t subsetColor(int subset) const;
-    void setComparisonSubsets(int count) { comparisonSubsets = count; }
+    void setComparisonSubsets(int count);
     int getComparisonSubsets() const { return comparisonSubsets; }
-    void setPointSize(ChartPointSize size) { pointSizeValue = size; }
+    void setPointSize(ChartPointSize size);
     ChartPointSize pointSize() const { return pointSizeValue; }
+    // Grows with every change of what is drawn other than the per-point colours (shape, data
+    // arrays, subset types and colours, point size): a view that has drawn the points may
+    // recolour them in place while it stays the same.
+    int layoutRevision() const { return layoutChanges; }
 
     // --- Arrays ------------------------------------------------------------------------
     // Stores `count` values from `first` on into the array property `id`. A run beyond the array
@@ -211,6 +215,7 @@ private:
     mutable std::vector<std::uint32_t> colours;
     mutable std::vector<QString> labels;
     int storeCalls = 0;
+    int layoutChanges = 0;
     ChartSettings settingsValue;
     float zDistanceValue = -25.0F;
     GridLineControl gridLines = GridLineControl::YPlusXAxis;

@@ -115,27 +115,21 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         subsetZ[subset].push_back(e.isPlaced() ? -e.getYMeters(spacingY) : s.nullDataValueZ);
     };
 
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (dipole.isUnplaced())
-            continue;
-        const QString hint = dipole.getHint();
-        const int electrodes = isAtInfinity(dipole.electrode(1)) ? 1 : 2;
+    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint.
+    auto addHolder = [&](int subset, const auto& holder, int electrodes, std::uint32_t colour) {
+        if (holder.isUnplaced())
+            return;
+        const QString hint = holder.getHint();
         for (int e = 0; e < electrodes; ++e) {
-            addElectrode(CurrentElectrodes, dipole.electrode(e));
-            subsetLabels[CurrentElectrodes].push_back(hint);
-            subsetColors[CurrentElectrodes].push_back(toChartColor(red));
+            addElectrode(subset, holder.electrode(e));
+            subsetLabels[subset].push_back(hint);
+            subsetColors[subset].push_back(toChartColor(colour));
         }
-    }
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (receiver.isUnplaced())
-            continue;
-        const QString hint = receiver.getHint();
-        for (int e = 0; e < 3; ++e) {
-            addElectrode(ReceiverElectrodes, receiver.electrode(e));
-            subsetLabels[ReceiverElectrodes].push_back(hint);
-            subsetColors[ReceiverElectrodes].push_back(toChartColor(navy));
-        }
-    }
+    };
+    for (const CurrentDipole& dipole : grid.getDipoles())
+        addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, red);
+    for (const Kelver& receiver : grid.getKelvers())
+        addHolder(ReceiverElectrodes, receiver, 3, navy);
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points.size());

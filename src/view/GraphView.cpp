@@ -23,7 +23,9 @@
 #include <QtDataVisualization/QScatterDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -39,6 +41,11 @@ constexpr float turnPerPixel = 0.4F;
 // Each series costs its own buffers and draw calls; past this many colours in one subset,
 // neighbouring colours share a series.
 constexpr std::size_t shadeLimit = 48;
+// Each extra series costs the graph about a millisecond a redraw in software rendering: the lifted
+// points, few, make do with fewer shades.
+constexpr std::size_t liftedShadeLimit = 12;
+// The most points a recolouring lifts out of their series before it builds them all again.
+constexpr std::size_t liftLimit = 4096;
 
 std::uint32_t bucketOf(std::uint32_t colour, int shift)
 {
@@ -46,20 +53,31 @@ std::uint32_t bucketOf(std::uint32_t colour, int shift)
     return colour & (mask | (mask << 8) | (mask << 16));
 }
 
-// The fewest low bits per channel to drop so that a subset's colours fall into shadeLimit groups.
-int shadeShift(const std::vector<std::uint32_t>& colours, std::size_t first, std::size_t count)
+// The fewest low bits per channel to drop so that these colours fall into shadeLimit groups.
+int shadeShift(const std::uint32_t* colours, std::size_t count, std::size_t limit = shadeLimit)
 {
     for (int shift = 0; shift < 8; ++shift) {
         std::unordered_map<std::uint32_t, char> seen;
         bool fits = true;
-        for (std::size_t i = first; i < first + count && fits; ++i) {
+        for (std::size_t i = 0; i < count && fits; ++i) {
             seen.emplace(bucketOf(colours[i] & 0x00FFFFFFU, shift), 0);
-            fits = seen.size() <= shadeLimit;
+            fits = seen.size() <= limit;
         }
         if (fits)
             return shift;
     }
     return 8;
+}
+
+// Every channel within `tolerance` of the other colour's.
+bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16}) {
+        const int d = int((a >> shift) & 0xFFU) - int((b >> shift) & 0xFFU);
+        if (d > tolerance || -d > tolerance)
+            return false;
+    }
+    return true;
 }
 
 // Colours are drawn opaque whatever their alpha byte says.
@@ -219,7 +237,44 @@ void GraphView::clearSeries()
 void GraphView::redraw()
 {
     applyView();
+    // A selection is drawn over its point and would hide the point's new colour.
+    graph->clearSelection();
+    const ChartSettings& s = chart.settings();
+    const bool sameLayout = chart.layoutRevision() == layoutSeen && s.nullDataValueX == nullsSeen[0] &&
+                            s.nullDataValueY == nullsSeen[1] && s.nullDataValueZ == nullsSeen[2];
+    if (sameLayout && recolour())
+        return;
+    rebuild();
+}
+
+int GraphView::liftedSeriesCount() const
+{
+    return int(std::count_if(drawn.begin(), drawn.end(), [](const DrawnSeries& d) { return d.lifted; }));
+}
+
+void GraphView::styleSeries(QScatter3DSeries& series, int subset) const
+{
+    series.setColorStyle(Q3DTheme::ColorStyleUniform);
+    series.setItemLabelVisible(false);
+    const bool outline = subset >= chart.subsets() - chart.getComparisonSubsets();
+    const bool electrode = subset == 1 || subset == 2;
+    if (outline) {
+        series.setMesh(QAbstract3DSeries::MeshCube);
+        series.setItemSize(0.02F);
+    } else if (!electrode && drawnCounts[std::size_t(subset)] > sphereLimit) {
+        series.setMesh(QAbstract3DSeries::MeshPoint);
+    } else {
+        series.setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
+        series.setMeshSmooth(!electrode);
+        series.setItemSize(itemSize(chart.pointSize(), electrode));
+    }
+}
+
+void GraphView::rebuild()
+{
     clearSeries();
+    liftedCells.clear();
+    liftedColours.clear();
 
     const ChartSettings& s = chart.settings();
     const int subsets = chart.subsets();
@@ -232,8 +287,20 @@ void GraphView::redraw()
         return xs[cell] == s.nullDataValueX || ys[cell] == s.nullDataValueY || zs[cell] == s.nullDataValueZ ||
                !std::isfinite(xs[cell]) || !std::isfinite(ys[cell]) || !std::isfinite(zs[cell]);
     };
+    layoutSeen = chart.layoutRevision();
+    nullsSeen[0] = s.nullDataValueX;
+    nullsSeen[1] = s.nullDataValueY;
+    nullsSeen[2] = s.nullDataValueZ;
+    places.assign(xs.size(), Place{});
+    isLifted.assign(xs.size(), 0);
+    shadeShifts.assign(std::size_t(subsets), 0);
+    drawnCounts.assign(std::size_t(subsets), 0);
     graph->setOptimizationHints(points > sphereLimit ? QAbstract3DGraph::OptimizationStatic
                                                      : QAbstract3DGraph::OptimizationDefault);
+    // The ranges follow the points of this layout and are then held: a point hidden by a later
+    // recolouring moves no axis.
+    for (QValue3DAxis* axis : {graph->axisX(), graph->axisY(), graph->axisZ()})
+        axis->setAutoAdjustRange(true);
 
     struct Group {
         QScatterDataArray* items;
@@ -270,7 +337,8 @@ void GraphView::redraw()
             groups.push_back(std::move(g));
         } else {
             // Shades: exact colours, or buckets of them when a subset has too many to draw apiece.
-            const int shift = shadeShift(colours, first, std::size_t(points));
+            const int shift = shadeShift(colours.data() + first, std::size_t(points));
+            shadeShifts[std::size_t(subset)] = shift;
             for (int p = 0; p < points; ++p) {
                 const std::size_t cell = first + std::size_t(p);
                 if (isNull(cell))
@@ -280,6 +348,8 @@ void GraphView::redraw()
                 if (added)
                     groups.push_back(Group{new QScatterDataArray, {}, colour});
                 Group& g = groups[at->second];
+                // Non-empty groups become series in order, after those of earlier subsets.
+                places[cell] = Place{int(drawn.size() + at->second), int(g.points.size())};
                 g.items->append(QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell]))));
                 g.points.push_back(p);
             }
@@ -287,7 +357,9 @@ void GraphView::redraw()
         int subsetCount = 0;
         for (const Group& g : groups)
             subsetCount += int(g.points.size());
+        drawnCounts[std::size_t(subset)] = subsetCount;
         for (Group& g : groups) {
+            // Only the outline can come out empty, and it draws nothing else.
             if (g.points.empty()) {
                 delete g.items;
                 continue;
@@ -295,25 +367,142 @@ void GraphView::redraw()
             auto* series = new QScatter3DSeries(new QScatterDataProxy);
             series->dataProxy()->resetArray(g.items);
             series->setBaseColor(opaque(g.colour));
-            series->setColorStyle(Q3DTheme::ColorStyleUniform);
-            series->setItemLabelVisible(false);
-            const bool electrode = subset == 1 || subset == 2;
-            if (outline) {
-                series->setMesh(QAbstract3DSeries::MeshCube);
-                series->setItemSize(0.02F);
-            } else if (!electrode && subsetCount > sphereLimit) {
-                series->setMesh(QAbstract3DSeries::MeshPoint);
-            } else {
-                series->setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
-                series->setMeshSmooth(!electrode);
-                series->setItemSize(itemSize(chart.pointSize(), electrode));
-            }
-            drawn.push_back(DrawnSeries{series, subset, std::move(g.points)});
+            styleSeries(*series, subset);
+            drawn.push_back(DrawnSeries{series, subset, std::move(g.points), g.colour, false});
             QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
                              [this, series](int item) { itemSelected(series, item); });
             graph->addSeries(series);
         }
     }
+    for (QValue3DAxis* axis : {graph->axisX(), graph->axisY(), graph->axisZ()})
+        axis->setRange(axis->min(), axis->max());
+}
+
+bool GraphView::recolour()
+{
+    const std::vector<double>& xs = chart.xArray();
+    const std::vector<double>& ys = chart.yArray();
+    const std::vector<double>& zs = chart.zArray();
+    const std::vector<std::uint32_t>& colours = chart.colorArray();
+    const std::size_t points = std::size_t(chart.points());
+    const int outlineFrom = chart.subsets() - chart.getComparisonSubsets();
+    auto cellOf = [&](const DrawnSeries& d, int point) { return std::size_t(d.subset) * points + std::size_t(point); };
+
+    // Each series takes the shade most of its points now have; the points too far from it are
+    // lifted out.
+    std::vector<std::size_t> lift;
+    std::size_t drawnPoints = 0;
+    for (DrawnSeries& d : drawn) {
+        if (d.lifted || d.subset >= outlineFrom)
+            continue;
+        drawnPoints += d.points.size();
+        const int shift = shadeShifts[std::size_t(d.subset)];
+        struct Shade {
+            std::uint32_t bucket;
+            std::uint32_t colour;
+            std::size_t count;
+        };
+        std::vector<Shade> shades;
+        for (int p : d.points) {
+            const std::uint32_t colour = colours[cellOf(d, p)] & 0x00FFFFFFU;
+            const std::uint32_t bucket = bucketOf(colour, shift);
+            const auto at = std::find_if(shades.begin(), shades.end(), [&](const Shade& x) { return x.bucket == bucket; });
+            if (at != shades.end())
+                ++at->count;
+            else if (shades.size() < shadeLimit)
+                shades.push_back(Shade{bucket, colour, 1});
+        }
+        if (shades.empty())
+            continue;
+        const std::uint32_t most =
+            std::max_element(shades.begin(), shades.end(), [](const Shade& a, const Shade& b) {
+                return a.count < b.count;
+            })->colour;
+        if (most != d.colour) {
+            d.colour = most;
+            d.series->setBaseColor(opaque(most));
+        }
+        // As close as the shades that share a series when it is built.
+        const int tolerance = (1 << shift) - 1;
+        for (int p : d.points) {
+            const std::size_t cell = cellOf(d, p);
+            if (!nearColour(colours[cell] & 0x00FFFFFFU, d.colour, tolerance))
+                lift.push_back(cell);
+        }
+    }
+    // Each lifted point is a change of one item; past a few thousand, building afresh is cheaper.
+    if (lift.size() > std::min(liftLimit, drawnPoints / 4 + 16))
+        return false;
+
+    std::vector<char> nowLifted(isLifted.size(), 0);
+    for (std::size_t cell : lift)
+        nowLifted[cell] = 1;
+    auto setItem = [&](std::size_t cell, const QVector3D& at) {
+        const Place& place = places[cell];
+        drawn[std::size_t(place.series)].series->dataProxy()->setItem(place.item, QScatterDataItem(at));
+    };
+    for (std::size_t cell : liftedCells) {
+        if (!nowLifted[cell])
+            setItem(cell, QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
+    }
+    // A position on no axis: the graph leaves the item out.
+    const float nowhere = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t cell : lift) {
+        if (!isLifted[cell])
+            setItem(cell, QVector3D(nowhere, nowhere, nowhere));
+    }
+
+    // The lifted points again, by shade, when they or their colours changed.
+    std::vector<std::uint32_t> liftColours;
+    liftColours.reserve(lift.size());
+    for (std::size_t cell : lift)
+        liftColours.push_back(colours[cell] & 0x00FFFFFFU);
+    const bool sameLift = lift == liftedCells && liftColours == liftedColours;
+    isLifted = std::move(nowLifted);
+    liftedCells = std::move(lift);
+    liftedColours = std::move(liftColours);
+    if (sameLift)
+        return true;
+
+    while (!drawn.empty() && drawn.back().lifted) {
+        graph->removeSeries(drawn.back().series);
+        drawn.back().series->deleteLater();
+        drawn.pop_back();
+    }
+    // Lifted cells come in subset order: one run of groups per subset.
+    for (std::size_t runStart = 0; runStart < liftedCells.size();) {
+        const int subset = int(liftedCells[runStart] / points);
+        std::size_t runEnd = runStart;
+        while (runEnd < liftedCells.size() && int(liftedCells[runEnd] / points) == subset)
+            ++runEnd;
+        const int shift = shadeShift(liftedColours.data() + runStart, runEnd - runStart, liftedShadeLimit);
+        std::vector<DrawnSeries> groups;
+        std::vector<QScatterDataArray*> items;
+        std::unordered_map<std::uint32_t, std::size_t> byColour;
+        for (std::size_t i = runStart; i < runEnd; ++i) {
+            const std::size_t cell = liftedCells[i];
+            auto [at, added] = byColour.try_emplace(bucketOf(liftedColours[i], shift), groups.size());
+            if (added) {
+                groups.push_back(DrawnSeries{nullptr, subset, {}, liftedColours[i], true});
+                items.push_back(new QScatterDataArray);
+            }
+            items[at->second]->append(QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell]))));
+            groups[at->second].points.push_back(int(cell % points));
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            auto* series = new QScatter3DSeries(new QScatterDataProxy);
+            series->dataProxy()->resetArray(items[g]);
+            series->setBaseColor(opaque(groups[g].colour));
+            styleSeries(*series, subset);
+            groups[g].series = series;
+            drawn.push_back(std::move(groups[g]));
+            QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
+                             [this, series](int item) { itemSelected(series, item); });
+            graph->addSeries(series);
+        }
+        runStart = runEnd;
+    }
+    return true;
 }
 
 void GraphView::applyView()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,10 @@ class Q3DScatter;
 // The report-point graph on screen: draws a ChartModel with Q3DScatter and turns clicks into the
 // chart's hot-spot and mouse-down events. Q3DScatter has one colour per series, so each subset
 // is split into one series per colour, with an index back to the chart's (subset, point).
+//
+// A change of the point colours alone (a highlight) keeps every series: each takes the colour most
+// of its points now have, and the few points that no longer match it are hidden in place and
+// drawn by small extra series. Only a change of the layout builds the series again.
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
@@ -43,6 +48,8 @@ public:
     // The (subset, point) of a series item; (-1, -1) when there is none.
     std::pair<int, int> chartPointOf(const QScatter3DSeries* series, int item) const;
     int seriesCount() const { return static_cast<int>(drawn.size()); }
+    // The series that draw points whose colour left their own series' colour.
+    int liftedSeriesCount() const;
 
 signals:
     void wheelTurned(int delta);
@@ -53,10 +60,23 @@ private:
         QScatter3DSeries* series = nullptr;
         int subset = 0;
         std::vector<int> points;
+        // The colour the series is drawn in (0x00BBGGRR).
+        std::uint32_t colour = 0;
+        // Draws points lifted out of the series that hold them.
+        bool lifted = false;
+    };
+    // Where a chart cell is drawn in the series built with the layout.
+    struct Place {
+        int series = -1;
+        int item = -1;
     };
 
     void applyView();
     void clearSeries();
+    void rebuild();
+    // False when too many points changed colour to keep the series.
+    bool recolour();
+    void styleSeries(QScatter3DSeries& series, int subset) const;
     void itemSelected(const QScatter3DSeries* series, int item);
     void openMaximized();
     void openPrintDialog();
@@ -68,6 +88,17 @@ private:
     QWidget* container = nullptr;
     InputHandler* input = nullptr;
     std::vector<DrawnSeries> drawn;
+    // The layout the series were built for, by the chart's layout revision and null values.
+    int layoutSeen = -1;
+    double nullsSeen[3] = {0.0, 0.0, 0.0};
+    std::vector<Place> places;
+    // Per subset: the colour bits dropped to group its shades, and how many points it draws.
+    std::vector<int> shadeShifts;
+    std::vector<int> drawnCounts;
+    // The cells now hidden in their series and drawn by a lifted series.
+    std::vector<std::size_t> liftedCells;
+    std::vector<std::uint32_t> liftedColours;
+    std::vector<char> isLifted;
     int cameraResetSeen = -1;
     float zoomSeen = 0.0F;
     bool doubleClickPending = false;

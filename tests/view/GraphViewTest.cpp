@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/QScatter3DSeries>
+#include <QtDataVisualization/QScatterDataProxy>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -129,6 +131,47 @@ TEST_F(GraphViewTest, RenderedImageHoldsTheColoursOfTheSurvey)
     const QImage highlighted = view->renderImage(QSize(640, 480));
     EXPECT_EQ(find(highlighted, navyish).count, 0);
     EXPECT_GT(find(highlighted, [](QColor c) { return c.red() < 60 && c.green() > 150 && c.blue() > 150; }).count, 10);
+}
+
+// A change of colours alone keeps the series and their item arrays: the point that left its
+// series' colour is hidden there and drawn by a lifted series; a rebuild replaces them all.
+TEST_F(GraphViewTest, RecolouringKeepsTheBuiltSeries)
+{
+    const QList<QScatter3DSeries*> before = view->scatter()->seriesList();
+    std::vector<const QScatterDataArray*> arrays;
+    for (QScatter3DSeries* s : before)
+        arrays.push_back(s->dataProxy()->array());
+    QScatter3DSeries* receivers = nullptr;
+    for (QScatter3DSeries* s : before)
+        if (view->chartPointOf(s, 0).first == ReceiverElectrodes)
+            receivers = s;
+    ASSERT_NE(receivers, nullptr);
+    const QVector3D first = receivers->dataProxy()->itemAt(0)->position();
+
+    chart.setPointColor(ReceiverElectrodes, 0, 0xFF00FFFF);
+    chart.perform(ChartAction::ReinitAndReset);
+    const QList<QScatter3DSeries*> lifted = view->scatter()->seriesList();
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        ASSERT_TRUE(lifted.contains(before[int(i)]));
+        EXPECT_EQ(before[int(i)]->dataProxy()->array(), arrays[i]);
+    }
+    ASSERT_EQ(view->liftedSeriesCount(), 1);
+    EXPECT_EQ(receivers->baseColor(), QColor(0, 0, 128));
+    EXPECT_TRUE(std::isnan(receivers->dataProxy()->itemAt(0)->position().x()));
+    QScatter3DSeries* extra = lifted.back();
+    EXPECT_EQ(extra->dataProxy()->itemCount(), 1);
+    EXPECT_EQ(view->chartPointOf(extra, 0), std::make_pair(int(ReceiverElectrodes), 0));
+    EXPECT_EQ(extra->baseColor(), QColor(255, 255, 0));
+
+    // Back in its colour, the point is drawn by its own series again.
+    chart.setPointColor(ReceiverElectrodes, 0, 0xFF800000);
+    chart.perform(ChartAction::ReinitAndReset);
+    EXPECT_EQ(view->liftedSeriesCount(), 0);
+    EXPECT_EQ(receivers->dataProxy()->itemAt(0)->position(), first);
+    EXPECT_EQ(receivers->dataProxy()->array(), arrays[std::size_t(before.indexOf(receivers))]);
+
+    build();
+    EXPECT_FALSE(view->scatter()->seriesList().contains(receivers));
 }
 
 TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
