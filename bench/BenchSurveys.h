@@ -14,7 +14,7 @@ inline constexpr int dipoles = 1000;
 inline KelverGrid build(int dipoleCount)
 {
     KelverGrid g;
-    g.createGrid(202, 202, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+    g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 201, 201});
     for (int i = 0; i < receivers; ++i)
         g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1, 2});
     for (int j = 0; j < dipoleCount; ++j) {

@@ -18,7 +18,7 @@ const KelverGrid& survey()
 {
     static const KelverGrid grid = [] {
         KelverGrid g;
-        g.createGrid(201, 201, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 200, 200});
         for (int i = 0; i < receivers; ++i)
             g.addKelver(2 + (i % 50) * 4, 2 + (i / 50) * 3, {1});
         for (int j = 0; j < dipoles; ++j) {

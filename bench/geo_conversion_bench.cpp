@@ -22,12 +22,12 @@ std::vector<Electrode> positions()
 void ElectrodeLatLong(benchmark::State& state)
 {
     const auto electrodes = positions();
-    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    const GridFrame frame{makeGeoCoords(45.5, -73.25), 30, 5, 5, 1000, 1000};
     for (auto _ : state) {
         double sum = 0;
         for (const Electrode& e : electrodes) {
             double lat = 0, lon = 0;
-            e.getLatLong(5, 5, origin, 30, lat, lon);
+            e.getLatLong(frame, lat, lon);
             sum += lat + lon;
         }
         benchmark::DoNotOptimize(sum);
@@ -38,11 +38,11 @@ void ElectrodeLatLong(benchmark::State& state)
 void ElectrodeLatitudeLongitude(benchmark::State& state)
 {
     const auto electrodes = positions();
-    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    const GridFrame frame{makeGeoCoords(45.5, -73.25), 30, 5, 5, 1000, 1000};
     for (auto _ : state) {
         double sum = 0;
         for (const Electrode& e : electrodes)
-            sum += e.getLatitude(5, 5, origin, 30);
+            sum += e.getLatitude(frame);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * count);

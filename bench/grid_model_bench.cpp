@@ -44,7 +44,7 @@ const KelverGrid& survey()
 {
     static const KelverGrid grid = [] {
         KelverGrid g;
-        g.createGrid(nodes + 1, nodes + 1, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, nodes, nodes});
         for (int i = 0; i < 300; ++i)
             g.addKelver(2 + (i % 100) * 9, 2 + (i / 100) * 9, {1, 2});
         for (int j = 0; j < 300; ++j) {

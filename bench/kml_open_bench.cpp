@@ -13,7 +13,7 @@ const std::string& document()
 {
     static const std::string text = [] {
         KelverGrid g;
-        g.createGrid(101, 101, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 30.0);
+        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 100, 100});
         for (int i = 0; i < 50; ++i)
             g.addKelver(2 + (i % 25) * 4, 2 + (i / 25) * 3, {1});
         for (int j = 0; j < 50; ++j)

@@ -52,7 +52,7 @@ struct Scene {
     Scene()
     {
         // 2 km by 1 km, 200 receivers.
-        survey.model.createGrid(201, 101, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+        survey.model.createGrid({makeGeoCoords(45.0, 5.0), 0, 10, 10, 200, 100});
         for (int i = 0; i < 200; ++i)
             survey.model.addKelver(2 + (i % 50) * 4, 3 + (i / 50) * 20, {1});
         for (const auto& [level, request] : planMapImages(survey.model)) {

@@ -98,7 +98,7 @@ const SurveyDocument& largeSurvey()
         d.dialog.parameters.spacingY = 5;
         d.dialog.parameters.origin = makeGeoCoords(45.5, 6.25);
         d.dialog.parameters.setName("Large");
-        d.model.createGrid(1001, 1001, 5, 5, makeGeoCoords(45.5, 6.25), 20);
+        d.model.createGrid({makeGeoCoords(45.5, 6.25), 20, 5, 5, 1000, 1000});
         for (int i = 0; i < 300; ++i) {
             const double x = 2 + (i % 20) * 40;
             const double y = 3 + (i / 20) * 40;

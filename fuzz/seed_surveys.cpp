@@ -22,7 +22,7 @@ SurveyDocument baseDocument()
     d.dialog.parameters.spacingY = 50;
     d.dialog.parameters.origin = makeGeoCoords(45, 3);
     d.dialog.parameters.setName("Position");
-    d.model.createGrid(7, 6, 5, 10, makeGeoCoords(45.5, 6.25), 30);
+    d.model.createGrid({makeGeoCoords(45.5, 6.25), 30, 5, 10, 6, 5});
     d.target = Anomaly(5, 5, 10, 10, 5, 0, 1);
     return d;
 }

@@ -354,7 +354,7 @@ void TMainForm::alignViewsWithModel(bool reshaped)
         setAllCellSizes(grid->columnWidthAt(0));
     }
     if (reshaped)
-        gridModel.writeHeaders(columns, rows, gridModel.getSpacingX(), gridModel.getSpacingY());
+        gridModel.writeHeaders(gridModel.frame());
     ui->InfinitePoleXEdit->setSingleStep(spacingStep(gridModel.getSpacingX()));
     ui->InfinitePoleYEdit->setSingleStep(spacingStep(gridModel.getSpacingY()));
     if (SurveyGridForm) {

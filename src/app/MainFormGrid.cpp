@@ -81,26 +81,21 @@ void TMainForm::createGridFromSurveyForm(bool refreshPanel)
     const TSurveyGridForm* dialog = SurveyGridForm;
     if (!dialog)
         return;
-    const std::int32_t columns = dialog->getSizeX() + 1;
-    const std::int32_t rows = dialog->getSizeY() + 1;
-    const double spacingX = dialog->getSpacingX();
-    const double spacingY = dialog->getSpacingY();
-    const GeoCoords origin = dialog->getOrigin();
-    const double azimuth = dialog->getAzimuth();
+    const GridFrame frame = dialog->getValues().frame();
 
     const bool firstGrid = !gridCreated;
     if (firstGrid)
-        gridModel.createGrid(columns, rows, spacingX, spacingY, origin, azimuth);
+        gridModel.createGrid(frame);
     else
-        gridModel.resizeGrid(columns, rows, spacingX, spacingY, origin, azimuth);
+        gridModel.resizeGrid(frame);
 
     StringGrid* grid = ui->SurveyGridStringGrid;
     grid->invalidate();
     setAllCellSizes(grid->columnWidthAt(0));
     if (refreshPanel)
         refreshSelectionPanel();
-    ui->InfinitePoleXEdit->setSingleStep(wholeStep(spacingX));
-    ui->InfinitePoleYEdit->setSingleStep(wholeStep(spacingY));
+    ui->InfinitePoleXEdit->setSingleStep(wholeStep(frame.spacingX));
+    ui->InfinitePoleYEdit->setSingleStep(wholeStep(frame.spacingY));
     gridCreated = true;
     enableByTag(true, 1);
     ui->UndoButton->setEnabled(history->canUndo());
@@ -482,13 +477,8 @@ void TMainForm::SurveyGridStringGridMouseMove(int x, int y)
     if (!ui->PanelInfos->isHidden())
         return;
 
-    const double spacingX = gridModel.getSpacingX();
-    const double spacingY = gridModel.getSpacingY();
-    const GeoCoords origin = gridModel.getOrigin();
-    const double azimuth = gridModel.getAzimuth();
-    auto coordinates = [&](const Electrode& e) {
-        return e.getCoordinateText(spacingX, spacingY, origin, azimuth, false);
-    };
+    const GridFrame frame = gridModel.frame();
+    auto coordinates = [&](const Electrode& e) { return e.getCoordinateText(frame, false); };
     if (isPotentialType(entry.type)) {
         if (gridModel.getKelverIndex(entry.id) < 0)
             return;

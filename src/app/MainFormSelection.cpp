@@ -150,8 +150,7 @@ void TMainForm::refreshMapElectrodeText()
     if ((list == receiverMarkers ? gridModel.getKelverIndex(owner.holderId) : gridModel.getDipoleIndex(owner.holderId)) < 0)
         return;
     const Electrode e = markerElectrode(gridModel, list, owner);
-    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(
-        gridModel.getSpacingX(), gridModel.getSpacingY(), gridModel.getOrigin(), gridModel.getAzimuth(), false));
+    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(gridModel.frame(), false));
 }
 
 void TMainForm::clearDipoleTexts()

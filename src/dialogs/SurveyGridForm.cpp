@@ -376,8 +376,10 @@ GeoCoords TSurveyGridForm::fitGridOriginToPoint(double latitude, double longitud
         return model.getOrigin();
 
     const double a = azimuth * M_PI / 180.0;
-    const double gx = model.latLongToLocalX(latitude, longitude, azimuth) / modelSpacingX;
-    const double gy = model.latLongToLocalY(latitude, longitude, azimuth) / modelSpacingY;
+    GridFrame turned = model.frame();
+    turned.azimuth = azimuth;
+    const double gx = KelverGrid::latLongToLocalX(latitude, longitude, turned) / modelSpacingX;
+    const double gy = KelverGrid::latLongToLocalY(latitude, longitude, turned) / modelSpacingY;
     if (gx >= 0 && gy >= 0)
         return model.getOrigin();
 
@@ -400,8 +402,7 @@ GeoCoords TSurveyGridForm::fitGridOriginToPoint(double latitude, double longitud
     const double shiftX = px + qx;
     const double shiftY = py + qy;
 
-    values.origin = gridPointToGeoCoords(shiftX, shiftY, modelSpacingX, modelSpacingY, model.getAzimuth(),
-                                         model.getOrigin());
+    values.origin = gridPointToGeoCoords(shiftX, shiftY, model.frame());
     model.setOrigin(values.origin);
     return values.origin;
 }

@@ -26,8 +26,7 @@ std::string spacingLines(const Electrode& e, const KelverGrid& grid)
     text += "m Y: ";
     text += cprintf::general(e.getYMeters(grid.getSpacingY()));
     text += "m\nCoordinates: ";
-    text += xmlUtf8(
-        e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false));
+    text += xmlUtf8(e.getCoordinateText(grid.frame(), false));
     return text;
 }
 
@@ -45,7 +44,7 @@ void addWaypoint(std::string& out, const Electrode& e, const KelverGrid& grid, c
 {
     double latitude = 0.0;
     double longitude = 0.0;
-    e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), latitude, longitude);
+    e.getLatLong(grid.frame(), latitude, longitude);
     out += gpxWaypoint(latitude, longitude, name, desc, 1);
     out += '\n';
 }

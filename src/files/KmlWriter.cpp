@@ -161,7 +161,7 @@ bool isZero(float offset)
 class KmlDocument {
 public:
     KmlDocument(const KmlSurvey& survey, int withElevation, std::string& out)
-        : survey(survey), grid(survey.grid), withElevation(withElevation), out(out)
+        : survey(survey), grid(survey.grid), frame(survey.grid.frame()), withElevation(withElevation), out(out)
     {
     }
 
@@ -217,13 +217,12 @@ private:
         text += "m   Y: ";
         text += numbertext::general(e.getYMeters(grid.getSpacingY()), '.');
         text += "m<br />Coordinates: ";
-        text += xmlUtf8(
-            e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false));
+        text += xmlUtf8(e.getCoordinateText(frame, false));
     }
 
     void electrodeLatLong(const Electrode& e)
     {
-        e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), latitude, longitude);
+        e.getLatLong(frame, latitude, longitude);
     }
 
     void writeReceivers()
@@ -484,6 +483,7 @@ private:
 
     const KmlSurvey& survey;
     const KelverGrid& grid;
+    const GridFrame frame;
     const int withElevation;
     std::string& out;
     float offset = 0.0f;

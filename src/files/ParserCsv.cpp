@@ -289,10 +289,7 @@ void ElectrodeCsv::getGridOffset(const GridDefinition& grid, double& x, double& 
     // The geodesic code would turn a non-finite longitude into NaN metres without a word.
     if (!std::isfinite(longitude))
         throw GeographicLib::GeographicErr("Longitude of an electrode is not a number");
-    double originLatitude = 0;
-    double originLongitude = 0;
-    grid.getOrigin(originLatitude, originLongitude);
-    latLongToOffset(latitude, longitude, grid.getOrientation(), makeGeoCoords(originLatitude, originLongitude), x, y);
+    latLongToOffset(latitude, longitude, grid.frame(), x, y);
 }
 
 void ElectrodeCsv::getGridPosition(const GridDefinition& grid, double& x, double& y) const

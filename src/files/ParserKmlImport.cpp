@@ -5,6 +5,7 @@
 #include "files/KmlWriter.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
+#include "model/GridFrame.h"
 #include "model/GridGeometry.h"
 #include "platform/NumberText.h"
 
@@ -15,26 +16,11 @@
 
 namespace {
 
-// The grid a file is read onto before its own lines are known.
-struct GridFrame {
-    std::uint32_t sizeX = 0;
-    std::uint32_t sizeY = 0;
-    double spacingX = 0;
-    double spacingY = 0;
-    GeoCoords origin;
-    double azimuth = 0;
-};
-
 // The grid of an opening before the document is read: 40 x 20 nodes at 50 m, azimuth 0, at
 // latitude 45, longitude 3.
 GridFrame defaultFrame()
 {
-    return {40, 20, 50.0, 50.0, makeGeoCoords(45.0, 3.0), 0.0};
-}
-
-GridFrame frameOf(const SurveyGridValues& values)
-{
-    return {values.sizeX, values.sizeY, values.spacingX, values.spacingY, values.origin, values.azimuth};
+    return {makeGeoCoords(45.0, 3.0), 0.0, 50.0, 50.0, 40, 20};
 }
 
 double foldDegrees(double angle)
@@ -43,23 +29,18 @@ double foldDegrees(double angle)
     return folded == 360.0 ? 0.0 : folded;
 }
 
-void offsetOf(const GridFrame& frame, double latitude, double longitude, double& x, double& y)
-{
-    latLongToOffset(latitude, longitude, frame.azimuth, frame.origin, x, y);
-}
-
 // The file's own lines over the stand-in frame, then the origin moved back so that no point lies
 // on a negative side, then the sizes grown so that every point lies on the grid.
 GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
 {
     if (reading.gridX.present) {
-        frame.sizeY = static_cast<std::uint32_t>(reading.gridX.count);
+        frame.sizeY = reading.gridX.count;
         if (reading.gridX.spacing)
             frame.spacingX = static_cast<double>(*reading.gridX.spacing);
         frame.origin = makeGeoCoords(reading.gridX.firstLatitude, reading.gridX.firstLongitude);
     }
     if (reading.gridY.present) {
-        frame.sizeX = static_cast<std::uint32_t>(reading.gridY.count);
+        frame.sizeX = reading.gridY.count;
         if (reading.gridY.spacing)
             frame.spacingY = static_cast<double>(*reading.gridY.spacing);
         if (!reading.gridX.present)
@@ -71,17 +52,17 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
     for (const auto& [latitude, longitude] : reading.fitPoints) {
         double x = 0;
         double y = 0;
-        offsetOf(frame, latitude, longitude, x, y);
+        latLongToOffset(latitude, longitude, frame, x, y);
         minX = std::min(minX, x);
         minY = std::min(minY, y);
     }
     if (minX < 0 || minY < 0)
-        frame.origin = offsetToGeoCoords(minX, minY, frame.azimuth, frame.origin);
+        frame.origin = offsetToGeoCoords(minX, minY, frame);
 
     const auto grow = [&frame](double latitude, double longitude) {
         double x = 0;
         double y = 0;
-        offsetOf(frame, latitude, longitude, x, y);
+        latLongToOffset(latitude, longitude, frame, x, y);
         ParserKml::growToDistance(std::fabs(x), frame.spacingX, frame.sizeX, ParserKml::positionTolerance);
         ParserKml::growToDistance(std::fabs(y), frame.spacingY, frame.sizeY, ParserKml::positionTolerance);
     };
@@ -105,9 +86,10 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
 // Grid units of a position on the grid.
 void gridPosition(const KelverGrid& grid, double latitude, double longitude, double& x, double& y)
 {
-    latLongToOffset(latitude, longitude, grid.getAzimuth(), grid.getOrigin(), x, y);
-    x = x / grid.getSpacingX() + 1.0;
-    y = y / grid.getSpacingY() + 1.0;
+    const GridFrame frame = grid.frame();
+    latLongToOffset(latitude, longitude, frame, x, y);
+    x = x / frame.spacingX + 1.0;
+    y = y / frame.spacingY + 1.0;
 }
 
 // A value as the target fields show it (15 significant digits) and read it back.
@@ -120,6 +102,7 @@ double asShown(double value)
 // measured on `grid`; fields no face reaches keep their values.
 void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& target)
 {
+    const GridFrame frame = grid.frame();
     float offset = 0.0f;
     if (faces.count(1) != 0)
         offset = kmlAltitudeOffset(grid, 1);
@@ -131,7 +114,7 @@ void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& 
             if (face == 0) {
                 double x = 0;
                 double y = 0;
-                latLongToOffset(p.x, p.y, grid.getAzimuth(), grid.getOrigin(), x, y);
+                latLongToOffset(p.x, p.y, frame, x, y);
                 const double gx = roundToNearest(x);
                 const double gy = roundToNearest(y);
                 if (j == 0) {
@@ -213,15 +196,10 @@ KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& targ
 
         KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::Applied;
-        outcome.values.sizeX = frame.sizeX;
-        outcome.values.sizeY = frame.sizeY;
-        outcome.values.spacingX = frame.spacingX;
-        outcome.values.spacingY = frame.spacingY;
-        outcome.values.origin = frame.origin;
-        outcome.values.azimuth = frame.azimuth;
+        outcome.values.setFrame(frame);
         SurveyGridParameters& parameters = outcome.values.parameters;
-        parameters.sizeX = static_cast<std::int32_t>(frame.sizeX);
-        parameters.sizeY = static_cast<std::int32_t>(frame.sizeY);
+        parameters.sizeX = frame.sizeX;
+        parameters.sizeY = frame.sizeY;
         parameters.spacingX = frame.spacingX;
         parameters.spacingY = frame.spacingY;
         parameters.origin = frame.origin;
@@ -230,8 +208,7 @@ KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& targ
         std::copy(name.begin(), name.end(), parameters.name.begin());
 
         KelverGrid& grid = outcome.grid;
-        grid.createGrid(static_cast<std::int32_t>(frame.sizeX) + 1, static_cast<std::int32_t>(frame.sizeY) + 1,
-                        frame.spacingX, frame.spacingY, frame.origin, frame.azimuth);
+        grid.createGrid(frame);
         for (const auto& [key, record] : reading.kelverElectrodes) {
             if (record.electrode < 1 || record.electrode > 3)
                 continue;
@@ -287,7 +264,7 @@ KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid&
                               numbertext::general(values.azimuth) + QStringLiteral("°).");
             return outcome;
         }
-        const GridFrame frame = fitFrame(reading, frameOf(values));
+        const GridFrame frame = fitFrame(reading, values.frame());
 
         KelverGrid& grid = outcome.grid;
         grid.assignKeepingDrawer(loaded);
@@ -317,8 +294,7 @@ KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid&
             if (e.isPlaced())
                 grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
         }
-        grid.resizeGrid(static_cast<std::int32_t>(frame.sizeX) + 1, static_cast<std::int32_t>(frame.sizeY) + 1,
-                        frame.spacingX, frame.spacingY, frame.origin, values.azimuth);
+        grid.resizeGrid(frame);
         for (const ElectrodePositionRecord& r : receivers) {
             double x = 0;
             double y = 0;
@@ -337,11 +313,7 @@ KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid&
 
         outcome.status = KmlOutcome::Status::Applied;
         outcome.values = values;
-        outcome.values.sizeX = frame.sizeX;
-        outcome.values.sizeY = frame.sizeY;
-        outcome.values.spacingX = frame.spacingX;
-        outcome.values.spacingY = frame.spacingY;
-        outcome.values.origin = frame.origin;
+        outcome.values.setFrame(frame);
         return finishApplied(reading, target, std::move(outcome));
     } catch (const KmlError& e) {
         return malformed(e);

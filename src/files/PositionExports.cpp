@@ -134,6 +134,7 @@ std::string viewerPositions(const KelverGrid& grid)
 
 std::string networkPositionsCsv(const KelverGrid& grid)
 {
+    const GridFrame frame = grid.frame();
     std::string out;
     const auto line = [&](std::int32_t id, const char* tag, const Electrode& e) {
         if (!e.isPlaced())
@@ -148,11 +149,9 @@ std::string networkPositionsCsv(const KelverGrid& grid)
         }
         // A failed conversion ends the line where it failed; the next electrode gets its own.
         try {
-            const double sx = grid.getSpacingX();
-            const double sy = grid.getSpacingY();
-            out += cprintf::fixed(e.getEasting(sx, sy, grid.getOrigin(), grid.getAzimuth()), 6);
+            out += cprintf::fixed(e.getEasting(frame), 6);
             out += ',';
-            out += cprintf::fixed(e.getNorthing(sx, sy, grid.getOrigin(), grid.getAzimuth()), 6);
+            out += cprintf::fixed(e.getNorthing(frame), 6);
         } catch (const std::exception&) {
         }
         out += "\r\n";

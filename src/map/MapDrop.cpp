@@ -151,12 +151,14 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
         return;
     }
 
-    const GeoCoords newOrigin = gridPointToGeoCoords(sx, sy, spacingX, spacingY, grid.getAzimuth(), grid.getOrigin());
+    GridFrame frame = grid.frame();
+    frame.origin = gridPointToGeoCoords(sx, sy, frame);
+    frame.sizeX = static_cast<std::int32_t>(nodesX);
+    frame.sizeY = static_cast<std::int32_t>(nodesY);
     KelverGrid working;
     working.assignKeepingDrawer(grid);
     working.clearGrid();
-    working.resizeGrid(static_cast<std::int32_t>(nodesX) + 1, static_cast<std::int32_t>(nodesY) + 1, spacingX,
-                       spacingY, newOrigin, grid.getAzimuth());
+    working.resizeGrid(frame);
     bool placedAll = true;
     for (const Placement& p : onGrid) {
         const bool ok = isPotentialType(p.type)
@@ -184,7 +186,7 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
     out.frameChanged = true;
     out.values.sizeX = nodesX;
     out.values.sizeY = nodesY;
-    out.values.origin = newOrigin;
+    out.values.origin = frame.origin;
     out.target = target;
     out.target.setX(target.getX() - sx * spacingX);
     out.target.setY(target.getY() - sy * spacingY);
@@ -238,8 +240,7 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     out.result = MapDropOutcome::Result::Unchanged;
 
     const int h = state.markerSize / 2;
-    const auto [gx, gy] = mapPointToGridPosition(marker.left + h, marker.top + h, state.pixelsPerMetre,
-                                                 grid.getAzimuth(), grid.getSpacingX(), grid.getSpacingY());
+    const auto [gx, gy] = mapPointToGridPosition(marker.left + h, marker.top + h, state.pixelsPerMetre, grid.frame());
     if (!std::isfinite(gx) || !std::isfinite(gy)) {
         marker = markerRectFor(out.electrode, grid, state.pixelsPerMetre, state.markerSize);
         return out;
@@ -285,9 +286,12 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     }
     const bool grown = static_cast<std::int32_t>(nodesX) + 1 != grid.getSizeX() ||
                        static_cast<std::int32_t>(nodesY) + 1 != grid.getSizeY();
-    if (grown)
-        working.resizeGrid(static_cast<std::int32_t>(nodesX) + 1, static_cast<std::int32_t>(nodesY) + 1,
-                           grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth());
+    if (grown) {
+        GridFrame frame = grid.frame();
+        frame.sizeX = static_cast<std::int32_t>(nodesX);
+        frame.sizeY = static_cast<std::int32_t>(nodesY);
+        working.resizeGrid(frame);
+    }
     if (!working.moveElectrode(oldX, oldY, gx, gy, out.owner.holderId, type)) {
         if (self)
             return out;

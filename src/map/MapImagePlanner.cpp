@@ -15,11 +15,6 @@ namespace {
 constexpr double earthCircumference = 40030173.59204114;
 constexpr int largestSide = 1920;
 
-GeoCoords gridPoint(const KelverGrid& grid, double x, double y)
-{
-    return gridPointToGeoCoords(x, y, grid.getSpacingX(), grid.getSpacingY(), grid.getAzimuth(), grid.getOrigin());
-}
-
 FloatPoint lonLat(const GeoCoords& c)
 {
     return {static_cast<float>(longitudeOf(c)), static_cast<float>(latitudeOf(c))};
@@ -29,11 +24,13 @@ FloatPoint lonLat(const GeoCoords& c)
 
 GridGeoExtents gridGeoExtents(const KelverGrid& grid)
 {
-    GeoCoords a = gridPoint(grid, 0, 0);
-    GeoCoords b = gridPoint(grid, grid.getSizeX(), 0);
-    GeoCoords c = gridPoint(grid, 0, grid.getSizeY());
+    const GridFrame frame = grid.frame();
+    // The sizes of the model, header column and row counted, as the extent always had them.
+    GeoCoords a = gridPointToGeoCoords(0, 0, frame);
+    GeoCoords b = gridPointToGeoCoords(grid.getSizeX(), 0, frame);
+    GeoCoords c = gridPointToGeoCoords(0, grid.getSizeY(), frame);
     if (grid.getAzimuth() != 0.0) {
-        const GeoCoords d = gridPoint(grid, grid.getSizeX(), grid.getSizeY());
+        const GeoCoords d = gridPointToGeoCoords(grid.getSizeX(), grid.getSizeY(), frame);
         const auto box = boundingBoxCorners(lonLat(a), lonLat(b), lonLat(c), lonLat(d));
         const double minLon = box[0].first, minLat = box[0].second;
         const double maxLon = box[2].first, maxLat = box[2].second;
@@ -47,7 +44,9 @@ GridGeoExtents gridGeoExtents(const KelverGrid& grid)
 MapPlan planMapImages(const KelverGrid& grid)
 {
     const double e = gridGeoExtents(grid).extent();
-    const GeoCoords centre = gridPoint(grid, (grid.getSizeX() - 2) / 2.0, (grid.getSizeY() - 2) / 2.0);
+    const double midX = (grid.getSizeX() - 2) / 2.0;
+    const double midY = (grid.getSizeY() - 2) / 2.0;
+    const GeoCoords centre = gridPointToGeoCoords(midX, midY, grid.frame());
     const double lat = roundToNearest(latitudeOf(centre) * 10000) / 10000;
     const double lon = roundToNearest(longitudeOf(centre) * 10000) / 10000;
     return planForExtent(e, lat, lon);
@@ -82,8 +81,10 @@ int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double 
     if (!(pixelsPerMetre > 0) || !std::isfinite(dx) || !std::isfinite(dy))
         return zoomLevelForExtent(std::numeric_limits<double>::quiet_NaN());
     const GeoCoords o = grid.getOrigin();
-    const GeoCoords p = gridPointToGeoCoords(dx, 0, 1.0, 1.0, 0.0, o);
-    const GeoCoords q = gridPointToGeoCoords(0, dy, 1.0, 1.0, 0.0, o);
+    // Metres east and south on the ground, whatever the grid's azimuth and spacings.
+    const GridFrame ground{o, 0.0, 1.0, 1.0, 0, 0};
+    const GeoCoords p = gridPointToGeoCoords(dx, 0, ground);
+    const GeoCoords q = gridPointToGeoCoords(0, dy, ground);
     const double east = haversineDistance(o, p);
     const double south = haversineDistance(o, q);
     return zoomLevelForExtent(east < south ? east : south);

@@ -253,14 +253,13 @@ QPoint placeMapImage(const MapViewState& state, const KelverGrid& grid)
             truncToInt(state.origin.y() - ey * state.pixelsPerMetre - state.imageTop)};
 }
 
-std::pair<double, double> mapPointToGridPosition(double px, double py, double pixelsPerMetre, double azimuth,
-                                                 double spacingX, double spacingY)
+std::pair<double, double> mapPointToGridPosition(double px, double py, double pixelsPerMetre, const GridFrame& frame)
 {
-    const double t = azimuth * degrees;
+    const double t = frame.azimuth * degrees;
     const double x = (px * std::cos(t) + py * std::sin(t)) / pixelsPerMetre;
     const double y = (py * std::cos(t) - px * std::sin(t)) / pixelsPerMetre;
-    double gx = x / spacingX;
-    double gy = y / spacingY;
+    double gx = x / frame.spacingX;
+    double gy = y / frame.spacingY;
     if (gx >= 0)
         gx += 1;
     if (gy >= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GridFrame.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -106,5 +108,4 @@ QPoint placeMapImage(const MapViewState& state, const KelverGrid& grid);
 
 // The grid position (fractional, 1-based; a negative offset keeps its value) of a marker-space
 // point: the exact inverse of the marker placement.
-std::pair<double, double> mapPointToGridPosition(double px, double py, double pixelsPerMetre, double azimuth,
-                                                 double spacingX, double spacingY);
+std::pair<double, double> mapPointToGridPosition(double px, double py, double pixelsPerMetre, const GridFrame& frame);

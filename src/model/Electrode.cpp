@@ -58,78 +58,75 @@ double Electrode::getYMeters(double spacingY) const
     return y < 0 ? y * spacingY : (y - 1) * spacingY;
 }
 
-bool Electrode::geoPosition(double spacingX, double spacingY, const GeoCoords& origin, double azimuth,
-                            double& latitude, double& longitude) const
+bool Electrode::geoPosition(const GridFrame& frame, double& latitude, double& longitude) const
 {
-    const double dx = metricOffset(x, spacingX);
-    const double dy = metricOffset(y, spacingY);
+    const double dx = metricOffset(x, frame.spacingX);
+    const double dy = metricOffset(y, frame.spacingY);
     const double d = std::sqrt(dx * dx + dy * dy);
     if (d < 0.001) {
-        latitude = latitudeOf(origin);
-        longitude = longitudeOf(origin);
+        latitude = latitudeOf(frame.origin);
+        longitude = longitudeOf(frame.origin);
         return false;
     }
-    wgs84Geodesic().Direct(latitudeOf(origin), longitudeOf(origin), computeAzimuth(dx, dy, azimuth), d, latitude,
-                           longitude);
+    wgs84Geodesic().Direct(latitudeOf(frame.origin), longitudeOf(frame.origin), computeAzimuth(dx, dy, frame.azimuth), d,
+                           latitude, longitude);
     normalizeLatLong(latitude, longitude);
     return true;
 }
 
-GeoCoords Electrode::geoCoords(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+GeoCoords Electrode::geoCoords(const GridFrame& frame) const
 {
     double latitude = 0;
     double longitude = 0;
-    if (!geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude))
-        return origin;
+    if (!geoPosition(frame, latitude, longitude))
+        return frame.origin;
     return makeGeoCoords(latitude, longitude);
 }
 
-QString Electrode::getCoordinateText(double spacingX, double spacingY, const GeoCoords& origin, double azimuth,
-                                     bool precise) const
+QString Electrode::getCoordinateText(const GridFrame& frame, bool precise) const
 {
     if (!placed)
         return QString();
-    return toDisplayString(geoCoords(spacingX, spacingY, origin, azimuth), precise);
+    return toDisplayString(geoCoords(frame), precise);
 }
 
-double Electrode::getEasting(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+double Electrode::getEasting(const GridFrame& frame) const
 {
-    return placed ? geoCoords(spacingX, spacingY, origin, azimuth).Easting() : 0.0;
+    return placed ? geoCoords(frame).Easting() : 0.0;
 }
 
-double Electrode::getNorthing(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+double Electrode::getNorthing(const GridFrame& frame) const
 {
-    return placed ? geoCoords(spacingX, spacingY, origin, azimuth).Northing() : 0.0;
+    return placed ? geoCoords(frame).Northing() : 0.0;
 }
 
-double Electrode::getLatitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+double Electrode::getLatitude(const GridFrame& frame) const
 {
     if (!placed)
         return 0.0;
     double latitude = 0;
     double longitude = 0;
-    geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude);
+    geoPosition(frame, latitude, longitude);
     return latitude;
 }
 
-double Electrode::getLongitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const
+double Electrode::getLongitude(const GridFrame& frame) const
 {
     if (!placed)
         return 0.0;
     double latitude = 0;
     double longitude = 0;
-    geoPosition(spacingX, spacingY, origin, azimuth, latitude, longitude);
+    geoPosition(frame, latitude, longitude);
     return longitude;
 }
 
-void Electrode::getLatLong(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
-                           double& longitude) const
+void Electrode::getLatLong(const GridFrame& frame, double& latitude, double& longitude) const
 {
-    const double dx = metricOffset(x, spacingX);
-    const double dy = metricOffset(y, spacingY);
+    const double dx = metricOffset(x, frame.spacingX);
+    const double dy = metricOffset(y, frame.spacingY);
     const double d = std::sqrt(dx * dx + dy * dy);
-    const double bearing = computeAzimuth(dx, dy, placed ? azimuth : azimuth + 180.0);
-    wgs84Geodesic().Direct(latitudeOf(origin), longitudeOf(origin), bearing, d, latitude, longitude);
+    const double bearing = computeAzimuth(dx, dy, placed ? frame.azimuth : frame.azimuth + 180.0);
+    wgs84Geodesic().Direct(latitudeOf(frame.origin), longitudeOf(frame.origin), bearing, d, latitude, longitude);
     normalizeLatLong(latitude, longitude);
 }
 

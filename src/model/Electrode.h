@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GeoCoords.h"
+#include "model/GridFrame.h"
 
 #include <QString>
 
@@ -28,15 +29,15 @@ public:
     double getXMeters(double spacingX) const;
     double getYMeters(double spacingY) const;
 
-    // Geographic position on WGS84 (empty text or 0 when unplaced; the origin's own values within 1 mm).
-    QString getCoordinateText(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, bool precise) const;
-    double getEasting(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
-    double getNorthing(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
-    double getLatitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
-    double getLongitude(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    // Geographic position on WGS84 on the frame's origin, azimuth and spacings (empty text or 0
+    // when unplaced; the origin's own values within 1 mm).
+    QString getCoordinateText(const GridFrame& frame, bool precise) const;
+    double getEasting(const GridFrame& frame) const;
+    double getNorthing(const GridFrame& frame) const;
+    double getLatitude(const GridFrame& frame) const;
+    double getLongitude(const GridFrame& frame) const;
     // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
-    void getLatLong(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
-                    double& longitude) const;
+    void getLatLong(const GridFrame& frame, double& latitude, double& longitude) const;
 
     // Defined with the grid's geographic conversions: takes a latitude/longitude into grid units of
     // the open survey's grid; the placed state is kept.
@@ -50,9 +51,8 @@ public:
 private:
     // Position from the stored values without the infinity rule; false (and the origin's own
     // values) within 1 mm of the origin.
-    bool geoPosition(double spacingX, double spacingY, const GeoCoords& origin, double azimuth, double& latitude,
-                     double& longitude) const;
-    GeoCoords geoCoords(double spacingX, double spacingY, const GeoCoords& origin, double azimuth) const;
+    bool geoPosition(const GridFrame& frame, double& latitude, double& longitude) const;
+    GeoCoords geoCoords(const GridFrame& frame) const;
 
     bool placed = false;
     double x = 0.0;

@@ -26,6 +26,11 @@ void GridDefinition::getSize(std::int32_t& x, std::int32_t& y) const
     y = ySize;
 }
 
+GridFrame GridDefinition::frame() const
+{
+    return {getOrigin(), orientation, xSpacing, ySpacing, xSize, ySize};
+}
+
 std::istream& operator>>(std::istream& in, GridDefinition& grid)
 {
     char separator = 0;

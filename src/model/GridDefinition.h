@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GeoCoords.h"
+#include "model/GridFrame.h"
 
 #include <cstdint>
 #include <istream>
@@ -15,6 +16,9 @@ public:
     double getOrientation() const { return orientation; }
     void getSpacing(double& x, double& y) const;
     void getSize(std::int32_t& x, std::int32_t& y) const;
+    // Origin, orientation as azimuth, spacings and the sizes as read (nodes). Throws GeographicErr
+    // for an origin latitude outside [-90, 90], as getOrigin() does.
+    GridFrame frame() const;
 
     // Reads "latitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize" (any one non-blank
     // separator); throws std::runtime_error("error in reading grid") when a value is missing.

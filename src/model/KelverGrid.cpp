@@ -100,27 +100,38 @@ void KelverGrid::restoreState(const KelverGrid& state)
         redrawCell(col, row);
 }
 
-void KelverGrid::createGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,
-                            GeoCoords newOrigin, double newAzimuth)
+void KelverGrid::createGrid(const GridFrame& frame)
 {
     ProgressTask task(progress, QStringLiteral("Creating the grid..."));
     cells.clearAll();
-    origin = newOrigin;
-    azimuth = newAzimuth;
+    origin = frame.origin;
+    azimuth = frame.azimuth;
+    const std::int32_t newSizeX = frame.sizeX + 1;
+    const std::int32_t newSizeY = frame.sizeY + 1;
     drawer.setSize(newSizeX, newSizeY);
     sizeX = newSizeX;
     sizeY = newSizeY;
-    spacingX = newSpacingX;
-    spacingY = newSpacingY;
+    spacingX = frame.spacingX;
+    spacingY = frame.spacingY;
     cells.assign(static_cast<std::size_t>(std::max(sizeX, 0)) * static_cast<std::size_t>(std::max(sizeY, 0)));
     // The headers are the work that grows with the grid; the table is built whole in one go.
     task.part(1.0);
-    writeHeaders(sizeX, sizeY, spacingX, spacingY, &task);
+    writeHeaderTexts(sizeX, sizeY, spacingX, spacingY, &task);
     task.finish();
 }
 
-void KelverGrid::writeHeaders(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing,
-                              ProgressTask* task)
+GridFrame KelverGrid::frame() const
+{
+    return {origin, azimuth, spacingX, spacingY, std::max(sizeX - 1, 0), std::max(sizeY - 1, 0)};
+}
+
+void KelverGrid::writeHeaders(const GridFrame& frame, ProgressTask* task)
+{
+    writeHeaderTexts(frame.sizeX + 1, frame.sizeY + 1, frame.spacingX, frame.spacingY, task);
+}
+
+void KelverGrid::writeHeaderTexts(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing,
+                                  ProgressTask* task)
 {
     const std::size_t total = static_cast<std::size_t>(std::max(columns, 1)) + static_cast<std::size_t>(std::max(rows, 1));
     setCellText(0, 0, QStringLiteral("y\\x"));

@@ -3,6 +3,7 @@
 #include "model/CellTable.h"
 #include "model/CurrentDipole.h"
 #include "model/GeoCoords.h"
+#include "model/GridFrame.h"
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
 #include "platform/ProgressSink.h"
@@ -49,11 +50,12 @@ public:
     void restoreState(const KelverGrid& state);
 
     // --- Grid, headers, cells -------------------------------------------------------------
-    // A new cell table for a model without records; sizes include the header column and row.
-    void createGrid(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY, GeoCoords origin,
-                    double azimuth);
-    void writeHeaders(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY,
-                      ProgressTask* task = nullptr);
+    // A new cell table for a model without records: frame.sizeX x frame.sizeY nodes, so the model's
+    // own sizes become frame.sizeX + 1 and frame.sizeY + 1 with the header column and row.
+    void createGrid(const GridFrame& frame);
+    // The header texts of a frame.sizeX x frame.sizeY node grid at the frame's spacings; origin and
+    // azimuth are not read.
+    void writeHeaders(const GridFrame& frame, ProgressTask* task = nullptr);
     void setAzimuth(double value) { azimuth = value; }
     // Moves the origin only: cells, records and their grid positions stay, nothing is repainted.
     void setOrigin(const GeoCoords& value) { origin = value; }
@@ -95,6 +97,9 @@ public:
     double getAzimuth() const { return azimuth; }
     double getSpacingX() const { return spacingX; }
     double getSpacingY() const { return spacingY; }
+    // Origin, azimuth, spacings and sizes in nodes: getSizeX() - 1 and getSizeY() - 1, without the
+    // header column and row (0 for a model without a grid).
+    GridFrame frame() const;
     const KelverGridDrawer& getDrawer() const { return drawer; }
 
     // --- Placement --------------------------------------------------------------------------
@@ -156,8 +161,8 @@ public:
     void removePotentialElectrodeAt(double x, double y, std::int32_t id);
     void removeCurrentElectrodeAt(double x, double y, std::int32_t id);
     bool moveElectrode(double oldX, double oldY, double newX, double newY, std::int32_t id, ElectrodeType type);
-    void resizeGrid(std::int32_t sizeX, std::int32_t sizeY, double spacingX, double spacingY, GeoCoords origin,
-                    double azimuth);
+    // Sizes are nodes as in createGrid; holders with an electrode on a vanishing cell go whole.
+    void resizeGrid(const GridFrame& frame);
     void rebuildGrid();
 
     // --- Selection and painting -------------------------------------------------------------
@@ -199,11 +204,10 @@ public:
     void localToLatLong(double x, double y, double& latitude, double& longitude) const;
     QString localToCoordinateText(double x, double y) const;
     double latLongToLocalX(double latitude, double longitude) const;
-    double latLongToLocalX(double latitude, double longitude, double azimuthOverride) const;
-    double latLongToLocalX(double latitude, double longitude, const GeoCoords& originOverride) const;
     double latLongToLocalY(double latitude, double longitude) const;
-    double latLongToLocalY(double latitude, double longitude, double azimuthOverride) const;
-    double latLongToLocalY(double latitude, double longitude, const GeoCoords& originOverride) const;
+    // The same on another frame (a turned or moved copy of this grid's).
+    static double latLongToLocalX(double latitude, double longitude, const GridFrame& frame);
+    static double latLongToLocalY(double latitude, double longitude, const GridFrame& frame);
 
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
@@ -218,6 +222,10 @@ private:
     std::size_t cellIndex(std::int32_t col, std::int32_t row) const;
     bool isInTable(std::int32_t col, std::int32_t row) const;
     bool isElectrodeCell(std::int32_t col, std::int32_t row) const;
+    // Sizes with the header column and row, as the model keeps them.
+    void resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY);
+    void writeHeaderTexts(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing,
+                          ProgressTask* task = nullptr);
     // Empties the receiver's cells (those holding one of its entries), unplaces it, updates.
     void removeKelverAtIndex(std::size_t index);
     void removeDipoleAtIndex(std::size_t index);

@@ -154,12 +154,16 @@ bool KelverGrid::moveElectrode(double oldX, double oldY, double newX, double new
     return ok;
 }
 
-void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY,
-                            GeoCoords newOrigin, double newAzimuth)
+void KelverGrid::resizeGrid(const GridFrame& frame)
+{
+    origin = frame.origin;
+    azimuth = frame.azimuth;
+    resizeTable(frame.sizeX + 1, frame.sizeY + 1, frame.spacingX, frame.spacingY);
+}
+
+void KelverGrid::resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY)
 {
     ProgressTask task(progress, QStringLiteral("Resizing the grid..."));
-    origin = newOrigin;
-    azimuth = newAzimuth;
     newSizeX = std::max(newSizeX, 0);
     newSizeY = std::max(newSizeY, 0);
 
@@ -202,7 +206,7 @@ void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
     spacingY = newSpacingY;
     drawer.setSize(sizeX, sizeY);
     task.part(0.4);
-    writeHeaders(sizeX, sizeY, spacingX, spacingY, &task);
+    writeHeaderTexts(sizeX, sizeY, spacingX, spacingY, &task);
     task.part(0.1);
     updateKelverState();
     updateDipoleState();
@@ -211,5 +215,6 @@ void KelverGrid::resizeGrid(std::int32_t newSizeX, std::int32_t newSizeY, double
 
 void KelverGrid::rebuildGrid()
 {
-    resizeGrid(sizeX, sizeY, spacingX, spacingY, origin, azimuth);
+    // Through the kept sizes: a model without a grid (sizes 0) stays without one.
+    resizeTable(sizeX, sizeY, spacingX, spacingY);
 }

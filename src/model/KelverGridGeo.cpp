@@ -9,12 +9,12 @@
 
 GeoCoords KelverGrid::localToGeoCoords(double x, double y) const
 {
-    return offsetToGeoCoords(x, y, azimuth, origin);
+    return offsetToGeoCoords(x, y, frame());
 }
 
 void KelverGrid::localToLatLong(double x, double y, double& latitude, double& longitude) const
 {
-    offsetToLatLong(x, y, latitude, longitude, azimuth, origin);
+    offsetToLatLong(x, y, latitude, longitude, frame());
 }
 
 QString KelverGrid::localToCoordinateText(double x, double y) const
@@ -29,52 +29,30 @@ QString KelverGrid::localToCoordinateText(double x, double y) const
     return toDisplayString(makeGeoCoords(latitude, longitude), false);
 }
 
-namespace {
-double localX(double latitude, double longitude, double azimuth, const GeoCoords& origin)
-{
-    double x = 0;
-    double y = 0;
-    latLongToOffset(latitude, longitude, azimuth, origin, x, y);
-    return x;
-}
-
-double localY(double latitude, double longitude, double azimuth, const GeoCoords& origin)
-{
-    double x = 0;
-    double y = 0;
-    latLongToOffset(latitude, longitude, azimuth, origin, x, y);
-    return y;
-}
-} // namespace
-
 double KelverGrid::latLongToLocalX(double latitude, double longitude) const
 {
-    return localX(latitude, longitude, azimuth, origin);
+    return latLongToLocalX(latitude, longitude, frame());
 }
 
-double KelverGrid::latLongToLocalX(double latitude, double longitude, double azimuthOverride) const
+double KelverGrid::latLongToLocalX(double latitude, double longitude, const GridFrame& frame)
 {
-    return localX(latitude, longitude, azimuthOverride, origin);
-}
-
-double KelverGrid::latLongToLocalX(double latitude, double longitude, const GeoCoords& originOverride) const
-{
-    return localX(latitude, longitude, azimuth, originOverride);
+    double x = 0;
+    double y = 0;
+    latLongToOffset(latitude, longitude, frame, x, y);
+    return x;
 }
 
 double KelverGrid::latLongToLocalY(double latitude, double longitude) const
 {
-    return localY(latitude, longitude, azimuth, origin);
+    return latLongToLocalY(latitude, longitude, frame());
 }
 
-double KelverGrid::latLongToLocalY(double latitude, double longitude, double azimuthOverride) const
+double KelverGrid::latLongToLocalY(double latitude, double longitude, const GridFrame& frame)
 {
-    return localY(latitude, longitude, azimuthOverride, origin);
-}
-
-double KelverGrid::latLongToLocalY(double latitude, double longitude, const GeoCoords& originOverride) const
-{
-    return localY(latitude, longitude, azimuth, originOverride);
+    double x = 0;
+    double y = 0;
+    latLongToOffset(latitude, longitude, frame, x, y);
+    return y;
 }
 
 void Electrode::setPositionFromLatLong(double latitude, double longitude)
@@ -84,7 +62,7 @@ void Electrode::setPositionFromLatLong(double latitude, double longitude)
         throw std::runtime_error("No open survey to place a position on");
     double localX = 0;
     double localY = 0;
-    latLongToOffset(latitude, longitude, model->getAzimuth(), model->getOrigin(), localX, localY);
+    latLongToOffset(latitude, longitude, model->frame(), localX, localY);
     // Stored as computed: no clamp, and the placed state stays as it is.
     x = localX / model->getSpacingX() + 1;
     y = localY / model->getSpacingY() + 1;

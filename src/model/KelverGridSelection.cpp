@@ -136,16 +136,15 @@ void KelverGrid::drawCell(std::int32_t col, std::int32_t row, const CellRect& re
 
 namespace {
 
-QString electrodeText(const Electrode& e, int kind, double spacingX, double spacingY, const GeoCoords& origin,
-                      double azimuth)
+QString electrodeText(const Electrode& e, int kind, const GridFrame& frame)
 {
     switch (kind) {
     case MetricX:
-        return numbertext::fixed(e.getXMeters(spacingX), 6, 2);
+        return numbertext::fixed(e.getXMeters(frame.spacingX), 6, 2);
     case MetricY:
-        return numbertext::fixed(e.getYMeters(spacingY), 6, 2);
+        return numbertext::fixed(e.getYMeters(frame.spacingY), 6, 2);
     default:
-        return e.getCoordinateText(spacingX, spacingY, origin, azimuth, false);
+        return e.getCoordinateText(frame, false);
     }
 }
 
@@ -158,7 +157,7 @@ QString KelverGrid::kelverElectrodeText(int electrode, int kind) const
     const Electrode& e = kelvers[static_cast<std::size_t>(selectedKelverIndex)].electrode(electrode);
     if (!e.isPlaced())
         return QString();
-    return electrodeText(e, kind, spacingX, spacingY, origin, azimuth);
+    return electrodeText(e, kind, frame());
 }
 
 std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind) const
@@ -184,7 +183,7 @@ std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind) c
                 continue;
             }
         }
-        texts.push_back(electrodeText(e, kind, spacingX, spacingY, origin, azimuth));
+        texts.push_back(electrodeText(e, kind, frame()));
     }
     return texts;
 }

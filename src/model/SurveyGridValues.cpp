@@ -22,3 +22,18 @@ void SurveyGridParameters::setName(const std::string& utf8)
     }
     std::memcpy(name.data(), utf8.data(), length);
 }
+
+GridFrame SurveyGridValues::frame() const
+{
+    return {origin, azimuth, spacingX, spacingY, static_cast<std::int32_t>(sizeX), static_cast<std::int32_t>(sizeY)};
+}
+
+void SurveyGridValues::setFrame(const GridFrame& frame)
+{
+    origin = frame.origin;
+    azimuth = frame.azimuth;
+    spacingX = frame.spacingX;
+    spacingY = frame.spacingY;
+    sizeX = static_cast<std::uint32_t>(std::max(frame.sizeX, 0));
+    sizeY = static_cast<std::uint32_t>(std::max(frame.sizeY, 0));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GeoCoords.h"
+#include "model/GridFrame.h"
 
 #include <QString>
 
@@ -35,4 +36,10 @@ struct SurveyGridValues {
     double spacingY = 0;
     GeoCoords origin;
     SurveyGridParameters parameters;
+
+    // The applied grid as one value. The sizes stay unsigned here because the survey file holds
+    // them so; sizes above the int32 range never pass the file's or the dialog's checks.
+    GridFrame frame() const;
+    // Takes origin, azimuth, spacings and sizes (a negative size becomes 0); the parameters stay.
+    void setFrame(const GridFrame& frame);
 };

@@ -285,10 +285,9 @@ void SummarySheet::fillReceivers()
     if (!isBound())
         return;
     SheetTable& t = *receiversGrid;
-    const double spacingX = model->getSpacingX();
-    const double spacingY = model->getSpacingY();
-    const GeoCoords origin = model->getOrigin();
-    const double azimuth = model->getAzimuth();
+    const GridFrame frame = model->frame();
+    const double spacingX = frame.spacingX;
+    const double spacingY = frame.spacingY;
     const numbertext::UserNumbers numbers;
     const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
     fillHolderSheet(t, receiverColumns, model->getKelvers(), names, 3, "receiver",
@@ -296,7 +295,7 @@ void SummarySheet::fillReceivers()
                         t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
                         t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
                         writeCoordinateParts(t, row, 4, cols - 2,
-                                             electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true));
+                                             electrode.getCoordinateText(frame, true));
                     });
 }
 
@@ -305,10 +304,9 @@ void SummarySheet::fillDipoles()
     if (!isBound())
         return;
     SheetTable& t = *dipolesGrid;
-    const double spacingX = model->getSpacingX();
-    const double spacingY = model->getSpacingY();
-    const GeoCoords origin = model->getOrigin();
-    const double azimuth = model->getAzimuth();
+    const GridFrame frame = model->frame();
+    const double spacingX = frame.spacingX;
+    const double spacingY = frame.spacingY;
     const numbertext::UserNumbers numbers;
     const QString names[2] = {QStringLiteral("CA"), QStringLiteral("CB")};
     const QString inf = QStringLiteral("inf");
@@ -326,7 +324,7 @@ void SummarySheet::fillDipoles()
                         // A coordinate the library cannot make leaves its cells empty; the walk goes on.
                         QString text;
                         try {
-                            text = electrode.getCoordinateText(spacingX, spacingY, origin, azimuth, true);
+                            text = electrode.getCoordinateText(frame, true);
                         } catch (const std::exception&) {
                             text.clear();
                         }

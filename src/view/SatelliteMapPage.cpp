@@ -138,8 +138,7 @@ void SatelliteMapPage::showDrop(const MapDropOutcome& outcome)
     nameElectrode->setText(outcome.electrodeName);
     electrodeX->setText(numbertext::fixed(outcome.electrode.getXMeters(grid.getSpacingX()), 6, 2));
     electrodeY->setText(numbertext::fixed(outcome.electrode.getYMeters(grid.getSpacingY()), 6, 2));
-    latLong->setText(outcome.electrode.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(),
-                                                         grid.getAzimuth(), false));
+    latLong->setText(outcome.electrode.getCoordinateText(grid.frame(), false));
     strip->show();
 }
 

@@ -23,7 +23,7 @@ protected:
     GeoCoords pointAt(double gx, double gy) const
     {
         const KelverGrid& m = main->gridModel;
-        return gridPointToGeoCoords(gx, gy, m.getSpacingX(), m.getSpacingY(), m.getAzimuth(), m.getOrigin());
+        return gridPointToGeoCoords(gx, gy, m.frame());
     }
     double distance(const GeoCoords& a, const GeoCoords& b) const
     {

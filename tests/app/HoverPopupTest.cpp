@@ -13,8 +13,7 @@ protected:
     QString coordinates(const ElectrodeHolder& holder, int electrode)
     {
         const KelverGrid& m = model();
-        return holder.getElectrode(electrode).getCoordinateText(m.getSpacingX(), m.getSpacingY(), m.getOrigin(),
-                                                               m.getAzimuth(), false);
+        return holder.getElectrode(electrode).getCoordinateText(m.frame(), false);
     }
     bool panelShown() { return !ui().PanelInfos->isHidden(); }
 };

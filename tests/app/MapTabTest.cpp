@@ -192,7 +192,7 @@ TEST_F(MapTabTest, MoveAllRecordsOnceAndTheSelectionPanelWritesTheMarkersPositio
     EXPECT_EQ(History::instance()->undoCount(), entries + 1);
     EXPECT_TRUE(sameOrigin(dialog->values.origin, model().getOrigin()));
     const Electrode e = firstReceiverElectrode();
-    const QString now = e.getCoordinateText(50, 50, model().getOrigin(), model().getAzimuth(), false);
+    const QString now = e.getCoordinateText(GridFrame{model().getOrigin(), model().getAzimuth(), 50, 50, 0, 0}, false);
     EXPECT_NE(now, before);
     EXPECT_EQ(page().electrodeLatLong()->text(), now);
 }

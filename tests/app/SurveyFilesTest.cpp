@@ -85,8 +85,8 @@ std::string csvElectrodeLine(const CsvLine& l)
     if (std::isnan(l.gx)) {
         line += "inf,inf";
     } else {
-        const GeoCoords p = gridPointToGeoCoords(l.gx, l.gy, csvSpacingX, csvSpacingY, csvOrientation,
-                                                 makeGeoCoords(csvLatitude, csvLongitude));
+        const GridFrame frame{makeGeoCoords(csvLatitude, csvLongitude), csvOrientation, csvSpacingX, csvSpacingY, 0, 0};
+        const GeoCoords p = gridPointToGeoCoords(l.gx, l.gy, frame);
         line += number(p.Latitude()) + "," + number(p.Longitude());
     }
     return line + "," + l.numbers;
@@ -947,7 +947,7 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     badNumber.replace(point, badNumber.find("</coordinates>", point) - point, "1e400,45,0");
     // The same survey turned by 30 degrees.
     KelverGrid turned;
-    turned.createGrid(7, 6, 50, 50, makeGeoCoords(45.1, 3.9), 30);
+    turned.createGrid({makeGeoCoords(45.1, 3.9), 30, 50, 50, 6, 5});
     ASSERT_TRUE(turned.addKelver(2, 3, {1}));
     const std::string turnedKml = buildKmlDocument(KmlSurvey{turned, Anomaly(), false, QStringLiteral("T"), {}}, 0);
 

@@ -56,19 +56,19 @@ protected:
     void SetUp() override
     {
         coordinateFormat = 0;
-        grid.createGrid(4, 4, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 3, 3});
     }
 
     std::string latLon(const Electrode& e) const
     {
         double lat = 0;
         double lon = 0;
-        e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), lat, lon);
+        e.getLatLong(grid.frame(), lat, lon);
         return "lat=\"" + exporttest::f(lat) + "\" lon=\"" + exporttest::f(lon) + "\"";
     }
     std::string coordinates(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false)
+        return e.getCoordinateText(grid.frame(), false)
             .toStdString();
     }
     static std::string waypoint(const std::string& latLon, const std::string& name, const std::string& desc)
@@ -120,7 +120,7 @@ TEST_F(GpxTest, ReceiversComeFirstThenCurrentElectrodesNotAtInfinity)
 
 TEST_F(GpxTest, NameWidthsFollowTheCounts)
 {
-    grid.createGrid(12, 12, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 11, 11});
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(grid.addKelver(1 + 3 * (i % 4), 2 + 3 * (i / 4), {})) << i;
     ASSERT_EQ(grid.getKelverCount(), 10);
@@ -130,7 +130,7 @@ TEST_F(GpxTest, NameWidthsFollowTheCounts)
     EXPECT_NE(ten.find("<![CDATA[Kelver #7 Electrode P1"), std::string::npos);
 
     grid = KelverGrid();
-    grid.createGrid(12, 12, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 11, 11});
     ASSERT_TRUE(grid.setNextKelverId(15));
     ASSERT_TRUE(grid.addKelver(2, 2, {}));
     ASSERT_TRUE(grid.setNextDipoleId(3));
@@ -163,7 +163,7 @@ TEST_F(GpxTest, RemoteElectrodesShowTheirInfiniteMetres)
 
 TEST_F(GpxTest, RemovedHoldersLeaveNoWaypoint)
 {
-    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 9, 9});
     ASSERT_TRUE(grid.addKelver(2, 2, {}));
     ASSERT_TRUE(grid.addKelver(4, 4, {}));
     ASSERT_TRUE(grid.addKelver(6, 6, {}));
@@ -176,7 +176,7 @@ TEST_F(GpxTest, RemovedHoldersLeaveNoWaypoint)
 
 TEST_F(GpxTest, DocumentsPassTheGpxSchema)
 {
-    grid.createGrid(12, 9, 5.0, 7.5, makeGeoCoords(-33.9, 151.2), 30.0);
+    grid.createGrid({makeGeoCoords(-33.9, 151.2), 30.0, 5.0, 7.5, 11, 8});
     gridName = QStringLiteral("R&D <site> \"7\" ]]> \u00e9");
     ASSERT_TRUE(grid.addKelver(2, 3, {}));
     ASSERT_TRUE(grid.addKelver(5, 5, {}));

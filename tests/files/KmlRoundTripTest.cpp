@@ -28,8 +28,7 @@ struct Layout {
 KelverGrid surveyOn(const Layout& l)
 {
     KelverGrid grid;
-    grid.createGrid(l.nodesX + 1, l.nodesY + 1, l.spacingX, l.spacingY, makeGeoCoords(l.latitude, l.longitude),
-                    l.azimuth);
+    grid.createGrid({makeGeoCoords(l.latitude, l.longitude), l.azimuth, l.spacingX, l.spacingY, l.nodesX, l.nodesY});
     EXPECT_TRUE(grid.addKelver(2, 3, {1}));
     EXPECT_TRUE(grid.addKelver(l.nodesX - 1, l.nodesY - 1, {1, 2}));
     EXPECT_TRUE(grid.addKelver(5, 7, {}));
@@ -151,9 +150,9 @@ TEST(KmlRoundTrip, ImportPutsMovedElectrodesBack)
         values.sizeY = static_cast<std::uint32_t>(l.nodesY + 5);
         values.spacingX = l.spacingX;
         values.spacingY = l.spacingY;
-        values.origin = offsetToGeoCoords(-3 * l.spacingX, 20, l.azimuth, original.getOrigin());
+        values.origin = offsetToGeoCoords(-3 * l.spacingX, 20, original.frame());
         values.azimuth = l.azimuth;
-        loaded.resizeGrid(l.nodesX + 6, l.nodesY + 6, l.spacingX, l.spacingY, values.origin, l.azimuth);
+        loaded.resizeGrid({values.origin, l.azimuth, l.spacingX, l.spacingY, l.nodesX + 5, l.nodesY + 5});
 
         const KmlOutcome imported = ParserKml::importReading(reading, loaded, values, Anomaly());
         ASSERT_TRUE(imported.applied()) << imported.message.toStdString();
@@ -200,7 +199,7 @@ TEST(KmlRoundTrip, ImportSkipsHoldersTheSurveyLacksAndCountsRefusedCells)
     const KelverGrid written = surveyOn(l);
     const KmlReading reading = readingOf(exported(written, Anomaly(), 0, "S"));
     KelverGrid loaded;
-    loaded.createGrid(21, 11, 5, 5, written.getOrigin(), 0);
+    loaded.createGrid({written.getOrigin(), 0, 5, 5, 20, 10});
     // Receiver 1 only, and receiver 9 that the file does not name, standing where receiver 1's P2 goes.
     ASSERT_TRUE(loaded.placePotentialElectrodeFor(1, 1, 15, 5, {}));
     ASSERT_TRUE(loaded.placePotentialElectrodeFor(9, 1, 2, 3, {}));

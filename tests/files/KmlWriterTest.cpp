@@ -133,7 +133,7 @@ protected:
     void SetUp() override
     {
         coordinateFormat = 0;
-        grid.createGrid(4, 4, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 3, 3});
     }
     void TearDown() override { coordinateFormat = 0; }
 
@@ -152,12 +152,12 @@ protected:
     {
         double lat = 0;
         double lon = 0;
-        e.getLatLong(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), lat, lon);
+        e.getLatLong(grid.frame(), lat, lon);
         return f(lon) + "," + f(lat);
     }
     std::string coordinates(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), false)
+        return e.getCoordinateText(grid.frame(), false)
             .toStdString();
     }
 
@@ -244,7 +244,7 @@ TEST_F(KmlTest, EmptyGridNameGivesAnEmptyNameElement)
 TEST_F(KmlTest, CameraViewLooksAtTheGridCentreWithElevationOnly)
 {
     // Sizes 10 x 4 with spacings 5 and 10: centre (25, 20), extents 50 and 40, range 70.
-    grid.createGrid(10, 4, 5.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 10.0, 9, 3});
     addSurvey();
     const float offset = -lowestZ();
     ASSERT_GT(offset, 0.0f);
@@ -273,7 +273,7 @@ TEST_F(KmlTest, CameraRangeComesFromTheLongerExtent)
     } cases[] = {{10, 4, 5, 10}, {3, 10, 10, 5}, {5, 5, 10, 10}};
     for (const auto& c : cases) {
         grid = KelverGrid();
-        grid.createGrid(c.sx, c.sy, c.dx, c.dy, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, c.dx, c.dy, c.sx - 1, c.sy - 1});
         // Fits a grid of two node columns too.
         addReceiver(1, 1, 2);
         addDipole(1, 2, 1, 2, 3);
@@ -341,7 +341,7 @@ TEST_F(KmlTest, ElevationWithoutMeasurePointsChangesNothing)
 
 TEST_F(KmlTest, AltitudeOffsetIsMinusTheLowestZAsAFloat)
 {
-    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 9, 9});
     addSurvey();
     addReceiver(2, 5, 5);
     const float lowest = lowestZ();
@@ -453,7 +453,7 @@ TEST_F(KmlTest, ElevatedReceiverElectrodesStandAtTheOffset)
 
 TEST_F(KmlTest, ReceiverWalkPassesOverUnplacedElectrodesAndEmptiedRecords)
 {
-    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 9, 9});
     addReceiver(1, 2, 2);
     addReceiver(2, 4, 4);
     addReceiver(3, 6, 6);
@@ -560,7 +560,7 @@ TEST_F(KmlTest, ReportPointsCarryTheirDescription)
 
 TEST_F(KmlTest, ReportPointsAreNumberedDipoleByDipole)
 {
-    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 9, 9});
     addReceiver(4, 2, 2);
     addReceiver(5, 4, 4);
     addReceiver(7, 6, 6);
@@ -675,7 +675,7 @@ TEST_F(KmlTest, LabelsStandOnEveryFifthNodeOfTheEdges)
     EXPECT_EQ(nested(doc, "Grid label", 1), start + label(0, 20, "\t\t\t") + "</Document>\r\n");
 
     // 13 rows, 11 columns of nodes.
-    grid.createGrid(12, 14, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 11, 13});
     const std::string big = kml();
     EXPECT_EQ(nested(big, "Grid label", 0), start + label(0, 0, "\t\t\t") + label(100, 0, "\t\t\t") +
                                                 label(0, 50, "\t\t\t") + label(100, 50, "\t\t\t") +
@@ -752,7 +752,7 @@ TEST_F(KmlTest, TopLinesFloatAtTheOffset)
 
 TEST_F(KmlTest, FractionalSpacingsKeepTheirFraction)
 {
-    grid.createGrid(4, 3, 2.5, 50.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 2.5, 50.0, 3, 2});
     const std::string doc = kml();
     const std::string x = nested(doc, "Surface Grid X");
     EXPECT_NE(x.find("<name>X:0</name>"), std::string::npos);
@@ -764,7 +764,7 @@ TEST_F(KmlTest, FractionalSpacingsKeepTheirFraction)
 
 TEST_F(KmlTest, SingleNodeLinesStayWellFormed)
 {
-    grid.createGrid(2, 2, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 1, 1});
     const std::string doc = kml();
     const std::string x = nested(doc, "Surface Grid X");
     EXPECT_EQ(count(x, "<Placemark>"), 1u);
@@ -776,7 +776,7 @@ TEST_F(KmlTest, SingleNodeLinesStayWellFormed)
 
 TEST_F(KmlTest, WholeDocumentsAreWellFormed)
 {
-    grid.createGrid(12, 9, 5.0, 7.5, makeGeoCoords(-33.9, 151.2), 30.0);
+    grid.createGrid({makeGeoCoords(-33.9, 151.2), 30.0, 5.0, 7.5, 11, 8});
     gridName = QStringLiteral("R&D <site> \"7\" ]]> \u00e9");
     iconBase = QStringLiteral("http://x.example/a&b");
     addReceiver(1, 2, 3);

@@ -357,7 +357,7 @@ TEST_F(ParserCsvTest, GridPositionsOfOffsets)
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         double latitude = 0;
         double longitude = 0;
-        offsetToLatLong(c.dx, c.dy, latitude, longitude, 30, origin);
+        offsetToLatLong(c.dx, c.dy, latitude, longitude, GridFrame{origin, 30, 0, 0, 0, 0});
         ElectrodeCsv e;
         e.parse("1,p1," + number(latitude) + "," + number(longitude));
         double x = 0;

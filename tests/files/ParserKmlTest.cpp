@@ -267,19 +267,19 @@ TEST(KmlReader, WhatIsNotASurveyDocumentIsPassedOver)
 
 TEST(KmlReader, GrowthDependsOnTheOrderOfThePoints)
 {
-    std::uint32_t nodes = 3;
+    std::int32_t nodes = 3;
     ParserKml::growToDistance(5.4, 1, nodes);
     ParserKml::growToDistance(5.6, 1, nodes);
-    EXPECT_EQ(nodes, 7u);
+    EXPECT_EQ(nodes, 7);
     nodes = 3;
     ParserKml::growToDistance(5.6, 1, nodes);
     ParserKml::growToDistance(5.4, 1, nodes);
-    EXPECT_EQ(nodes, 8u);
+    EXPECT_EQ(nodes, 8);
     nodes = 3;
     ParserKml::growToDistance(2.1, 1, nodes, ParserKml::positionTolerance);
-    EXPECT_EQ(nodes, 3u) << "within the file's precision of the extent";
+    EXPECT_EQ(nodes, 3) << "within the file's precision of the extent";
     ParserKml::growToDistance(1e6, 1, nodes);
-    EXPECT_EQ(nodes, 10000u) << "past 9999 nodes: refused later";
+    EXPECT_EQ(nodes, 10000) << "past 9999 nodes: refused later";
 }
 
 TEST(KmlReader, GridNameField)

@@ -28,7 +28,7 @@ std::string fixed6(double value)
 // 10 x 10 nodes 5 m apart, origin 45.5 N 73.25 W, azimuth 0.
 class PositionExportTest : public ::testing::Test {
 protected:
-    void SetUp() override { grid.createGrid(11, 11, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 0.0); }
+    void SetUp() override { grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 5.0, 10, 10}); }
 
     void addReceiver(std::int32_t id, double x, double y)
     {
@@ -42,10 +42,7 @@ protected:
     }
     std::string utm(const Electrode& e) const
     {
-        const double sx = grid.getSpacingX();
-        const double sy = grid.getSpacingY();
-        return fixed6(e.getEasting(sx, sy, grid.getOrigin(), grid.getAzimuth())) + "," +
-               fixed6(e.getNorthing(sx, sy, grid.getOrigin(), grid.getAzimuth()));
+        return fixed6(e.getEasting(grid.frame())) + "," + fixed6(e.getNorthing(grid.frame()));
     }
 
     KelverGrid grid;
@@ -130,7 +127,7 @@ TEST_F(PositionExportTest, ElectrodeRowsNeedAllFourElectrodesPlaced)
 
 TEST_F(PositionExportTest, NumbersKeepTheirPointUnderACommaLocale)
 {
-    grid.createGrid(11, 11, 2.5, 0.1, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 2.5, 0.1, 10, 10});
     addDipole(1, 2, 4, 3, 4);
     addReceiver(1, 4, 3);
     const QLocale before;

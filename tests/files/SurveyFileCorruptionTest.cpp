@@ -22,7 +22,7 @@ std::string richFile()
     SurveyDocument d = *base.document;
     d.dialog.sizeX = 6;
     d.dialog.sizeY = 5;
-    d.model.createGrid(7, 6, 5.0, 10.0, makeGeoCoords(45.5, 6.25), 30.0);
+    d.model.createGrid({makeGeoCoords(45.5, 6.25), 30.0, 5.0, 10.0, 6, 5});
     d.model.addKelver(2, 2, {1, 2});
     d.model.addKelver(4, 4, {3});
     d.model.addKelver(5, 2, {});

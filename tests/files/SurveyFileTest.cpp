@@ -164,7 +164,7 @@ TEST_F(SurveyFileTest, RoundTripOfABuiltSurvey)
     d.dialog.parameters.spacingY = 50;
     d.dialog.parameters.origin = makeGeoCoords(45.0, 3.0);
     d.dialog.parameters.setName(std::string(500, 'n'));
-    d.model.createGrid(31, 21, 2.5, 4.0, makeGeoCoords(-33.9, 151.2), 12.5);
+    d.model.createGrid({makeGeoCoords(-33.9, 151.2), 12.5, 2.5, 4.0, 30, 20});
     ASSERT_TRUE(d.model.addKelver(3, 4, {1, 7}));
     ASSERT_TRUE(d.model.addKelver(10, 12, {2}));
     ASSERT_TRUE(d.model.addDipole(5, 5, 9, 5, {1}, false));
@@ -247,7 +247,7 @@ TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
     ASSERT_TRUE(result.ok());
     SurveyDocument base = *result.document;
     base.model = KelverGrid();
-    base.model.createGrid(31, 21, 2.5, 4.0, base.dialog.origin, base.dialog.azimuth);
+    base.model.createGrid({base.dialog.origin, base.dialog.azimuth, 2.5, 4.0, 30, 20});
     ASSERT_TRUE(base.model.addKelver(3, 4, {1, 7}));
     ASSERT_TRUE(base.model.addDipole(5, 5, 9, 5, {1}, false));
 
@@ -260,7 +260,7 @@ TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
         {"the same survey built again, sharing no cells",
          [](SurveyDocument& d) {
              d.model = KelverGrid();
-             d.model.createGrid(31, 21, 2.5, 4.0, d.dialog.origin, d.dialog.azimuth);
+             d.model.createGrid({d.dialog.origin, d.dialog.azimuth, 2.5, 4.0, 30, 20});
              d.model.addKelver(3, 4, {1, 7});
              d.model.addDipole(5, 5, 9, 5, {1}, false);
          }},
@@ -278,7 +278,7 @@ TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
         {"the grid name", [](SurveyDocument& d) { d.dialog.parameters.setName("other"); }},
         {"the target box", [](SurveyDocument& d) { d.target.setX(d.target.getX() + 1); }},
         {"the coordinate form", [](SurveyDocument& d) { d.coordinateForm = d.coordinateForm == 0 ? 1 : 0; }},
-        {"a grown grid", [](SurveyDocument& d) { d.model.resizeGrid(32, 21, 2.5, 4.0, d.dialog.origin, 0); }},
+        {"a grown grid", [](SurveyDocument& d) { d.model.resizeGrid({d.dialog.origin, 0, 2.5, 4.0, 31, 20}); }},
     };
     for (const Case& c : cases) {
         SurveyDocument changed = base;

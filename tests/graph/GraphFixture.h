@@ -18,7 +18,7 @@ protected:
     void fresh()
     {
         grid = KelverGrid();
-        grid.createGrid(21, 21, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 20, 20});
     }
 
     void build(int surveyNumber = -1) { plot.buildGraph(pointSizeBar, gridButton, grid, target, surveyNumber); }

@@ -91,7 +91,7 @@ class MapDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid.createGrid(11, 6, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+        grid.createGrid({makeGeoCoords(45.0, 5.0), 0, 10, 10, 10, 5});
         levels = static_cast<int>(planMapImages(grid).size());
     }
 
@@ -228,7 +228,7 @@ TEST_F(MapDownloadTest, AnswersInReversedOrder)
     std::vector<std::pair<QPointer<QTcpSocket>, QUrl>> held;
     TestServer server([&](QTcpSocket* s, const QUrl& url) { held.emplace_back(s, url); });
     KelverGrid large;
-    large.createGrid(101, 51, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+    large.createGrid({makeGeoCoords(45.0, 5.0), 0, 10, 10, 100, 50});
     const int planned = static_cast<int>(planMapImages(large).size());
     ASSERT_GE(planned, 2);
     auto source = sourceFor(server);

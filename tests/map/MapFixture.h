@@ -11,7 +11,7 @@ class MapTest : public ::testing::Test {
 protected:
     void make(int nodesX, int nodesY, double spacingX = 5.0, double spacingY = 5.0, double azimuth = 0.0)
     {
-        grid.createGrid(nodesX + 1, nodesY + 1, spacingX, spacingY, origin, azimuth);
+        grid.createGrid({origin, azimuth, spacingX, spacingY, nodesX, nodesY});
     }
     const MarkerRect& marker(int list, int index) const
     {

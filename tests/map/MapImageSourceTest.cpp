@@ -45,7 +45,7 @@ protected:
     {
         service.host = QStringLiteral("127.0.0.1:1");
         service.key = QStringLiteral("SECRET-KEY");
-        grid.createGrid(11, 6, 10, 10, makeGeoCoords(45.0, 5.0), 0);
+        grid.createGrid({makeGeoCoords(45.0, 5.0), 0, 10, 10, 10, 5});
     }
     std::unique_ptr<MapImageSource> makeSource(std::function<FetchResult(const QUrl&)> answer, bool hold = false)
     {

@@ -101,12 +101,12 @@ protected:
 TEST_F(PlannerGrid, ExtentsAndTheLevelShown)
 {
     const GeoCoords origin = makeGeoCoords(45.0, 5.0);
-    grid.createGrid(11, 6, 10, 10, origin, 0);
+    grid.createGrid({origin, 0, 10, 10, 10, 5});
     GridGeoExtents e = gridGeoExtents(grid);
     EXPECT_NEAR(e.width, 110, 0.5);
     EXPECT_NEAR(e.height, 60, 0.5);
     EXPECT_EQ(zoomLevelForExtent(e.extent()), 20);
-    grid.createGrid(11, 6, 10, 10, origin, 45);
+    grid.createGrid({origin, 45, 10, 10, 10, 5});
     e = gridGeoExtents(grid);
     EXPECT_NEAR(e.width, 170 * std::sin(M_PI / 4), 0.8);
     EXPECT_NEAR(e.height, 170 * std::sin(M_PI / 4), 0.8);

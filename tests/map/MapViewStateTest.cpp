@@ -152,7 +152,7 @@ TEST_F(MapTest, ImageLayoutCentresTheGridInTheSquare)
 
 TEST(MapGeometry, DropInverseAndTruncation)
 {
-    const auto [x, y] = mapPointToGridPosition(20, 0, 2.0, 90, 1.0, 1.0);
+    const auto [x, y] = mapPointToGridPosition(20, 0, 2.0, GridFrame{GeoCoords(), 90, 1.0, 1.0, 0, 0});
     EXPECT_NEAR(x, 1.0, 1e-9) << "0 m, 1 added";
     EXPECT_NEAR(y, -10.0, 1e-9) << "negative: nothing added";
     EXPECT_EQ(truncToInt(-50.6), -50);

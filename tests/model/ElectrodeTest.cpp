@@ -10,6 +10,9 @@
 namespace {
 
 const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+// Turned by 30 degrees; square cells, and cells twice as long along Y. Sizes play no part.
+const GridFrame square{origin, 30, 10, 10, 0, 0};
+const GridFrame tall{origin, 30, 10, 20, 0, 0};
 
 TEST(Electrode, NewElectrodeIsUnplacedAtZero)
 {
@@ -20,11 +23,11 @@ TEST(Electrode, NewElectrodeIsUnplacedAtZero)
     EXPECT_EQ(e.getReserved(), 0);
     EXPECT_EQ(e.getXMeters(10), 0.0);
     EXPECT_EQ(e.getYMeters(10), 0.0);
-    EXPECT_TRUE(e.getCoordinateText(10, 10, origin, 30, true).isEmpty());
-    EXPECT_EQ(e.getEasting(10, 10, origin, 30), 0.0);
-    EXPECT_EQ(e.getNorthing(10, 10, origin, 30), 0.0);
-    EXPECT_EQ(e.getLatitude(10, 10, origin, 30), 0.0);
-    EXPECT_EQ(e.getLongitude(10, 10, origin, 30), 0.0);
+    EXPECT_TRUE(e.getCoordinateText(square, true).isEmpty());
+    EXPECT_EQ(e.getEasting(square), 0.0);
+    EXPECT_EQ(e.getNorthing(square), 0.0);
+    EXPECT_EQ(e.getLatitude(square), 0.0);
+    EXPECT_EQ(e.getLongitude(square), 0.0);
 }
 
 TEST(Electrode, PositionsAreClampedAtTheInfinityValue)
@@ -108,12 +111,12 @@ TEST(Electrode, GeographicPositionNearTheOriginIsTheOrigin)
     const Electrode atOrigin(1, 1);
     const Electrode halfMillimetre(1.00005, 1);
     for (const Electrode& e : {atOrigin, halfMillimetre}) {
-        EXPECT_EQ(e.getCoordinateText(10, 10, origin, 30, true), toDisplayString(origin, true));
-        EXPECT_EQ(e.getCoordinateText(10, 10, origin, 30, false), toDisplayString(origin, false));
-        EXPECT_EQ(e.getEasting(10, 10, origin, 30), origin.Easting());
-        EXPECT_EQ(e.getNorthing(10, 10, origin, 30), origin.Northing());
-        EXPECT_EQ(e.getLatitude(10, 10, origin, 30), origin.Latitude());
-        EXPECT_EQ(e.getLongitude(10, 10, origin, 30), origin.Longitude());
+        EXPECT_EQ(e.getCoordinateText(square, true), toDisplayString(origin, true));
+        EXPECT_EQ(e.getCoordinateText(square, false), toDisplayString(origin, false));
+        EXPECT_EQ(e.getEasting(square), origin.Easting());
+        EXPECT_EQ(e.getNorthing(square), origin.Northing());
+        EXPECT_EQ(e.getLatitude(square), origin.Latitude());
+        EXPECT_EQ(e.getLongitude(square), origin.Longitude());
     }
 }
 
@@ -122,13 +125,13 @@ TEST(Electrode, GeographicPositionFollowsTheDirectGeodesic)
     const Electrode e(2, 1);
     double lat = 0, lon = 0;
     wgs84Geodesic().Direct(45.5, -73.25, computeAzimuth(10, 0, 30), 10, lat, lon);
-    EXPECT_EQ(e.getLatitude(10, 20, origin, 30), lat);
-    EXPECT_EQ(e.getLongitude(10, 20, origin, 30), lon);
+    EXPECT_EQ(e.getLatitude(tall), lat);
+    EXPECT_EQ(e.getLongitude(tall), lon);
     const GeoCoords p = makeGeoCoords(lat, lon);
-    EXPECT_EQ(e.getEasting(10, 20, origin, 30), p.Easting());
-    EXPECT_EQ(e.getNorthing(10, 20, origin, 30), p.Northing());
+    EXPECT_EQ(e.getEasting(tall), p.Easting());
+    EXPECT_EQ(e.getNorthing(tall), p.Northing());
     coordinateFormat = 3;
-    EXPECT_EQ(e.getCoordinateText(10, 20, origin, 30, false), toDisplayString(p, false));
+    EXPECT_EQ(e.getCoordinateText(tall, false), toDisplayString(p, false));
     coordinateFormat = 0;
     double s12 = 0;
     wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12);
@@ -141,14 +144,14 @@ TEST(Electrode, LatLongOfAnUnplacedElectrodeIsMirroredThroughTheOrigin)
     unplaced.unplace();
     const Electrode placed(2, 2);
     double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
-    unplaced.getLatLong(10, 20, origin, 30, lat1, lon1);
-    placed.getLatLong(10, 20, origin, 30, lat2, lon2);
+    unplaced.getLatLong(tall, lat1, lon1);
+    placed.getLatLong(tall, lat2, lon2);
     EXPECT_DOUBLE_EQ(lat1, lat2);
     EXPECT_DOUBLE_EQ(lon1, lon2);
 
     // No 1 mm shortcut, and the longitude comes back normalised.
     const Electrode o(1, 1);
-    o.getLatLong(10, 10, makeGeoCoords(0, 179.99999999), 90, lat1, lon1);
+    o.getLatLong(GridFrame{makeGeoCoords(0, 179.99999999), 90, 10, 10, 0, 0}, lat1, lon1);
     EXPECT_NEAR(lat1, 0.0, 1e-12);
     EXPECT_NEAR(lon1, 179.99999999, 1e-12);
 }

@@ -26,15 +26,16 @@ TEST(Geometry, ComputeAzimuth)
 TEST(Geometry, OffsetsBelowAMillimetreAreTheOrigin)
 {
     const GeoCoords origin = makeGeoCoords(45.5, -73.25);
+    const GridFrame turned{origin, 30, 10, 5, 4, 4};
     double lat = 1, lon = 1;
-    offsetToLatLong(0.0009, 0, lat, lon, 30, origin);
+    offsetToLatLong(0.0009, 0, lat, lon, turned);
     EXPECT_EQ(lat, 45.5);
     EXPECT_EQ(lon, -73.25);
-    const GeoCoords g = offsetToGeoCoords(0, 0.0009, 30, origin);
+    const GeoCoords g = offsetToGeoCoords(0, 0.0009, turned);
     EXPECT_EQ(g.Latitude(), 45.5);
 
     // One metre east of the origin of a north-facing grid (+X points to azimuth + 90).
-    offsetToLatLong(1, 0, lat, lon, 0, origin);
+    offsetToLatLong(1, 0, lat, lon, GridFrame{origin, 0, 10, 5, 4, 4});
     double s12 = 0, azi1 = 0, azi2 = 0;
     wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12, azi1, azi2);
     EXPECT_NEAR(s12, 1.0, 1e-9);
@@ -44,21 +45,22 @@ TEST(Geometry, OffsetsBelowAMillimetreAreTheOrigin)
 TEST(Geometry, GridPointIsTheDirectProblemOfTheScaledOffset)
 {
     const GeoCoords origin = makeGeoCoords(45.5, -73.25);
-    const GeoCoords p = gridPointToGeoCoords(3, 4, 10, 5, 30, origin);
+    const GridFrame frame{origin, 30, 10, 5, 4, 4};
+    const GeoCoords p = gridPointToGeoCoords(3, 4, frame);
     double lat = 0, lon = 0;
     wgs84Geodesic().Direct(45.5, -73.25, computeAzimuth(30, 20, 30), std::sqrt(30.0 * 30 + 20 * 20), lat, lon);
     EXPECT_EQ(p.Latitude(), lat);
     EXPECT_EQ(p.Longitude(), lon);
-    const GeoCoords o = gridPointToGeoCoords(0, 0, 10, 5, 30, origin);
+    const GeoCoords o = gridPointToGeoCoords(0, 0, frame);
     EXPECT_NEAR(o.Latitude(), 45.5, 1e-12);
 }
 
 TEST(Geometry, SignedDistancesToTheGridAxes)
 {
-    const GeoCoords origin = makeGeoCoords(45.5, -73.25);
-    const double azimuth = 30;
-    EXPECT_EQ(signedDistanceToGridYAxis(45.5, -73.25, 5, azimuth, origin), 0.0);
-    EXPECT_FALSE(std::signbit(signedDistanceToGridYAxis(45.5, -73.25, 5, azimuth, origin)));
+    // The X axis is laid along one spacing X, the Y axis along one spacing Y.
+    const GridFrame frame{makeGeoCoords(45.5, -73.25), 30, 10, 5, 4, 4};
+    EXPECT_EQ(signedDistanceToGridYAxis(45.5, -73.25, frame), 0.0);
+    EXPECT_FALSE(std::signbit(signedDistanceToGridYAxis(45.5, -73.25, frame)));
 
     struct Case {
         double dx, dy;
@@ -66,11 +68,11 @@ TEST(Geometry, SignedDistancesToTheGridAxes)
     const Case cases[] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {25, -40}};
     // The reverse is spherical and the forward ellipsoidal: about 2 mm per metre apart.
     for (const auto& c : cases) {
-        const GeoCoords p = offsetToGeoCoords(c.dx, c.dy, azimuth, origin);
+        const GeoCoords p = offsetToGeoCoords(c.dx, c.dy, frame);
         const double tolerance = 0.002 * std::hypot(c.dx, c.dy);
-        EXPECT_NEAR(signedDistanceToGridYAxis(p.Latitude(), p.Longitude(), 5, azimuth, origin), c.dx, tolerance)
+        EXPECT_NEAR(signedDistanceToGridYAxis(p.Latitude(), p.Longitude(), frame), c.dx, tolerance)
             << c.dx << "," << c.dy;
-        EXPECT_NEAR(signedDistanceToGridXAxis(p.Latitude(), p.Longitude(), 10, azimuth, 45.5, -73.25), c.dy, tolerance)
+        EXPECT_NEAR(signedDistanceToGridXAxis(p.Latitude(), p.Longitude(), frame), c.dy, tolerance)
             << c.dx << "," << c.dy;
     }
 }

@@ -1,5 +1,6 @@
 #include "model/GridDefinition.h"
 #include "model/GridGeometry.h"
+#include "model/SurveyGridValues.h"
 #include "platform/TextRead.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,22 @@ TEST(GridDefinition, ReadsTheSevenValues)
         EXPECT_EQ(nx, 40) << line;
         EXPECT_EQ(ny, 20) << line;
         EXPECT_EQ(g.getOrigin().Latitude(), 45.5);
+        EXPECT_TRUE(g.frame() == (GridFrame{makeGeoCoords(45.5, -73.25), 30, 10, 5, 40, 20})) << line;
     }
+}
+
+TEST(SurveyGridValues, FrameInAndOut)
+{
+    SurveyGridValues values;
+    values.parameters.sizeX = 7;
+    const GridFrame frame{makeGeoCoords(45.5, -73.25), 30, 10, 5, 40, 20};
+    values.setFrame(frame);
+    EXPECT_TRUE(values.frame() == frame);
+    EXPECT_EQ(values.sizeX, 40u);
+    EXPECT_EQ(values.parameters.sizeX, 7) << "the name field's copy is not the applied grid";
+    values.setFrame({makeGeoCoords(45.5, -73.25), 30, 10, 5, -1, -5});
+    EXPECT_EQ(values.sizeX, 0u) << "no wrap to a huge unsigned size";
+    EXPECT_EQ(values.sizeY, 0u);
 }
 
 TEST(GridDefinition, MissingOrBadValuesRaiseTheReadError)

@@ -186,7 +186,7 @@ TEST_F(GridTest, GrowingKeepsEverything)
     grid.addKelver(2, 2, {});
     grid.addDipole(4, 4, 5, 5, {}, false);
     grid.addDipole(4, 4, 2, 5, {}, false);
-    grid.resizeGrid(9, 8, 20, 30, origin, 15);
+    grid.resizeGrid({origin, 15, 20, 30, 8, 7});
     EXPECT_EQ(grid.getSizeX(), 9);
     EXPECT_EQ(grid.getSizeY(), 8);
     EXPECT_EQ(grid.getCells().size(), 72u);
@@ -211,7 +211,7 @@ TEST_F(GridTest, ShrinkingRemovesWholeHoldersThatNoLongerFit)
     grid.addKelver(5, 2, {});   // receiver 1: P3 alone in the last column (6, 2)
     grid.addKelver(2, 3, {});   // receiver 2 stays
     grid.addDipole(2, 5, 3, 5, {}, false); // dipole 1 stays
-    grid.resizeGrid(6, 7, 10, 10, origin, 0);
+    grid.resizeGrid({origin, 0, 10, 10, 5, 6});
     EXPECT_TRUE(grid.getKelver(0).isUnplaced());
     EXPECT_EQ(at(5, 1), emptyCell);
     EXPECT_EQ(at(5, 2), emptyCell);
@@ -231,7 +231,7 @@ TEST_F(GridTest, ShrinkingRemovesEveryHolderOfAVanishingCell)
     grid.addDipole(4, 4, 6, 5, {}, false);         // dipole 3, CB after receiver 1's P3
     grid.placeCurrentElectrodeFor(20, 20, ElectrodeType::CB, 9, {}, true);
     grid.placeCurrentElectrodeFor(2, 4, ElectrodeType::CA, 9, {}, false); // a pole far away stays
-    grid.resizeGrid(6, 6, 10, 10, origin, 0);
+    grid.resizeGrid({origin, 0, 10, 10, 5, 5});
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(grid.getDipole(i).isUnplaced()) << i;
     EXPECT_TRUE(grid.getKelver(0).isUnplaced());

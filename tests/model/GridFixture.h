@@ -35,7 +35,7 @@ class GridTest : public ::testing::Test {
 protected:
     void make(int nodesX, int nodesY, double spacingX = 10.0, double spacingY = 10.0, double azimuth = 0.0)
     {
-        grid.createGrid(nodesX + 1, nodesY + 1, spacingX, spacingY, origin, azimuth);
+        grid.createGrid({origin, azimuth, spacingX, spacingY, nodesX, nodesY});
         surface.clearWrites();
     }
     Entries at(int col, int row) const { return grid.getCellEntries(col, row); }

@@ -39,11 +39,11 @@ TEST_F(GridGeo, OffsetsAndBack)
         // The way back is the exact inverse of the way out.
         EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 1e-6) << x << "," << y;
         EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 1e-6) << x << "," << y;
-        // The explicit forms with the model's own values give the same.
-        EXPECT_EQ(grid.latLongToLocalX(latitude, longitude, grid.getAzimuth()), grid.latLongToLocalX(latitude, longitude));
-        EXPECT_EQ(grid.latLongToLocalY(latitude, longitude, grid.getOrigin()), grid.latLongToLocalY(latitude, longitude));
-        EXPECT_EQ(grid.latLongToLocalY(latitude, longitude, grid.getAzimuth()), grid.latLongToLocalY(latitude, longitude));
-        EXPECT_EQ(grid.latLongToLocalX(latitude, longitude, grid.getOrigin()), grid.latLongToLocalX(latitude, longitude));
+        // The forms on an explicit frame give the same on the model's own.
+        EXPECT_EQ(KelverGrid::latLongToLocalX(latitude, longitude, grid.frame()),
+                  grid.latLongToLocalX(latitude, longitude));
+        EXPECT_EQ(KelverGrid::latLongToLocalY(latitude, longitude, grid.frame()),
+                  grid.latLongToLocalY(latitude, longitude));
     }
 }
 

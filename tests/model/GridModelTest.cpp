@@ -159,7 +159,7 @@ TEST(CellTable, PushedCellsMatchWrittenCells)
 
 TEST_F(GridTest, CreateGridBuildsEmptyCellsAndHeaders)
 {
-    grid.createGrid(4, 3, 50.0, 25.0, origin, 0.0);
+    grid.createGrid({origin, 0.0, 50.0, 25.0, 3, 2});
     EXPECT_EQ(grid.getCells().size(), 12u);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col)
@@ -179,10 +179,30 @@ TEST_F(GridTest, CreateGridBuildsEmptyCellsAndHeaders)
     EXPECT_EQ(grid.getSizeY(), 3);
 }
 
+TEST_F(GridTest, FrameCountsNodesWithoutTheHeaders)
+{
+    KelverGrid empty;
+    EXPECT_EQ(empty.frame().sizeX, 0) << "no grid: no nodes, not -1";
+    EXPECT_EQ(empty.frame().sizeY, 0);
+    empty.rebuildGrid();
+    EXPECT_EQ(empty.getSizeX(), 0) << "rebuilding keeps a model without a grid as it is";
+
+    const GridFrame frame{origin, 12.5, 50.0, 25.0, 3, 2};
+    grid.createGrid(frame);
+    EXPECT_TRUE(grid.frame() == frame);
+    const GridFrame larger{origin, 20.0, 10.0, 5.0, 6, 4};
+    grid.resizeGrid(larger);
+    EXPECT_TRUE(grid.frame() == larger);
+    EXPECT_EQ(grid.getSizeX(), 7);
+    EXPECT_EQ(grid.getSizeY(), 5);
+    EXPECT_EQ(surface.colCount(), 7);
+    EXPECT_EQ(surface.cellText(6, 0), "50") << "headers at the new spacing";
+}
+
 TEST_F(GridTest, HeaderNumbersFollowTheUserLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    grid.createGrid(3, 3, 12.5, 0.25, origin, 0.0);
+    grid.createGrid({origin, 0.0, 12.5, 0.25, 2, 2});
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(surface.cellText(2, 0), "12,5");
     EXPECT_EQ(surface.cellText(0, 2), "0,25");

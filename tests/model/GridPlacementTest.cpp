@@ -8,7 +8,7 @@ namespace {
 
 TEST_F(GridTest, WholeReceiverRulesOnAFiveByFiveModel)
 {
-    grid.createGrid(5, 5, 10, 10, origin, 0);
+    grid.createGrid({origin, 0, 10, 10, 4, 4});
     struct Case {
         double x, y;
         bool placed;

@@ -299,7 +299,7 @@ TEST_F(SelectionTexts, PartlyBuiltReceiver)
 
 TEST_F(SelectionTexts, SixSignificantDigitsThenTwoDecimals)
 {
-    grid.createGrid(4, 4, 12345.678, 5.0, origin, 0.0);
+    grid.createGrid({origin, 0.0, 12345.678, 5.0, 3, 3});
     grid.addKelver(1, 2, {});
     grid.selectCell(1, 2);
     EXPECT_EQ(grid.getSelectedKRInfoP3X(), "12345.70");
@@ -340,7 +340,7 @@ TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
 
 TEST_F(SelectionTexts, CbSpacingYApplies)
 {
-    grid.createGrid(13, 13, 5.0, 10.0, origin, 0.0);
+    grid.createGrid({origin, 0.0, 5.0, 10.0, 12, 12});
     ASSERT_TRUE(grid.addDipole(3, 4, 12000, 5, {}, true));
     grid.selectCell(3, 4);
     EXPECT_EQ(cbTexts(), (std::vector<QString>{"inf", "40.00", "inf"}));
@@ -371,7 +371,7 @@ TEST_F(SelectionTexts, TwoSelectedDipolesLineUp)
 
 TEST_F(SelectionTexts, CoordinateTextsInEachForm)
 {
-    grid.createGrid(13, 13, 5.0, 5.0, origin, 30.0);
+    grid.createGrid({origin, 30.0, 5.0, 5.0, 12, 12});
     grid.addKelver(4, 6, {});
     grid.selectCell(4, 6);
     for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {

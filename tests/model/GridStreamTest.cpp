@@ -34,7 +34,7 @@ class TinyStream : public GridTest {
 protected:
     void SetUp() override
     {
-        grid.createGrid(3, 2, 5.0, 7.5, origin, 30.0);
+        grid.createGrid({origin, 30.0, 5.0, 7.5, 2, 1});
         ASSERT_TRUE(grid.placePotentialElectrode(2, 1, {7}));
         ASSERT_TRUE(grid.addDipole(1, 1, electrodeInfinity, electrodeInfinity, {3}, true));
     }
@@ -215,7 +215,7 @@ protected:
     {
         HeadlessSurface other;
         KelverGrid target(other);
-        target.createGrid(4, 4, 1, 1, origin, 0);
+        target.createGrid({origin, 0, 1, 1, 3, 3});
         target.addKelver(1, 2, {});
         const std::string before = streamOf(target);
         std::istringstream in(bytes, std::ios::binary);

@@ -135,7 +135,7 @@ TEST_F(HistoryTest, TheLiveModelKeepsPaintingIntoItsOwnGrid)
 {
     HeadlessSurface elsewhere;
     KelverGrid other(elsewhere);
-    other.createGrid(4, 4, 1, 1, origin, 7);
+    other.createGrid({origin, 7, 1, 1, 3, 3});
     history.record(other);
     history.record(other);
     history.undo(grid);

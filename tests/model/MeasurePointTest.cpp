@@ -200,7 +200,7 @@ TEST(LabelTest, PlaceholderHasNoLabelAndNoCopies)
 // 10 x 10 nodes 5 m apart; node column c lies at (c - 1) x 5 m.
 class MeasurePointBuildTest : public ::testing::Test {
 protected:
-    void SetUp() override { grid.createGrid(11, 11, 5.0, 5.0, makeGeoCoords(45.5, -73.25), 0.0); }
+    void SetUp() override { grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 5.0, 10, 10}); }
 
     // Receiver 7 on row 1: P1 at 10 m, P2 at 20 m, P3 at 40 m.
     static Kelver lineReceiver(std::set<int> numbers = {})

@@ -62,7 +62,7 @@ protected:
 
     void makeGrid(double spacingX, double spacingY, double azimuth = 0.0)
     {
-        grid.createGrid(41, 41, spacingX, spacingY, origin, azimuth);
+        grid.createGrid({origin, azimuth, spacingX, spacingY, 40, 40});
     }
 
     // Receiver `id` with P1, P2, P3 where given (nullopt: not placed).
@@ -108,7 +108,7 @@ protected:
     // The coordinate text of a model electrode, as the sheets cut it.
     QStringList coordinateParts(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.getSpacingX(), grid.getSpacingY(), grid.getOrigin(), grid.getAzimuth(), true)
+        return e.getCoordinateText(grid.frame(), true)
             .split(QLatin1Char(' '));
     }
 

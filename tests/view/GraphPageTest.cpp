@@ -18,7 +18,7 @@ class GraphPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid.createGrid(21, 21, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 20, 20});
         grid.addKelver(5, 5, {10, 2});
         grid.addKelver(9, 5, {2});
         grid.addDipole(12, 14, 13, 14, {2, 10}, false);

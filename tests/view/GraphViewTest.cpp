@@ -69,7 +69,7 @@ class GraphViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid.createGrid(21, 21, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 20, 20});
         grid.addKelver(5, 5, {});
         grid.addDipole(12, 14, 13, 14, {}, false);
         view = std::make_unique<GraphView>(chart);

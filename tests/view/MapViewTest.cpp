@@ -56,7 +56,7 @@ class MapViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        survey.model.createGrid(12, 7, 5, 5, makeGeoCoords(45.0, 5.0), 0);
+        survey.model.createGrid({makeGeoCoords(45.0, 5.0), 0, 5, 5, 11, 6});
         survey.values.sizeX = 11;
         survey.values.sizeY = 6;
         survey.values.spacingX = survey.values.spacingY = 5;
