@@ -586,7 +586,7 @@ TEST_F(KmlTest, ReportPointsAreNumberedDipoleByDipole)
 
 TEST_F(KmlTest, ReportPointsOnAnUnplacedElectrodeAreLeftOut)
 {
-    grid.createGrid(10, 10, 10.0, 10.0, makeGeoCoords(45.5, -73.25), 0.0);
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 9, 9});
     addReceiver(1, 2, 2);
     // Receiver 9 without P3: its channel 1 (P1-P2) has a place, its channel 2 (P3-P2) has none.
     ASSERT_TRUE(grid.placePotentialElectrodeFor(9, 1, 9, 8, {}));
