@@ -42,8 +42,9 @@ TEST_F(AppTest, ColourDialogEditsResetsAndPaintsItsPanels)
     for (int i = 0; i < 9; ++i) {
         QTest::mouseClick(colours->resetButton(i), Qt::LeftButton);
         EXPECT_EQ((*colours).*TChooseColorElectrodeFrm::entries()[i].member, defaults[i]) << i;
-        if (i + 1 < 9)
+        if (i + 1 < 9) {
             EXPECT_EQ((*colours).*TChooseColorElectrodeFrm::entries()[i + 1].member, 0x123456) << i;
+        }
     }
     for (const auto& e : TChooseColorElectrodeFrm::entries())
         (*colours).*e.member = 0x123456;

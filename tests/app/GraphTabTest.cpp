@@ -3,8 +3,12 @@
 #include "graph/Plot.h"
 #include "view/GraphPage.h"
 
+#include "support/ElidedTexts.h"
+
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QToolBar>
 
 namespace {
 
@@ -79,4 +83,24 @@ TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
     main->FormMouseWheel(120);
     ui().ZoomOutAction->trigger();
     EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
+}
+
+// At the screen's size, the tool bar keeps every item in view and no caption is cut, the longest
+// ones included (a point's label after a click, the in-target count).
+TEST_F(GraphTabTest, NoTextIsCutOnThePageAtTheScreensSize)
+{
+    main->resize(1280, 1000);
+    main->anomaly = Anomaly(0, 0, 1000, 1000, 1000, 0, 0);
+    ui().ShowTargetAction->setChecked(true);
+    showGraph();
+    QApplication::processEvents();
+    ASSERT_TRUE(page().chartModel().onDataHotSpot);
+    page().chartModel().onDataHotSpot(0, 0, false);
+    QApplication::processEvents();
+    EXPECT_NE(page().dataValueText()->text().left(5), QStringLiteral("Click"));
+    EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("   4 / 4 inside target"));
+
+    EXPECT_EQ(elided::labelsAndEdits(page()), QStringList());
+    for (const QToolBar* bar : page().findChildren<QToolBar*>())
+        EXPECT_EQ(elided::toolBarOverflow(*bar), QStringList());
 }

@@ -6,6 +6,8 @@
 #include "model/Electrode.h"
 #include "view/SatelliteMapPage.h"
 
+#include "support/ElidedTexts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -259,3 +261,17 @@ TEST_F(MapTabTest, SettingsFileIsTheOwnersAlone)
 }
 
 } // namespace
+
+// At the screen's size, with a marker selected, the tool bar and the strip of the selected
+// electrode show every text whole (UTM positions are the longest).
+TEST_F(MapTabTest, NoTextIsCutOnThePageAtTheScreensSize)
+{
+    main->resize(1280, 1000);
+    placeElectrode(2, 2);
+    ui().UTMAction->trigger();
+    showMap();
+    QTest::mouseClick(&map(), Qt::LeftButton, {}, markerCentre(0, 0));
+    QApplication::processEvents();
+    ASSERT_FALSE(page().electrodeLatLong()->text().isEmpty());
+    EXPECT_EQ(elided::labelsAndEdits(page()), QStringList());
+}

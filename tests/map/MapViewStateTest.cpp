@@ -118,8 +118,9 @@ TEST_F(MapTest, ZoomStepsAndLimits)
         state.markers[0] = {{95, 195, 105, 205}};
         c.in ? zoomMapIn(state, grid) : zoomMapOut(state, grid);
         EXPECT_NEAR(state.pixelsPerMetre, c.to, 1e-12) << c.from;
-        if (c.from == 0.0)
+        if (c.from == 0.0) {
             EXPECT_EQ(marker(0, 0), (MarkerRect{95, 195, 105, 205})) << "no scale yet: markers stay";
+        }
     }
     state.pixelsPerMetre = 1.0;
     state.markers[0] = {{95, 195, 105, 205}};

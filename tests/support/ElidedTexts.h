@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <QToolBar>
 #include <QWidget>
 
 // Texts that a view shows cut: each as "where: text", none when all fit.
@@ -66,6 +67,20 @@ inline QStringList labelsAndEdits(const QWidget& root)
                        .arg(edit->width())
                        .arg(need)
                        .arg(edit->text());
+    }
+    return out;
+}
+
+// Tool-bar items pushed into the bar's overflow menu because the bar is too narrow for them.
+inline QStringList toolBarOverflow(const QToolBar& bar)
+{
+    QStringList out;
+    if (!bar.isVisible())
+        return out;
+    for (QAction* action : bar.actions()) {
+        const QWidget* widget = bar.widgetForAction(action);
+        if (action->isVisible() && widget && !widget->isVisible())
+            out << QStringLiteral("tool %1").arg(widget->objectName());
     }
     return out;
 }
