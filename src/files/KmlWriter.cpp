@@ -322,15 +322,6 @@ private:
         out += "</Document>\r\n";
     }
 
-    bool inTarget(const MeasurePoint& p) const
-    {
-        const Anomaly& box = survey.target;
-        const double depth = std::fabs(p.getZ());
-        return p.getX() >= box.getX() && p.getX() <= box.getX() + box.getWidth() && p.getY() >= box.getY() &&
-               p.getY() <= box.getY() + box.getHeight() && depth >= box.getTop() &&
-               depth <= box.getTop() + box.getDepth();
-    }
-
     void writeReportPoints()
     {
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
@@ -344,7 +335,7 @@ private:
             // A point built on an unplaced electrode has no place; the others keep their numbers.
             if (!p.electrodesPlaced())
                 return;
-            const bool inside = inTarget(p);
+            const bool inside = survey.target.contains(p.getX(), p.getY(), p.getZ());
             description = "<hr />Kelver #";
             description += std::to_string(p.getKelver()->getId());
             description += " CH";

@@ -40,16 +40,6 @@ bool passesFilter(const std::set<int>& receiver, const std::set<int>& dipole, in
     return receiver.count(surveyNumber) != 0 && dipole.count(surveyNumber) != 0;
 }
 
-bool insideTarget(const MeasurePoint& m, const Anomaly& target)
-{
-    const double x = m.getX();
-    const double y = m.getY();
-    const double depth = std::fabs(m.getZ());
-    return target.getX() <= x && x <= target.getX() + target.getWidth() && target.getY() <= y &&
-           y <= target.getY() + target.getHeight() && target.getTop() <= depth &&
-           depth <= target.getTop() + target.getDepth();
-}
-
 } // namespace
 
 std::uint32_t Plot::toChartColor(const std::uint32_t& colour)
@@ -192,7 +182,7 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
             zs.push_back(-m.getY());
             const double absK = std::fabs(m.getK());
             graphPoint.absK = absK;
-            if (shown && insideTarget(m, target)) {
+            if (shown && target.contains(m.getX(), m.getY(), m.getZ())) {
                 graphPoint.inTarget = true;
                 ++countInTarget;
             }

@@ -40,17 +40,6 @@ void MapViewState::resetView()
     pixelsPerMetre = 0.0;
 }
 
-int truncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 MarkerRect markerRectFor(const Electrode& electrode, const KelverGrid& grid, double pixelsPerMetre, int markerSize)
 {
     const double a = grid.getAzimuth() * degrees;

@@ -61,9 +61,6 @@ struct MapViewState {
     void resetView();
 };
 
-// Truncation toward zero into int, clamped to the int range; NaN gives 0.
-int truncToInt(double value);
-
 // The marker square of an electrode at the given scale, centred on its metric offset turned by
 // the grid azimuth. An unplaced electrode sits on grid point (1, 1).
 MarkerRect markerRectFor(const Electrode& electrode, const KelverGrid& grid, double pixelsPerMetre, int markerSize);

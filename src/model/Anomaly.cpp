@@ -2,6 +2,9 @@
 #include "model/Anomaly.h"
 
 #include "model/BinaryIO.h"
+#include "model/GridCell.h"
+
+#include <cmath>
 
 Anomaly::Anomaly(double x, double y, double width, double height, double depth, double top, std::int32_t show)
     : x(x), y(y), depth(depth), width(width), height(height), top(top), show(show)
@@ -35,4 +38,22 @@ std::istream& operator>>(std::istream& in, Anomaly& box)
     box.top = binio::readDouble(in);
     box.show = binio::readInt32(in);
     return in;
+}
+
+bool Anomaly::contains(double px, double py, double pz) const
+{
+    const double d = std::fabs(pz);
+    return x <= px && px <= x + width && y <= py && py <= y + height && top <= d && d <= top + depth;
+}
+
+bool Anomaly::containsCell(int col, int row, double spacingX, double spacingY) const
+{
+    if (spacingX == 0 || spacingY == 0)
+        return false;
+    // Every cell whose node lies from the box's first node (exclusive) to one past its last one.
+    const int colLo = truncToInt(x / spacingX);
+    const int colHi = truncToInt((x + width) / spacingX + 1);
+    const int rowLo = truncToInt(y / spacingY);
+    const int rowHi = truncToInt((y + height) / spacingY + 1);
+    return colLo < col && col <= colHi && rowLo < row && row <= rowHi;
 }

@@ -29,6 +29,13 @@ public:
 
     Cube toCube() const;
 
+    // A point (grid metres, z positive or negative down) inside the box, bounds included; depth
+    // is |z|. The one in-target test of the documents and the graph.
+    bool contains(double px, double py, double pz) const;
+    // A cell (1-based column and row, header 0) the box covers on a grid of these spacings: the
+    // footprint drawn on the survey grid. Without a spacing the footprint has no cells.
+    bool containsCell(int col, int row, double spacingX, double spacingY) const;
+
     friend std::ostream& operator<<(std::ostream& out, Anomaly box);
     friend std::istream& operator>>(std::istream& in, Anomaly& box);
     bool operator==(const Anomaly&) const = default;

@@ -20,3 +20,15 @@ inline std::int32_t gridCellOf(double v)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(r);
 }
+
+// Truncation toward zero into int, clamped to the int range; NaN gives 0.
+inline int truncToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}

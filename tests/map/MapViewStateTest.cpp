@@ -1,6 +1,7 @@
 #include "MapFixture.h"
 
 #include "model/Electrode.h"
+#include "model/GridCell.h"
 
 TEST_F(MapTest, FitsTheGridToTheViewAndPlacesMarkers)
 {

@@ -59,3 +59,36 @@ TEST(Anomaly, CubeFaces)
 }
 
 } // namespace
+
+// One box, x 10..40, y 20..60, depth 5..15: the in-target test of points, bounds included and
+// depth as |z|, and the cells of its footprint on a grid.
+TEST(Anomaly, ContainsPointsAndCells)
+{
+    const Anomaly box(10, 20, 30, 40, 10, 5, 1);
+    struct Point {
+        double x, y, z;
+        bool inside;
+    };
+    for (const Point& p : {Point{10, 20, -5, true}, Point{40, 60, 15, true}, Point{40, 60, -15, true},
+                           Point{25, 30, 10, true}, Point{9.999, 30, 10, false}, Point{40.001, 30, 10, false},
+                           Point{25, 60.01, 10, false}, Point{25, 30, 4.9, false}, Point{25, 30, -15.1, false}})
+        EXPECT_EQ(box.contains(p.x, p.y, p.z), p.inside) << p.x << " " << p.y << " " << p.z;
+
+    // Spacing 10: columns 2 to 5 and rows 3 to 7 (the node past the box's last one included).
+    struct Cell {
+        int col, row;
+        bool inside;
+    };
+    for (const Cell& c : {Cell{2, 3, true}, Cell{5, 7, true}, Cell{3, 5, true}, Cell{1, 3, false}, Cell{6, 3, false},
+                          Cell{2, 2, false}, Cell{2, 8, false}})
+        EXPECT_EQ(box.containsCell(c.col, c.row, 10, 10), c.inside) << c.col << " " << c.row;
+    // A box off the nodes: x 15..25 covers columns 2 and 3.
+    const Anomaly off(15, 20, 10, 40, 10, 5, 1);
+    EXPECT_FALSE(off.containsCell(1, 3, 10, 10));
+    EXPECT_TRUE(off.containsCell(2, 3, 10, 10));
+    EXPECT_TRUE(off.containsCell(3, 3, 10, 10));
+    EXPECT_FALSE(off.containsCell(4, 3, 10, 10));
+    // Without a spacing there is no footprint.
+    EXPECT_FALSE(box.containsCell(3, 5, 0, 10));
+    EXPECT_FALSE(box.containsCell(3, 5, 10, 0));
+}
