@@ -27,11 +27,15 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPrinter>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -68,6 +72,26 @@ void openWebAddress(const QString& settingName, const QString& what)
         return;
     }
     prompt().openWithShell(url.toString());
+}
+
+// The selection strip's five position labels, as wide as the longest position text of the
+// coordinate form in force: the long form (degrees, minutes, seconds) needs far more room than the
+// others, and a width kept for it would push the strip past the screen.
+void fitPositionLabels(Ui::TMainForm& ui)
+{
+    QLabel* labels[] = {ui.SelectedKRInfoP1CoordinatesStaticText, ui.SelectedKRInfoP2CoordinatesStaticText,
+                        ui.SelectedKRInfoP3CoordinatesStaticText, ui.SelectedDipInfoCACoordinatesStaticText,
+                        ui.SelectedDipInfoCBCoordinatesStaticText};
+    const QFontMetrics metrics(labels[0]->font());
+    int widest = 0;
+    // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
+    for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999}, std::pair{-0.000001, -100.000001},
+                                              std::pair{83.999999, 179.999999}})
+        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), false)));
+    // The sunken frame and a pixel of air on each side.
+    const int width = widest + 2 * (labels[0]->frameWidth() + 1);
+    for (QLabel* label : labels)
+        label->setFixedWidth(width);
 }
 
 } // namespace
@@ -383,6 +407,7 @@ void TMainForm::applyGpsOption()
     default:
         break;
     }
+    fitPositionLabels(*ui);
 }
 
 void TMainForm::updateGpsOption()
@@ -399,6 +424,7 @@ void TMainForm::updateGpsOption()
         coordinateFormat = 3;
         gpsOption = 3;
     }
+    fitPositionLabels(*ui);
     refreshSelectionPanel();
     if (SurveyGridForm) {
         try {

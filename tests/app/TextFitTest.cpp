@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 
 // The program's own windows at 1280 x 1024 in this system's fonts: no label, edit or sheet cell
 // shows its text cut.
@@ -35,4 +36,31 @@ TEST_F(AppTest, NoTextIsCutInTheWindowsAtTheScreensSize)
     QApplication::processEvents();
     for (QTableView* view : {ui().MeasurePointListStringGrid, ui().KelverListStringGrid, ui().CurrentDipoleListStringGrid})
         EXPECT_EQ(elided::tableCells(*view), QStringList()) << view->objectName().toStdString();
+}
+
+// The selection strip with a receiver and a dipole selected fits a 1600-pixel screen in every
+// coordinate form, and shows each position whole (at 1280 pixels it scrolls).
+TEST_F(AppTest, SelectionStripFitsTheScreenInEveryCoordinateForm)
+{
+    start();
+    main->resize(1600, 1000);
+    createGrid();
+    main->gridModel.addKelver(3, 5, {1});
+    main->gridModel.addDipole(2, 9, 3, 9, {1}, false);
+    main->SurveyGridStringGridSelectCell(3, 5);
+    main->SurveyGridStringGridSelectCell(2, 9);
+    QLabel* p3 = ui().SelectedKRInfoP3CoordinatesStaticText;
+    QScrollArea* strip = nullptr;
+    for (QWidget* w = p3->parentWidget(); w && !strip; w = w->parentWidget())
+        strip = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(strip, nullptr);
+
+    for (QAction* form : {ui().LatLongDMSAction, ui().UTMAction, ui().LatLongDecimalAction}) {
+        form->trigger();
+        QApplication::processEvents();
+        ASSERT_FALSE(p3->text().isEmpty()) << form->text().toStdString();
+        ASSERT_FALSE(ui().SelectedDipInfoCBCoordinatesStaticText->text().isEmpty());
+        EXPECT_LE(strip->widget()->minimumSizeHint().width(), strip->viewport()->width()) << form->text().toStdString();
+        EXPECT_EQ(elided::labelsAndEdits(*strip->widget()), QStringList()) << form->text().toStdString();
+    }
 }
