@@ -4,7 +4,6 @@
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "dialogs/SurveyGridForm.h"
-#include "model/History.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
@@ -45,14 +44,13 @@ class Program {
 public:
     explicit Program(int nodes)
     {
-        History::instance()->clear();
         main = std::make_unique<TMainForm>();
-        dialog = std::make_unique<TSurveyGridForm>();
+        dialog = &main->surveyGridForm();
         colours = std::make_unique<TChooseColorElectrodeFrm>();
         main->resize(1000, 700);
         main->show();
         createGrid(nodes);
-        KelverGrid& model = main->gridModel;
+        KelverGrid& model = main->session().grid();
         const int step = std::max(1, (nodes - 40) / 20);
         for (int i = 0; i < 300; ++i)
             model.addKelver(30 + (i % 20) * step, 30 + (i / 20) * step, {1});
@@ -66,20 +64,25 @@ public:
     ~Program()
     {
         colours.reset();
-        dialog.reset();
+        dialog = nullptr;
         main.reset();
-        History::instance()->clear();
     }
+
+    TMainForm& window() { return *main; }
 
     void createGrid(int nodes) { applyGrid(nodes, nodes, 5.0); }
 
     // The survey-grid dialog applied with these values: a creation without a grid, a resize with one.
     void applyGrid(int nodesX, int nodesY, double spacing)
     {
-        dialog->values.sizeX = static_cast<std::uint32_t>(nodesX);
-        dialog->values.sizeY = static_cast<std::uint32_t>(nodesY);
-        dialog->values.spacingX = spacing;
-        dialog->values.spacingY = spacing;
+        {
+            SurveyGridValues edited = dialog->getValues();
+            edited.sizeX = static_cast<std::uint32_t>(nodesX);
+            edited.sizeY = static_cast<std::uint32_t>(nodesY);
+            edited.spacingX = spacing;
+            edited.spacingY = spacing;
+            dialog->setValues(edited);
+        }
         dialog->FormShow();
         dialog->OkSpeedButtonClick();
         settle();
@@ -120,7 +123,7 @@ public:
     static void settle() { QApplication::processEvents(); }
 
     std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TSurveyGridForm> dialog;
+    TSurveyGridForm* dialog = nullptr;
     std::unique_ptr<TChooseColorElectrodeFrm> colours;
 };
 
@@ -198,7 +201,7 @@ void FifteenEditsMemory(benchmark::State& state)
     Program& p = program(int(state.range(0)));
     p.mode(PlacementMode::PotentialElectrode);
     for (auto _ : state) {
-        History::instance()->clear();
+        p.window().session().history().clear();
         // Memory freed by earlier benchmarks would hide what the edits take.
         malloc_trim(0);
         const double before = residentMegabytes();
@@ -206,7 +209,7 @@ void FifteenEditsMemory(benchmark::State& state)
             p.doubleClick(3 + i % 8, 12 + i / 8);
         state.counters["added_MB"] = residentMegabytes() - before;
         state.counters["process_MB"] = residentMegabytes();
-        state.counters["history_states"] = double(History::instance()->undoCount());
+        state.counters["history_states"] = double(p.window().session().history().undoCount());
     }
 }
 
@@ -215,21 +218,24 @@ void CreateLargestGrid(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        History::instance()->clear();
         auto main = std::make_unique<TMainForm>();
-        auto dialog = std::make_unique<TSurveyGridForm>();
+        TSurveyGridForm* dialog = &main->surveyGridForm();
         main->resize(1000, 700);
         main->show();
         QApplication::processEvents();
         state.ResumeTiming();
-        dialog->values.sizeX = 9999;
-        dialog->values.sizeY = 9999;
+        {
+            SurveyGridValues edited = dialog->getValues();
+            edited.sizeX = 9999;
+            edited.sizeY = 9999;
+            dialog->setValues(edited);
+        }
         dialog->FormShow();
         dialog->OkSpeedButtonClick();
         QApplication::processEvents();
         state.PauseTiming();
         state.counters["process_MB"] = residentMegabytes();
-        dialog.reset();
+        dialog = nullptr;
         main.reset();
         state.ResumeTiming();
     }
@@ -255,7 +261,7 @@ void ResizeGrid(benchmark::State& state)
     if (!shrink)
         p.applyGrid(nodes, nodes, 5.0);
     state.counters["process_MB"] = residentMegabytes();
-    state.counters["receivers"] = double(p.main->gridModel.getKelverCount());
+    state.counters["receivers"] = double(p.main->session().grid().getKelverCount());
 }
 
 BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1);

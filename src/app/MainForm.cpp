@@ -8,8 +8,6 @@
 #include "view/GraphPage.h"
 #include "logging/Environment.h"
 #include "logging/NorvaneLogger.h"
-#include "model/History.h"
-#include "model/OpenSurvey.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/widgets/AppStyle.h"
@@ -98,7 +96,6 @@ void fitPositionLabels(Ui::TMainForm& ui)
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
-      history(History::instance()),
       ui(new Ui::TMainForm),
       Timer1(new QTimer(this)),
       TimerLog(new QTimer(this)),
@@ -136,6 +133,8 @@ TMainForm::TMainForm(QWidget* parent)
         connectExportCommands();
         connectFileCommands();
         connectMapCommands();
+        makeSurveyGridForm();
+        survey.addListener(this);
         TimerLog->start();
         Timer1->start();
         startUpdateChecks();
@@ -152,8 +151,8 @@ TMainForm::~TMainForm()
     delete updateRunner;
     TimerLog->stop();
     Timer1->stop();
-    if (openSurveyModel() == &gridModel)
-        setOpenSurveyModel(nullptr);
+    survey.removeListener(this);
+    gridDialog.reset();
     if (MainForm == this)
         MainForm = nullptr;
     delete ui;
@@ -284,19 +283,15 @@ void TMainForm::FormCreate()
         ui->Comma1->setChecked(true);
         break;
     }
-    gridCreated = false;
-    gridModel = KelverGrid(*ui->SurveyGridStringGrid);
+    survey.bindSurface(*ui->SurveyGridStringGrid);
     gridProgress = std::make_unique<ProgressWindow>(this);
-    gridModel.setProgressSink(gridProgress.get());
-    setOpenSurveyModel(&gridModel);
-    gridZoomFactor = 1.0;
-    gridZoomIndex = 3;
-    anomaly = Anomaly(0, 0, 0, 0, 0, 0, 0);
+    survey.grid().setProgressSink(gridProgress.get());
+    shownZoomStep = survey.zoomIndex();
     // Binding lays the three sheets out once, without data.
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
     txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
-    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &gridModel, coordinateFormat);
+    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateFormat);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }
 
@@ -426,9 +421,9 @@ void TMainForm::updateGpsOption()
     }
     fitPositionLabels(*ui);
     refreshSelectionPanel();
-    if (SurveyGridForm) {
+    if (gridDialog) {
         try {
-            SurveyGridForm->refreshOriginText();
+            gridDialog->refreshOriginText();
         } catch (const ReportedError& e) {
             // The dialog has shown why; its origin and texts stay as they were.
             NorvaneLogger::error() << "updateGpsOption : " << e.what() << std::endl;
@@ -490,8 +485,7 @@ void TMainForm::ProductSupportExecute()
 
 void TMainForm::ShowTargetActionExecute()
 {
-    anomaly.setShown(ui->ShowAnomalyCheckBox->isChecked() ? 1 : 0);
-    ui->SurveyGridStringGrid->invalidate();
+    survey.setTargetShown(ui->ShowAnomalyCheckBox->isChecked());
     PageControl1Change();
 }
 

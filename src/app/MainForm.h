@@ -6,6 +6,7 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/CellCanvas.h"
+#include "session/SurveySession.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
@@ -26,7 +27,6 @@
 #include <vector>
 
 class GraphPage;
-class History;
 struct KmlOutcome;
 class SatelliteMapPage;
 class TChooseColorElectrodeFrm;
@@ -38,6 +38,7 @@ class QPrinter;
 class ProgressWindow;
 class SettingsStore;
 struct SheetPrintLayout;
+class TSurveyGridForm;
 class TSurveyNumberFrm;
 class UpdateCheckRunner;
 
@@ -53,16 +54,21 @@ inline constexpr double gridZoomSteps[6] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
 // The survey grid's cell size at step 1.0, in pixels.
 inline constexpr int baseCellSize = 32;
 
-// The main window: owns the open survey and every view of it, and carries the command table.
+// The main window: owns the open survey (a SurveySession: model, target box, history, grid
+// values, zoom, path; src/session) and every view of it, and carries the command table. The views
+// follow the session through its listener; the survey-grid dialog (src/dialogs), owned here,
+// edits a copy of the grid values and reports them applied. Opening, CSV placement, grid fitting,
+// undo and redo live in the session.
 //
 // This header lists every handler of the window; their bodies are spread by concern:
 //   MainForm.cpp          start-up, settings, closing, log pump, coordinate option, enabling,
 //                         help and web commands, Show Target, page changes
-//   MainFormGrid.cpp      grid creation, grid zoom and the grid's keys and wheel; the Creation
-//                         tab's fields; placement, drawing and the hover popup (grid view)
+//   MainFormGrid.cpp      the dialog's applied values to the session, the views following the
+//                         session, grid zoom and the grid's keys and wheel; the Creation tab's
+//                         fields; placement, drawing and the hover popup (grid view)
 //   MainFormCommands.cpp  the command table and the grid commands (clears, undo, redo)
 //   MainFormSelection.cpp the selection panel and the survey-number edits (grid view)
-//   MainFormFiles.cpp     opening and saving surveys (survey files)
+//   MainFormFiles.cpp     the open and save commands: files read, handed to the session, shown
 //   MainFormSheets.cpp    the View Sheet tab: sheet printing, sheet exports, separator menu
 //   MainFormExport.cpp    the position exports and View on Google Earth
 //   MainFormGraph.cpp     the View report point Graph tab
@@ -73,7 +79,7 @@ inline constexpr int baseCellSize = 32;
 // the command's action, so that the toolbar and the menus can be enabled apart. The "tag"
 // property of an item or button is its enabling tag; "elevation" on the two View on Google
 // Earth actions tells them apart.
-class TMainForm : public QMainWindow, private MapSurvey {
+class TMainForm : public QMainWindow, private MapSurvey, private SurveySessionListener {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -108,8 +114,14 @@ public:
     void CheckUpdateActionExecute();
     void PageControl1Change();
 
+    // --- The open survey and its survey-grid dialog ---------------------------------------------
+    SurveySession& session() { return survey; }
+    const SurveySession& session() const { return survey; }
+    TSurveyGridForm& surveyGridForm() { return *gridDialog; }
+
     // --- Grid creation and zoom (MainFormGrid.cpp) ---------------------------------------------
-    void createGridFromSurveyForm(bool refreshPanel);
+    // The survey-grid dialog's values applied: the session creates or resizes the grid.
+    void applySurveyGridValues(const SurveyGridValues& values);
     void CreateGridActionExecute();
     void zoomGridIn();
     void zoomGridOut();
@@ -160,6 +172,7 @@ public:
     PlacementMode getPlacementMode() const;
     double getRemotePoleX() const;
     double getRemotePoleY() const;
+    // After an edit: the session records it; the undo buttons follow.
     void pushUndoSnapshot();
     // Before every edit of the model: the history keeps the state the edit starts from.
     void recordBeforeEdit();
@@ -197,24 +210,19 @@ public:
     // File / Import positions from kml: moves the loaded survey's electrodes and target box to the
     // positions of a KML document; a refused file changes nothing.
     void Importpositionsfromkml1Click();
-    // A read KML document applied: the state before recorded, then grid, survey-grid dialog,
-    // target box and its visibility, the views, the state after; the reader's note shown.
-    void applyKmlOutcome(KmlOutcome& outcome);
+    // A read KML document applied through the session (`path` empty for an import); the reader's
+    // note shown.
+    void applyKmlOutcome(KmlOutcome& outcome, const std::string& path);
     // Logs and shows why a KML document was not applied.
     void reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome);
     void connectFileCommands();
-    // The first steps of every open that replaces the survey: history, file caption, Creation tab,
-    // map state, the grid model's receivers and dipoles.
-    void resetSurveyForOpen(const std::string& path);
-    // Of those, the ones that leave the survey and its history alone.
-    void resetViewsForOpen(const std::string& path);
+    // The first steps of every open, before the session takes the new survey: Creation tab, map
+    // state.
+    void resetViewsForOpen();
     // The target box and its six edits and check box, keeping the box's values exactly.
     void showTargetBox(const Anomaly& target);
-    // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it
-    // was when last opened, saved or first created. Nothing without the survey-grid dialog.
-    std::optional<SurveyDocument> currentSurvey() const;
-    void markSurveySaved();
-    bool hasUnsavedChanges() const;
+    // Unsaved changes, as the session judges them.
+    bool hasUnsavedChanges() const { return survey.hasUnsavedChanges(); }
     // Asks Save / Discard / Cancel when there are unsaved changes: true to go on (saved or
     // discarded), false to keep things as they are.
     bool confirmUnsavedChanges();
@@ -263,11 +271,10 @@ public:
     std::function<int(TChooseColorElectrodeFrm&)> colourDialogRunner;
 
     // --- State ---------------------------------------------------------------------------------
-    KelverGrid gridModel;
-    bool gridCreated = false;
-    double gridZoomFactor = 1.0;
-    std::int32_t gridZoomIndex = 3;
-    Anomaly anomaly;
+    // The open survey; the views below follow it.
+    SurveySession survey;
+    // The zoom step the string grid's cells are drawn at; the session holds the survey's step.
+    std::int32_t shownZoomStep = 3;
     std::int32_t hoverCol = -1;
     std::int32_t hoverRow = -1;
     bool hoverPending = false;
@@ -282,11 +289,10 @@ public:
     SheetTableModel txModel{dipoleSheet};
     SummarySheet summarySheet;
     SheetExporter sheetExporter;
-    // The graph tab's page, made with the window; it reads gridModel and anomaly.
+    // The graph tab's page, made with the window; it reads the session's model and target box.
     GraphPage* graphPage = nullptr;
     // The folder the network positions dialog opens in, kept for the run.
     QString csvDefaultFolder;
-    History* history;
     std::int32_t gpsOption = 0;
     std::string logFolder;
     std::mutex logMutex;
@@ -339,9 +345,19 @@ private:
     QString storedGridName() const;
     // Undo (back) or redo, and the views after it.
     void stepHistory(bool back);
-    // After undo or redo: the survey-grid dialog's values follow the restored model, and when its
-    // size or spacing changed (`reshaped`) the string grid's size and headers too.
-    void alignViewsWithModel(bool reshaped);
+    // The views follow the session (SurveySessionListener).
+    void gridReplaced() override;
+    void gridReshaped() override;
+    void cellsChanged() override;
+    void targetChanged() override;
+    void pathChanged() override;
+    // The string grid's counts and cell sizes laid out on the model; the pole steps.
+    // `cellSizes` sets every cell's size anew; a change of counts does so anyway.
+    void layOutStringGrid(bool cellSizes);
+    void refreshUndoButtons();
+    void makeSurveyGridForm();
+    // Set while the dialog's own values are applied: the dialog need not be told them back.
+    bool applyingDialog = false;
     // MainFormGrid.cpp
     bool isElectrodeCell(int col, int row) const;
     // MainFormSelection.cpp
@@ -351,9 +367,6 @@ private:
     void clearDipoleTexts();
     void runSurveyNumberDialog(TSurveyNumberFrm& dialog);
 
-    // The survey when last opened, saved or first created (currentSurvey()). Its model shares the
-    // cells that did not change since with the live one.
-    std::optional<SurveyDocument> savedSurvey;
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;
@@ -369,8 +382,8 @@ private:
     UpdateCheckRunner* updateRunner = nullptr;
     // The Satellite map tab's page; owned by the tab.
     SatelliteMapPage* mapPage = nullptr;
-    // The grid values the map reads before the survey-grid dialog exists.
-    SurveyGridValues noGridValues;
+    // The survey-grid dialog, a window of its own.
+    std::unique_ptr<TSurveyGridForm> gridDialog;
 };
 
 // The program's main window, set while it exists.

@@ -2,10 +2,8 @@
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"
-#include "dialogs/SurveyGridForm.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
-#include "model/History.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_MainForm.h"
@@ -22,14 +20,6 @@
 #include <utility>
 
 namespace {
-
-// The spin step of the fixed CB's offsets: the spacing in whole metres.
-int spacingStep(double spacing)
-{
-    if (!(spacing > 0))
-        return 0;
-    return spacing < static_cast<double>(INT_MAX) ? static_cast<int>(spacing) : INT_MAX;
-}
 
 // Typing limit of an edit; text written by code is not limited.
 QValidator* digitsOnly(QObject* parent)
@@ -259,7 +249,7 @@ void TMainForm::connectGridView()
 void TMainForm::ClearGridActionExecute()
 {
     recordBeforeEdit();
-    gridModel.clearGrid();
+    survey.grid().clearGrid();
     clearKelverInfoStrip();
     clearDipoleInfoStrip();
     pushUndoSnapshot();
@@ -268,7 +258,7 @@ void TMainForm::ClearGridActionExecute()
 void TMainForm::ClearAllKelveActionExecute()
 {
     recordBeforeEdit();
-    gridModel.clearAllKelvers();
+    survey.grid().clearAllKelvers();
     clearKelverInfoStrip();
     pushUndoSnapshot();
 }
@@ -276,7 +266,7 @@ void TMainForm::ClearAllKelveActionExecute()
 void TMainForm::ClearAllIabDipActionExecute()
 {
     recordBeforeEdit();
-    gridModel.clearAllDipoles();
+    survey.grid().clearAllDipoles();
     clearDipoleInfoStrip();
     pushUndoSnapshot();
 }
@@ -284,7 +274,7 @@ void TMainForm::ClearAllIabDipActionExecute()
 void TMainForm::ClearSelectedKelveExecute()
 {
     recordBeforeEdit();
-    gridModel.removeSelectedKelver();
+    survey.grid().removeSelectedKelver();
     pushUndoSnapshot();
 }
 
@@ -295,7 +285,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
     long long id = 0;
     const QString text = ui->SelectedDipInfoDipIdStaticText->currentText();
     if (!text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX)
-        gridModel.removeSelectedDipole(static_cast<std::int32_t>(id));
+        survey.grid().removeSelectedDipole(static_cast<std::int32_t>(id));
     refreshSelectionPanel();
     pushUndoSnapshot();
 }
@@ -303,7 +293,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
 void TMainForm::Clearallselectedcurrentdipole1Click()
 {
     recordBeforeEdit();
-    gridModel.removeAllSelectedDipoles();
+    survey.grid().removeAllSelectedDipoles();
     pushUndoSnapshot();
 }
 
@@ -321,49 +311,12 @@ void TMainForm::RedoExecute()
 
 void TMainForm::stepHistory(bool back)
 {
-    const std::int32_t columns = gridModel.getSizeX();
-    const std::int32_t rows = gridModel.getSizeY();
-    const double spacingX = gridModel.getSpacingX();
-    const double spacingY = gridModel.getSpacingY();
+    // The views follow through the listener: a state of the same shape repaints its changed
+    // cells itself, another shape lays the grid and its headers out again.
     if (back)
-        history->undo(gridModel);
+        survey.undo();
     else
-        history->redo(gridModel);
-    // A state of the same shape repaints its changed cells itself; only another shape lays the
-    // grid and its headers out again.
-    const bool reshaped = columns != gridModel.getSizeX() || rows != gridModel.getSizeY() ||
-                          spacingX != gridModel.getSpacingX() || spacingY != gridModel.getSpacingY();
-    alignViewsWithModel(reshaped);
-    if (reshaped)
-        ui->SurveyGridStringGrid->invalidate();
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
+        survey.redo();
+    refreshUndoButtons();
     PageControl1Change();
-}
-
-void TMainForm::alignViewsWithModel(bool reshaped)
-{
-    const std::int32_t columns = gridModel.getSizeX();
-    const std::int32_t rows = gridModel.getSizeY();
-    if (!gridCreated || columns < 2 || rows < 2)
-        return;
-    StringGrid* grid = ui->SurveyGridStringGrid;
-    if (grid->colCount() != columns || grid->rowCount() != rows) {
-        grid->setRowCount(rows);
-        grid->setColCount(columns);
-        setAllCellSizes(grid->columnWidthAt(0));
-    }
-    if (reshaped)
-        gridModel.writeHeaders(gridModel.frame());
-    ui->InfinitePoleXEdit->setSingleStep(spacingStep(gridModel.getSpacingX()));
-    ui->InfinitePoleYEdit->setSingleStep(spacingStep(gridModel.getSpacingY()));
-    if (SurveyGridForm) {
-        SurveyGridValues& values = SurveyGridForm->values;
-        values.sizeX = static_cast<std::uint32_t>(columns - 1);
-        values.sizeY = static_cast<std::uint32_t>(rows - 1);
-        values.spacingX = gridModel.getSpacingX();
-        values.spacingY = gridModel.getSpacingY();
-        values.origin = gridModel.getOrigin();
-        values.azimuth = gridModel.getAzimuth();
-    }
 }

@@ -30,29 +30,29 @@ void TMainForm::connectExportCommands()
 
 QString TMainForm::storedGridName() const
 {
-    return SurveyGridForm ? QString::fromStdString(SurveyGridForm->values.parameters.nameText()) : QString();
+    return QString::fromStdString(survey.values().parameters.nameText());
 }
 
 void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
 {
     // The document is named after the name edit as it reads now, stored or not.
-    const QString name = SurveyGridForm ? SurveyGridForm->nameBoxText() : QString();
+    const QString name = gridDialog->nameBoxText();
     const int withElevation = sender->property("elevation").toInt();
-    viewOnGoogleEarth(KmlSurvey{gridModel, anomaly, ui->ShowAnomalyCheckBox->isChecked(), name, kmlIconBase()},
+    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), ui->ShowAnomalyCheckBox->isChecked(), name, kmlIconBase()},
                       withElevation, prompt());
 }
 
 void TMainForm::ExportPositionsClick()
 {
-    exportElectrodePositions(gridModel, storedGridName(), prompt());
+    exportElectrodePositions(survey.grid(), storedGridName(), prompt());
 }
 
 void TMainForm::ExportPositionsKelveViewerClick()
 {
-    exportViewerPositions(gridModel, storedGridName(), prompt());
+    exportViewerPositions(survey.grid(), storedGridName(), prompt());
 }
 
 void TMainForm::ExportPosKNClick()
 {
-    exportNetworkPositions(gridModel, storedGridName(), csvDefaultFolder, prompt());
+    exportNetworkPositions(survey.grid(), storedGridName(), csvDefaultFolder, prompt());
 }

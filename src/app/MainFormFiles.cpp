@@ -4,15 +4,13 @@
 
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
+#include "platform/widgets/StringGrid.h"
 #include "files/GpxWriter.h"
 #include "files/KmlWriter.h"
 #include "files/ParserKml.h"
 #include "files/ParserCsv.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
-#include "model/History.h"
-#include "model/Geodesy.h"
-#include "model/GridCell.h"
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/StringGrid.h"
@@ -59,20 +57,6 @@ std::string pathExtension(const std::string& path)
     if (slash != std::string::npos && slash > dot)
         return {};
     return path.substr(dot);
-}
-
-// One electrode line of a positions CSV as it will be placed.
-struct CsvPlacement {
-    const ElectrodeCsv* line;
-    double x;
-    double y;
-};
-
-bool isOnGrid(double x, double y, std::int32_t xSize, std::int32_t ySize)
-{
-    const double col = roundToNearest(x);
-    const double row = roundToNearest(y);
-    return col >= 1 && row >= 1 && col <= xSize && row <= ySize;
 }
 
 } // namespace
@@ -126,8 +110,6 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         }
         path = chosen.toStdString();
     }
-    if (!SurveyGridForm)
-        return;
 
     const std::string extension = pathExtension(path);
     try {
@@ -138,7 +120,7 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         if (!opened)
             return;
         enableByTag(true, 1);
-        markSurveySaved();
+        survey.markSaved();
         NorvaneLogger::info() << "openSurveyFile : " << path << std::endl;
     } catch (const std::exception& e) {
         NorvaneLogger::error() << "openSurveyFile : " << path << " : " << e.what() << std::endl;
@@ -149,20 +131,11 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         prompt().showError(fileErrorText(), QStringLiteral("An unknown error stopped the reading."));
         enableByTag(false, 1);
     }
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
+    refreshUndoButtons();
 }
 
-void TMainForm::resetSurveyForOpen(const std::string& path)
+void TMainForm::resetViewsForOpen()
 {
-    history->clear();
-    resetViewsForOpen(path);
-    gridModel.clearGrid();
-}
-
-void TMainForm::resetViewsForOpen(const std::string& path)
-{
-    ui->filePath->setText(QString::fromStdString(path));
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
     // The map fits the new grid when it is next shown.
     mapPage->view().resetView();
@@ -177,35 +150,10 @@ bool TMainForm::readSurveyFile(const std::string& path)
         prompt().showError(result.message(), QString::fromStdString(result.detail));
         return false;
     }
-    SurveyDocument& document = *result.document;
-    TSurveyGridForm& dialog = *SurveyGridForm;
-
-    resetSurveyForOpen(path);
-    gridZoomFactor = document.zoomFactor;
-    const std::int32_t shownStep = std::clamp(gridZoomIndex, 0, 5);
-    gridZoomIndex = document.zoomIndex;
-
-    // The dialog keeps the stored values exactly; its edits show them as text.
-    dialog.values = document.dialog;
-    dialog.FormShow();
-    createGridFromSurveyForm(true);
-    gridModel.assignKeepingDrawer(std::move(document.model));
-    gridCreated = true;
-    showTargetBox(document.target);
-
-    StringGrid* grid = ui->SurveyGridStringGrid;
-    grid->setEnabled(true);
-    gridModel.rebuildGrid();
-    setAllCellSizes(grid->columnWidthAt(0));
-    // The cells take the size of the stored zoom step, so that zooming steps on from it.
-    if (gridZoomIndex != shownStep)
-        scaleGridView(gridZoomSteps[gridZoomIndex] / gridZoomSteps[shownStep]);
-    grid->invalidate();
-
+    resetViewsForOpen();
+    survey.open(std::move(*result.document), path);
     // The coordinate form in force stays, whatever the file holds.
     updateGpsOption();
-    // That refresh parses the origin back from its shorter text; the stored one stays.
-    dialog.values.origin = document.dialog.origin;
     return true;
 }
 
@@ -222,13 +170,14 @@ char kmlDecimalSeparator()
 
 bool TMainForm::openKml(const std::string& path)
 {
-    KmlOutcome outcome = ParserKml::openKmlProject(QString::fromStdString(path), anomaly, kmlDecimalSeparator());
+    KmlOutcome outcome =
+        ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator());
     if (!outcome.applied()) {
         reportKmlFailure("openKml", path, outcome);
         return false;
     }
-    resetViewsForOpen(path);
-    applyKmlOutcome(outcome);
+    resetViewsForOpen();
+    applyKmlOutcome(outcome, path);
     return true;
 }
 
@@ -238,15 +187,13 @@ void TMainForm::Importpositionsfromkml1Click()
     if (chosen.isEmpty())
         return;
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    if (!SurveyGridForm)
-        return;
-    KmlOutcome outcome = ParserKml::importPositionsFromKml(chosen, gridModel, SurveyGridForm->values, anomaly,
+    KmlOutcome outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
                                                            kmlDecimalSeparator());
     if (!outcome.applied()) {
         reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
         return;
     }
-    applyKmlOutcome(outcome);
+    applyKmlOutcome(outcome, std::string());
     NorvaneLogger::info() << "Importpositionsfromkml1Click : " << chosen.toStdString() << std::endl;
 }
 
@@ -256,56 +203,32 @@ void TMainForm::reportKmlFailure(const char* name, const std::string& path, cons
     prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
 }
 
-void TMainForm::applyKmlOutcome(KmlOutcome& outcome)
+void TMainForm::applyKmlOutcome(KmlOutcome& outcome, const std::string& path)
 {
-    TSurveyGridForm& dialog = *SurveyGridForm;
-    // The states before and after, so that Undo takes back exactly this and Redo brings it back.
-    // A program without a grid has nothing to go back to: its history stays empty, as after an
-    // open.
-    const bool undoable = gridCreated;
-    if (undoable)
-        history->record(gridModel);
-
-    dialog.values = outcome.values;
-    dialog.FormShow();
-    createGridFromSurveyForm(false);
-    gridModel.assignKeepingDrawer(std::move(outcome.grid));
-    gridCreated = true;
-    showTargetBox(outcome.target);
-
-    StringGrid* grid = ui->SurveyGridStringGrid;
-    grid->setEnabled(true);
-    gridModel.rebuildGrid();
-    setAllCellSizes(grid->columnWidthAt(0));
-    grid->invalidate();
-    refreshSelectionPanel();
+    const QString note = outcome.message;
+    survey.openKml(std::move(outcome), path);
     updateGpsOption();
-    // That refresh parses the origin back from its shorter text; the file's one stays.
-    dialog.values.origin = outcome.values.origin;
-
-    if (undoable)
-        history->record(gridModel);
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
-    if (!outcome.message.isEmpty())
-        prompt().showMessage(outcome.message);
+    refreshUndoButtons();
+    if (!note.isEmpty())
+        prompt().showMessage(note);
 }
 
 void TMainForm::showTargetBox(const Anomaly& target)
 {
+    const Anomaly kept = target;
     // The edits show whole metres; their handlers would store the rounded values.
     const std::pair<QLineEdit*, double> fields[] = {
-        {ui->XAnomalyEdit, target.getX()},         {ui->YAnomalyEdit, target.getY()},
-        {ui->HeightAnomalyEdit, target.getHeight()}, {ui->WidthAnomalyEdit, target.getWidth()},
-        {ui->DepthAnomalyEdit, target.getDepth()},   {ui->TopAnomalyEdit, target.getTop()}};
+        {ui->XAnomalyEdit, kept.getX()},         {ui->YAnomalyEdit, kept.getY()},
+        {ui->HeightAnomalyEdit, kept.getHeight()}, {ui->WidthAnomalyEdit, kept.getWidth()},
+        {ui->DepthAnomalyEdit, kept.getDepth()},   {ui->TopAnomalyEdit, kept.getTop()}};
     for (const auto& [edit, value] : fields) {
         const QSignalBlocker blocker(edit);
         edit->setText(numbertext::pattern(value, 0));
     }
-    // Runs Show Target when the state changes, which stores 0 or 1 as the show flag.
-    ui->ShowTargetAction->setChecked(target.getShow() != 0);
-    anomaly = target;
-    ui->SurveyGridStringGrid->invalidate();
+    // Runs Show Target when the state changes, which stores 0 or 1 as the show flag; the box
+    // keeps its own values exactly.
+    ui->ShowTargetAction->setChecked(kept.getShow() != 0);
+    survey.setTarget(kept);
 }
 
 bool TMainForm::importCsv(const std::string& path)
@@ -316,68 +239,26 @@ bool TMainForm::importCsv(const std::string& path)
         prompt().showError(errorFileText(), QString::fromStdString(parser.errorString()));
         return false;
     }
-    const GridDefinition definition = parser.getGrid();
-    std::int32_t xSize = 0;
-    std::int32_t ySize = 0;
-    definition.getSize(xSize, ySize);
-
     // Every position is worked out before the open survey is touched.
-    std::vector<CsvPlacement> placements;
-    int outside = 0;
+    CsvImport import;
     try {
-        for (const ElectrodeCsv& line : parser.electrodesRef()) {
-            const std::uint32_t electrode = line.getIdElectrode();
-            if (line.getIdDevice() < 1 || electrode > 4)
-                continue;
-            // Only a CB stands at infinity.
-            if (line.isAtInfinity() && electrode != 4)
-                continue;
-            double x = 0;
-            double y = 0;
-            line.getGridPosition(definition, x, y);
-            // A CB beyond the grid is a remote one; any other electrode there would have no cell.
-            if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
-                NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
-                                       << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
-                ++outside;
-                continue;
-            }
-            placements.push_back({&line, x, y});
-        }
+        import = survey.planCsvImport(parser);
     } catch (const std::exception& e) {
         NorvaneLogger::error() << "importCsv : " << path << " : " << e.what() << std::endl;
         prompt().showError(fileErrorText(), QString::fromUtf8(e.what()));
         return false;
     }
-
-    resetSurveyForOpen(path);
-    TSurveyGridForm& dialog = *SurveyGridForm;
-    dialog.loadFromGridDefinition(definition);
-    dialog.applyDialog();
-    for (const CsvPlacement& p : placements) {
-        const ElectrodeCsv& line = *p.line;
-        const std::uint32_t electrode = line.getIdElectrode();
-        if (line.isCurrentElectrode()) {
-            const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-            gridModel.placeCurrentElectrodeFor(p.x, p.y, type, line.getIdDevice(), line.getSurveyNumbers(), false);
-        } else {
-            gridModel.placePotentialElectrodeFor(line.getIdDevice(), static_cast<std::int32_t>(electrode) + 1, p.x, p.y,
-                                                 line.getSurveyNumbers());
-        }
-    }
-    ui->SurveyGridStringGrid->invalidate();
-    refreshSelectionPanel();
-    if (outside > 0)
+    resetViewsForOpen();
+    survey.openCsv(import, path);
+    if (import.outside > 0)
         prompt().showMessage(QStringLiteral("%1 electrode(s) of the file lie outside its grid and were not placed.")
-                                 .arg(outside));
+                                 .arg(import.outside));
     return true;
 }
 
 void TMainForm::saveSurvey(const QString& path)
 {
-    if (!SurveyGridForm)
-        return;
-    const SurveyGridValues& values = SurveyGridForm->values;
+    const SurveyGridValues& values = survey.values();
     const std::string gridName = values.parameters.nameText();
     // The grid name names the four files: it must stay one file name inside the folder.
     const QString nameProblem = fileComponentProblem(gridName);
@@ -397,20 +278,12 @@ void TMainForm::saveSurvey(const QString& path)
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
 
-    SurveyDocument document;
-    document.dialog = values;
-    document.model = gridModel;
-    document.target = anomaly;
-    document.zoomFactor = gridZoomFactor;
-    document.zoomIndex = gridZoomIndex;
-    document.coordinateForm = coordinateFormat;
-    const SurveyWriteResult written = writeSurveyFile(document, paths.survey);
+    const SurveyWriteResult written = survey.save(paths.survey, coordinateFormat);
     if (!written.ok) {
         NorvaneLogger::error() << "saveSurvey : " << written.message.toStdString() << std::endl;
         prompt().showMessage(written.message);
         return;
     }
-    ui->filePath->setText(QString::fromStdString(paths.survey));
 
     // Each companion is written whole or not at all; the first failure ends the save.
     auto companion = [](const std::string& file, const auto& write) {
@@ -429,7 +302,7 @@ void TMainForm::saveSurvey(const QString& path)
     };
     // Inside the documents the survey is named after the name box as it reads now, as the Google
     // Earth commands name it.
-    const QString name = SurveyGridForm->nameBoxText();
+    const QString name = gridDialog->nameBoxText();
     const bool complete =
         companion(paths.summary,
                   [&] {
@@ -443,44 +316,17 @@ void TMainForm::saveSurvey(const QString& path)
                   }) &&
         companion(paths.kml,
                   [&] {
-                      const KmlSurvey survey{gridModel, anomaly, ui->ShowAnomalyCheckBox->isChecked(), name,
-                                             kmlIconBase()};
-                      return writeKml(QString::fromStdString(paths.kml), survey, 1);
+                      const KmlSurvey document{survey.grid(), survey.target(), ui->ShowAnomalyCheckBox->isChecked(),
+                                               name, kmlIconBase()};
+                      return writeKml(QString::fromStdString(paths.kml), document, 1);
                   }) &&
-        companion(paths.gpx, [&] { return writeGpx(QString::fromStdString(paths.gpx), gridModel, name); });
+        companion(paths.gpx, [&] { return writeGpx(QString::fromStdString(paths.gpx), survey.grid(), name); });
     if (!complete)
         return;
 
     // The program goes on from the saved file, with an empty history.
-    markSurveySaved();
+    survey.markSaved();
     openSurveyFile(paths.survey);
-}
-
-std::optional<SurveyDocument> TMainForm::currentSurvey() const
-{
-    if (!SurveyGridForm)
-        return std::nullopt;
-    // What a save would keep, less the view's zoom.
-    SurveyDocument document;
-    document.dialog = SurveyGridForm->values;
-    document.model = gridModel;
-    document.target = anomaly;
-    return document;
-}
-
-void TMainForm::markSurveySaved()
-{
-    savedSurvey = currentSurvey();
-}
-
-bool TMainForm::hasUnsavedChanges() const
-{
-    if (!gridCreated)
-        return false;
-    const std::optional<SurveyDocument> now = currentSurvey();
-    if (!now || !savedSurvey)
-        return now.has_value() != savedSurvey.has_value();
-    return !sameSurveyImage(*now, *savedSurvey);
 }
 
 bool TMainForm::confirmUnsavedChanges()

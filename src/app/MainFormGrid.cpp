@@ -4,7 +4,7 @@
 #include "dialogs/SurveyGridForm.h"
 #include "platform/UserNumberText.h"
 #include "model/Electrode.h"
-#include "model/History.h"
+#include "platform/SlotGuard.h"
 #include "model/CellMetrics.h"
 #include "platform/NumberText.h"
 #include "platform/widgets/StringGrid.h"
@@ -76,63 +76,129 @@ constexpr Colour targetColour = 0x0000FFFF; // yellow
 
 } // namespace
 
-void TMainForm::createGridFromSurveyForm(bool refreshPanel)
+void TMainForm::makeSurveyGridForm()
 {
-    const TSurveyGridForm* dialog = SurveyGridForm;
-    if (!dialog)
-        return;
-    const GridFrame frame = dialog->getValues().frame();
+    gridDialog = std::make_unique<TSurveyGridForm>();
+    // A first grid and a first import start from the dialog's designed values.
+    survey.presetValues(gridDialog->getValues());
+    connect(gridDialog.get(), &TSurveyGridForm::gridApplied, this, [this](const SurveyGridValues& values) {
+        runGuarded("applySurveyGridValues", [&] { applySurveyGridValues(values); });
+    });
+    connect(gridDialog.get(), &TSurveyGridForm::gridNameChanged, this,
+            [this](const std::string& name) { survey.setGridName(name); });
+}
 
-    const bool firstGrid = !gridCreated;
-    if (firstGrid)
-        gridModel.createGrid(frame);
-    else
-        gridModel.resizeGrid(frame);
+void TMainForm::applySurveyGridValues(const SurveyGridValues& values)
+{
+    // The dialog shows these values already; the views follow through the listener.
+    applyingDialog = true;
+    try {
+        survey.applyFrame(frameOfValues(values), values.parameters);
+    } catch (...) {
+        applyingDialog = false;
+        throw;
+    }
+    applyingDialog = false;
+}
 
+// --- The views follow the session ----------------------------------------------------------------
+
+void TMainForm::layOutStringGrid(bool cellSizes)
+{
+    const KelverGrid& model = survey.grid();
     StringGrid* grid = ui->SurveyGridStringGrid;
+    if (model.getSizeX() >= 2 && model.getSizeY() >= 2 &&
+        (grid->colCount() != model.getSizeX() || grid->rowCount() != model.getSizeY())) {
+        grid->setRowCount(model.getSizeY());
+        grid->setColCount(model.getSizeX());
+        cellSizes = true;
+    }
+    if (cellSizes)
+        setAllCellSizes(grid->columnWidthAt(0));
+    ui->InfinitePoleXEdit->setSingleStep(wholeStep(model.getSpacingX()));
+    ui->InfinitePoleYEdit->setSingleStep(wholeStep(model.getSpacingY()));
     grid->invalidate();
-    setAllCellSizes(grid->columnWidthAt(0));
-    if (refreshPanel)
-        refreshSelectionPanel();
-    ui->InfinitePoleXEdit->setSingleStep(wholeStep(frame.spacingX));
-    ui->InfinitePoleYEdit->setSingleStep(wholeStep(frame.spacingY));
-    gridCreated = true;
+}
+
+void TMainForm::refreshUndoButtons()
+{
+    ui->UndoButton->setEnabled(survey.history().canUndo());
+    ui->RedoButton->setEnabled(survey.history().canRedo());
+}
+
+void TMainForm::gridReplaced()
+{
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    grid->setEnabled(true);
+    layOutStringGrid(true);
+    // The cells take the size of the survey's zoom step, so that zooming steps on from it.
+    const std::int32_t step = survey.zoomIndex();
+    if (step != shownZoomStep && step >= 0 && step <= 5 && shownZoomStep >= 0 && shownZoomStep <= 5)
+        scaleGridView(gridZoomSteps[step] / gridZoomSteps[shownZoomStep]);
+    shownZoomStep = step;
+    showTargetBox(survey.target());
+    if (!applyingDialog)
+        gridDialog->setValues(survey.values());
+    refreshSelectionPanel();
     enableByTag(true, 1);
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
-    // A new empty grid holds nothing to save yet.
-    if (firstGrid)
-        markSurveySaved();
+    refreshUndoButtons();
+}
+
+void TMainForm::gridReshaped()
+{
+    layOutStringGrid(true);
+    if (!applyingDialog)
+        gridDialog->setValues(survey.values());
+    refreshSelectionPanel();
+    enableByTag(true, 1);
+    refreshUndoButtons();
+}
+
+void TMainForm::cellsChanged()
+{
+    refreshUndoButtons();
+}
+
+void TMainForm::targetChanged()
+{
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+void TMainForm::pathChanged()
+{
+    ui->filePath->setText(QString::fromStdString(survey.path()));
 }
 
 void TMainForm::CreateGridActionExecute()
 {
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    if (!SurveyGridForm)
-        return;
     if (!confirmUnsavedChanges())
         return;
     const QRect bounds = frameGeometry();
-    SurveyGridForm->move(bounds.left() + 12, bounds.top() + 12);
-    SurveyGridForm->exec();
+    gridDialog->move(bounds.left() + 12, bounds.top() + 12);
+    gridDialog->exec();
 }
 
 void TMainForm::zoomGridIn()
 {
-    gridZoomIndex = std::clamp(gridZoomIndex, 0, 5);
-    if (gridZoomIndex + 1 == 6)
+    const std::int32_t step = std::clamp(survey.zoomIndex(), 0, 5);
+    survey.setZoomIndex(step);
+    if (step + 1 == 6)
         return;
-    ++gridZoomIndex;
-    scaleGridView(gridZoomSteps[gridZoomIndex] / gridZoomSteps[gridZoomIndex - 1]);
+    survey.setZoomIndex(step + 1);
+    shownZoomStep = step + 1;
+    scaleGridView(gridZoomSteps[step + 1] / gridZoomSteps[step]);
 }
 
 void TMainForm::zoomGridOut()
 {
-    gridZoomIndex = std::clamp(gridZoomIndex, 0, 5);
-    if (gridZoomIndex == 0)
+    const std::int32_t step = std::clamp(survey.zoomIndex(), 0, 5);
+    survey.setZoomIndex(step);
+    if (step == 0)
         return;
-    --gridZoomIndex;
-    scaleGridView(gridZoomSteps[gridZoomIndex] / gridZoomSteps[gridZoomIndex + 1]);
+    survey.setZoomIndex(step - 1);
+    shownZoomStep = step - 1;
+    scaleGridView(gridZoomSteps[step - 1] / gridZoomSteps[step]);
 }
 
 void TMainForm::scaleGridView(double factor)
@@ -269,38 +335,32 @@ double TMainForm::getRemotePoleY() const
 
 void TMainForm::XAnomalyEditChange()
 {
-    anomaly.setX(targetFieldValue(ui->XAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setX, targetFieldValue(ui->XAnomalyEdit));
 }
 
 void TMainForm::YAnomalyEditChange()
 {
-    anomaly.setY(targetFieldValue(ui->YAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setY, targetFieldValue(ui->YAnomalyEdit));
 }
 
 void TMainForm::TopAnomalyEditChange()
 {
-    anomaly.setTop(targetFieldValue(ui->TopAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setTop, targetFieldValue(ui->TopAnomalyEdit));
 }
 
 void TMainForm::WidthAnomalyEditChange()
 {
-    anomaly.setWidth(targetFieldValue(ui->WidthAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setWidth, targetFieldValue(ui->WidthAnomalyEdit));
 }
 
 void TMainForm::HeightAnomalyEditChange()
 {
-    anomaly.setHeight(targetFieldValue(ui->HeightAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setHeight, targetFieldValue(ui->HeightAnomalyEdit));
 }
 
 void TMainForm::DepthAnomalyEditChange()
 {
-    anomaly.setDepth(targetFieldValue(ui->DepthAnomalyEdit));
-    ui->SurveyGridStringGrid->invalidate();
+    survey.changeTarget(&Anomaly::setDepth, targetFieldValue(ui->DepthAnomalyEdit));
 }
 
 void TMainForm::DefineTargetExecute()
@@ -311,8 +371,8 @@ void TMainForm::DefineTargetExecute()
     int bottom = 0;
     if (!ui->SurveyGridStringGrid->selectionRange(left, top, right, bottom))
         return;
-    const double spacingX = gridModel.getSpacingX();
-    const double spacingY = gridModel.getSpacingY();
+    const double spacingX = survey.grid().getSpacingX();
+    const double spacingY = survey.grid().getSpacingY();
     const int x = truncToInt(spacingX * (left - 1));
     const int width = truncToInt(spacingX * (right - 1) - x);
     const int y = truncToInt(spacingY * (top - 1));
@@ -331,7 +391,7 @@ void TMainForm::NextKelverIdKelverInputEditExit()
     // Ids below 1 (an emptied edit included) are refused by the model.
     std::int32_t id = 0;
     if (nextIdValue(ui->NextKelverIdKelverInputEdit, id))
-        gridModel.setNextKelverId(id);
+        survey.grid().setNextKelverId(id);
 }
 
 void TMainForm::NextKelverIdKelverInputEditChange()
@@ -343,12 +403,12 @@ void TMainForm::NextDipoleIdInputEditChange()
 {
     std::int32_t id = 0;
     if (nextIdValue(ui->NextDipoleIdInputEdit, id))
-        gridModel.setNextDipoleId(id);
+        survey.grid().setNextDipoleId(id);
 }
 
 void TMainForm::SurveyGridStringGridSelectCell(int col, int row)
 {
-    gridModel.selectCell(col, row);
+    survey.grid().selectCell(col, row);
     refreshSelectionPanel();
 }
 
@@ -356,21 +416,17 @@ void TMainForm::SurveyGridStringGridSelectCell(int col, int row)
 
 bool TMainForm::isElectrodeCell(int col, int row) const
 {
-    return col >= 1 && row >= 1 && col < gridModel.getSizeX() && row < gridModel.getSizeY();
+    return col >= 1 && row >= 1 && col < survey.grid().getSizeX() && row < survey.grid().getSizeY();
 }
 
 void TMainForm::pushUndoSnapshot()
 {
-    history->record(gridModel);
-    ui->UndoButton->setEnabled(history->canUndo());
-    ui->RedoButton->setEnabled(history->canRedo());
+    survey.recordEdit();
 }
 
 void TMainForm::recordBeforeEdit()
 {
-    // The state before the edit, so that the first edit after opening, saving or undoing every
-    // step can be undone too.
-    history->recordBeforeEdit(gridModel);
+    survey.recordBeforeEdit();
 }
 
 void TMainForm::SurveyGridStringGridDblClick(int col, int row)
@@ -382,44 +438,45 @@ void TMainForm::SurveyGridStringGridDblClick(int col, int row)
     // Headers and the area beyond the last column or row take nothing, whatever the mode.
     if (isElectrodeCell(col, row)) {
         CellEntry entry;
-        const bool empty = gridModel.getCellContent(c, r, entry);
+        const bool empty = survey.grid().getCellContent(c, r, entry);
         switch (mode) {
         case PlacementMode::Kelver:
-            gridModel.addKelver(c, r, {ui->SpinEdit1->value()});
+            survey.grid().addKelver(c, r, {ui->SpinEdit1->value()});
             break;
         case PlacementMode::PotentialElectrode:
             if (empty)
-                gridModel.placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
+                survey.grid().placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
             else if (isPotentialType(entry.type))
-                gridModel.removePotentialElectrodeAt(c, r, entry.id);
+                survey.grid().removePotentialElectrodeAt(c, r, entry.id);
             break;
         case PlacementMode::Dipole:
             if (empty || isCurrentType(entry.type))
-                gridModel.placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
+                survey.grid().placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
             break;
         case PlacementMode::Pole: {
-            const double spacingX = SurveyGridForm ? SurveyGridForm->getSpacingX() : gridModel.getSpacingX();
-            const double spacingY = SurveyGridForm ? SurveyGridForm->getSpacingY() : gridModel.getSpacingY();
-            const double nX = SurveyGridForm ? SurveyGridForm->getSizeX() : gridModel.getSizeX() - 1;
-            const double nY = SurveyGridForm ? SurveyGridForm->getSizeY() : gridModel.getSizeY() - 1;
+            const SurveyGridValues& values = survey.values();
+            const double spacingX = values.spacingX;
+            const double spacingY = values.spacingY;
+            const double nX = static_cast<std::int32_t>(values.sizeX);
+            const double nY = static_cast<std::int32_t>(values.sizeY);
             const double xB = remoteToGrid(getRemotePoleX(), spacingX);
             const double yB = remoteToGrid(getRemotePoleY(), spacingY);
             const std::set<int> numbers{ui->SpinEdit2->value()};
             if (0 < xB && xB < nX && 0 < yB && yB < nY) {
                 CellEntry cb;
-                const bool cbEmpty = gridModel.getCellContent(xB, yB, cb);
+                const bool cbEmpty = survey.grid().getCellContent(xB, yB, cb);
                 const bool blocked =
                     (!empty && isPotentialType(entry.type)) || (!cbEmpty && isPotentialType(cb.type));
                 if (!blocked && !(c == xB && r == yB))
-                    gridModel.addDipole(c, r, xB, yB, numbers, false);
+                    survey.grid().addDipole(c, r, xB, yB, numbers, false);
             } else if (empty) {
-                gridModel.addDipole(c, r, xB, yB, numbers, true);
+                survey.grid().addDipole(c, r, xB, yB, numbers, true);
             }
             break;
         }
         }
     }
-    gridModel.selectCell(col, row);
+    survey.grid().selectCell(col, row);
     refreshSelectionPanel();
     pushUndoSnapshot();
 }
@@ -428,9 +485,10 @@ void TMainForm::SurveyGridStringGridDblClick(int col, int row)
 
 void TMainForm::SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect)
 {
-    if (ui->ShowAnomalyCheckBox->isChecked() && SurveyGridForm) {
-        const double dX = SurveyGridForm->getSpacingX();
-        const double dY = SurveyGridForm->getSpacingY();
+    if (ui->ShowAnomalyCheckBox->isChecked()) {
+        const Anomaly& anomaly = survey.target();
+        const double dX = survey.values().spacingX;
+        const double dY = survey.values().spacingY;
         // Without a spacing the footprint has no cells.
         if (dX != 0 && dY != 0) {
             const double x = anomaly.getX();
@@ -443,8 +501,8 @@ void TMainForm::SurveyGridStringGridDrawCell(int col, int row, const CellRect& r
                 highlightTargetCell(rect);
         }
     }
-    if (!gridModel.isCellEmpty(col, row))
-        gridModel.drawCell(col, row, rect, gridModel.isSelectedCell(col, row));
+    if (!survey.grid().isCellEmpty(col, row))
+        survey.grid().drawCell(col, row, rect, survey.grid().isSelectedCell(col, row));
 }
 
 void TMainForm::highlightTargetCell(const CellRect& rect)
@@ -471,18 +529,18 @@ void TMainForm::SurveyGridStringGridMouseMove(int x, int y)
         return;
     }
     CellEntry entry;
-    if (gridModel.getCellContent(col, row, entry))
+    if (survey.grid().getCellContent(col, row, entry))
         return;
     // A shown panel is neither refilled nor moved.
     if (!ui->PanelInfos->isHidden())
         return;
 
-    const GridFrame frame = gridModel.frame();
+    const GridFrame frame = survey.grid().frame();
     auto coordinates = [&](const Electrode& e) { return e.getCoordinateText(frame, false); };
     if (isPotentialType(entry.type)) {
-        if (gridModel.getKelverIndex(entry.id) < 0)
+        if (survey.grid().getKelverIndex(entry.id) < 0)
             return;
-        const Kelver kelver = gridModel.getKelverById(entry.id);
+        const Kelver kelver = survey.grid().getKelverById(entry.id);
         ui->infoId->setText(intToText(entry.id));
         ui->InfoSurveyNumber->setText(kelver.getSurveyNumbersText());
         ui->InfoCoords3->setVisible(true);
@@ -493,9 +551,9 @@ void TMainForm::SurveyGridStringGridMouseMove(int x, int y)
         ui->InfoCoords2->setText(coordinates(kelver.getElectrode(1)));
         ui->InfoCoords3->setText(coordinates(kelver.getElectrode(2)));
     } else if (isCurrentType(entry.type)) {
-        if (gridModel.getDipoleIndex(entry.id) < 0)
+        if (survey.grid().getDipoleIndex(entry.id) < 0)
             return;
-        const CurrentDipole dipole = gridModel.getDipoleById(entry.id);
+        const CurrentDipole dipole = survey.grid().getDipoleById(entry.id);
         ui->infoId->setText(intToText(entry.id));
         ui->InfoSurveyNumber->setText(dipole.getSurveyNumbersText());
         ui->InfoCoords3->setVisible(false);

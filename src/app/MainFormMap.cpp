@@ -2,7 +2,6 @@
 #include "app/MainForm.h"
 
 #include "dialogs/ChooseColorElectrodeFrm.h"
-#include "dialogs/SurveyGridForm.h"
 #include "map/MapDrop.h"
 #include "map/MapImageSource.h"
 #include "map/NetworkMapFetcher.h"
@@ -73,50 +72,36 @@ void TMainForm::Showmapfolder1Click()
 
 bool TMainForm::hasGrid() const
 {
-    return gridCreated && gridModel.getSizeX() >= 2 && gridModel.getSizeY() >= 2;
+    return survey.hasGrid() && survey.grid().getSizeX() >= 2 && survey.grid().getSizeY() >= 2;
 }
 
 const KelverGrid& TMainForm::grid() const
 {
-    return gridModel;
+    return survey.grid();
 }
 
 const SurveyGridValues& TMainForm::gridValues() const
 {
-    return SurveyGridForm ? SurveyGridForm->values : noGridValues;
+    return survey.values();
 }
 
 const Anomaly& TMainForm::target() const
 {
-    return anomaly;
+    return survey.target();
 }
 
 void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
-    // The state before the first edit, so that the drop can be undone.
-    if (history->isEmpty())
-        pushUndoSnapshot();
-    if (SurveyGridForm)
-        SurveyGridForm->values = outcome.values;
-    gridModel.assignKeepingDrawer(outcome.grid);
-    gridModel.rebuildGrid();
-    alignViewsWithModel(true);
-    anomaly = outcome.target;
+    survey.replaceState(outcome.values, outcome.grid, outcome.target);
     // The edits show the moved box with two decimals; a changed text stores that value back.
     ui->XAnomalyEdit->setText(numbertext::pattern(outcome.target.getX(), 2));
     ui->YAnomalyEdit->setText(numbertext::pattern(outcome.target.getY(), 2));
-    ui->SurveyGridStringGrid->invalidate();
-    pushUndoSnapshot();
+    refreshUndoButtons();
 }
 
 void TMainForm::moveOrigin(const GeoCoords& origin)
 {
-    if (history->isEmpty())
-        pushUndoSnapshot();
-    // Cells and grid positions stay: only the origin moves, in the model and the dialog's values.
-    if (SurveyGridForm)
-        SurveyGridForm->values.origin = origin;
-    gridModel.setOrigin(origin);
+    survey.moveOrigin(origin);
     refreshSelectionPanel();
 }
 

@@ -37,7 +37,7 @@ bool idFromText(const QString& text, std::int32_t& id)
 
 void TMainForm::showDipoleEntry(std::size_t index)
 {
-    const KelverGrid& m = gridModel;
+    const KelverGrid& m = survey.grid();
     ui->SelectedDipInfoCAXStaticText->setText(entryAt(m.getSelectedDipInfoCAX(), index));
     ui->SelectedDipInfoCAYStaticText->setText(entryAt(m.getSelectedDipInfoCAY(), index));
     ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(), index));
@@ -48,7 +48,7 @@ void TMainForm::showDipoleEntry(std::size_t index)
 
 void TMainForm::refreshSelectionPanel()
 {
-    const KelverGrid& m = gridModel;
+    const KelverGrid& m = survey.grid();
     ui->KelverNumberEdit->setText(QString::number(static_cast<std::uint32_t>(m.getKelverCount())));
     ui->DipoleNumberEdit->setText(QString::number(static_cast<std::uint32_t>(m.getDipoleCount())));
 
@@ -86,7 +86,7 @@ void TMainForm::refreshSelectionPanel()
 
 void TMainForm::refreshDipoleStrip()
 {
-    const KelverGrid& m = gridModel;
+    const KelverGrid& m = survey.grid();
     QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
     // The panel writes every text itself; the combo's own signals must not run the change handler.
     const QSignalBlocker blocker(combo);
@@ -147,10 +147,10 @@ void TMainForm::refreshMapElectrodeText()
         return;
     // The map's markers are rebuilt when its tab is shown; until then a holder may be gone.
     const MarkerOwner owner = owners[marker];
-    if ((list == receiverMarkers ? gridModel.getKelverIndex(owner.holderId) : gridModel.getDipoleIndex(owner.holderId)) < 0)
+    if ((list == receiverMarkers ? survey.grid().getKelverIndex(owner.holderId) : survey.grid().getDipoleIndex(owner.holderId)) < 0)
         return;
-    const Electrode e = markerElectrode(gridModel, list, owner);
-    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(gridModel.frame(), false));
+    const Electrode e = markerElectrode(survey.grid(), list, owner);
+    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(survey.grid().frame(), false));
 }
 
 void TMainForm::clearDipoleTexts()
@@ -167,7 +167,7 @@ void TMainForm::SelectedDipInfoDipIdStaticTextChange()
 {
     QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
     const QSignalBlocker blocker(combo);
-    const std::vector<QString> ids = gridModel.getSelectedDipInfoDipId();
+    const std::vector<QString> ids = survey.grid().getSelectedDipInfoDipId();
     const int k = combo->currentIndex();
     if (k == -1) {
         if (ids.empty()) {
@@ -178,13 +178,13 @@ void TMainForm::SelectedDipInfoDipIdStaticTextChange()
         }
         combo->setEditText(ids[0]);
         showDipoleEntry(0);
-        ui->InfoNumSurveyIn->setText(entryAt(gridModel.getSelectedDipInfoSurveyNumber(), 0));
+        ui->InfoNumSurveyIn->setText(entryAt(survey.grid().getSelectedDipInfoSurveyNumber(), 0));
         return;
     }
     // The combo may still list dipoles that left the selection since its last refill.
     if (k < combo->count() && static_cast<std::size_t>(k) < ids.size()) {
         showDipoleEntry(static_cast<std::size_t>(k));
-        ui->InfoNumSurveyIn->setText(entryAt(gridModel.getSelectedDipInfoSurveyNumber(), static_cast<std::size_t>(k)));
+        ui->InfoNumSurveyIn->setText(entryAt(survey.grid().getSelectedDipInfoSurveyNumber(), static_cast<std::size_t>(k)));
     }
 }
 
@@ -220,24 +220,24 @@ void TMainForm::runSurveyNumberDialog(TSurveyNumberFrm& dialog)
 void TMainForm::EditKrSurveyNumberClick()
 {
     std::int32_t id = 0;
-    if (!idFromText(ui->SelectedKRInfoKRIdStaticText->text(), id) || gridModel.getKelverIndex(id) < 0)
+    if (!idFromText(ui->SelectedKRInfoKRIdStaticText->text(), id) || survey.grid().getKelverIndex(id) < 0)
         return;
-    const Kelver holder = gridModel.getKelverById(id);
+    const Kelver holder = survey.grid().getKelverById(id);
     TSurveyNumberFrm dialog(this, &holder);
     // Ok and the close box alike: every Add and Remove made in the dialog counts.
     runSurveyNumberDialog(dialog);
-    gridModel.setKelverSurveyNumbers(id, dialog.getSurveyNumbers());
+    survey.grid().setKelverSurveyNumbers(id, dialog.getSurveyNumbers());
     refreshSelectionPanel();
 }
 
 void TMainForm::EditInSurveyNumberClick()
 {
     std::int32_t id = 0;
-    if (!idFromText(ui->SelectedDipInfoDipIdStaticText->currentText(), id) || gridModel.getDipoleIndex(id) < 0)
+    if (!idFromText(ui->SelectedDipInfoDipIdStaticText->currentText(), id) || survey.grid().getDipoleIndex(id) < 0)
         return;
-    const CurrentDipole holder = gridModel.getDipoleById(id);
+    const CurrentDipole holder = survey.grid().getDipoleById(id);
     TSurveyNumberFrm dialog(this, &holder);
     runSurveyNumberDialog(dialog);
-    gridModel.setDipoleSurveyNumbers(id, dialog.getSurveyNumbers());
+    survey.grid().setDipoleSurveyNumbers(id, dialog.getSurveyNumbers());
     refreshSelectionPanel();
 }

@@ -1,7 +1,6 @@
 // Program entry: the application, the C numeric locale, the main window and the command line.
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
-#include "dialogs/SurveyGridForm.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/QtPrompt.h"
@@ -27,7 +26,6 @@ int main(int argc, char* argv[])
     try {
         auto mainWindow = std::make_unique<TMainForm>();
         qtPrompt.setFallbackParent(mainWindow.get());
-        auto surveyGrid = std::make_unique<TSurveyGridForm>();
         auto colours = std::make_unique<TChooseColorElectrodeFrm>();
         mainWindow->show();
         app.exec();

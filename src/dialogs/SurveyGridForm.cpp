@@ -1,14 +1,9 @@
 // The survey-grid dialog: spacings, node counts, origin, orientation and grid name.
 #include "dialogs/SurveyGridForm.h"
 
-#include "app/MainForm.h"
 #include "platform/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
-#include "model/GridDefinition.h"
-#include "model/Geodesy.h"
-#include "model/GridCell.h"
-#include "model/GridGeometry.h"
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
@@ -23,8 +18,6 @@
 
 #include <cmath>
 #include <limits>
-
-TSurveyGridForm* SurveyGridForm = nullptr;
 
 namespace {
 
@@ -68,7 +61,6 @@ double numberOrInvalid(const QString& text)
 
 TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::TSurveyGridForm)
 {
-    SurveyGridForm = this;
     try {
         ensureAppResources();
         ui->setupUi(this);
@@ -125,7 +117,6 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         ui->GridSizeYLbl->setText(sizeY);
         FormCreate();
     } catch (...) {
-        SurveyGridForm = nullptr;
         delete ui;
         throw;
     }
@@ -133,8 +124,6 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
 
 TSurveyGridForm::~TSurveyGridForm()
 {
-    if (SurveyGridForm == this)
-        SurveyGridForm = nullptr;
     delete ui;
 }
 
@@ -237,7 +226,15 @@ QString TSurveyGridForm::nameBoxText() const
 
 void TSurveyGridForm::GridNameEdtExit()
 {
-    values.parameters.setName(ui->GridNameEdt->text().toStdString());
+    const std::string name = ui->GridNameEdt->text().toStdString();
+    values.parameters.setName(name);
+    emit gridNameChanged(name);
+}
+
+void TSurveyGridForm::setValues(const SurveyGridValues& applied)
+{
+    values = applied;
+    FormShow();
 }
 
 void TSurveyGridForm::refreshExtent(bool x)
@@ -304,15 +301,7 @@ void TSurveyGridForm::drawCompass()
 
 bool TSurveyGridForm::checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY)
 {
-    QString problem;
-    if (sizeX < 1 || sizeX > static_cast<long long>(maxGridNodes))
-        problem = QStringLiteral("The grid size X must be a whole number from 1 to 9999.");
-    else if (sizeY < 1 || sizeY > static_cast<long long>(maxGridNodes))
-        problem = QStringLiteral("The grid size Y must be a whole number from 1 to 9999.");
-    else if (!std::isfinite(spacingX) || !(spacingX > 0))
-        problem = QStringLiteral("The grid spacing X must be a number of metres above 0.");
-    else if (!std::isfinite(spacingY) || !(spacingY > 0))
-        problem = QStringLiteral("The grid spacing Y must be a number of metres above 0.");
+    const QString problem = gridValuesProblem(spacingX, spacingY, sizeX, sizeY);
     if (problem.isEmpty())
         return true;
     prompt().showMessage(problem);
@@ -341,8 +330,7 @@ void TSurveyGridForm::applyDialog()
     values.spacingY = spacingY;
     values.origin = origin;
     values.azimuth = azimuth;
-    if (MainForm)
-        MainForm->createGridFromSurveyForm(true);
+    emit gridApplied(values);
 }
 
 void TSurveyGridForm::OkSpeedButtonClick()
@@ -357,113 +345,4 @@ void TSurveyGridForm::OkSpeedButtonClick()
         return;
     }
     accept();
-}
-
-GeoCoords TSurveyGridForm::fitGridOriginToPoint(double latitude, double longitude)
-{
-    return fitGridOriginToPoint(latitude, longitude, MainForm ? MainForm->gridModel.getAzimuth() : values.azimuth);
-}
-
-GeoCoords TSurveyGridForm::fitGridOriginToPoint(double latitude, double longitude, double azimuth)
-{
-    if (!MainForm)
-        return values.origin;
-    KelverGrid& model = MainForm->gridModel;
-    const double modelSpacingX = model.getSpacingX();
-    const double modelSpacingY = model.getSpacingY();
-    // Every step divides by a spacing.
-    if (!checkGridValues(modelSpacingX, modelSpacingY, 1, 1) || !checkGridValues(values.spacingX, values.spacingY, 1, 1))
-        return model.getOrigin();
-
-    const double a = azimuth * M_PI / 180.0;
-    GridFrame turned = model.frame();
-    turned.azimuth = azimuth;
-    const double gx = KelverGrid::latLongToLocalX(latitude, longitude, turned) / modelSpacingX;
-    const double gy = KelverGrid::latLongToLocalY(latitude, longitude, turned) / modelSpacingY;
-    if (gx >= 0 && gy >= 0)
-        return model.getOrigin();
-
-    const double ux = values.spacingX * std::cos(a);
-    const double uy = values.spacingX * std::sin(a);
-    const double vx = -values.spacingY * std::sin(a);
-    const double vy = values.spacingY * std::cos(a);
-    const double uLength = std::sqrt(ux * ux + uy * uy);
-    const double vLength = std::sqrt(vx * vx + vy * vy);
-    const double pScale = (gx * ux + gy * uy) / uLength / uLength;
-    const double qScale = (gx * vx + gy * vy) / vLength / vLength;
-    double px = pScale * ux;
-    double py = pScale * uy;
-    double qx = qScale * vx;
-    double qy = qScale * vy;
-    for (double* component : {&px, &py, &qx, &qy}) {
-        if (*component > 0)
-            *component = 0;
-    }
-    const double shiftX = px + qx;
-    const double shiftY = py + qy;
-
-    values.origin = gridPointToGeoCoords(shiftX, shiftY, model.frame());
-    model.setOrigin(values.origin);
-    return values.origin;
-}
-
-void TSurveyGridForm::growGridToPoint(double latitude, double longitude)
-{
-    if (!MainForm)
-        return;
-    if (!checkGridValues(values.spacingX, values.spacingY, values.sizeX, values.sizeY))
-        return;
-    const KelverGrid& model = MainForm->gridModel;
-    const GeoCoords o = model.localToGeoCoords(0, 0);
-    const GeoCoords ax = model.localToGeoCoords(values.spacingX, 0);
-    const GeoCoords ay = model.localToGeoCoords(0, values.spacingY);
-    const GeoCoords p = makeGeoCoords(latitude, longitude);
-    const double dY = crossTrackDistance(o, ax, p);
-    const double dX = crossTrackDistance(o, ay, p);
-
-    bool capped = false;
-    auto grow = [&capped](double distance, double spacing, std::uint32_t& size) {
-        if (!(distance > spacing * (size - 1)))
-            return;
-        const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
-        if (!(wanted <= static_cast<double>(maxGridNodes))) {
-            size = maxGridNodes;
-            capped = true;
-        } else {
-            size = static_cast<std::uint32_t>(wanted);
-        }
-    };
-    grow(dX, values.spacingX, values.sizeX);
-    grow(dY, values.spacingY, values.sizeY);
-    if (capped) {
-        NorvaneLogger::info() << "growGridToPoint : the grid stops at 9999 nodes" << std::endl;
-        prompt().showMessage(QStringLiteral("The grid cannot grow beyond 9999 nodes: the point stays outside it."));
-    }
-}
-
-void TSurveyGridForm::loadFromGridDefinition(const GridDefinition& definition)
-{
-    std::int32_t xSize = 0;
-    std::int32_t ySize = 0;
-    definition.getSize(xSize, ySize);
-    ui->XGridSizeEdit->setText(QString::number(static_cast<std::uint32_t>(xSize)));
-    values.sizeX = static_cast<std::uint32_t>(xSize);
-    ui->YGridSizeEdit->setText(QString::number(static_cast<std::uint32_t>(ySize)));
-    values.sizeY = static_cast<std::uint32_t>(ySize);
-
-    double xSpacing = 0;
-    double ySpacing = 0;
-    definition.getSpacing(xSpacing, ySpacing);
-    ui->XGridSpacingEdit->setText(numbertext::general(xSpacing));
-    values.spacingX = xSpacing;
-    ui->YGridSpacingEdit->setText(numbertext::general(ySpacing));
-    values.spacingY = ySpacing;
-
-    values.origin = definition.getOrigin();
-    ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
-    if (MainForm)
-        MainForm->gridModel.setOrigin(values.origin);
-
-    ui->AzimuthEdit->setText(numbertext::general(definition.getOrientation()));
-    values.azimuth = definition.getOrientation();
 }

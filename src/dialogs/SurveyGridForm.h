@@ -2,24 +2,20 @@
 
 #include "model/GeoCoords.h"
 #include "model/SurveyGridValues.h"
+#include "session/SurveySession.h"
 
 #include <QDialog>
 
 #include <cstdint>
 
-class GridDefinition;
-
 namespace Ui {
 class TSurveyGridForm;
 }
 
-// Largest node count along one axis.
-inline constexpr std::uint32_t maxGridNodes = 9999;
-
 // The survey-grid dialog: spacings, node counts, origin, orientation (with its compass) and the
-// grid name. It keeps its applied values (`values`) apart from its edits: FormShow writes the
-// values into the edits, applyDialog reads the edits into the values and has the main window
-// create or resize the grid. Created once at start-up, after the main window.
+// grid name. It edits a copy of the applied values (`values()`), kept apart from its edits:
+// FormShow writes the values into the edits, applyDialog reads the edits into the values and
+// reports them applied (gridApplied); whoever owns the survey creates or resizes the grid.
 class TSurveyGridForm : public QDialog {
     Q_OBJECT
 public:
@@ -48,23 +44,13 @@ public:
     // Re-reads the origin from its text and writes it back in the current coordinate form; also
     // rewrites the grid name. Throws ReportedError when the text cannot be read.
     void refreshOriginText();
-    // Edits into values, then the main window creates or resizes the grid. An unreadable number
+    // Edits into values, then reports them applied. An unreadable number
     // takes its default (2 nodes, 1 m, 0 degrees); a node count outside 1 to 9999 or a spacing
     // that is not above 0 is refused with a message before anything changes; an unreadable origin
     // stops after the counts and spacings are stored. Both failures throw ReportedError.
     void applyDialog();
     // Reloads the compass picture and draws the X (blue) and Y (red) axis needles.
     void drawCompass();
-
-    // --- Grid fitting -------------------------------------------------------------------------
-    // Moves the origin back along the grid axes until the point lies on neither negative side;
-    // returns the origin after the call. The edits are not touched.
-    GeoCoords fitGridOriginToPoint(double latitude, double longitude, double azimuth);
-    GeoCoords fitGridOriginToPoint(double latitude, double longitude);
-    // Raises the node counts until the point lies within the grid's extent, at most to 9999.
-    void growGridToPoint(double latitude, double longitude);
-    // Copies a grid definition into the edits and values (and the model's origin).
-    void loadFromGridDefinition(const GridDefinition& definition);
 
     // --- Accessors: the applied values, not the edits ----------------------------------------
     double getSpacingX() const { return values.spacingX; }
@@ -74,14 +60,19 @@ public:
     GeoCoords getOrigin() const { return values.origin; }
     double getAzimuth() const { return values.azimuth; }
     const SurveyGridValues& getValues() const { return values; }
+    // Takes the survey's values as the ones to edit, and shows them.
+    void setValues(const SurveyGridValues& applied);
 
     // The origin edit shows a failed check.
     bool isOriginTextRed() const { return originRed; }
 
-    // The applied values; the survey file, the imports and the grid fitting write them directly.
-    SurveyGridValues values;
-
     Ui::TSurveyGridForm* ui;
+
+signals:
+    // OK with readable values: the values to create or resize the grid with.
+    void gridApplied(const SurveyGridValues& values);
+    // The name box was left: the name to store at once.
+    void gridNameChanged(const std::string& utf8);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +85,6 @@ private:
     bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY);
 
     bool originRed = false;
+    // The copy being edited: the survey's values when last given, with what was applied since.
+    SurveyGridValues values;
 };
-
-extern TSurveyGridForm* SurveyGridForm;

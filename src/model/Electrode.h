@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+class KelverGrid;
+
 // Largest coordinate an electrode keeps, and the metric offset of an electrode at infinity.
 inline constexpr double electrodeInfinity = 99999999.0;
 // From this grid coordinate on, an electrode lies at infinity for its metric offset.
@@ -40,8 +42,8 @@ public:
     void getLatLong(const GridFrame& frame, double& latitude, double& longitude) const;
 
     // Defined with the grid's geographic conversions: takes a latitude/longitude into grid units of
-    // the open survey's grid; the placed state is kept.
-    void setPositionFromLatLong(double latitude, double longitude);
+    // `model`'s grid; the placed state is kept.
+    void setPositionFromLatLong(const KelverGrid& model, double latitude, double longitude);
 
     std::int32_t getReserved() const { return reserved; }
 

@@ -1,12 +1,6 @@
 // Undo and redo over whole grid-model states that share their unchanged cells.
 #include "model/History.h"
 
-History* History::instance()
-{
-    static History history;
-    return &history;
-}
-
 void History::record(KelverGrid snapshot)
 {
     undoStack.push_back(std::move(snapshot));

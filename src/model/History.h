@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <deque>
 
-// Undo and redo by whole copies of the grid model. Every edit is followed by a recording of the
+// Undo and redo of one survey (its session owns it) by whole copies of the grid model. Every edit is followed by a recording of the
 // complete model; undo and redo copy a stored model back into the live one and repaint the cells
 // that differ. A copy shares the cell table's unchanged blocks with the model it came from, so a
 // state costs the blocks its edit wrote and the holder records. The two queues hold at most
@@ -13,9 +13,6 @@
 class History {
 public:
     static constexpr std::size_t capacity = 15;
-
-    // The program's one history.
-    static History* instance();
 
     History() = default;
     History(const History&) = delete;

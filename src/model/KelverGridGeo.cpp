@@ -1,7 +1,6 @@
 // Geographic conversions of the grid: local metres from grid node (1, 1) to positions and back.
 #include "model/KelverGrid.h"
 
-#include "model/OpenSurvey.h"
 #include "model/GridGeometry.h"
 
 #include <cmath>
@@ -55,15 +54,12 @@ double KelverGrid::latLongToLocalY(double latitude, double longitude, const Grid
     return y;
 }
 
-void Electrode::setPositionFromLatLong(double latitude, double longitude)
+void Electrode::setPositionFromLatLong(const KelverGrid& model, double latitude, double longitude)
 {
-    const KelverGrid* model = openSurveyModel();
-    if (model == nullptr)
-        throw std::runtime_error("No open survey to place a position on");
     double localX = 0;
     double localY = 0;
-    latLongToOffset(latitude, longitude, model->frame(), localX, localY);
+    latLongToOffset(latitude, longitude, model.frame(), localX, localY);
     // Stored as computed: no clamp, and the placed state stays as it is.
-    x = localX / model->getSpacingX() + 1;
-    y = localY / model->getSpacingY() + 1;
+    x = localX / model.getSpacingX() + 1;
+    y = localY / model.getSpacingY() + 1;
 }

@@ -4,7 +4,6 @@
 #include "app/MainForm.h"
 #include "dialogs/SurveyGridForm.h"
 #include "model/GeoCoords.h"
-#include "model/History.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/ScriptedPrompt.h"
@@ -35,7 +34,6 @@ protected:
         savedCache = qgetenv("XDG_CACHE_HOME");
         hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", cacheFolder().toUtf8());
-        History::instance()->clear();
         coordinateFormat = 0;
         setCellSize(baseCellSize, baseCellSize);
     }
@@ -43,7 +41,6 @@ protected:
     void TearDown() override
     {
         stop(false);
-        History::instance()->clear();
         coordinateFormat = 0;
         if (hadAppData)
             qputenv("APPDATA", savedAppData);
@@ -64,7 +61,7 @@ protected:
     void start(bool show = true)
     {
         main = std::make_unique<TMainForm>();
-        dialog = std::make_unique<TSurveyGridForm>();
+        dialog = &main->surveyGridForm();
         colours = std::make_unique<TChooseColorElectrodeFrm>();
         if (show)
             main->show();
@@ -76,7 +73,7 @@ protected:
         if (main && closeFirst)
             main->close();
         colours.reset();
-        dialog.reset();
+        dialog = nullptr;
         main.reset();
     }
 
@@ -100,7 +97,8 @@ protected:
     QTemporaryDir folder;
     ScriptedPrompt prompt;
     std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TSurveyGridForm> dialog;
+    // The main window's survey-grid dialog.
+    TSurveyGridForm* dialog = nullptr;
     std::unique_ptr<TChooseColorElectrodeFrm> colours;
 
 private:

@@ -72,7 +72,7 @@ TEST_F(SheetWindowTest, TheNetworkDialogKeepsTheFolderOfTheFirstGridNameWithAFol
                         {lake, lake},
                         {QStringLiteral("Hill"), file("Hill")}};
     for (const Run& r : runs) {
-        dialog->values.parameters.setName(r.gridName.toStdString());
+        main->session().setGridName(r.gridName.toStdString());
         ui().ExportPosKN->trigger(); // cancelled
         EXPECT_TRUE(prompt.dialogs.back().endsWith(QStringLiteral(" | ") + r.preset + QStringLiteral(" | confirm")))
             << prompt.dialogs.back().toStdString();

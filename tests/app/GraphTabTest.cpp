@@ -20,9 +20,9 @@ protected:
         AppTest::SetUp();
         start();
         createGrid();
-        main->gridModel.addKelver(3, 5, {1});
-        main->gridModel.addKelver(8, 5, {4});
-        main->gridModel.addDipole(2, 9, 3, 9, {1, 4}, false);
+        main->session().grid().addKelver(3, 5, {1});
+        main->session().grid().addKelver(8, 5, {4});
+        main->session().grid().addDipole(2, 9, 3, 9, {1, 4}, false);
         main->pushUndoSnapshot();
     }
     GraphPage& page() { return *main->graphPage; }
@@ -41,7 +41,7 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
     // Edits while the tab is shown wait for the next showing.
-    main->gridModel.addKelver(13, 5, {4});
+    main->session().grid().addKelver(13, 5, {4});
     EXPECT_EQ(page().graph().getCountTotal(), 4);
     ui().PageControl1->setCurrentWidget(ui().CreationTbs);
     EXPECT_EQ(page().graph().getCountTotal(), 4);
@@ -52,13 +52,13 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
 TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
 {
     showGraph();
-    main->anomaly = Anomaly(0, 0, 1000, 1000, 1000, 0, 0);
+    main->session().setTarget(Anomaly(0, 0, 1000, 1000, 1000, 0, 0));
     ui().ShowTargetAction->setChecked(true);
     EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("   4 / 4 inside target"));
     ui().ShowTargetAction->setChecked(false);
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
-    main->gridModel.addKelver(13, 5, {4});
+    main->session().grid().addKelver(13, 5, {4});
     main->pushUndoSnapshot();
     main->RedoExecute();
     EXPECT_EQ(page().graph().getCountTotal(), 6);
@@ -90,7 +90,7 @@ TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
 TEST_F(GraphTabTest, NoTextIsCutOnThePageAtTheScreensSize)
 {
     main->resize(1280, 1000);
-    main->anomaly = Anomaly(0, 0, 1000, 1000, 1000, 0, 0);
+    main->session().setTarget(Anomaly(0, 0, 1000, 1000, 1000, 0, 0));
     ui().ShowTargetAction->setChecked(true);
     showGraph();
     QApplication::processEvents();

@@ -18,33 +18,37 @@ protected:
 
     void apply(int nodesX, int nodesY, double spacing)
     {
-        dialog->values.sizeX = static_cast<std::uint32_t>(nodesX);
-        dialog->values.sizeY = static_cast<std::uint32_t>(nodesY);
-        dialog->values.spacingX = spacing;
-        dialog->values.spacingY = spacing;
+        {
+            SurveyGridValues edited = dialog->getValues();
+            edited.sizeX = static_cast<std::uint32_t>(nodesX);
+            edited.sizeY = static_cast<std::uint32_t>(nodesY);
+            edited.spacingX = spacing;
+            edited.spacingY = spacing;
+            dialog->setValues(edited);
+        }
         createGrid();
     }
 };
 
 TEST_F(GridProgressTest, TheWindowShowsTheGridsProgress)
 {
-    EXPECT_NE(dynamic_cast<ProgressWindow*>(main->gridModel.progressSink()), nullptr);
+    EXPECT_NE(dynamic_cast<ProgressWindow*>(main->session().grid().progressSink()), nullptr);
 }
 
 TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
 {
     RecordingProgress sink;
-    main->gridModel.setProgressSink(&sink);
+    main->session().grid().setProgressSink(&sink);
 
     apply(3000, 2500, 5.0);
-    ASSERT_TRUE(main->gridCreated);
+    ASSERT_TRUE(main->session().hasGrid());
     EXPECT_EQ(sink.tasks, QStringList{QStringLiteral("Creating the grid...")});
     EXPECT_EQ(sink.ended, 1);
     EXPECT_TRUE(sink.risesToDone());
     // The headers of a large grid are written in many reported steps.
     EXPECT_GE(sink.fractions.size(), 50u);
 
-    KelverGrid& model = main->gridModel;
+    KelverGrid& model = main->session().grid();
     model.addKelver(10, 10, {1});
     model.addKelver(2900, 2400, {1});
     // Shrinking drops the receiver beyond the new edge.
@@ -57,7 +61,7 @@ TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
     EXPECT_EQ(model.getKelverCount(), 1);
     EXPECT_EQ(model.getSizeX(), 2001);
     EXPECT_EQ(grid()->colCount(), 2001);
-    main->gridModel.setProgressSink(nullptr);
+    main->session().grid().setProgressSink(nullptr);
 }
 
 } // namespace

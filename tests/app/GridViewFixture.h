@@ -30,19 +30,22 @@ protected:
     void open(int nodesX = 6, int nodesY = 5, double spacingX = 50, double spacingY = 50)
     {
         stop(false);
-        History::instance()->clear();
         start();
         main->resize(1000, 700);
-        dialog->values.sizeX = static_cast<std::uint32_t>(nodesX);
-        dialog->values.sizeY = static_cast<std::uint32_t>(nodesY);
-        dialog->values.spacingX = spacingX;
-        dialog->values.spacingY = spacingY;
+        {
+            SurveyGridValues edited = dialog->getValues();
+            edited.sizeX = static_cast<std::uint32_t>(nodesX);
+            edited.sizeY = static_cast<std::uint32_t>(nodesY);
+            edited.spacingX = spacingX;
+            edited.spacingY = spacingY;
+            dialog->setValues(edited);
+        }
         createGrid();
-        ASSERT_TRUE(main->gridCreated);
+        ASSERT_TRUE(main->session().hasGrid());
         QApplication::processEvents();
     }
 
-    KelverGrid& model() { return main->gridModel; }
+    KelverGrid& model() { return main->session().grid(); }
 
     QRadioButton* modeButton(PlacementMode mode)
     {

@@ -110,8 +110,8 @@ TEST_F(GridViewTest, EachModePlacesWhatItNamesAndThePanelDescribesIt)
         EXPECT_EQ(ui().SelectedDipInfoCAXStaticText->text(), c.caX);
         EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), c.cbX);
         // Every double click records the model, the first one also the state before it.
-        EXPECT_EQ(History::instance()->undoCount(), c.clicks.size() + 1);
-        EXPECT_EQ(History::instance()->redoCount(), 0u);
+        EXPECT_EQ(main->session().history().undoCount(), c.clicks.size() + 1);
+        EXPECT_EQ(main->session().history().redoCount(), 0u);
         EXPECT_TRUE(ui().UndoButton->isEnabled());
         EXPECT_FALSE(ui().RedoButton->isEnabled());
     }
@@ -133,7 +133,7 @@ TEST_F(AppTest, SelectionPanelBeforeAnyGridShowsTheStartState)
     // Undo and redo with nothing stored change nothing and report nothing.
     ui().Undo->trigger();
     ui().Redo->trigger();
-    EXPECT_FALSE(main->gridCreated);
+    EXPECT_FALSE(main->session().hasGrid());
     EXPECT_TRUE(prompt.messages.empty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(GridViewTest, DipolesSharingACellAreListedAndTheComboPicksTheShownOne)
     EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "150.00");
 
     // The shown dipole goes; the combo is refilled with the other one, which is shown.
-    const std::size_t recorded = History::instance()->undoCount();
+    const std::size_t recorded = main->session().history().undoCount();
     ui().ClearSelectedIabDipAction->trigger();
     EXPECT_EQ(comboItems(), (std::vector<QString>{"2"}));
     EXPECT_EQ(combo->currentText(), "2");
@@ -212,7 +212,7 @@ TEST_F(GridViewTest, DipolesSharingACellAreListedAndTheComboPicksTheShownOne)
     EXPECT_EQ(combo->currentText(), "");
     EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "");
     EXPECT_EQ(nonEmptyCells(), 0);
-    EXPECT_EQ(History::instance()->undoCount(), recorded + 2);
+    EXPECT_EQ(main->session().history().undoCount(), recorded + 2);
 }
 
 TEST_F(GridViewTest, TypedDipoleIdsThatNameNoSelectedDipoleDoNothing)
@@ -349,7 +349,7 @@ TEST_F(GridViewTest, UndoStepsBackToTheEmptyGridAndRedoComesForward)
     EXPECT_FALSE(ui().UndoButton->isEnabled());
     // Ctrl+Z still works with the button disabled, and changes nothing.
     ui().Undo->trigger();
-    EXPECT_EQ(History::instance()->redoCount(), 3u);
+    EXPECT_EQ(main->session().history().redoCount(), 3u);
 
     ui().Redo->trigger();
     EXPECT_EQ(nonEmptyCells(), 0);
@@ -364,7 +364,7 @@ TEST_F(GridViewTest, UndoStepsBackToTheEmptyGridAndRedoComesForward)
     // A new edit after an undo drops the redo list.
     ui().Undo->trigger();
     dblClick(5, 5);
-    EXPECT_FALSE(History::instance()->canRedo());
+    EXPECT_FALSE(main->session().history().canRedo());
     EXPECT_FALSE(ui().RedoButton->isEnabled());
 }
 
@@ -375,7 +375,7 @@ TEST_F(GridViewTest, HistoryKeepsFifteenStates)
         for (int row = 1; row <= 4; ++row)
             dblClick(col, row);
     EXPECT_EQ(nonEmptyCells(), 20);
-    EXPECT_EQ(History::instance()->undoCount(), 15u);
+    EXPECT_EQ(main->session().history().undoCount(), 15u);
     for (int i = 0; i < 14; ++i)
         ui().Undo->trigger();
     // The oldest state kept is the one after the sixth click.
@@ -388,8 +388,12 @@ TEST_F(GridViewTest, HistoryKeepsFifteenStates)
 TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
 {
     dblClick(2, 3);
-    dialog->values.sizeX = 8;
-    dialog->values.spacingX = 25;
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.sizeX = 8;
+        edited.spacingX = 25;
+        dialog->setValues(edited);
+    }
     createGrid();
     ASSERT_EQ(grid()->colCount(), 9);
     dblClick(7, 3);
@@ -444,7 +448,7 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
         dblClick(5, 2);
         ASSERT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");
         ASSERT_EQ(ui().SelectedDipInfoDipIdStaticText->currentText(), "1");
-        const std::size_t recorded = History::instance()->undoCount();
+        const std::size_t recorded = main->session().history().undoCount();
 
         c.action(ui())->trigger();
         EXPECT_EQ(model().getKelverCount(), c.kelvers);
@@ -454,8 +458,8 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
         EXPECT_EQ(ui().SelectedKRInfoP2XStaticText->text().isEmpty(), c.receiverStripEmpty);
         EXPECT_EQ(ui().SelectedDipInfoDipIdStaticText->count() == 0, c.dipoleStripEmpty);
         EXPECT_EQ(ui().SelectedDipInfoCAXStaticText->text().isEmpty(), c.dipoleStripEmpty);
-        EXPECT_EQ(History::instance()->undoCount(), recorded + 1);
-        EXPECT_FALSE(History::instance()->canRedo());
+        EXPECT_EQ(main->session().history().undoCount(), recorded + 1);
+        EXPECT_FALSE(main->session().history().canRedo());
         EXPECT_FALSE(ui().RedoButton->isEnabled());
 
         // Undo brings back what the clear removed.
@@ -466,7 +470,7 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
 
         // The same clear with nothing left to clear still records a state.
         c.action(ui())->trigger();
-        EXPECT_EQ(History::instance()->undoCount(), recorded + 2);
+        EXPECT_EQ(main->session().history().undoCount(), recorded + 2);
     }
 }
 
@@ -523,7 +527,7 @@ TEST_F(GridViewTest, ArrowKeysSelectEachVisitedCellWithoutRecording)
     dblClick(2, 3);
     choose(Mode::Pole);
     dblClick(5, 3);
-    const std::size_t recorded = History::instance()->undoCount();
+    const std::size_t recorded = main->session().history().undoCount();
     grid()->setFocus();
     grid()->setCurrentCell(4, 3);
     QTest::keyClick(grid(), Qt::Key_Left);
@@ -533,7 +537,7 @@ TEST_F(GridViewTest, ArrowKeysSelectEachVisitedCellWithoutRecording)
     QTest::keyClick(grid(), Qt::Key_Right);
     EXPECT_EQ(grid()->currentCol(), 5);
     EXPECT_EQ(comboItems(), (std::vector<QString>{"1"}));
-    EXPECT_EQ(History::instance()->undoCount(), recorded);
+    EXPECT_EQ(main->session().history().undoCount(), recorded);
     // An empty cell leaves the selection as it was.
     QTest::keyClick(grid(), Qt::Key_Down);
     EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");

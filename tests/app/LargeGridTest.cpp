@@ -121,7 +121,7 @@ TEST_F(LargeGridTest, UndoAfterFifteenEditsRestoresEachState)
         dblClick(2 + (i % 5) * 3, 2 + (i / 5) * 4);
         states.push_back(model());
     }
-    ASSERT_EQ(History::instance()->undoCount(), 15u);
+    ASSERT_EQ(main->session().history().undoCount(), 15u);
     // Fifteen states are kept: the one after the first edit is the oldest.
     for (int k = 13; k >= 0; --k) {
         ui().Undo->trigger();

@@ -136,25 +136,25 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         placeElectrode(2, 2);
         showMap();
         const GeoCoords origin = model().getOrigin();
-        const std::size_t before = History::instance()->undoCount();
+        const std::size_t before = main->session().history().undoCount();
         const QPoint from = markerCentre(0, 0);
         const MarkerRect placed = state().markers[0][0];
         drag(from, from + QPoint(qRound(c.columns * 50 * state().pixelsPerMetre), 0));
 
         EXPECT_TRUE(prompt.messages.empty());
         EXPECT_NEAR(firstReceiverElectrode().getX(), c.expectedX, 0.1);
-        EXPECT_EQ(History::instance()->undoCount(), before + 1);
+        EXPECT_EQ(main->session().history().undoCount(), before + 1);
         EXPECT_EQ(!sameOrigin(model().getOrigin(), origin), c.originMoves);
-        EXPECT_TRUE(sameOrigin(dialog->values.origin, model().getOrigin())) << "the dialog takes the moved grid";
+        EXPECT_TRUE(sameOrigin(main->session().values().origin, model().getOrigin())) << "the dialog takes the moved grid";
         if (c.originMoves) {
             EXPECT_EQ(grid()->colCount(), model().getSizeX());
             // The box keeps its place on the ground: about 30 m + the shift.
             EXPECT_TRUE(ui().XAnomalyEdit->text().contains(QLatin1Char(','))) << ui().XAnomalyEdit->text().toStdString();
-            EXPECT_NEAR(main->anomaly.getX(), 30 + (1.6 * 50), 1.0);
-            EXPECT_EQ(main->anomaly.getX(), QLocale().toDouble(ui().XAnomalyEdit->text()));
+            EXPECT_NEAR(main->session().target().getX(), 30 + (1.6 * 50), 1.0);
+            EXPECT_EQ(main->session().target().getX(), QLocale().toDouble(ui().XAnomalyEdit->text()));
         } else {
             EXPECT_EQ(ui().XAnomalyEdit->text(), QStringLiteral("30,00"));
-            EXPECT_EQ(main->anomaly.getX(), 30.0);
+            EXPECT_EQ(main->session().target().getX(), 30.0);
         }
 
         ui().Undo->trigger();
@@ -171,11 +171,11 @@ TEST_F(MapTabTest, FirstDropAfterOpeningCanBeUndone)
 {
     // The electrode placed without a history entry, as a survey file leaves it.
     model().placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {});
-    History::instance()->clear();
+    main->session().history().clear();
     showMap();
     const QPoint from = markerCentre(0, 0);
     drag(from, from + QPoint(qRound(2 * 50 * state().pixelsPerMetre), 0));
-    EXPECT_EQ(History::instance()->undoCount(), 2u);
+    EXPECT_EQ(main->session().history().undoCount(), 2u);
     ui().Undo->trigger();
     EXPECT_NEAR(model().getKelverById(1).getElectrode(0).getX(), 2.0, 1e-9);
 }
@@ -187,12 +187,12 @@ TEST_F(MapTabTest, MoveAllRecordsOnceAndTheSelectionPanelWritesTheMarkersPositio
     QTest::mouseClick(&map(), Qt::LeftButton, {}, markerCentre(0, 0));
     const QString before = page().electrodeLatLong()->text();
     ASSERT_FALSE(before.isEmpty());
-    const std::size_t entries = History::instance()->undoCount();
+    const std::size_t entries = main->session().history().undoCount();
     QTest::mouseClick(page().moveAllElectrodesButton(), Qt::LeftButton);
     drag(QPoint(200, 200), QPoint(260, 230));
 
-    EXPECT_EQ(History::instance()->undoCount(), entries + 1);
-    EXPECT_TRUE(sameOrigin(dialog->values.origin, model().getOrigin()));
+    EXPECT_EQ(main->session().history().undoCount(), entries + 1);
+    EXPECT_TRUE(sameOrigin(main->session().values().origin, model().getOrigin()));
     const Electrode e = firstReceiverElectrode();
     const QString now = e.getCoordinateText(GridFrame{model().getOrigin(), model().getAzimuth(), 50, 50, 0, 0}, false);
     EXPECT_NE(now, before);

@@ -39,10 +39,10 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_TRUE(ui().Export1->menuAction()->isEnabled());
     EXPECT_TRUE(ui().Spreadsheetseparator1->menuAction()->isEnabled());
 
-    EXPECT_FALSE(main->gridCreated);
-    EXPECT_EQ(main->gridZoomIndex, 3);
-    EXPECT_EQ(main->gridZoomFactor, 1.0);
-    EXPECT_EQ(main->anomaly, Anomaly());
+    EXPECT_FALSE(main->session().hasGrid());
+    EXPECT_EQ(main->session().zoomIndex(), 3);
+    EXPECT_EQ(main->session().zoomFactor(), 1.0);
+    EXPECT_EQ(main->session().target(), Anomaly());
     EXPECT_EQ(main->hoverCol, -1);
     EXPECT_EQ(main->hoverRow, -1);
     EXPECT_EQ(main->sheetExporter.separator(), 44);
@@ -56,7 +56,9 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_TRUE(ui().PanelInfos->isHidden());
     EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
     EXPECT_EQ(MainForm, main.get());
-    EXPECT_EQ(SurveyGridForm, dialog.get());
+    // A first grid starts from the dialog's designed values.
+    EXPECT_EQ(main->session().values().sizeX, dialog->getValues().sizeX);
+    EXPECT_EQ(main->session().values().spacingX, dialog->getValues().spacingX);
     EXPECT_EQ(ChooseColorElectrodeFrm, colours.get());
 }
 
@@ -111,14 +113,14 @@ TEST_F(AppTest, ShowTargetKeepsMenuToolbarAndCheckBoxTogether)
     ui().ToolButton13->trigger();
     EXPECT_TRUE(ui().ShowTargetAction->isChecked());
     EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
-    EXPECT_EQ(main->anomaly.getShow(), 1);
+    EXPECT_EQ(main->session().target().getShow(), 1);
     QTest::mouseClick(ui().ShowAnomalyCheckBox, Qt::LeftButton);
     EXPECT_FALSE(ui().ShowTargetAction->isChecked());
     EXPECT_FALSE(ui().ToolButton13->isChecked());
-    EXPECT_EQ(main->anomaly.getShow(), 0);
+    EXPECT_EQ(main->session().target().getShow(), 0);
     ui().ShowTargetAction->trigger();
     EXPECT_TRUE(ui().ToolButton13->isChecked());
-    EXPECT_EQ(main->anomaly.getShow(), 1);
+    EXPECT_EQ(main->session().target().getShow(), 1);
 }
 
 TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)

@@ -136,8 +136,11 @@ protected:
     void buildSurvey(const QString& name = QStringLiteral("Site A"))
     {
         // An origin with more digits than its text shows, as a drop on the map leaves it.
-        dialog->values.origin = makeGeoCoords(45.123456789, 3.987654321);
-        main->createGridFromSurveyForm(true);
+        {
+            SurveyGridValues edited = dialog->getValues();
+            edited.origin = makeGeoCoords(45.123456789, 3.987654321);
+            main->applySurveyGridValues(edited);
+        }
         ui().SpinEdit1->setValue(2);
         choose(PlacementMode::Kelver);
         dblClick(2, 3);
@@ -146,10 +149,10 @@ protected:
         dblClick(5, 4);
         ui().ShowTargetAction->setChecked(true);
         // A box read from a file may hold fractions that the edits cannot show.
-        main->anomaly = Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1);
+        main->session().setTarget(Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1));
         ui().ZoomInAction->trigger();
         setGridName(name);
-        ASSERT_FALSE(History::instance()->isEmpty());
+        ASSERT_FALSE(main->session().history().isEmpty());
     }
 
     // Saves into `where` with Save as; the survey file's path.
@@ -157,7 +160,7 @@ protected:
     {
         prompt.paths.push_back(where);
         ui().Saveas1->trigger();
-        return where + QLatin1Char('/') + QString::fromStdString(dialog->values.parameters.nameText()) +
+        return where + QLatin1Char('/') + QString::fromStdString(main->session().values().parameters.nameText()) +
                QStringLiteral(".tom");
     }
 
@@ -165,7 +168,6 @@ protected:
     void freshProgram()
     {
         stop(false);
-        History::instance()->clear();
         start();
         main->resize(1000, 700);
     }
@@ -173,11 +175,11 @@ protected:
     std::string documentBytes()
     {
         SurveyDocument d;
-        d.dialog = dialog->values;
-        d.model = main->gridModel;
-        d.target = main->anomaly;
-        d.zoomFactor = main->gridZoomFactor;
-        d.zoomIndex = main->gridZoomIndex;
+        d.dialog = main->session().values();
+        d.model = main->session().grid();
+        d.target = main->session().target();
+        d.zoomFactor = main->session().zoomFactor();
+        d.zoomIndex = main->session().zoomIndex();
         d.coordinateForm = coordinateFormat;
         return writeSurveyBytes(d);
     }
@@ -205,9 +207,9 @@ protected:
     {
         Snapshot s;
         s.document = documentBytes();
-        s.target = main->anomaly;
-        s.undo = History::instance()->undoCount();
-        s.redo = History::instance()->redoCount();
+        s.target = main->session().target();
+        s.undo = main->session().history().undoCount();
+        s.redo = main->session().history().redoCount();
         s.filePath = ui().filePath->text();
         s.commands = commandStates();
         s.tab = ui().PageControl1->currentIndex();
@@ -232,14 +234,14 @@ protected:
     void expectOpened(const QString& path)
     {
         EXPECT_EQ(ui().filePath->text(), path);
-        EXPECT_TRUE(History::instance()->isEmpty());
+        EXPECT_TRUE(main->session().history().isEmpty());
         EXPECT_FALSE(ui().UndoButton->isEnabled());
         EXPECT_FALSE(ui().RedoButton->isEnabled());
         EXPECT_TRUE(ui().SaveGridAction->isEnabled());
         EXPECT_TRUE(ui().ZoomInAction->isEnabled());
         EXPECT_FALSE(ui().PageControl1->isHidden());
         EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
-        EXPECT_TRUE(main->gridCreated);
+        EXPECT_TRUE(main->session().hasGrid());
     }
 
     void drop(const std::vector<QString>& paths)
@@ -274,7 +276,7 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
 {
     buildSurvey();
     const std::string before = documentBytes();
-    const Anomaly target = main->anomaly;
+    const Anomaly target = main->session().target();
     ui().PageControl1->setCurrentIndex(2);
 
     const QString out = makeFolder(QStringLiteral("out"));
@@ -289,10 +291,10 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
     // The program goes on from the saved file.
     expectOpened(tom);
     EXPECT_TRUE(documentBytes() == before) << "model, dialog, target, zoom or coordinate form differ";
-    EXPECT_EQ(main->anomaly, target) << "the target box keeps its fractions";
+    EXPECT_EQ(main->session().target(), target) << "the target box keeps its fractions";
     EXPECT_EQ(ui().XAnomalyEdit->text(), "13");
     EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->columnWidthAt(1), 48);
 
     // Save writes into the same folder without asking, the same bytes again.
@@ -321,10 +323,10 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         ASSERT_EQ(saved.back(), 1);
         // The coordinate form in force stays whatever the file holds.
         saved.back() = 0;
-        const Anomaly target = main->anomaly;
+        const Anomaly target = main->session().target();
 
         freshProgram();
-        ASSERT_FALSE(main->gridCreated);
+        ASSERT_FALSE(main->session().hasGrid());
         switch (way) {
         case Way::CommandLine:
             openFromCommandLine(tom);
@@ -349,8 +351,8 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         expectOpened(tom);
         EXPECT_EQ(coordinateFormat, 0);
         EXPECT_TRUE(documentBytes() == saved);
-        EXPECT_EQ(dialog->values.origin.Latitude(), 45.123456789);
-        EXPECT_EQ(main->anomaly, target);
+        EXPECT_EQ(main->session().values().origin.Latitude(), 45.123456789);
+        EXPECT_EQ(main->session().target(), target);
         EXPECT_EQ(grid()->columnWidthAt(1), 48) << "the cells take the stored zoom step";
         EXPECT_EQ(grid()->colCount(), 7);
         EXPECT_EQ(dui().GridNameEdt->text(), "Site B");
@@ -379,7 +381,7 @@ TEST_F(SurveyFilesTest, WithoutArgumentsNothingOpens)
 {
     freshProgram();
     main->openCommandLine({QStringLiteral("kelve-ravazeru")});
-    EXPECT_FALSE(main->gridCreated);
+    EXPECT_FALSE(main->session().hasGrid());
     EXPECT_FALSE(ui().SaveGridAction->isEnabled());
     EXPECT_TRUE(ui().PageControl1->isHidden());
     EXPECT_TRUE(prompt.messages.empty());
@@ -407,7 +409,7 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
     // One more edit, so that the history has something to lose.
     choose(PlacementMode::Kelver);
     dblClick(5, 3);
-    ASSERT_FALSE(History::instance()->isEmpty());
+    ASSERT_FALSE(main->session().history().isEmpty());
     const Snapshot before = snapshot();
 
     auto withWord = [&](std::size_t offset, std::int32_t word) {
@@ -474,7 +476,7 @@ TEST_F(SurveyFilesTest, ABadFileLeavesAProgramWithoutAGridWithoutOne)
     openFromCommandLine(path);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages.front(), fileError());
-    EXPECT_FALSE(main->gridCreated);
+    EXPECT_FALSE(main->session().hasGrid());
     EXPECT_FALSE(ui().SaveGridAction->isEnabled());
     EXPECT_TRUE(ui().PageControl1->isHidden());
     EXPECT_TRUE(ui().filePath->text().isEmpty());
@@ -507,7 +509,7 @@ TEST_F(SurveyFilesTest, TheExtensionAloneChoosesTheReader)
         openFromCommandLine(path);
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectOpened(path);
-        EXPECT_EQ(main->gridModel.getSizeX(), c.asSurvey ? 7 : 21);
+        EXPECT_EQ(main->session().grid().getSizeX(), c.asSurvey ? 7 : 21);
     }
 }
 
@@ -564,7 +566,7 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     prompt.messages.clear();
     const QString out = makeFolder(QStringLiteral("out"));
     QDir().mkpath(out + QStringLiteral("/Site A.kml"));
-    const std::size_t undo = History::instance()->undoCount();
+    const std::size_t undo = main->session().history().undoCount();
     const QString tom = saveAs(out);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Site A.kml")))
@@ -573,7 +575,7 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Site A.txt")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Site A.gpx")));
     EXPECT_EQ(ui().filePath->text(), tom);
-    EXPECT_EQ(History::instance()->undoCount(), undo) << "not reopened";
+    EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
     EXPECT_TRUE(documentBytes() == before.document);
 }
 
@@ -657,7 +659,7 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         choose(PlacementMode::Kelver);
         dblClick(2, 3);
         prompt.messages.clear();
-        const Anomaly target = main->anomaly;
+        const Anomaly target = main->session().target();
         const QString path = csvFolder + QStringLiteral("/positions %1.csv").arg(++n);
         ASSERT_TRUE(writeRaw(path, csvText(c.lines, !c.lines.empty())));
 
@@ -669,17 +671,17 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
             EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         }
         expectOpened(path);
-        const KelverGrid& m = main->gridModel;
+        const KelverGrid& m = main->session().grid();
         EXPECT_EQ(m.getSizeX(), 21);
         EXPECT_EQ(m.getSizeY(), 13);
         EXPECT_EQ(m.getSpacingX(), csvSpacingX);
         EXPECT_EQ(m.getSpacingY(), csvSpacingY);
         EXPECT_EQ(m.getAzimuth(), csvOrientation);
         EXPECT_NEAR(m.getOrigin().Latitude(), csvLatitude, 1e-6);
-        EXPECT_EQ(dialog->values.sizeX, 20u);
-        EXPECT_EQ(dialog->values.sizeY, 12u);
+        EXPECT_EQ(main->session().values().sizeX, 20u);
+        EXPECT_EQ(main->session().values().sizeY, 12u);
         EXPECT_EQ(dui().GridNameEdt->text(), "Position");
-        EXPECT_EQ(main->anomaly, target);
+        EXPECT_EQ(main->session().target(), target);
 
         std::vector<int> kelverIds;
         std::vector<int> dipoleIds;
@@ -791,8 +793,8 @@ protected:
     Shown shownSurvey()
     {
         return {cellsOf(model()),          model().getSizeX(),
-                model().getSizeY(),        dialog->values,
-                dialog->values.parameters.nameText(),
+                model().getSizeY(),        main->session().values(),
+                main->session().values().parameters.nameText(),
                 {ui().XAnomalyEdit->text(), ui().YAnomalyEdit->text(), ui().WidthAnomalyEdit->text(),
                  ui().HeightAnomalyEdit->text(), ui().DepthAnomalyEdit->text(), ui().TopAnomalyEdit->text()},
                 ui().ShowAnomalyCheckBox->isChecked()};
@@ -849,9 +851,9 @@ TEST_F(KmlFilesTest, AnExportedKmlOpensAsTheSurveyByEveryWayIn)
         expectSameSurvey(saved);
         EXPECT_EQ(dui().GridNameEdt->text(), "Site A");
         // The box comes back in whole metres of the grid.
-        EXPECT_EQ(main->anomaly.getX(), 13);
-        EXPECT_EQ(main->anomaly.getY(), 3);
-        EXPECT_EQ(main->anomaly.getShow(), 1);
+        EXPECT_EQ(main->session().target().getX(), 13);
+        EXPECT_EQ(main->session().target().getY(), 3);
+        EXPECT_EQ(main->session().target().getShow(), 1);
     }
 }
 
@@ -860,13 +862,16 @@ TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
     const QString kml = exportedKml();
     const Shown saved = shownSurvey();
     // Another survey open: a bigger grid with one more receiver.
-    dialog->values.sizeX = 9;
-    main->createGridFromSurveyForm(true);
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.sizeX = 9;
+        main->applySurveyGridValues(edited);
+    }
     choose(PlacementMode::Kelver);
     dblClick(7, 3);
     const Shown edited = shownSurvey();
     ASSERT_EQ(edited.cells.size(), 8u);
-    const std::size_t undoBefore = History::instance()->undoCount();
+    const std::size_t undoBefore = main->session().history().undoCount();
 
     openFromCommandLine(kml);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
@@ -874,19 +879,19 @@ TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
     EXPECT_EQ(ui().filePath->text(), kml);
     EXPECT_TRUE(ui().UndoButton->isEnabled());
     EXPECT_FALSE(ui().RedoButton->isEnabled());
-    EXPECT_EQ(History::instance()->undoCount(), undoBefore + 2);
+    EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
 
     ui().UndoButton->trigger();
     EXPECT_EQ(cellsOf(model()), edited.cells);
     EXPECT_EQ(model().getSizeX(), 10);
     EXPECT_EQ(grid()->colCount(), 10);
-    EXPECT_EQ(dialog->values.sizeX, 9u);
+    EXPECT_EQ(main->session().values().sizeX, 9u);
     EXPECT_TRUE(ui().RedoButton->isEnabled());
 
     ui().RedoButton->trigger();
     EXPECT_EQ(cellsOf(model()), saved.cells);
     EXPECT_EQ(grid()->colCount(), saved.columns);
-    EXPECT_EQ(dialog->values.sizeX, saved.values.sizeX);
+    EXPECT_EQ(main->session().values().sizeX, saved.values.sizeX);
     EXPECT_FALSE(ui().RedoButton->isEnabled());
 }
 
@@ -906,7 +911,7 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     const ElectrodeCells moved = cellsOf(model());
     ASSERT_NE(moved, saved.cells);
     ui().PageControl1->setCurrentIndex(1);
-    const std::size_t undoBefore = History::instance()->undoCount();
+    const std::size_t undoBefore = main->session().history().undoCount();
     const QString path = ui().filePath->text();
 
     importKml(kml);
@@ -917,7 +922,7 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     expectSameSurvey(saved);
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), std::set<int>{2}) << "survey numbers stay";
     EXPECT_EQ(ui().filePath->text(), path) << "the survey stays the one loaded";
-    EXPECT_EQ(History::instance()->undoCount(), undoBefore + 2);
+    EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
 
     ui().UndoButton->trigger();
     EXPECT_EQ(cellsOf(model()), moved);
@@ -1017,7 +1022,7 @@ TEST_F(SurveyFilesTest, UnsavedChangesAreAskedAboutBeforeTheyCanBeLost)
 
     choose(PlacementMode::Kelver);
     dblClick(5, 3);
-    ASSERT_EQ(main->gridModel.getKelverCount(), 2);
+    ASSERT_EQ(main->session().grid().getKelverCount(), 2);
     ASSERT_TRUE(main->hasUnsavedChanges());
 
     // Cancel keeps the window open, and the open and create commands do nothing.
@@ -1045,14 +1050,14 @@ TEST_F(SurveyFilesTest, TheFirstEditAfterOpeningCanBeUndone)
 {
     buildSurvey();
     saveAs(makeFolder(QStringLiteral("undo")));
-    ASSERT_TRUE(History::instance()->isEmpty());
-    ASSERT_EQ(main->gridModel.getKelverCount(), 1);
+    ASSERT_TRUE(main->session().history().isEmpty());
+    ASSERT_EQ(main->session().grid().getKelverCount(), 1);
     ui().ClearGridAction->trigger();
-    ASSERT_EQ(main->gridModel.getKelverCount(), 0);
+    ASSERT_EQ(main->session().grid().getKelverCount(), 0);
     ASSERT_TRUE(ui().UndoButton->isEnabled());
     ui().UndoButton->trigger();
-    EXPECT_EQ(main->gridModel.getKelverCount(), 1);
-    EXPECT_EQ(main->gridModel.getDipoleCount(), 1);
+    EXPECT_EQ(main->session().grid().getKelverCount(), 1);
+    EXPECT_EQ(main->session().grid().getDipoleCount(), 1);
 }
 
 TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
@@ -1062,14 +1067,14 @@ TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
     choose(PlacementMode::Pole);
     ui().NextDipoleIdInputEdit->setText(QStringLiteral("2147483647"));
     dblClick(6, 2);
-    ASSERT_EQ(main->gridModel.getDipoleCount(), 2);
+    ASSERT_EQ(main->session().grid().getDipoleCount(), 2);
     const QString tom = saveAs(makeFolder(QStringLiteral("negative")));
 
     freshProgram();
     openFromCommandLine(tom);
     expectOpened(tom);
     const std::string below = "-2147483648";
-    ASSERT_EQ(main->gridModel.getNextDipoleId(), INT32_MIN);
+    ASSERT_EQ(main->session().grid().getNextDipoleId(), INT32_MIN);
     EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
 
     // An edit and OK in the survey-grid dialog show the panel again: the id reads back as it is.
@@ -1077,7 +1082,7 @@ TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
     dblClick(6, 6);
     createGrid();
     EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
-    EXPECT_EQ(main->gridModel.getNextDipoleId(), INT32_MIN);
+    EXPECT_EQ(main->session().grid().getNextDipoleId(), INT32_MIN);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
 }
 

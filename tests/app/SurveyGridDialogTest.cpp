@@ -38,9 +38,13 @@ TEST_F(AppTest, FormShowWritesTheValuesAndTheExtents)
     EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("40"));
     EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("2000 m"));
     EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("1000 m"));
-    dialog->values.spacingX = 12.4;
-    dialog->values.sizeX = 3;
-    dialog->values.azimuth = 12.5;
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.spacingX = 12.4;
+        edited.sizeX = 3;
+        edited.azimuth = 12.5;
+        dialog->setValues(edited);
+    }
     dialog->FormShow();
     EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12.4"));
     EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
@@ -74,9 +78,9 @@ TEST_F(AppTest, OkCreatesTheGridWithItsHeaders)
 {
     start();
     createGrid();
-    EXPECT_TRUE(main->gridCreated);
-    EXPECT_EQ(main->gridModel.getSizeX(), 41);
-    EXPECT_EQ(main->gridModel.getSizeY(), 21);
+    EXPECT_TRUE(main->session().hasGrid());
+    EXPECT_EQ(main->session().grid().getSizeX(), 41);
+    EXPECT_EQ(main->session().grid().getSizeY(), 21);
     EXPECT_EQ(grid()->colCount(), 41);
     EXPECT_EQ(grid()->rowCount(), 21);
     EXPECT_EQ(grid()->cellText(0, 0), QStringLiteral("y\\x"));
@@ -99,7 +103,7 @@ TEST_F(AppTest, CreateGridCommandPlacesTheDialogAndOkClosesIt)
     main->move(100, 80);
     ui().PageControl1->setCurrentIndex(3);
     QPoint placed;
-    QTimer::singleShot(0, dialog.get(), [&] {
+    QTimer::singleShot(0, dialog, [&] {
         placed = dialog->frameGeometry().topLeft();
         QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
     });
@@ -107,7 +111,7 @@ TEST_F(AppTest, CreateGridCommandPlacesTheDialogAndOkClosesIt)
     EXPECT_EQ(placed, main->frameGeometry().topLeft() + QPoint(12, 12));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_TRUE(main->gridCreated);
+    EXPECT_TRUE(main->session().hasGrid());
     EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
 }
 
@@ -116,7 +120,7 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     start();
     dialog->show();
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     dui().CoordinatesEdit->setFocus();
     dui().CoordinatesEdit->setText(QStringLiteral("95 3"));
     dui().GridNameEdt->setText(QStringLiteral("Renamed"));
@@ -125,21 +129,21 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     EXPECT_TRUE(dialog->isOriginTextRed());
     EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(main->gridCreated);
-    EXPECT_EQ(dialog->values.parameters.nameText(), "Renamed");
+    EXPECT_FALSE(main->session().hasGrid());
+    EXPECT_EQ(dialog->getValues().parameters.nameText(), "Renamed");
     // Showing the dialog again shows the stored origin, which is valid: not red.
     dialog->FormShow();
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(0, 0, 0));
-    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->values.origin, false));
+    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->getValues().origin, false));
 
     dui().CoordinatesEdit->setText(QStringLiteral("45.5 3.25"));
     QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
     EXPECT_EQ(prompt.messages.size(), 1u);
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(main->gridCreated);
-    EXPECT_NEAR(main->gridModel.getOrigin().Latitude(), 45.5, 1e-9);
+    EXPECT_TRUE(main->session().hasGrid());
+    EXPECT_NEAR(main->session().grid().getOrigin().Latitude(), 45.5, 1e-9);
 }
 
 TEST_F(AppTest, LeavingTheOriginEditChecksIt)
@@ -169,29 +173,33 @@ TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
                           {"AzimuthEdit", "north"},    {"AzimuthEdit", ""}};
     for (const Case& c : cases) {
         dialog->FormShow();
-        const SurveyGridValues before = dialog->values;
+        const SurveyGridValues before = dialog->getValues();
         prompt.messages.clear();
         dialog->findChild<QLineEdit*>(QString::fromLatin1(c.edit))->setText(QString::fromLatin1(c.text));
         dialog->OkSpeedButtonClick();
         EXPECT_EQ(prompt.messages.size(), 1u) << c.edit << " " << c.text;
-        EXPECT_EQ(dialog->values.sizeX, before.sizeX) << c.edit << " " << c.text;
-        EXPECT_EQ(dialog->values.sizeY, before.sizeY) << c.edit << " " << c.text;
-        EXPECT_EQ(dialog->values.spacingX, before.spacingX) << c.edit << " " << c.text;
-        EXPECT_EQ(dialog->values.spacingY, before.spacingY) << c.edit << " " << c.text;
-        EXPECT_EQ(dialog->values.azimuth, before.azimuth) << c.edit << " " << c.text;
-        EXPECT_FALSE(main->gridCreated) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->getValues().sizeX, before.sizeX) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->getValues().sizeY, before.sizeY) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->getValues().spacingX, before.spacingX) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->getValues().spacingY, before.spacingY) << c.edit << " " << c.text;
+        EXPECT_EQ(dialog->getValues().azimuth, before.azimuth) << c.edit << " " << c.text;
+        EXPECT_FALSE(main->session().hasGrid()) << c.edit << " " << c.text;
     }
 }
 
 TEST_F(AppTest, ApplyReadsTheOriginBackFromItsText)
 {
     start();
-    dialog->values.origin = makeGeoCoords(45.123456789, 3.987654321);
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.origin = makeGeoCoords(45.123456789, 3.987654321);
+        dialog->setValues(edited);
+    }
     dialog->FormShow();
     dialog->applyDialog();
     const GeoCoords shown = parseGeoCoords(toDisplayString(makeGeoCoords(45.123456789, 3.987654321), false));
-    EXPECT_EQ(dialog->values.origin.Latitude(), shown.Latitude());
-    EXPECT_EQ(dialog->values.origin.Longitude(), shown.Longitude());
+    EXPECT_EQ(dialog->getValues().origin.Latitude(), shown.Latitude());
+    EXPECT_EQ(dialog->getValues().origin.Longitude(), shown.Longitude());
 }
 
 TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)
@@ -201,13 +209,13 @@ TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)
     dui().GridNameEdt->setText(QStringLiteral("Survey \u00e9t\u00e9"));
     dialog->GridNameEdtExit();
     dialog->reject();
-    EXPECT_EQ(dialog->values.parameters.nameText(), std::string("Survey \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(dialog->getValues().parameters.nameText(), std::string("Survey \xc3\xa9t\xc3\xa9"));
     dialog->FormShow();
     EXPECT_EQ(dui().GridNameEdt->text(), QStringLiteral("Survey \u00e9t\u00e9"));
     // A name longer than the field is cut; the field always ends in a zero byte.
     dui().GridNameEdt->setText(QString(600, QLatin1Char('n')));
     dialog->GridNameEdtExit();
-    EXPECT_EQ(dialog->values.parameters.nameText().size(), gridNameFieldSize - 1);
+    EXPECT_EQ(dialog->getValues().parameters.nameText().size(), gridNameFieldSize - 1);
 }
 
 namespace {
@@ -262,7 +270,7 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
 {
     start();
     createGrid();
-    KelverGrid& model = main->gridModel;
+    KelverGrid& model = main->session().grid();
     ASSERT_TRUE(model.addKelver(10, 10, {}));
     ASSERT_TRUE(model.addKelver(3, 3, {}));
     ASSERT_EQ(model.getKelverCount(), 2);
@@ -298,16 +306,20 @@ TEST_F(AppTest, NumbersFollowTheUsersDecimalSeparator)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     start();
-    dialog->values.spacingX = 12.4;
-    dialog->values.sizeX = 3;
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.spacingX = 12.4;
+        edited.sizeX = 3;
+        dialog->setValues(edited);
+    }
     dialog->FormShow();
     EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12,4"));
     EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
     dui().YGridSpacingEdit->setText(QStringLiteral("2,5"));
     EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("50 m"));
     dialog->OkSpeedButtonClick();
-    EXPECT_EQ(dialog->values.spacingY, 2.5);
-    EXPECT_EQ(main->gridModel.getSpacingX(), 12.4);
+    EXPECT_EQ(dialog->getValues().spacingY, 2.5);
+    EXPECT_EQ(main->session().grid().getSpacingX(), 12.4);
     EXPECT_EQ(grid()->cellText(2, 0), QStringLiteral("12,4"));
     QLocale::setDefault(saved);
 }

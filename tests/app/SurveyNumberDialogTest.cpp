@@ -113,7 +113,7 @@ TEST_F(GridViewTest, EditButtonsStoreTheDialogsSetWhicheverWayItCloses)
     dblClick(5, 2);
     EXPECT_EQ(ui().InfoNumSurveyKr->text(), "3");
     EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6");
-    const std::size_t recorded = History::instance()->undoCount();
+    const std::size_t recorded = main->session().history().undoCount();
 
     int runs = 0;
     QString heading;
@@ -135,7 +135,7 @@ TEST_F(GridViewTest, EditButtonsStoreTheDialogsSetWhicheverWayItCloses)
     EXPECT_EQ(heading, "Survey number Current dipole 1");
     EXPECT_EQ(model().getDipoleById(1).getSurveyNumbers(), (std::set<int>{6, 9}));
     EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6,9");
-    EXPECT_EQ(History::instance()->undoCount(), recorded) << "survey-number edits are not recorded";
+    EXPECT_EQ(main->session().history().undoCount(), recorded) << "survey-number edits are not recorded";
 
     // Without a selected receiver or dipole the buttons do nothing.
     ui().ClearGridAction->trigger();

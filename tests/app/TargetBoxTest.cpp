@@ -69,27 +69,27 @@ TEST_F(TargetBoxTest, EachEditDrivesItsOwnField)
         QTest::keyClicks(edit, f.typed);
     }
     for (const Field& f : fields)
-        EXPECT_EQ((main->anomaly.*f.read)(), f.value) << (ui().*f.edit)->objectName().toStdString();
-    EXPECT_EQ(main->anomaly.getShow(), 0);
-    EXPECT_TRUE(History::instance()->isEmpty()) << "target edits are not recorded";
+        EXPECT_EQ((main->session().target().*f.read)(), f.value) << (ui().*f.edit)->objectName().toStdString();
+    EXPECT_EQ(main->session().target().getShow(), 0);
+    EXPECT_TRUE(main->session().history().isEmpty()) << "target edits are not recorded";
 
     // Typing keeps digits only, at most four; clearing means 0.
     QLineEdit* x = ui().XAnomalyEdit;
     x->clear();
-    EXPECT_EQ(main->anomaly.getX(), 0.0);
+    EXPECT_EQ(main->session().target().getX(), 0.0);
     QTest::keyClicks(x, "1-2.3a45");
     EXPECT_EQ(x->text(), "1234");
-    EXPECT_EQ(main->anomaly.getX(), 1234.0);
+    EXPECT_EQ(main->session().target().getX(), 1234.0);
 
     // Text written by code is not limited and is read in the user's locale.
     ui().YAnomalyEdit->setText(QLocale().toString(12.5));
-    EXPECT_EQ(main->anomaly.getY(), 12.5);
+    EXPECT_EQ(main->session().target().getY(), 12.5);
     ui().YAnomalyEdit->setText("-120000");
-    EXPECT_EQ(main->anomaly.getY(), -120000.0);
+    EXPECT_EQ(main->session().target().getY(), -120000.0);
 
     // A text that is no number is reported; the field keeps its value.
     ui().DepthAnomalyEdit->setText("abc");
-    EXPECT_EQ(main->anomaly.getDepth(), 66.0);
+    EXPECT_EQ(main->session().target().getDepth(), 66.0);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0], "'abc' is not a valid floating point value");
 }
@@ -116,7 +116,7 @@ TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
     };
     EXPECT_TRUE(yellowCells().empty());
     showTarget();
-    EXPECT_EQ(main->anomaly.getShow(), 1);
+    EXPECT_EQ(main->session().target().getShow(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.x) + " " + c.width + " " + c.y + " " + c.height);
         ui().XAnomalyEdit->setText(QLocale().toString(QString::fromLatin1(c.x).toDouble()));
@@ -134,7 +134,7 @@ TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
     // Checked by code (as a survey file does) the footprint shows as well.
     ui().ShowTargetAction->setChecked(true);
     EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
-    EXPECT_EQ(main->anomaly.getShow(), 1);
+    EXPECT_EQ(main->session().target().getShow(), 1);
     EXPECT_EQ(yellowCells(), block(1, 3, 1, 1));
 }
 
@@ -189,11 +189,11 @@ TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
         EXPECT_EQ(ui().YAnomalyEdit->text(), c.y);
         EXPECT_EQ(ui().WidthAnomalyEdit->text(), c.width);
         EXPECT_EQ(ui().HeightAnomalyEdit->text(), c.height);
-        EXPECT_EQ(main->anomaly.getX(), c.x.toDouble());
-        EXPECT_EQ(main->anomaly.getHeight(), c.height.toDouble());
-        EXPECT_EQ(main->anomaly.getTop(), 7.0);
-        EXPECT_EQ(main->anomaly.getDepth(), 9.0);
-        EXPECT_EQ(main->anomaly.getShow(), 0);
+        EXPECT_EQ(main->session().target().getX(), c.x.toDouble());
+        EXPECT_EQ(main->session().target().getHeight(), c.height.toDouble());
+        EXPECT_EQ(main->session().target().getTop(), 7.0);
+        EXPECT_EQ(main->session().target().getDepth(), 9.0);
+        EXPECT_EQ(main->session().target().getShow(), 0);
     }
 
     // A right click on the grid opens the menu and leaves the selection as it is.

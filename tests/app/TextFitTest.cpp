@@ -45,8 +45,8 @@ TEST_F(AppTest, SelectionStripFitsTheScreenInEveryCoordinateForm)
     start();
     main->resize(1600, 1000);
     createGrid();
-    main->gridModel.addKelver(3, 5, {1});
-    main->gridModel.addDipole(2, 9, 3, 9, {1}, false);
+    main->session().grid().addKelver(3, 5, {1});
+    main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
     main->SurveyGridStringGridSelectCell(3, 5);
     main->SurveyGridStringGridSelectCell(2, 9);
     QLabel* p3 = ui().SelectedKRInfoP3CoordinatesStaticText;

@@ -31,7 +31,7 @@ protected:
 TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 {
     main->zoomGridIn();
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(cell(), 48);
     EXPECT_EQ(grid()->columnWidthAt(7), 48);
     EXPECT_EQ(grid()->rowHeightAt(0), 48);
@@ -39,11 +39,11 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
     EXPECT_EQ(grid()->font().pointSize(), 12);
     EXPECT_EQ(cellWidth, 48);
     EXPECT_EQ(potentialElectrodeStyle.labelFontSize, 12);
-    EXPECT_EQ(main->gridZoomFactor, 1.0);
+    EXPECT_EQ(main->session().zoomFactor(), 1.0);
 
     main->zoomGridOut();
     main->zoomGridOut();
-    EXPECT_EQ(main->gridZoomIndex, 2);
+    EXPECT_EQ(main->session().zoomIndex(), 2);
     EXPECT_EQ(cell(), 24);
     EXPECT_EQ(grid()->font().pointSize(), 6);
 }
@@ -52,20 +52,20 @@ TEST_F(ZoomTest, LimitsStopAtBothEnds)
 {
     for (int i = 0; i < 4; ++i)
         main->zoomGridIn();
-    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(main->session().zoomIndex(), 5);
     EXPECT_EQ(cell(), 64);
     main->zoomGridIn();
     QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier);
     wheel(true, Qt::ControlModifier);
-    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(main->session().zoomIndex(), 5);
     EXPECT_EQ(cell(), 64);
 
     for (int i = 0; i < 7; ++i)
         main->zoomGridOut();
-    EXPECT_EQ(main->gridZoomIndex, 0);
+    EXPECT_EQ(main->session().zoomIndex(), 0);
     EXPECT_EQ(cell(), 8);
     QTest::keyClick(grid(), Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(main->gridZoomIndex, 0);
+    EXPECT_EQ(main->session().zoomIndex(), 0);
     EXPECT_EQ(cell(), 8);
 }
 
@@ -73,11 +73,11 @@ TEST_F(ZoomTest, RefusedScalingStillMovesTheStep)
 {
     main->setAllCellSizes(48);
     main->zoomGridIn();
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(cell(), 48);
 
     // Fractions are cut off.
-    main->gridZoomIndex = 3;
+    main->session().setZoomIndex(3);
     main->setAllCellSizes(47);
     main->zoomGridOut();
     EXPECT_EQ(cell(), 35);
@@ -87,15 +87,15 @@ TEST_F(ZoomTest, RefusedScalingStillMovesTheStep)
 TEST_F(ZoomTest, KeypadKeysZoomOtherKeysDoNot)
 {
     QTest::keyClick(grid(), Qt::Key_Plus);
-    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(main->session().zoomIndex(), 3);
     QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier | Qt::ShiftModifier);
-    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(main->session().zoomIndex(), 5);
     QTest::keyClick(grid(), Qt::Key_Minus);
-    EXPECT_EQ(main->gridZoomIndex, 5);
+    EXPECT_EQ(main->session().zoomIndex(), 5);
     QTest::keyClick(grid(), Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier);
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
 }
 
 TEST_F(ZoomTest, WheelMovesTheCurrentRowAndZoomsWithCtrl)
@@ -103,13 +103,13 @@ TEST_F(ZoomTest, WheelMovesTheCurrentRowAndZoomsWithCtrl)
     std::vector<std::pair<int, int>> selected;
     QObject::connect(grid(), &StringGrid::currentCellChanged, [&](int c, int r) { selected.emplace_back(c, r); });
     wheel(false, Qt::NoModifier);
-    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(main->session().zoomIndex(), 3);
     EXPECT_EQ(grid()->currentRow(), 6);
     wheel(true, Qt::ControlModifier);
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->currentRow(), 5);
     wheel(false, Qt::ControlModifier);
-    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(main->session().zoomIndex(), 3);
     EXPECT_EQ(grid()->currentRow(), 6);
     EXPECT_EQ(selected, (std::vector<std::pair<int, int>>{{5, 6}, {5, 5}, {5, 6}}));
 
@@ -125,14 +125,14 @@ TEST_F(ZoomTest, WheelMovesTheCurrentRowAndZoomsWithCtrl)
 TEST_F(ZoomTest, CommandsZoomTheGridOnTheCreationPage)
 {
     ui().ZoomInAction->trigger();
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     ui().ToolButton7->trigger();
     ui().ToolButton7->trigger();
-    EXPECT_EQ(main->gridZoomIndex, 2);
+    EXPECT_EQ(main->session().zoomIndex(), 2);
     EXPECT_EQ(cell(), 24);
     ui().PageControl1->setCurrentIndex(3);
     ui().ZoomInAction->trigger();
-    EXPECT_EQ(main->gridZoomIndex, 2);
+    EXPECT_EQ(main->session().zoomIndex(), 2);
 }
 
 TEST_F(ZoomTest, ZoomCommandsWaitForAGrid)
@@ -142,11 +142,11 @@ TEST_F(ZoomTest, ZoomCommandsWaitForAGrid)
     for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     ui().ZoomInAction->trigger();
-    EXPECT_EQ(main->gridZoomIndex, 3);
+    EXPECT_EQ(main->session().zoomIndex(), 3);
     createGrid();
     for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     ui().ZoomInAction->trigger();
-    EXPECT_EQ(main->gridZoomIndex, 4);
+    EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->columnWidthAt(30), 48);
 }

@@ -1,7 +1,5 @@
 #include "GridFixture.h"
 
-#include "model/OpenSurvey.h"
-
 #include <cmath>
 #include <stdexcept>
 
@@ -10,11 +8,7 @@ namespace {
 class GridGeo : public GridTest {
 protected:
     void SetUp() override { make(20, 20, 5.0, 10.0, 35.0); }
-    void TearDown() override
-    {
-        setOpenSurveyModel(nullptr);
-        coordinateFormat = 0;
-    }
+    void TearDown() override { coordinateFormat = 0; }
 };
 
 TEST_F(GridGeo, TheOriginItself)
@@ -47,13 +41,10 @@ TEST_F(GridGeo, OffsetsAndBack)
     }
 }
 
-TEST_F(GridGeo, ElectrodeFromLatitudeLongitudeOnTheOpenSurvey)
+TEST_F(GridGeo, ElectrodeFromLatitudeLongitudeOnTheGrid)
 {
     Electrode e;
-    EXPECT_THROW(e.setPositionFromLatLong(origin.Latitude(), origin.Longitude()), std::runtime_error);
-
-    setOpenSurveyModel(&grid);
-    e.setPositionFromLatLong(origin.Latitude(), origin.Longitude());
+    e.setPositionFromLatLong(grid, origin.Latitude(), origin.Longitude());
     EXPECT_NEAR(e.getX(), 1.0, 1e-9);
     EXPECT_NEAR(e.getY(), 1.0, 1e-9);
     EXPECT_FALSE(e.isPlaced());
@@ -61,7 +52,7 @@ TEST_F(GridGeo, ElectrodeFromLatitudeLongitudeOnTheOpenSurvey)
     double latitude = 0, longitude = 0;
     grid.localToLatLong(-25, 40, latitude, longitude);
     Electrode placed(3, 3);
-    placed.setPositionFromLatLong(latitude, longitude);
+    placed.setPositionFromLatLong(grid, latitude, longitude);
     EXPECT_EQ(placed.getX(), grid.latLongToLocalX(latitude, longitude) / 5.0 + 1);
     EXPECT_EQ(placed.getY(), grid.latLongToLocalY(latitude, longitude) / 10.0 + 1);
     EXPECT_NEAR(placed.getX(), -4.0, 1e-9);

@@ -154,7 +154,6 @@ TEST_F(HistoryTest, ClearEmptiesBothQueues)
     history.undo(grid);
     history.clear();
     EXPECT_TRUE(history.isEmpty());
-    EXPECT_EQ(History::instance(), History::instance());
 }
 
 } // namespace

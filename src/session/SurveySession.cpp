@@ -1,0 +1,461 @@
+// The open survey: applying what was read or applied, the history, the fitting of the grid.
+#include "session/SurveySession.h"
+
+#include "files/ParserCsv.h"
+#include "files/ParserKml.h"
+#include "files/SurveyFile.h"
+#include "logging/NorvaneLogger.h"
+#include "model/Geodesy.h"
+#include "model/GridCell.h"
+#include "model/GridDefinition.h"
+#include "model/GridGeometry.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+bool isOnGrid(double x, double y, std::int32_t xSize, std::int32_t ySize)
+{
+    const double col = roundToNearest(x);
+    const double row = roundToNearest(y);
+    return col >= 1 && row >= 1 && col <= xSize && row <= ySize;
+}
+
+// True when the spacings and node counts carry a grid; otherwise shows why.
+bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY)
+{
+    const QString problem = gridValuesProblem(spacingX, spacingY, sizeX, sizeY);
+    if (problem.isEmpty())
+        return true;
+    prompt().showMessage(problem);
+    return false;
+}
+
+} // namespace
+
+QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY)
+{
+    if (sizeX < 1 || sizeX > static_cast<long long>(maxGridNodes))
+        return QStringLiteral("The grid size X must be a whole number from 1 to 9999.");
+    if (sizeY < 1 || sizeY > static_cast<long long>(maxGridNodes))
+        return QStringLiteral("The grid size Y must be a whole number from 1 to 9999.");
+    if (!std::isfinite(spacingX) || !(spacingX > 0))
+        return QStringLiteral("The grid spacing X must be a number of metres above 0.");
+    if (!std::isfinite(spacingY) || !(spacingY > 0))
+        return QStringLiteral("The grid spacing Y must be a number of metres above 0.");
+    return {};
+}
+
+GridFrame frameOfValues(const SurveyGridValues& values)
+{
+    return values.frame();
+}
+
+void setFrameOfValues(SurveyGridValues& values, const GridFrame& frame)
+{
+    values.origin = frame.origin;
+    values.azimuth = frame.azimuth;
+    values.spacingX = frame.spacingX;
+    values.spacingY = frame.spacingY;
+    values.sizeX = static_cast<std::uint32_t>(frame.sizeX);
+    values.sizeY = static_cast<std::uint32_t>(frame.sizeY);
+}
+
+SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
+{
+    SurveyGridValues values = base;
+    std::int32_t xSize = 0;
+    std::int32_t ySize = 0;
+    definition.getSize(xSize, ySize);
+    values.sizeX = static_cast<std::uint32_t>(xSize);
+    values.sizeY = static_cast<std::uint32_t>(ySize);
+    definition.getSpacing(values.spacingX, values.spacingY);
+    values.origin = definition.getOrigin();
+    values.azimuth = definition.getOrientation();
+    return values;
+}
+
+void SurveySession::bindSurface(GridSurface& surface)
+{
+    model = KelverGrid(surface);
+}
+
+void SurveySession::addListener(SurveySessionListener* listener)
+{
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
+void SurveySession::removeListener(SurveySessionListener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+template <class Call> void SurveySession::notify(Call call)
+{
+    // A listener may remove itself while it is told.
+    const std::vector<SurveySessionListener*> told = listeners;
+    for (SurveySessionListener* listener : told)
+        call(*listener);
+}
+
+void SurveySession::setTarget(const Anomaly& target)
+{
+    box = target;
+    notify([](SurveySessionListener& l) { l.targetChanged(); });
+}
+
+void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
+{
+    (box.*setter)(value);
+    notify([](SurveySessionListener& l) { l.targetChanged(); });
+}
+
+void SurveySession::setTargetShown(bool shown)
+{
+    box.setShown(shown ? 1 : 0);
+    notify([](SurveySessionListener& l) { l.targetChanged(); });
+}
+
+void SurveySession::setGridName(const std::string& utf8)
+{
+    gridValues.parameters.setName(utf8);
+}
+
+void SurveySession::setPath(const std::string& path)
+{
+    filePath = path;
+    notify([](SurveySessionListener& l) { l.pathChanged(); });
+}
+
+// --- Opening and saving ----------------------------------------------------------------------------
+
+void SurveySession::open(SurveyDocument&& document, const std::string& path)
+{
+    states.clear();
+    filePath = path;
+    model.clearGrid();
+    zoomFactorValue = document.zoomFactor;
+    zoomStep = document.zoomIndex;
+    gridValues = document.dialog;
+    layOutGrid();
+    model.assignKeepingDrawer(std::move(document.model));
+    model.rebuildGrid();
+    box = document.target;
+    notify([](SurveySessionListener& l) { l.pathChanged(); });
+    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+}
+
+void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
+{
+    // The states before and after, so that undo takes back exactly this and redo brings it back.
+    const bool undoable = gridCreated;
+    if (undoable)
+        states.record(model);
+    gridValues = outcome.values;
+    layOutGrid();
+    model.assignKeepingDrawer(std::move(outcome.grid));
+    model.rebuildGrid();
+    box = outcome.target;
+    if (undoable)
+        states.record(model);
+    if (!path.empty()) {
+        filePath = path;
+        notify([](SurveySessionListener& l) { l.pathChanged(); });
+    }
+    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+}
+
+CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
+{
+    const GridDefinition definition = parser.getGrid();
+    std::int32_t xSize = 0;
+    std::int32_t ySize = 0;
+    definition.getSize(xSize, ySize);
+    CsvImport import;
+    import.values = valuesFromDefinition(definition, gridValues);
+    for (const ElectrodeCsv& line : parser.electrodesRef()) {
+        const std::uint32_t electrode = line.getIdElectrode();
+        if (line.getIdDevice() < 1 || electrode > 4)
+            continue;
+        // Only a CB stands at infinity.
+        if (line.isAtInfinity() && electrode != 4)
+            continue;
+        double x = 0;
+        double y = 0;
+        line.getGridPosition(definition, x, y);
+        // A CB beyond the grid is a remote one; any other electrode there would have no cell.
+        if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
+            NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device " << line.getIdDevice()
+                                   << " lies outside the grid, left out" << std::endl;
+            ++import.outside;
+            continue;
+        }
+        import.placements.push_back({line.isCurrentElectrode(), electrode, line.getIdDevice(),
+                                     line.getSurveyNumbers(), x, y});
+    }
+    return import;
+}
+
+void SurveySession::openCsv(const CsvImport& import, const std::string& path)
+{
+    states.clear();
+    filePath = path;
+    model.clearGrid();
+    gridValues = import.values;
+    layOutGrid();
+    for (const CsvImport::Placement& p : import.placements) {
+        if (p.current) {
+            const ElectrodeType type = p.electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+            model.placeCurrentElectrodeFor(p.x, p.y, type, p.device, p.surveyNumbers, false);
+        } else {
+            model.placePotentialElectrodeFor(p.device, static_cast<std::int32_t>(p.electrode) + 1, p.x, p.y,
+                                             p.surveyNumbers);
+        }
+    }
+    notify([](SurveySessionListener& l) { l.pathChanged(); });
+    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+}
+
+SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
+{
+    SurveyDocument document;
+    document.dialog = gridValues;
+    document.model = model;
+    document.target = box;
+    document.zoomFactor = zoomFactorValue;
+    document.zoomIndex = zoomStep;
+    document.coordinateForm = coordinateForm;
+    return document;
+}
+
+SurveyWriteResult SurveySession::save(const std::string& surveyPath, std::int32_t coordinateForm)
+{
+    const SurveyWriteResult written = writeSurveyFile(document(coordinateForm), surveyPath);
+    if (written.ok)
+        setPath(surveyPath);
+    return written;
+}
+
+SurveyDocument SurveySession::current() const
+{
+    // What a save would keep, less the view's zoom.
+    SurveyDocument kept;
+    kept.dialog = gridValues;
+    kept.model = model;
+    kept.target = box;
+    return kept;
+}
+
+void SurveySession::markSaved()
+{
+    savedSurvey = current();
+}
+
+bool SurveySession::hasUnsavedChanges() const
+{
+    if (!gridCreated)
+        return false;
+    if (!savedSurvey)
+        return true;
+    return !sameSurveyImage(current(), *savedSurvey);
+}
+
+// --- Grid ----------------------------------------------------------------------------------------
+
+void SurveySession::layOutGrid()
+{
+    if (!gridCreated)
+        model.createGrid(gridValues.frame());
+    else
+        model.resizeGrid(gridValues.frame());
+    gridCreated = true;
+}
+
+void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters& record)
+{
+    gridValues.parameters = record;
+    applyFrame(frame);
+}
+
+void SurveySession::applyFrame(const GridFrame& frame)
+{
+    const bool firstGrid = !gridCreated;
+    setFrameOfValues(gridValues, frame);
+    layOutGrid();
+    // A new empty grid holds nothing to save yet.
+    if (firstGrid) {
+        markSaved();
+        notify([](SurveySessionListener& l) { l.gridReplaced(); });
+    } else {
+        notify([](SurveySessionListener& l) { l.gridReshaped(); });
+    }
+}
+
+void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target)
+{
+    // The state before the first edit, so that the change can be undone.
+    if (states.isEmpty())
+        states.record(model);
+    gridValues = values;
+    model.assignKeepingDrawer(grid);
+    model.rebuildGrid();
+    box = target;
+    states.record(model);
+    notify([](SurveySessionListener& l) { l.gridReshaped(); });
+    notify([](SurveySessionListener& l) { l.targetChanged(); });
+}
+
+void SurveySession::moveOrigin(const GeoCoords& origin)
+{
+    if (states.isEmpty())
+        states.record(model);
+    // Cells and grid positions stay: only the origin moves, in the model and the values.
+    gridValues.origin = origin;
+    model.setOrigin(origin);
+    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+}
+
+// --- History -------------------------------------------------------------------------------------
+
+void SurveySession::recordBeforeEdit()
+{
+    // The state before the edit, so that the first edit after opening, saving or undoing every
+    // step can be undone too.
+    states.recordBeforeEdit(model);
+}
+
+void SurveySession::recordEdit()
+{
+    states.record(model);
+    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+}
+
+bool SurveySession::undo()
+{
+    return stepHistory(true);
+}
+
+bool SurveySession::redo()
+{
+    return stepHistory(false);
+}
+
+bool SurveySession::stepHistory(bool back)
+{
+    if (back ? !states.canUndo() : !states.canRedo())
+        return false;
+    const std::int32_t columns = model.getSizeX();
+    const std::int32_t rows = model.getSizeY();
+    const double spacingX = model.getSpacingX();
+    const double spacingY = model.getSpacingY();
+    if (back)
+        states.undo(model);
+    else
+        states.redo(model);
+    // A state of the same shape repaints its changed cells itself; another shape is laid out again.
+    const bool reshaped = columns != model.getSizeX() || rows != model.getSizeY() ||
+                          spacingX != model.getSpacingX() || spacingY != model.getSpacingY();
+    const std::int32_t newColumns = model.getSizeX();
+    const std::int32_t newRows = model.getSizeY();
+    if (gridCreated && newColumns >= 2 && newRows >= 2) {
+        if (reshaped) {
+            model.getDrawer().setSize(newColumns, newRows);
+            model.writeHeaders(model.frame());
+        }
+        // The applied values follow the restored model.
+        gridValues.sizeX = static_cast<std::uint32_t>(newColumns - 1);
+        gridValues.sizeY = static_cast<std::uint32_t>(newRows - 1);
+        gridValues.spacingX = model.getSpacingX();
+        gridValues.spacingY = model.getSpacingY();
+        gridValues.origin = model.getOrigin();
+        gridValues.azimuth = model.getAzimuth();
+    }
+    if (reshaped)
+        notify([](SurveySessionListener& l) { l.gridReshaped(); });
+    else
+        notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    return true;
+}
+
+// --- Grid fitting --------------------------------------------------------------------------------
+
+GeoCoords SurveySession::fitGridOriginToPoint(double latitude, double longitude)
+{
+    return fitGridOriginToPoint(latitude, longitude, model.getAzimuth());
+}
+
+GeoCoords SurveySession::fitGridOriginToPoint(double latitude, double longitude, double azimuth)
+{
+    const double modelSpacingX = model.getSpacingX();
+    const double modelSpacingY = model.getSpacingY();
+    // Every step divides by a spacing.
+    if (!checkGridValues(modelSpacingX, modelSpacingY, 1, 1) ||
+        !checkGridValues(gridValues.spacingX, gridValues.spacingY, 1, 1))
+        return model.getOrigin();
+
+    const double a = azimuth * M_PI / 180.0;
+    GridFrame turned = model.frame();
+    turned.azimuth = azimuth;
+    const double gx = KelverGrid::latLongToLocalX(latitude, longitude, turned) / modelSpacingX;
+    const double gy = KelverGrid::latLongToLocalY(latitude, longitude, turned) / modelSpacingY;
+    if (gx >= 0 && gy >= 0)
+        return model.getOrigin();
+
+    const double ux = gridValues.spacingX * std::cos(a);
+    const double uy = gridValues.spacingX * std::sin(a);
+    const double vx = -gridValues.spacingY * std::sin(a);
+    const double vy = gridValues.spacingY * std::cos(a);
+    const double uLength = std::sqrt(ux * ux + uy * uy);
+    const double vLength = std::sqrt(vx * vx + vy * vy);
+    const double pScale = (gx * ux + gy * uy) / uLength / uLength;
+    const double qScale = (gx * vx + gy * vy) / vLength / vLength;
+    double px = pScale * ux;
+    double py = pScale * uy;
+    double qx = qScale * vx;
+    double qy = qScale * vy;
+    for (double* component : {&px, &py, &qx, &qy}) {
+        if (*component > 0)
+            *component = 0;
+    }
+    const double shiftX = px + qx;
+    const double shiftY = py + qy;
+
+    gridValues.origin = gridPointToGeoCoords(shiftX, shiftY, model.frame());
+    model.setOrigin(gridValues.origin);
+    return gridValues.origin;
+}
+
+void SurveySession::growGridToPoint(double latitude, double longitude)
+{
+    if (!checkGridValues(gridValues.spacingX, gridValues.spacingY, gridValues.sizeX, gridValues.sizeY))
+        return;
+    const GeoCoords o = model.localToGeoCoords(0, 0);
+    const GeoCoords ax = model.localToGeoCoords(gridValues.spacingX, 0);
+    const GeoCoords ay = model.localToGeoCoords(0, gridValues.spacingY);
+    const GeoCoords p = makeGeoCoords(latitude, longitude);
+    const double dY = crossTrackDistance(o, ax, p);
+    const double dX = crossTrackDistance(o, ay, p);
+
+    bool capped = false;
+    auto grow = [&capped](double distance, double spacing, std::uint32_t& size) {
+        if (!(distance > spacing * (size - 1)))
+            return;
+        const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
+        if (!(wanted <= static_cast<double>(maxGridNodes))) {
+            size = maxGridNodes;
+            capped = true;
+        } else {
+            size = static_cast<std::uint32_t>(wanted);
+        }
+    };
+    grow(dX, gridValues.spacingX, gridValues.sizeX);
+    grow(dY, gridValues.spacingY, gridValues.sizeY);
+    if (capped) {
+        NorvaneLogger::info() << "growGridToPoint : the grid stops at 9999 nodes" << std::endl;
+        prompt().showMessage(QStringLiteral("The grid cannot grow beyond 9999 nodes: the point stays outside it."));
+    }
+}

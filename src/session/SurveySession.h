@@ -1,0 +1,175 @@
+#pragma once
+
+#include "model/Anomaly.h"
+#include "model/GridFrame.h"
+#include "model/History.h"
+#include "model/KelverGrid.h"
+#include "model/SurveyGridValues.h"
+#include "files/SurveyFile.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class GridDefinition;
+class GridSurface;
+class ParserCsv;
+struct KmlOutcome;
+
+// Largest node count along one axis.
+inline constexpr std::uint32_t maxGridNodes = 9999;
+
+// Why spacings and node counts cannot carry a grid, or an empty text when they can.
+QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
+
+// The applied values as a frame, and a frame written into applied values (the name record stays).
+GridFrame frameOfValues(const SurveyGridValues& values);
+void setFrameOfValues(SurveyGridValues& values, const GridFrame& frame);
+
+// What the views of the open survey follow. Every callback comes after the session changed.
+class SurveySessionListener {
+public:
+    virtual ~SurveySessionListener() = default;
+    // A new model: a survey opened or imported, or the first grid made. Values, target box and
+    // zoom may all be new.
+    virtual void gridReplaced() {}
+    // The same survey with other sizes, spacings or frame: applying the dialog, undo, redo, a drop.
+    virtual void gridReshaped() {}
+    // Cells of the same shape changed (an edit, or undo and redo between states of one shape).
+    virtual void cellsChanged() {}
+    virtual void targetChanged() {}
+    virtual void pathChanged() {}
+};
+
+// The positions CSV as it will be placed: every line judged before the survey changes.
+struct CsvImport {
+    struct Placement {
+        bool current = false;
+        std::uint32_t electrode = 0; // 0 to 4 as the file numbers them
+        std::int32_t device = 0;
+        std::set<int> surveyNumbers;
+        double x = 0;
+        double y = 0;
+    };
+    SurveyGridValues values;
+    std::vector<Placement> placements;
+    // Electrodes other than a CB that lie beyond the grid, left out.
+    int outside = 0;
+};
+
+// The open survey: grid model, target box, history, applied grid values, zoom and file path. It
+// applies what the readers produced and what the survey-grid dialog applied, records the edits
+// for undo and redo, and tells its listeners. It owns no window: the main window wires the views
+// to it.
+class SurveySession {
+public:
+    SurveySession() = default;
+    SurveySession(const SurveySession&) = delete;
+    SurveySession& operator=(const SurveySession&) = delete;
+
+    // The model paints into `surface` from now on; a fresh, empty model.
+    void bindSurface(GridSurface& surface);
+
+    void addListener(SurveySessionListener* listener);
+    void removeListener(SurveySessionListener* listener);
+
+    // --- The survey -----------------------------------------------------------------------
+    KelverGrid& grid() { return model; }
+    const KelverGrid& grid() const { return model; }
+    bool hasGrid() const { return gridCreated; }
+    const Anomaly& target() const { return box; }
+    void setTarget(const Anomaly& target);
+    // One field of the box; the listeners hear of it.
+    void changeTarget(void (Anomaly::*setter)(double), double value);
+    void setTargetShown(bool shown);
+    const SurveyGridValues& values() const { return gridValues; }
+    GridFrame frame() const { return frameOfValues(gridValues); }
+    // Stores the grid name at once, as the dialog's name box is left.
+    void setGridName(const std::string& utf8);
+    History& history() { return states; }
+    const History& history() const { return states; }
+    double zoomFactor() const { return zoomFactorValue; }
+    std::int32_t zoomIndex() const { return zoomStep; }
+    void setZoomIndex(std::int32_t index) { zoomStep = index; }
+    const std::string& path() const { return filePath; }
+    void setPath(const std::string& path);
+
+    // --- Opening and saving ------------------------------------------------------------------
+    // A read survey file as the open survey: values, model, target box and zoom exactly as read;
+    // the history starts empty.
+    void open(SurveyDocument&& document, const std::string& path);
+    // A read KML document as the survey. Unlike the other opens the history is kept, with the
+    // states before and after, so that undo takes the opening back (a program without a grid has
+    // nothing to go back to). `path` is empty for an import into the loaded survey.
+    void openKml(KmlOutcome&& outcome, const std::string& path);
+    // Judges every line of a read positions CSV; nothing changes. Throws for a position that
+    // cannot be worked out.
+    CsvImport planCsvImport(const ParserCsv& parser) const;
+    // The planned import as a new survey with an empty history, on the file's grid.
+    void openCsv(const CsvImport& import, const std::string& path);
+    // The survey as a save writes it, the zoom and coordinate form in force included.
+    SurveyDocument document(std::int32_t coordinateForm) const;
+    // Writes the survey file and takes its path.
+    SurveyWriteResult save(const std::string& surveyPath, std::int32_t coordinateForm);
+    // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it was
+    // when last opened, saved or first created.
+    void markSaved();
+    bool hasUnsavedChanges() const;
+
+    // --- Grid ---------------------------------------------------------------------------------
+    // The values a first grid and a first import start from, before any grid exists.
+    void presetValues(const SurveyGridValues& values) { gridValues = values; }
+    // Creates the grid on its first application, else resizes it (sizes in nodes); the name
+    // record comes with the frame.
+    void applyFrame(const GridFrame& frame, const SurveyGridParameters& record);
+    void applyFrame(const GridFrame& frame);
+    // The map's drop or move: another state of the same survey, recorded for undo.
+    void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
+    // Moves the origin only; cells and grid positions stay.
+    void moveOrigin(const GeoCoords& origin);
+
+    // --- History ------------------------------------------------------------------------------
+    // Before every edit of the model: the history keeps the state the edit starts from.
+    void recordBeforeEdit();
+    // After an edit: the state is recorded and the listeners hear that cells changed.
+    void recordEdit();
+    // Undo and redo; false when there was nothing to step to.
+    bool undo();
+    bool redo();
+
+    // --- Grid fitting -------------------------------------------------------------------------
+    // Moves the origin back along the grid axes until the point lies on neither negative side;
+    // returns the origin after the call. A spacing that carries no grid is shown and refused.
+    GeoCoords fitGridOriginToPoint(double latitude, double longitude, double azimuth);
+    GeoCoords fitGridOriginToPoint(double latitude, double longitude);
+    // Raises the applied node counts until the point lies within the grid's extent, at most to
+    // 9999 (shown); the model waits for the next applyFrame.
+    void growGridToPoint(double latitude, double longitude);
+
+private:
+    // Lays the model out on the applied values: created the first time, resized after.
+    void layOutGrid();
+    bool stepHistory(bool back);
+    SurveyDocument current() const;
+    template <class Call> void notify(Call call);
+
+    KelverGrid model;
+    Anomaly box{0, 0, 0, 0, 0, 0, 0};
+    History states;
+    SurveyGridValues gridValues;
+    bool gridCreated = false;
+    double zoomFactorValue = 1.0;
+    std::int32_t zoomStep = 3;
+    std::string filePath;
+    // The survey when last opened, saved or first created (current()). Its model shares the cells
+    // that did not change since with the live one.
+    std::optional<SurveyDocument> savedSurvey;
+    std::vector<SurveySessionListener*> listeners;
+};
+
+// The values of a positions CSV's grid definition, on top of `base` (which keeps its name record).
+SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base);

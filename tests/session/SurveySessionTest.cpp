@@ -1,0 +1,156 @@
+// The open survey with no window: opening, applying a frame, the CSV placement, undo and redo.
+#include "SessionFixture.h"
+
+#include "files/ParserCsv.h"
+#include "files/SurveyFile.h"
+
+#include <QTemporaryDir>
+
+using Heard = std::vector<std::string>;
+
+TEST_F(SessionTest, FirstFrameMakesTheGridLaterOnesReshapeIt)
+{
+    EXPECT_FALSE(session.hasGrid());
+    session.applyFrame(frame());
+    EXPECT_TRUE(session.hasGrid());
+    EXPECT_EQ(session.grid().getSizeX(), 41);
+    EXPECT_EQ(session.grid().getSizeY(), 21);
+    EXPECT_FALSE(session.hasUnsavedChanges()) << "a new empty grid holds nothing to save";
+    session.applyFrame(frame(10, 25, 8, 6));
+    EXPECT_EQ(session.grid().getSizeX(), 9);
+    EXPECT_EQ(session.grid().getSpacingX(), 25.0);
+    EXPECT_EQ(session.grid().getAzimuth(), 10.0);
+    EXPECT_EQ(session.frame(), frame(10, 25, 8, 6));
+    EXPECT_EQ(listener.heard, (Heard{"replaced", "reshaped"}));
+    EXPECT_TRUE(session.history().isEmpty()) << "applying a frame is no edit";
+}
+
+TEST_F(SessionTest, OpenTakesTheDocumentExactlyWithAnEmptyHistory)
+{
+    session.applyFrame(frame());
+    session.recordBeforeEdit();
+    session.grid().addKelver(2, 2, {1});
+    session.recordEdit();
+
+    SurveyDocument document;
+    document.dialog = session.values();
+    document.dialog.origin = makeGeoCoords(45.123456789, 3.987654321);
+    document.dialog.sizeX = 6;
+    document.dialog.sizeY = 5;
+    document.model.createGrid(document.dialog.frame());
+    document.model.addKelver(3, 4, {2});
+    document.target = Anomaly(12.6, 3.25, 20, 15.5, 7, 1, 1);
+    document.zoomFactor = 1.5;
+    document.zoomIndex = 4;
+    listener.heard.clear();
+    session.open(std::move(document), "/tmp/Site.tom");
+
+    EXPECT_TRUE(session.history().isEmpty());
+    EXPECT_EQ(session.path(), "/tmp/Site.tom");
+    EXPECT_EQ(session.values().origin.Latitude(), 45.123456789) << "no round trip through a text";
+    EXPECT_EQ(session.grid().getSizeX(), 7);
+    EXPECT_EQ(session.grid().getKelverCount(), 1);
+    EXPECT_EQ(session.target(), Anomaly(12.6, 3.25, 20, 15.5, 7, 1, 1));
+    EXPECT_EQ(session.zoomIndex(), 4);
+    EXPECT_EQ(session.zoomFactor(), 1.5);
+    EXPECT_EQ(listener.heard, (Heard{"path", "replaced"}));
+}
+
+TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
+{
+    session.applyFrame(frame(0, 50, 6, 5));
+    session.setGridName("Site");
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("Site.tom")).toStdString();
+    const SurveyWriteResult written = session.save(path, 0);
+    ASSERT_TRUE(written.ok) << written.message.toStdString();
+    session.markSaved();
+    EXPECT_EQ(session.path(), path);
+    EXPECT_FALSE(session.hasUnsavedChanges());
+    session.grid().addKelver(2, 2, {1});
+    EXPECT_TRUE(session.hasUnsavedChanges());
+
+    SurveyReadResult read = readSurveyFile(path);
+    ASSERT_TRUE(read.ok()) << read.detail;
+    EXPECT_EQ(read.document->dialog.parameters.nameText(), "Site");
+    EXPECT_EQ(read.document->model.getSizeX(), 7);
+}
+
+TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)
+{
+    session.applyFrame(frame(0, 50, 6, 5));
+    session.recordBeforeEdit();
+    session.grid().addKelver(2, 2, {1});
+    session.recordEdit();
+    listener.heard.clear();
+
+    EXPECT_TRUE(session.undo());
+    EXPECT_EQ(session.grid().getKelverCount(), 0);
+    EXPECT_TRUE(session.redo());
+    EXPECT_EQ(session.grid().getKelverCount(), 1);
+    EXPECT_FALSE(session.redo()) << "nothing left to redo";
+    EXPECT_EQ(listener.heard, (Heard{"cells", "cells"}));
+
+    // A state of another shape: the values follow the restored model.
+    session.applyFrame(frame(0, 25, 9, 5));
+    session.recordEdit();
+    listener.heard.clear();
+    EXPECT_TRUE(session.undo());
+    EXPECT_EQ(session.grid().getSizeX(), 7);
+    EXPECT_EQ(session.values().sizeX, 6u);
+    EXPECT_EQ(session.values().spacingX, 50.0);
+    EXPECT_EQ(listener.heard, (Heard{"reshaped"}));
+}
+
+TEST_F(SessionTest, HistoryKeepsFifteenStates)
+{
+    session.applyFrame(frame(0, 50, 6, 5));
+    for (int i = 0; i < 20; ++i) {
+        session.recordBeforeEdit();
+        session.grid().addKelver(1 + i % 6, 1 + i / 6, {1});
+        session.recordEdit();
+    }
+    EXPECT_EQ(session.history().undoCount(), History::capacity);
+}
+
+TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
+{
+    ParserCsv parser;
+    // Grid: 45.5 N 6.25 E, 5 m by 10 m, 30 degrees, 20 x 12 nodes. The far P1 of device 2 has no
+    // cell; the far CB of device 1 is a remote one.
+    ASSERT_TRUE(parser.readText("Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n"
+                                "1,ca,45.5,6.25,1\n1,cb,40,5,1\n2,p1,40,5,2\n2,p2,45.5,6.25,2\n"))
+        << parser.errorString();
+    session.applyFrame(frame());
+    session.recordEdit();
+    session.setGridName("Kept");
+    const CsvImport import = session.planCsvImport(parser);
+    EXPECT_EQ(import.outside, 1);
+    ASSERT_EQ(import.placements.size(), 3u);
+    EXPECT_EQ(import.values.sizeX, 20u);
+    EXPECT_EQ(import.values.spacingY, 10.0);
+    EXPECT_EQ(import.values.azimuth, 30.0);
+    EXPECT_EQ(session.grid().getSizeX(), 41) << "planning changes nothing";
+
+    listener.heard.clear();
+    session.openCsv(import, "/tmp/positions.csv");
+    EXPECT_EQ(session.grid().getSizeX(), 21);
+    EXPECT_EQ(session.grid().getSpacingY(), 10.0);
+    EXPECT_EQ(session.values().origin.Latitude(), 45.5) << "the file's origin exactly";
+    EXPECT_EQ(session.values().parameters.nameText(), "Kept");
+    EXPECT_EQ(session.grid().getDipoleCount(), 1);
+    EXPECT_TRUE(session.history().isEmpty());
+    EXPECT_EQ(session.path(), "/tmp/positions.csv");
+    EXPECT_EQ(listener.heard, (Heard{"path", "replaced"}));
+}
+
+TEST_F(SessionTest, TargetChangesAreHeard)
+{
+    session.changeTarget(&Anomaly::setX, 12.5);
+    session.setTargetShown(true);
+    EXPECT_EQ(session.target().getX(), 12.5);
+    EXPECT_EQ(session.target().getShow(), 1);
+    session.removeListener(&listener);
+    session.setTarget(Anomaly());
+    EXPECT_EQ(listener.heard, (Heard{"target", "target"}));
+}
