@@ -3,6 +3,7 @@
 
 #include "dialogs/SurveyGridForm.h"
 #include "platform/UserNumberText.h"
+#include "model/GridCell.h"
 #include "model/Electrode.h"
 #include "platform/SlotGuard.h"
 #include "model/CellMetrics.h"
@@ -25,16 +26,6 @@ int wholeStep(double spacing)
     if (!(spacing < static_cast<double>(INT_MAX)))
         return INT_MAX;
     return spacing > 0 ? static_cast<int>(spacing) : 0;
-}
-
-// Cut toward zero into the int range; NaN gives the lowest int, which bounds nothing.
-int truncToInt(double value)
-{
-    if (!(value > static_cast<double>(INT_MIN)))
-        return INT_MIN;
-    if (!(value < static_cast<double>(INT_MAX)))
-        return INT_MAX;
-    return static_cast<int>(value);
 }
 
 // The number of a target edit in metres: an empty text is 0.
@@ -489,17 +480,8 @@ void TMainForm::SurveyGridStringGridDrawCell(int col, int row, const CellRect& r
         const Anomaly& anomaly = survey.target();
         const double dX = survey.values().spacingX;
         const double dY = survey.values().spacingY;
-        // Without a spacing the footprint has no cells.
-        if (dX != 0 && dY != 0) {
-            const double x = anomaly.getX();
-            const double y = anomaly.getY();
-            const int colLo = truncToInt(x / dX);
-            const int colHi = truncToInt((x + anomaly.getWidth()) / dX + 1);
-            const int rowLo = truncToInt(y / dY);
-            const int rowHi = truncToInt((y + anomaly.getHeight()) / dY + 1);
-            if (colLo < col && col <= colHi && rowLo < row && row <= rowHi)
-                highlightTargetCell(rect);
-        }
+        if (anomaly.containsCell(col, row, dX, dY))
+            highlightTargetCell(rect);
     }
     if (!survey.grid().isCellEmpty(col, row))
         survey.grid().drawCell(col, row, rect, survey.grid().isSelectedCell(col, row));
