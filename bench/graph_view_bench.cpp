@@ -35,24 +35,35 @@ void BuildAndFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BuildAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A click on a receiver electrode: the recolouring, the new series and the frame that shows them.
-void HighlightClickDrawn(benchmark::State& state)
-{
+// The shared large survey's graph, built and drawn once; without OpenGL the benchmark is skipped.
+struct DrawnGraph {
     const KelverGrid& grid = graphsurvey::survey();
     const Anomaly target;
     ToolControlState bar, button;
     ChartModel chart;
-    Plot plot(&chart);
-    GraphView view(chart);
-    plot.buildGraph(bar, button, grid, target, -1);
-    if (view.renderImage(frame).isNull()) {
+    Plot plot{&chart};
+    GraphView view{chart};
+
+    bool ready(benchmark::State& state)
+    {
+        plot.buildGraph(bar, button, grid, target, -1);
+        if (!view.renderImage(frame).isNull())
+            return true;
         state.SkipWithError("no OpenGL context");
-        return;
+        return false;
     }
+};
+
+// A click on a receiver electrode: the recolouring, the new series and the frame that shows them.
+void HighlightClickDrawn(benchmark::State& state)
+{
+    DrawnGraph g;
+    if (!g.ready(state))
+        return;
     int point = 0;
     for (auto _ : state) {
-        plot.highlightPoint(ReceiverElectrodes, point, target, grid);
-        benchmark::DoNotOptimize(view.renderImage(frame));
+        g.plot.highlightPoint(ReceiverElectrodes, point, g.target, g.grid);
+        benchmark::DoNotOptimize(g.view.renderImage(frame));
         point = (point + 3) % (3 * graphsurvey::receivers);
     }
 }
@@ -61,19 +72,11 @@ BENCHMARK(HighlightClickDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A frame of the same graph with nothing changed: what any redraw costs at the least.
 void FrameUnchanged(benchmark::State& state)
 {
-    const KelverGrid& grid = graphsurvey::survey();
-    const Anomaly target;
-    ToolControlState bar, button;
-    ChartModel chart;
-    Plot plot(&chart);
-    GraphView view(chart);
-    plot.buildGraph(bar, button, grid, target, -1);
-    if (view.renderImage(frame).isNull()) {
-        state.SkipWithError("no OpenGL context");
+    DrawnGraph g;
+    if (!g.ready(state))
         return;
-    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(view.renderImage(frame));
+        benchmark::DoNotOptimize(g.view.renderImage(frame));
 }
 BENCHMARK(FrameUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
 
