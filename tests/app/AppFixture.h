@@ -83,6 +83,17 @@ protected:
         start();
     }
 
+    // The survey-grid dialog's values with these node counts and spacings, not yet applied.
+    void setDialogGrid(int nodesX, int nodesY, double spacingX, double spacingY)
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.sizeX = static_cast<std::uint32_t>(nodesX);
+        edited.sizeY = static_cast<std::uint32_t>(nodesY);
+        edited.spacingX = spacingX;
+        edited.spacingY = spacingY;
+        dialog->setValues(edited);
+    }
+
     // OK in the survey-grid dialog after it was shown with its applied values.
     void createGrid()
     {

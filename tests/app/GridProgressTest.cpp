@@ -18,14 +18,7 @@ protected:
 
     void apply(int nodesX, int nodesY, double spacing)
     {
-        {
-            SurveyGridValues edited = dialog->getValues();
-            edited.sizeX = static_cast<std::uint32_t>(nodesX);
-            edited.sizeY = static_cast<std::uint32_t>(nodesY);
-            edited.spacingX = spacing;
-            edited.spacingY = spacing;
-            dialog->setValues(edited);
-        }
+        setDialogGrid(nodesX, nodesY, spacing, spacing);
         createGrid();
     }
 };

@@ -32,14 +32,7 @@ protected:
         stop(false);
         start();
         main->resize(1000, 700);
-        {
-            SurveyGridValues edited = dialog->getValues();
-            edited.sizeX = static_cast<std::uint32_t>(nodesX);
-            edited.sizeY = static_cast<std::uint32_t>(nodesY);
-            edited.spacingX = spacingX;
-            edited.spacingY = spacingY;
-            dialog->setValues(edited);
-        }
+        setDialogGrid(nodesX, nodesY, spacingX, spacingY);
         createGrid();
         ASSERT_TRUE(main->session().hasGrid());
         QApplication::processEvents();
