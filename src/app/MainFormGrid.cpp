@@ -84,7 +84,7 @@ void TMainForm::applySurveyGridValues(const SurveyGridValues& values)
     // The dialog shows these values already; the views follow through the listener.
     applyingDialog = true;
     try {
-        survey.applyFrame(frameOfValues(values), values.parameters);
+        survey.applyFrame(values.frame(), values.parameters);
     } catch (...) {
         applyingDialog = false;
         throw;

@@ -49,21 +49,6 @@ QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, lon
     return {};
 }
 
-GridFrame frameOfValues(const SurveyGridValues& values)
-{
-    return values.frame();
-}
-
-void setFrameOfValues(SurveyGridValues& values, const GridFrame& frame)
-{
-    values.origin = frame.origin;
-    values.azimuth = frame.azimuth;
-    values.spacingX = frame.spacingX;
-    values.spacingY = frame.spacingY;
-    values.sizeX = static_cast<std::uint32_t>(frame.sizeX);
-    values.sizeY = static_cast<std::uint32_t>(frame.sizeY);
-}
-
 SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
 {
     SurveyGridValues values = base;
@@ -284,7 +269,7 @@ void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameter
 void SurveySession::applyFrame(const GridFrame& frame)
 {
     const bool firstGrid = !gridCreated;
-    setFrameOfValues(gridValues, frame);
+    gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
     if (firstGrid) {

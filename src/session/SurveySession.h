@@ -26,10 +26,6 @@ inline constexpr std::uint32_t maxGridNodes = 9999;
 // Why spacings and node counts cannot carry a grid, or an empty text when they can.
 QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
 
-// The applied values as a frame, and a frame written into applied values (the name record stays).
-GridFrame frameOfValues(const SurveyGridValues& values);
-void setFrameOfValues(SurveyGridValues& values, const GridFrame& frame);
-
 // What the views of the open survey follow. Every callback comes after the session changed.
 class SurveySessionListener {
 public:
@@ -87,7 +83,7 @@ public:
     void changeTarget(void (Anomaly::*setter)(double), double value);
     void setTargetShown(bool shown);
     const SurveyGridValues& values() const { return gridValues; }
-    GridFrame frame() const { return frameOfValues(gridValues); }
+    GridFrame frame() const { return gridValues.frame(); }
     // Stores the grid name at once, as the dialog's name box is left.
     void setGridName(const std::string& utf8);
     History& history() { return states; }

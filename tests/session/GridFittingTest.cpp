@@ -144,7 +144,7 @@ TEST_F(GridFittingTest, GridDefinitionGivesTheValuesExactly)
     EXPECT_EQ(values.azimuth, 12.5);
     EXPECT_EQ(values.origin.Latitude(), 45.5);
     EXPECT_EQ(values.parameters.nameText(), "Site");
-    session.applyFrame(frameOfValues(values));
+    session.applyFrame(values.frame());
     EXPECT_EQ(session.grid().getSizeX(), 11);
     EXPECT_EQ(session.grid().getSpacingY(), 30.0);
     EXPECT_EQ(session.grid().getAzimuth(), 12.5);
