@@ -1,3 +1,4 @@
+// The About and Check update commands through the main window.
 #include "AppFixture.h"
 
 #include "dialogs/AboutBoxFrm.h"

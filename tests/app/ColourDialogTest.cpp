@@ -1,3 +1,4 @@
+// The marker-colour dialog: its colours, resets and settings.
 #include "AppFixture.h"
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+// The coordinate option: menu, stored setting and the texts that follow it.
 #include "AppFixture.h"
 
 TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)

@@ -1,3 +1,4 @@
+// The position exports and View on Google Earth through the main window.
 #include "SheetWindowFixture.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// The report-point graph tab through the main window.
 #include "AppFixture.h"
 
 #include "graph/Plot.h"

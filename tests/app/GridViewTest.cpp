@@ -1,3 +1,4 @@
+// The survey grid in the main window: placement, selection, clears, undo and redo.
 #include "GridViewFixture.h"
 #include "support/ImageChecks.h"
 

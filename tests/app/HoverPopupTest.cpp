@@ -1,3 +1,4 @@
+// The survey grid's hover popup.
 #include "GridViewFixture.h"
 
 namespace {

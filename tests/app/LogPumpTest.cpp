@@ -1,3 +1,4 @@
+// The log folder and the main window's log pump.
 #include "AppFixture.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// The main window with a created grid, drawn to an image.
 #include "AppFixture.h"
 #include "support/ImageChecks.h"
 

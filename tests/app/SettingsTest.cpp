@@ -1,3 +1,4 @@
+// The main window's stored settings, read at start and written at close.
 #include "AppFixture.h"
 
 #include "platform/SettingsStore.h"

@@ -1,3 +1,4 @@
+// The View Sheet tab: sheets, printing and exports through the main window.
 #include "SheetWindowFixture.h"
 #include "support/ElidedTexts.h"
 #include "support/ImageChecks.h"

@@ -1,3 +1,4 @@
+// Start-up of the main window: hidden tabs, command table, radio groups, shortcuts, web commands.
 #include "AppFixture.h"
 
 #include <QMenu>

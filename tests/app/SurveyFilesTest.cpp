@@ -1,3 +1,4 @@
+// Opening and saving surveys through the main window, good and bad files.
 #include "GridViewFixture.h"
 
 #include "files/KmlWriter.h"

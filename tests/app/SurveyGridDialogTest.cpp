@@ -1,3 +1,4 @@
+// The survey-grid dialog: its edits, checks and what OK applies.
 #include "AppFixture.h"
 
 #include "model/GridDefinition.h"

@@ -1,3 +1,4 @@
+// The survey-number dialog and the edit buttons that run it.
 #include "GridViewFixture.h"
 
 #include "dialogs/SurveyNumberFrm.h"

@@ -1,3 +1,4 @@
+// The target box: its edits, Define Target and the footprint on the grid.
 #include "GridViewFixture.h"
 
 #include <QContextMenuEvent>

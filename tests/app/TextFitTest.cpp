@@ -1,3 +1,4 @@
+// No text is cut in the program's windows at the screen's size.
 #include "AppFixture.h"
 
 #include "support/ElidedTexts.h"

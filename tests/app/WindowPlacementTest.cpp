@@ -1,3 +1,4 @@
+// Restored windows stay on the screens' available area.
 #include "app/WindowPlacement.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Zoom of the survey grid and its enabling.
 #include "AppFixture.h"
 
 #include "model/CellMetrics.h"

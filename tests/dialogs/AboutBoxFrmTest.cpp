@@ -1,3 +1,4 @@
+// The about box: captions, links and geometry.
 #include "dialogs/AboutBoxFrm.h"
 
 #include "DialogSettings.h"

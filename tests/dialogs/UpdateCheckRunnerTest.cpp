@@ -1,3 +1,4 @@
+// The update check against a local server: manifests, redirects, stalls, signatures.
 #include "dialogs/UpdateCheckRunner.h"
 
 #include "DialogSettings.h"

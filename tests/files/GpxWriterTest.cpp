@@ -1,3 +1,4 @@
+// The GPX document, byte for byte.
 #include "ExportTestSupport.h"
 
 #include "files/GpxWriter.h"

@@ -1,3 +1,4 @@
+// The KML document, byte for byte.
 #include "ExportTestSupport.h"
 
 #include "files/KmlWriter.h"

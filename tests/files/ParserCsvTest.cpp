@@ -1,3 +1,4 @@
+// The positions CSV reader: good lines and refused files.
 #include "files/ParserCsv.h"
 
 #include "logging/NorvaneLogger.h"

@@ -1,3 +1,4 @@
+// The position exports' texts and files.
 #include "ExportTestSupport.h"
 
 #include "files/PositionExports.h"

@@ -1,3 +1,4 @@
+// The C-locale number forms of the file writers.
 #include "ExportTestSupport.h"
 
 #include "files/AtomicFile.h"

@@ -1,3 +1,4 @@
+// The survey file: round trips, old formats and damaged files.
 #include "files/SurveyFile.h"
 
 #include "SurveyFixture.h"

@@ -1,3 +1,4 @@
+// The graph tab's rules: filter list, in-target caption, refresh gate.
 #include "graph/GraphTab.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The graph's value arrays and their layout.
 #include "graph/ChartModel.h"
 #include "graph/Plot.h"
 

@@ -1,3 +1,4 @@
+// Building the graph: points, subsets, labels and the target outline.
 #include "GraphFixture.h"
 
 #include <cmath>

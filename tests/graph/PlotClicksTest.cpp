@@ -1,3 +1,4 @@
+// Clicks on the graph: hot spots and highlighting.
 #include "GraphFixture.h"
 
 #include <stdexcept>

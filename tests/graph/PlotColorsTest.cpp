@@ -1,3 +1,4 @@
+// The graph's K colour scale and colours.
 #include "graph/Plot.h"
 #include "model/Cube.h"
 

@@ -1,3 +1,4 @@
+// The graph's commands: zoom steps, grid lines, point size, dialogs.
 #include "GraphFixture.h"
 
 #include <cmath>

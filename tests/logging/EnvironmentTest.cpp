@@ -1,3 +1,4 @@
+// The start-up lines' description of the environment.
 #include "logging/Environment.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The logger taking over the standard streams on first use.
 #include "logging/NorvaneLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The daily log files.
 #include "logging/NorvaneLogger.h"
 
 #include <gtest/gtest.h>

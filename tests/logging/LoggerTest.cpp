@@ -1,3 +1,4 @@
+// The logger's queue and records.
 #include "logging/NorvaneLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Map image downloads against a local server.
 #include "map/MapImageSource.h"
 #include "map/NetworkMapFetcher.h"
 #include "model/KelverGrid.h"

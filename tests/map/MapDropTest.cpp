@@ -1,3 +1,4 @@
+// Drops on the satellite map and their rules.
 #include "MapFixture.h"
 
 #include "map/MapDrop.h"

@@ -1,3 +1,4 @@
+// The satellite map's mouse gestures.
 #include "MapFixture.h"
 
 #include "map/MapGestures.h"

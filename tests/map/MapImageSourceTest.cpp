@@ -1,3 +1,4 @@
+// The map image source and its cache.
 #include "map/MapImageSource.h"
 #include "model/KelverGrid.h"
 #include "support/PngFixture.h"

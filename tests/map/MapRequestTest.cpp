@@ -1,3 +1,4 @@
+// Map image requests and their addresses.
 #include "map/MapImagePlanner.h"
 #include "map/MapRequest.h"
 #include "map/PngCheck.h"

@@ -1,3 +1,4 @@
+// The satellite map's view state: scale, markers, zoom.
 #include "MapFixture.h"
 
 #include "model/Electrode.h"

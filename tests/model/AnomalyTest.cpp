@@ -1,3 +1,4 @@
+// The target box: record, in-target test and footprint.
 #include "model/Anomaly.h"
 #include "BytesHelpers.h"
 

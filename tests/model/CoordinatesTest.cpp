@@ -1,3 +1,4 @@
+// Coordinate texts and records.
 #include "model/GeoCoords.h"
 #include "BytesHelpers.h"
 

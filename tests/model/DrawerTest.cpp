@@ -1,3 +1,4 @@
+// Painting the survey grid's cells.
 #include "model/CellMetrics.h"
 #include "model/KelverGridDrawer.h"
 #include "support/HeadlessSurface.h"

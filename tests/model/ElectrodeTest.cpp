@@ -1,3 +1,4 @@
+// Electrodes: positions, texts and records.
 #include "model/Electrode.h"
 #include "model/SurveyFileVersion.h"
 #include "model/Geodesy.h"

@@ -1,3 +1,4 @@
+// Grid geometry: offsets, positions, rounding.
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"

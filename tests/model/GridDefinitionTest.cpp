@@ -1,3 +1,4 @@
+// The positions file's grid line.
 #include "model/GridDefinition.h"
 #include "model/GridGeometry.h"
 #include "model/SurveyGridValues.h"

@@ -1,3 +1,4 @@
+// Edits of the grid model: clears, removals, survey numbers.
 #include "GridFixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The grid model's positions on WGS84 and back.
 #include "GridFixture.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The grid model: creation, resizing, headers, frame.
 #include "GridFixture.h"
 
 #include "model/CellTable.h"

@@ -1,3 +1,4 @@
+// Placement of receivers and dipoles on the grid model.
 #include "GridFixture.h"
 
 #include <limits>

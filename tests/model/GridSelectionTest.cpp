@@ -1,3 +1,4 @@
+// Selection in the grid model and its texts.
 #include "GridFixture.h"
 
 #include <QLocale>

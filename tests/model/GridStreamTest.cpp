@@ -1,3 +1,4 @@
+// The grid model's stream, byte for byte.
 #include "BytesHelpers.h"
 #include "GridFixture.h"
 

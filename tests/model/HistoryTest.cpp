@@ -1,3 +1,4 @@
+// Undo and redo of grid-model states.
 #include "GridFixture.h"
 
 #include "model/History.h"

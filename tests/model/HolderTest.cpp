@@ -1,3 +1,4 @@
+// Receivers and current dipoles: records, hints, survey numbers.
 #include "model/CurrentDipole.h"
 #include "model/Kelver.h"
 #include "model/SurveyFileVersion.h"

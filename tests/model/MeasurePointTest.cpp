@@ -1,3 +1,4 @@
+// Measure points: report point, pseudo-depth, K.
 #include "model/MeasurePoint.h"
 
 #include "BytesHelpers.h"

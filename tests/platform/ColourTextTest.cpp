@@ -1,3 +1,4 @@
+// Colour texts of the settings.
 #include "platform/ColourText.h"
 
 #include <gtest/gtest.h>

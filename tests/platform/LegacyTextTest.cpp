@@ -1,3 +1,4 @@
+// 8-bit texts of old files.
 #include "platform/LegacyText.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Number texts as the program shows and writes them.
 #include "platform/NumberText.h"
 
 #include <gtest/gtest.h>

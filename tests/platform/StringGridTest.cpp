@@ -1,3 +1,4 @@
+// The string grid widget.
 #include "model/KelverGrid.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/PainterCanvas.h"

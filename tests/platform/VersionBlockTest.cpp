@@ -1,3 +1,4 @@
+// The version block and its captions.
 #include "platform/VersionBlock.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The print canvas on a PDF printer.
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
 

@@ -1,3 +1,4 @@
+// The sheet exports' files.
 #include "SheetFixture.h"
 
 #include "sheets/SheetExporter.h"

@@ -1,3 +1,4 @@
+// How sheets are cut across pages.
 #include "sheets/SheetPrint.h"
 
 #include <gtest/gtest.h>

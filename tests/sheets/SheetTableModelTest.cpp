@@ -1,3 +1,4 @@
+// The sheets' table models and their column widths.
 #include "SheetFixture.h"
 
 #include "view/SheetTableModel.h"

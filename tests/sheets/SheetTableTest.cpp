@@ -1,3 +1,4 @@
+// The sheet table.
 #include "sheets/SheetTable.h"
 
 #include "platform/NumberText.h"

@@ -1,3 +1,4 @@
+// The three summary sheets' texts.
 #include "SheetFixture.h"
 
 #include "model/MeasurePoint.h"

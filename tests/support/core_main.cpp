@@ -1,3 +1,4 @@
+// Test entry of the headless tests.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

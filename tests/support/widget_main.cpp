@@ -1,3 +1,4 @@
+// Test entry of the widget tests: the application before the tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>

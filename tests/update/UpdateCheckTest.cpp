@@ -1,3 +1,4 @@
+// The update check's decisions.
 #include "update/UpdateCheck.h"
 
 #include "support/Ed25519TestKey.h"

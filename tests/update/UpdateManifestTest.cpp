@@ -1,3 +1,4 @@
+// The update manifest reader: good and refused manifests.
 #include "update/UpdateManifest.h"
 
 #include <gtest/gtest.h>

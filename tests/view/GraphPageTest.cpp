@@ -1,3 +1,4 @@
+// The graph page's tool bar and commands.
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "support/ScriptedPrompt.h"

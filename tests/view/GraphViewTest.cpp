@@ -1,3 +1,4 @@
+// The graph view on Q3DScatter: colours, clicks, print, export.
 #include "graph/ChartModel.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"

@@ -1,3 +1,4 @@
+// The satellite map view: markers, drag and drop, zoom, cached images, tool buttons.
 #include "map/MapSurvey.h"
 #include "model/KelverGrid.h"
 #include "support/PngFixture.h"
