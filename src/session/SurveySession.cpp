@@ -52,14 +52,7 @@ QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, lon
 SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
 {
     SurveyGridValues values = base;
-    std::int32_t xSize = 0;
-    std::int32_t ySize = 0;
-    definition.getSize(xSize, ySize);
-    values.sizeX = static_cast<std::uint32_t>(xSize);
-    values.sizeY = static_cast<std::uint32_t>(ySize);
-    definition.getSpacing(values.spacingX, values.spacingY);
-    values.origin = definition.getOrigin();
-    values.azimuth = definition.getOrientation();
+    values.setFrame(definition.frame());
     return values;
 }
 
@@ -207,10 +200,7 @@ void SurveySession::openCsv(const CsvImport& import, const std::string& path)
 
 SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
 {
-    SurveyDocument document;
-    document.dialog = gridValues;
-    document.model = model;
-    document.target = box;
+    SurveyDocument document = current();
     document.zoomFactor = zoomFactorValue;
     document.zoomIndex = zoomStep;
     document.coordinateForm = coordinateForm;
@@ -352,12 +342,7 @@ bool SurveySession::stepHistory(bool back)
             model.writeHeaders(model.frame());
         }
         // The applied values follow the restored model.
-        gridValues.sizeX = static_cast<std::uint32_t>(newColumns - 1);
-        gridValues.sizeY = static_cast<std::uint32_t>(newRows - 1);
-        gridValues.spacingX = model.getSpacingX();
-        gridValues.spacingY = model.getSpacingY();
-        gridValues.origin = model.getOrigin();
-        gridValues.azimuth = model.getAzimuth();
+        gridValues.setFrame(model.frame());
     }
     if (reshaped)
         notify([](SurveySessionListener& l) { l.gridReshaped(); });
