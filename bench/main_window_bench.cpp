@@ -8,7 +8,6 @@
 #include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
 
-#include "ui_MainForm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,15 +89,15 @@ public:
 
     void mode(PlacementMode m)
     {
-        QRadioButton* button = m == PlacementMode::Kelver ? main->ui->VKelverRadioButton
-                                                           : main->ui->PotentialElectrodeRadioButton;
+        QRadioButton* button = m == PlacementMode::Kelver ? main->findChild<QRadioButton*>("VKelverRadioButton")
+                                                           : main->findChild<QRadioButton*>("PotentialElectrodeRadioButton");
         button->click();
     }
 
     // A double click as the user makes it, then the repaint it asks for.
     void doubleClick(int col, int row)
     {
-        StringGrid* grid = main->ui->SurveyGridStringGrid;
+        StringGrid* grid = main->findChild<StringGrid*>("SurveyGridStringGrid");
         const QPoint centre = grid->visualRect(grid->model()->index(row - 1, col - 1)).center();
         QWidget* target = grid->viewport();
         QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, centre);

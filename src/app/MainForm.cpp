@@ -96,12 +96,12 @@ void fitPositionLabels(Ui::TMainForm& ui)
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
-      ui(new Ui::TMainForm),
       Timer1(new QTimer(this)),
       TimerLog(new QTimer(this)),
       PopupMenuGrid(nullptr),
       gpsActions(nullptr),
-      separatorActions(nullptr)
+      separatorActions(nullptr),
+      ui(new Ui::TMainForm)
 {
     MainForm = this;
     try {

@@ -297,7 +297,6 @@ public:
     std::string logFolder;
     std::mutex logMutex;
 
-    Ui::TMainForm* ui;
     QTimer* Timer1;
     QTimer* TimerLog;
     QMenu* PopupMenuGrid;
@@ -312,6 +311,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Ui::TMainForm* ui;
     // MainForm.cpp
     void prepareLogFolder();
     void writeStartLines();

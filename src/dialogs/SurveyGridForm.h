@@ -66,8 +66,6 @@ public:
     // The origin edit shows a failed check.
     bool isOriginTextRed() const { return originRed; }
 
-    Ui::TSurveyGridForm* ui;
-
 signals:
     // OK with readable values: the values to create or resize the grid with.
     void gridApplied(const SurveyGridValues& values);
@@ -79,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Ui::TSurveyGridForm* ui;
     void setOriginRed(bool red);
     void refreshExtent(bool x);
     // True when the spacings and node counts can carry a grid; otherwise shows why.

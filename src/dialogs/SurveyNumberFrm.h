@@ -33,8 +33,7 @@ public:
     // The input query of Add; tests answer it themselves.
     NumberQuery askNumber;
 
-    Ui::TSurveyNumberFrm* ui;
-
 private:
+    Ui::TSurveyNumberFrm* ui;
     std::set<int> surveyNumbers;
 };

@@ -51,7 +51,7 @@ TEST_F(AboutCommandsTest, AboutShowsAModalBoxAndDestroysItOnOk)
             comments = box->findChild<QPlainTextEdit*>(QStringLiteral("commentsMemo"))->toPlainText();
             box->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
-        ui().About->trigger();
+        child<QAction>("About")->trigger();
         SCOPED_TRACE(opening);
         ASSERT_TRUE(seen);
         EXPECT_TRUE(modal);
@@ -67,13 +67,13 @@ TEST_F(AboutCommandsTest, CheckUpdateReportsWhatTheStartUpCheckIgnores)
     start();
     ASSERT_TRUE(runner());
     EXPECT_FALSE(runner()->lastCheck()) << "no address: no check at start-up";
-    ui().CheckUpdateAction->trigger();
+    child<QAction>("CheckUpdateAction")->trigger();
     EXPECT_EQ(prompt.messages,
               std::vector<QString>{QStringLiteral("No update address is set (setting \"UpdateManifestUrl\").")});
 
     prompt.messages.clear();
     setSetting(QStringLiteral("UpdateManifestUrl"), unreachableManifest());
-    ui().CheckUpdateAction->trigger();
+    child<QAction>("CheckUpdateAction")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !runner()->isRunning(); }));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("Other error: "))) << prompt.messages.front().toStdString();
@@ -94,7 +94,7 @@ TEST_F(AboutCommandsTest, OnlyHttpsManifestsAreFetched)
     setSetting(QStringLiteral("UpdateManifestUrl"), server.url(QStringLiteral("/Download/versions.txt")));
     start();
     ASSERT_TRUE(waitUntil([&] { return !runner()->isRunning(); }));
-    ui().CheckUpdateAction->trigger();
+    child<QAction>("CheckUpdateAction")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !runner()->isRunning(); }));
     EXPECT_EQ(prompt.messages, std::vector<QString>{QStringLiteral("URL is invalid")});
     EXPECT_TRUE(server.requested.empty());

@@ -6,16 +6,30 @@
 #include "model/GeoCoords.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/StringGrid.h"
+#include "support/ChildNamed.h"
 #include "support/ScriptedPrompt.h"
-
-#include "ui_MainForm.h"
-#include "ui_SurveyGridForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -101,9 +115,18 @@ protected:
         dialog->OkSpeedButtonClick();
     }
 
-    Ui::TMainForm& ui() { return *main->ui; }
-    Ui::TSurveyGridForm& dui() { return *dialog->ui; }
-    StringGrid* grid() { return main->ui->SurveyGridStringGrid; }
+    // A control of the main window or of the survey-grid dialog, by its name in the form.
+    template <class T>
+    T* child(const char* name)
+    {
+        return childOf<T>(*main, name);
+    }
+    template <class T>
+    T* dialogChild(const char* name)
+    {
+        return childOf<T>(*dialog, name);
+    }
+    StringGrid* grid() { return child<StringGrid>("SurveyGridStringGrid"); }
 
     QTemporaryDir folder;
     ScriptedPrompt prompt;

@@ -10,13 +10,13 @@ TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)
         QAction* action;
         CoordinateFormat format;
     };
-    const Case cases[] = {{ui().LatLongDMSAction, 1}, {ui().UTMAction, 3}, {ui().UTMAction, 3},
-                          {ui().LatLongDecimalAction, 0}};
+    const Case cases[] = {{child<QAction>("LatLongDMSAction"), 1}, {child<QAction>("UTMAction"), 3}, {child<QAction>("UTMAction"), 3},
+                          {child<QAction>("LatLongDecimalAction"), 0}};
     for (const Case& c : cases) {
         c.action->trigger();
         EXPECT_EQ(coordinateFormat, c.format);
         EXPECT_EQ(main->gpsOption, c.format);
-        const QString text = dui().CoordinatesEdit->text();
+        const QString text = dialogChild<QLineEdit>("CoordinatesEdit")->text();
         EXPECT_EQ(text, toDisplayString(origin, false)) << int(c.format);
         // The origin is read again from its own text each time, so it stays where it was.
         EXPECT_NEAR(dialog->getOrigin().Latitude(), origin.Latitude(), 1e-4);
@@ -32,21 +32,21 @@ TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)
 TEST_F(AppTest, CoordinateOptionWithoutAGridRefreshesWithoutError)
 {
     start();
-    ui().UTMAction->trigger();
+    child<QAction>("UTMAction")->trigger();
     EXPECT_EQ(coordinateFormat, 3);
-    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->getOrigin(), false));
-    EXPECT_TRUE(dui().CoordinatesEdit->text().startsWith(QStringLiteral("31n")));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getOrigin(), false));
+    EXPECT_TRUE(dialogChild<QLineEdit>("CoordinatesEdit")->text().startsWith(QStringLiteral("31n")));
     EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(AppTest, UnreadableOriginTextIsReportedOnceWhenTheFormChanges)
 {
     start();
-    dui().CoordinatesEdit->setText(QStringLiteral("not a place"));
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("not a place"));
     const GeoCoords before = dialog->getOrigin();
-    ui().LatLongDMSAction->trigger();
+    child<QAction>("LatLongDMSAction")->trigger();
     EXPECT_EQ(prompt.messages.size(), 1u);
-    EXPECT_EQ(dui().CoordinatesEdit->text(), QStringLiteral("not a place"));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), QStringLiteral("not a place"));
     EXPECT_EQ(dialog->getOrigin().Latitude(), before.Latitude());
     EXPECT_EQ(coordinateFormat, 1);
 }

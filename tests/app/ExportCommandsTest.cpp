@@ -13,17 +13,17 @@ TEST_F(SheetWindowTest, EachPositionExportWritesItsFile)
         QStringList lineStarts;
     };
     const Case cases[] = {
-        {ui().Exportpositions1,
+        {child<QAction>("Exportpositions1"),
          "positions.txt",
          "File text (*.txt)",
          {"xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint", "150,150,0,200,150,0,50,50,0,50,100,0,",
           "150,150,0,200,150,0,50,100,0,100,100,0,"}},
-        {ui().ExportPositions,
+        {child<QAction>("ExportPositions"),
          "viewer.txt",
          "File text (*.txt)",
          {"IN0001@000000_000000_Ca,150,150", "IN0001@000000_000000_Cb,200,150", "VP0001@000000_000000_P1,50,50",
           "VP0001@000000_000000_P2,50,100", "VP0001@000000_000000_P3,100,100"}},
-        {ui().ExportPosKN,
+        {child<QAction>("ExportPosKN"),
          "network.csv",
          "Comma separated value (*.csv)",
          {"1,a,", "1,b,", "1,p1,", "1,p2,", "1,p3,"}},
@@ -53,10 +53,10 @@ TEST_F(SheetWindowTest, EachPositionExportWritesItsFile)
     EXPECT_TRUE(prompt.messages.empty());
 
     // Cancelled: no file; a file that cannot be written is named in the message.
-    ui().Exportpositions1->trigger();
+    child<QAction>("Exportpositions1")->trigger();
     EXPECT_TRUE(prompt.messages.empty());
     prompt.paths.push_back(file("none/viewer.txt"));
-    ui().ExportPositions->trigger();
+    child<QAction>("ExportPositions")->trigger();
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("viewer.txt"))) << prompt.messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(file("none")));
@@ -74,7 +74,7 @@ TEST_F(SheetWindowTest, TheNetworkDialogKeepsTheFolderOfTheFirstGridNameWithAFol
                         {QStringLiteral("Hill"), file("Hill")}};
     for (const Run& r : runs) {
         main->session().setGridName(r.gridName.toStdString());
-        ui().ExportPosKN->trigger(); // cancelled
+        child<QAction>("ExportPosKN")->trigger(); // cancelled
         EXPECT_TRUE(prompt.dialogs.back().endsWith(QStringLiteral(" | ") + r.preset + QStringLiteral(" | confirm")))
             << prompt.dialogs.back().toStdString();
     }
@@ -83,16 +83,16 @@ TEST_F(SheetWindowTest, TheNetworkDialogKeepsTheFolderOfTheFirstGridNameWithAFol
 
 TEST_F(SheetWindowTest, ViewOnGoogleEarthOpensAWellFormedPositionKml)
 {
-    dui().GridNameEdt->setText(QStringLiteral("Lake line"));
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Lake line"));
     struct Case {
         QAction* trigger;
         bool elevated;
     };
     // The toolbar buttons run the same commands as the menu items.
-    const Case cases[] = {{ui().ViewOnGoogleEarth, false},
-                          {ui().ToolButton15, true},
-                          {ui().ToolButton11, false},
-                          {ui().ViewOnGoogleEarthElev, true}};
+    const Case cases[] = {{child<QAction>("ViewOnGoogleEarth"), false},
+                          {child<QAction>("ToolButton15"), true},
+                          {child<QAction>("ToolButton11"), false},
+                          {child<QAction>("ViewOnGoogleEarthElev"), true}};
     QString first;
     for (const Case& c : cases) {
         const std::string name = c.trigger->objectName().toStdString();

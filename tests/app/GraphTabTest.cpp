@@ -27,7 +27,7 @@ protected:
         main->pushUndoSnapshot();
     }
     GraphPage& page() { return *main->graphPage; }
-    void showGraph() { ui().PageControl1->setCurrentWidget(ui().ViewGraphTbs); }
+    void showGraph() { child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs")); }
 };
 
 } // namespace
@@ -44,7 +44,7 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
     // Edits while the tab is shown wait for the next showing.
     main->session().grid().addKelver(13, 5, {4});
     EXPECT_EQ(page().graph().getCountTotal(), 4);
-    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
     EXPECT_EQ(page().graph().getCountTotal(), 4);
     showGraph();
     EXPECT_EQ(page().graph().getCountTotal(), 6);
@@ -54,9 +54,9 @@ TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
 {
     showGraph();
     main->session().setTarget(Anomaly(0, 0, 1000, 1000, 1000, 0, 0));
-    ui().ShowTargetAction->setChecked(true);
+    child<QAction>("ShowTargetAction")->setChecked(true);
     EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("   4 / 4 inside target"));
-    ui().ShowTargetAction->setChecked(false);
+    child<QAction>("ShowTargetAction")->setChecked(false);
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
     main->session().grid().addKelver(13, 5, {4});
@@ -71,7 +71,7 @@ TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
 {
     const int cell = grid()->columnWidthAt(0);
     showGraph();
-    ui().ZoomInAction->trigger();
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_EQ(page().chartModel().zDistance(), -24.0F);
     EXPECT_EQ(grid()->columnWidthAt(0), cell);
     main->FormMouseWheel(-120);
@@ -80,9 +80,9 @@ TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
     main->FormMouseWheel(0);
     EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
 
-    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
     main->FormMouseWheel(120);
-    ui().ZoomOutAction->trigger();
+    child<QAction>("ZoomOutAction")->trigger();
     EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
 }
 
@@ -92,7 +92,7 @@ TEST_F(GraphTabTest, NoTextIsCutOnThePageAtTheScreensSize)
 {
     main->resize(1280, 1000);
     main->session().setTarget(Anomaly(0, 0, 1000, 1000, 1000, 0, 0));
-    ui().ShowTargetAction->setChecked(true);
+    child<QAction>("ShowTargetAction")->setChecked(true);
     showGraph();
     QApplication::processEvents();
     ASSERT_TRUE(page().chartModel().onDataHotSpot);

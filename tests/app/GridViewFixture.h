@@ -7,7 +7,7 @@
 #include "model/CellTable.h"
 #include "support/GridClicks.h"
 
-#include "ui_SurveyNumberFrm.h"
+#include <QListWidget>
 
 #include <QHeaderView>
 #include <QImage>
@@ -44,13 +44,13 @@ protected:
     {
         switch (mode) {
         case PlacementMode::Kelver:
-            return ui().VKelverRadioButton;
+            return child<QRadioButton>("VKelverRadioButton");
         case PlacementMode::PotentialElectrode:
-            return ui().PotentialElectrodeRadioButton;
+            return child<QRadioButton>("PotentialElectrodeRadioButton");
         case PlacementMode::Pole:
-            return ui().CurrentDipoleRadioButton;
+            return child<QRadioButton>("CurrentDipoleRadioButton");
         case PlacementMode::Dipole:
-            return ui().CurrentElectrodeRadioButton;
+            return child<QRadioButton>("CurrentElectrodeRadioButton");
         }
         return nullptr;
     }
@@ -110,8 +110,8 @@ protected:
     std::vector<QString> comboItems()
     {
         std::vector<QString> items;
-        for (int i = 0; i < ui().SelectedDipInfoDipIdStaticText->count(); ++i)
-            items.push_back(ui().SelectedDipInfoDipIdStaticText->itemText(i));
+        for (int i = 0; i < child<QComboBox>("SelectedDipInfoDipIdStaticText")->count(); ++i)
+            items.push_back(child<QComboBox>("SelectedDipInfoDipIdStaticText")->itemText(i));
         return items;
     }
 };

@@ -97,43 +97,43 @@ TEST_F(GridViewTest, EachModePlacesWhatItNamesAndThePanelDescribesIt)
             ++filled;
         }
         EXPECT_EQ(nonEmptyCells(), filled);
-        EXPECT_EQ(ui().KelverNumberEdit->text(), c.kelvers);
-        EXPECT_EQ(ui().DipoleNumberEdit->text(), c.dipoles);
-        EXPECT_EQ(ui().NextKelverIdKelverInputEdit->text(), c.nextKelverId);
-        EXPECT_EQ(ui().NextElectrodeEdit->text(), c.nextElectrode);
-        EXPECT_EQ(ui().NextCurrentElectrodeEdit->text(), c.nextCurrent);
-        EXPECT_EQ(ui().NextDipoleIdInputEdit->text(), c.nextDipoleId);
-        EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), c.krId);
-        EXPECT_EQ(ui().SelectedKRInfoP1XStaticText->text(), c.krP1X);
-        EXPECT_EQ(ui().SelectedKRInfoP3YStaticText->text(), c.krP3Y);
+        EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), c.kelvers);
+        EXPECT_EQ(child<QLineEdit>("DipoleNumberEdit")->text(), c.dipoles);
+        EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), c.nextKelverId);
+        EXPECT_EQ(child<QLineEdit>("NextElectrodeEdit")->text(), c.nextElectrode);
+        EXPECT_EQ(child<QLineEdit>("NextCurrentElectrodeEdit")->text(), c.nextCurrent);
+        EXPECT_EQ(child<QLineEdit>("NextDipoleIdInputEdit")->text(), c.nextDipoleId);
+        EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), c.krId);
+        EXPECT_EQ(child<QLabel>("SelectedKRInfoP1XStaticText")->text(), c.krP1X);
+        EXPECT_EQ(child<QLabel>("SelectedKRInfoP3YStaticText")->text(), c.krP3Y);
         EXPECT_EQ(comboItems(), c.dipIds);
-        EXPECT_EQ(ui().SelectedDipInfoDipIdStaticText->currentText(), c.dipIds.empty() ? QString() : c.dipIds.back());
-        EXPECT_EQ(ui().SelectedDipInfoCAXStaticText->text(), c.caX);
-        EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), c.cbX);
+        EXPECT_EQ(child<QComboBox>("SelectedDipInfoDipIdStaticText")->currentText(), c.dipIds.empty() ? QString() : c.dipIds.back());
+        EXPECT_EQ(child<QLabel>("SelectedDipInfoCAXStaticText")->text(), c.caX);
+        EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), c.cbX);
         // Every double click records the model, the first one also the state before it.
         EXPECT_EQ(main->session().history().undoCount(), c.clicks.size() + 1);
         EXPECT_EQ(main->session().history().redoCount(), 0u);
-        EXPECT_TRUE(ui().UndoButton->isEnabled());
-        EXPECT_FALSE(ui().RedoButton->isEnabled());
+        EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
+        EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
     }
 }
 
 TEST_F(AppTest, SelectionPanelBeforeAnyGridShowsTheStartState)
 {
     start();
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "0");
-    EXPECT_EQ(ui().DipoleNumberEdit->text(), "0");
-    EXPECT_EQ(ui().NextKelverIdKelverInputEdit->text(), "1");
-    EXPECT_EQ(ui().NextElectrodeEdit->text(), "P1");
-    EXPECT_EQ(ui().NextCurrentElectrodeEdit->text(), "CA");
-    EXPECT_EQ(ui().NextDipoleIdInputEdit->text(), "1");
-    EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "");
-    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "");
-    EXPECT_EQ(ui().SelectedDipInfoDipIdStaticText->count(), 0);
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("DipoleNumberEdit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("NextElectrodeEdit")->text(), "P1");
+    EXPECT_EQ(child<QLineEdit>("NextCurrentElectrodeEdit")->text(), "CA");
+    EXPECT_EQ(child<QLineEdit>("NextDipoleIdInputEdit")->text(), "1");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "");
+    EXPECT_EQ(child<QComboBox>("SelectedDipInfoDipIdStaticText")->count(), 0);
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "");
     // Undo and redo with nothing stored change nothing and report nothing.
-    ui().Undo->trigger();
-    ui().Redo->trigger();
+    child<QAction>("Undo")->trigger();
+    child<QAction>("Redo")->trigger();
     EXPECT_FALSE(main->session().hasGrid());
     EXPECT_TRUE(prompt.messages.empty());
 }
@@ -144,27 +144,27 @@ TEST_F(GridViewTest, PotentialElectrodesArePlacedAndTakenAwayOneByOne)
     dblClick(2, 2);
     dblClick(3, 2);
     dblClick(4, 2);
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "1");
-    EXPECT_EQ(ui().SelectedKRInfoP2XStaticText->text(), "100.00");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoP2XStaticText")->text(), "100.00");
 
     dblClick(3, 2);
     EXPECT_TRUE(model().isCellEmpty(3, 2));
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1");
     // The emptied cell holds nothing to select: receiver 1 stays selected, without its P2.
-    EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");
-    EXPECT_EQ(ui().SelectedKRInfoP2XStaticText->text(), "");
-    EXPECT_EQ(ui().SelectedKRInfoP1XStaticText->text(), "50.00");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "1");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoP2XStaticText")->text(), "");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoP1XStaticText")->text(), "50.00");
 
     dblClick(2, 2);
     dblClick(4, 2);
     EXPECT_EQ(nonEmptyCells(), 0);
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "0");
 
     // An emptied cell takes the electrode the model expects next.
     dblClick(3, 2);
     EXPECT_TRUE(isPotentialType(shown(3, 2).type));
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "1");
-    EXPECT_EQ(ui().NextElectrodeEdit->text(), model().getNextPotentialElectrodeName());
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("NextElectrodeEdit")->text(), model().getNextPotentialElectrodeName());
 }
 
 TEST_F(GridViewTest, DipolesSharingACellAreListedAndTheComboPicksTheShownOne)
@@ -173,45 +173,45 @@ TEST_F(GridViewTest, DipolesSharingACellAreListedAndTheComboPicksTheShownOne)
     dblClick(2, 2);
     // CB on its own CA is refused: the dipole still awaits its CB.
     dblClick(2, 2);
-    EXPECT_EQ(ui().NextCurrentElectrodeEdit->text(), "CB");
+    EXPECT_EQ(child<QLineEdit>("NextCurrentElectrodeEdit")->text(), "CB");
     EXPECT_EQ(model().getCellEntries(2, 2).size(), 1u);
     dblClick(4, 3);
     // The second dipole's CA shares the first one's cell.
     dblClick(2, 2);
     dblClick(5, 4);
     EXPECT_EQ(model().getCellEntries(2, 2).size(), 2u);
-    EXPECT_EQ(ui().DipoleNumberEdit->text(), "2");
+    EXPECT_EQ(child<QLineEdit>("DipoleNumberEdit")->text(), "2");
 
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, grid()->visualRect(grid()->model()->index(1, 1)).center());
     EXPECT_EQ(comboItems(), (std::vector<QString>{"1", "2"}));
-    QComboBox* combo = ui().SelectedDipInfoDipIdStaticText;
+    QComboBox* combo = child<QComboBox>("SelectedDipInfoDipIdStaticText");
     EXPECT_EQ(combo->currentText(), "2");
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "200.00");
-    EXPECT_EQ(ui().SelectedDipInfoCBYStaticText->text(), "150.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "200.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBYStaticText")->text(), "150.00");
 
     // The user picks the first dipole; a later refresh with the same selection keeps it shown.
     combo->setCurrentIndex(0);
     Q_EMIT combo->activated(0);
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "150.00");
-    EXPECT_EQ(ui().SelectedDipInfoCBYStaticText->text(), "100.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "150.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBYStaticText")->text(), "100.00");
     model().setDipoleSurveyNumbers(1, {5, 8});
     main->refreshSelectionPanel();
     EXPECT_EQ(combo->currentText(), "1");
-    EXPECT_EQ(ui().InfoNumSurveyIn->text(), "5,8");
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "150.00");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyIn")->text(), "5,8");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "150.00");
 
     // The shown dipole goes; the combo is refilled with the other one, which is shown.
     const std::size_t recorded = main->session().history().undoCount();
-    ui().ClearSelectedIabDipAction->trigger();
+    child<QAction>("ClearSelectedIabDipAction")->trigger();
     EXPECT_EQ(comboItems(), (std::vector<QString>{"2"}));
     EXPECT_EQ(combo->currentText(), "2");
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "200.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "200.00");
     EXPECT_EQ(model().getCellEntries(2, 2).size(), 1u);
     EXPECT_TRUE(model().isCellEmpty(4, 3));
-    ui().ClearSelectedIabDipAction->trigger();
+    child<QAction>("ClearSelectedIabDipAction")->trigger();
     EXPECT_TRUE(comboItems().empty());
     EXPECT_EQ(combo->currentText(), "");
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "");
     EXPECT_EQ(nonEmptyCells(), 0);
     EXPECT_EQ(main->session().history().undoCount(), recorded + 2);
 }
@@ -220,21 +220,21 @@ TEST_F(GridViewTest, TypedDipoleIdsThatNameNoSelectedDipoleDoNothing)
 {
     choose(Mode::Pole);
     dblClick(3, 3);
-    QComboBox* combo = ui().SelectedDipInfoDipIdStaticText;
+    QComboBox* combo = child<QComboBox>("SelectedDipInfoDipIdStaticText");
     QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
     QTest::keyClicks(combo->lineEdit(), "7");
     // No item carries the text: the first selected dipole is shown again.
     EXPECT_EQ(combo->currentText(), "1");
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "inf");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "inf");
 
     main->surveyNumberDialogRunner = [](TSurveyNumberFrm&) { ADD_FAILURE() << "no dialog for an unknown id"; };
     combo->setEditText("7");
-    ui().ClearSelectedIabDipAction->trigger();
+    child<QAction>("ClearSelectedIabDipAction")->trigger();
     EXPECT_EQ(combo->currentText(), "7");
-    ui().EditInSurveyNumber->click();
+    child<QToolButton>("EditInSurveyNumber")->click();
     EXPECT_EQ(shown(3, 3), (CellEntry{1, CA}));
     combo->setEditText("x");
-    ui().ClearSelectedIabDipAction->trigger();
+    child<QAction>("ClearSelectedIabDipAction")->trigger();
     EXPECT_EQ(shown(3, 3), (CellEntry{1, CA}));
     EXPECT_TRUE(prompt.messages.empty());
 }
@@ -242,39 +242,39 @@ TEST_F(GridViewTest, TypedDipoleIdsThatNameNoSelectedDipoleDoNothing)
 TEST_F(GridViewTest, ModeButtonsAndTheFixedCBPanel)
 {
     choose(Mode::Pole);
-    EXPECT_FALSE(ui().xyCbFixedPanel->isHidden());
+    EXPECT_FALSE(child<QWidget>("xyCbFixedPanel")->isHidden());
     EXPECT_EQ(main->getPlacementMode(), Mode::Pole);
     choose(Mode::Dipole);
-    EXPECT_TRUE(ui().xyCbFixedPanel->isHidden());
-    EXPECT_FALSE(ui().CurrentDipoleRadioButton->isChecked());
+    EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
+    EXPECT_FALSE(child<QRadioButton>("CurrentDipoleRadioButton")->isChecked());
     choose(Mode::Pole);
     choose(Mode::PotentialElectrode);
-    EXPECT_TRUE(ui().xyCbFixedPanel->isHidden());
-    EXPECT_FALSE(ui().CurrentDipoleRadioButton->isChecked());
+    EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
+    EXPECT_FALSE(child<QRadioButton>("CurrentDipoleRadioButton")->isChecked());
     EXPECT_EQ(main->getPlacementMode(), Mode::PotentialElectrode);
 
-    EXPECT_FALSE(ui().InfinitePoleXEdit->isEnabled());
-    ui().infXY->click();
-    EXPECT_TRUE(ui().InfinitePoleXEdit->isEnabled());
-    EXPECT_TRUE(ui().InfinitePoleYEdit->isEnabled());
-    ui().InfinitePoleXEdit->setValue(300);
+    EXPECT_FALSE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
+    child<QCheckBox>("infXY")->click();
+    EXPECT_TRUE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
+    EXPECT_TRUE(child<QSpinBox>("InfinitePoleYEdit")->isEnabled());
+    child<QSpinBox>("InfinitePoleXEdit")->setValue(300);
     EXPECT_EQ(main->getRemotePoleX(), 300.0);
-    ui().infXY->click();
-    EXPECT_FALSE(ui().InfinitePoleXEdit->isEnabled());
-    EXPECT_FALSE(ui().InfinitePoleYEdit->isEnabled());
+    child<QCheckBox>("infXY")->click();
+    EXPECT_FALSE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
+    EXPECT_FALSE(child<QSpinBox>("InfinitePoleYEdit")->isEnabled());
     EXPECT_EQ(main->getRemotePoleX(), 99999999.0);
     EXPECT_EQ(main->getRemotePoleY(), 99999999.0);
     // The spin steps follow the grid's spacings.
-    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 50);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleXEdit")->singleStep(), 50);
 }
 
 TEST_F(GridViewTest, PoleWithAFixedCB)
 {
     choose(Mode::Pole);
-    ui().infXY->click();
+    child<QCheckBox>("infXY")->click();
     auto cbAt = [this](int x, int y) {
-        ui().InfinitePoleXEdit->setValue(x);
-        ui().InfinitePoleYEdit->setValue(y);
+        child<QSpinBox>("InfinitePoleXEdit")->setValue(x);
+        child<QSpinBox>("InfinitePoleYEdit")->setValue(y);
     };
     // 0 m, 0 m is the origin node (1, 1): coincident ends place nothing.
     cbAt(0, 0);
@@ -283,7 +283,7 @@ TEST_F(GridViewTest, PoleWithAFixedCB)
     dblClick(2, 1);
     EXPECT_EQ(shown(2, 1), (CellEntry{1, CA}));
     EXPECT_EQ(shown(1, 1), (CellEntry{1, CB}));
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "0.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "0.00");
 
     // The last node column counts as off the grid: the clicked cell must be free and CB takes no cell.
     cbAt(250, 0);
@@ -292,8 +292,8 @@ TEST_F(GridViewTest, PoleWithAFixedCB)
     dblClick(3, 3);
     EXPECT_EQ(shown(3, 3), (CellEntry{2, CA}));
     EXPECT_TRUE(model().isCellEmpty(6, 1));
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "250.00");
-    EXPECT_EQ(ui().SelectedDipInfoCBYStaticText->text(), "0.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "250.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBYStaticText")->text(), "0.00");
 
     // A fixed CB on a current electrode shares its cell; on a potential electrode nothing is placed.
     cbAt(100, 100);
@@ -306,21 +306,21 @@ TEST_F(GridViewTest, PoleWithAFixedCB)
     cbAt(200, 50); // (5, 2): P1 of receiver 1
     dblClick(1, 5);
     EXPECT_TRUE(model().isCellEmpty(1, 5));
-    EXPECT_EQ(ui().DipoleNumberEdit->text(), "3");
+    EXPECT_EQ(child<QLineEdit>("DipoleNumberEdit")->text(), "3");
 
     // Behind the origin: column -1, off the grid.
     cbAt(-50, 0);
     dblClick(1, 5);
     EXPECT_EQ(shown(1, 5), (CellEntry{4, CA}));
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "-50.00");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "-50.00");
 
     // At infinity: "inf" in every CB text.
-    ui().infXY->click();
+    child<QCheckBox>("infXY")->click();
     dblClick(6, 5);
     EXPECT_EQ(shown(6, 5), (CellEntry{5, CA}));
-    EXPECT_EQ(ui().SelectedDipInfoCBXStaticText->text(), "inf");
-    EXPECT_EQ(ui().SelectedDipInfoCBYStaticText->text(), "inf");
-    EXPECT_EQ(ui().SelectedDipInfoCBCoordinatesStaticText->text(), "inf");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "inf");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBYStaticText")->text(), "inf");
+    EXPECT_EQ(child<QLabel>("SelectedDipInfoCBCoordinatesStaticText")->text(), "inf");
     // A pole at infinity needs a free cell: another dipole's CA blocks it.
     dblClick(6, 5);
     EXPECT_EQ(model().getCellEntries(6, 5).size(), 1u);
@@ -330,43 +330,43 @@ TEST_F(GridViewTest, UndoStepsBackToTheEmptyGridAndRedoComesForward)
 {
     dblClick(2, 3);
     dblClick(4, 3);
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "2");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "2");
     // P3 of the second receiver: not the current cell, which the view highlights.
     const QRect cell = grid()->cellRect(5, 3);
     EXPECT_GT(darkPixels(gridImage(), cell), 0);
 
-    ui().UndoButton->trigger();
+    child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(model().getKelverCount(), 1);
     EXPECT_TRUE(model().isCellEmpty(4, 3));
     EXPECT_EQ(darkPixels(gridImage(), cell), 0) << "the undone receiver is no longer drawn";
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "1") << "the panel follows";
-    ui().Undo->trigger();
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1") << "the panel follows";
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(nonEmptyCells(), 0);
-    EXPECT_TRUE(ui().UndoButton->isEnabled());
-    EXPECT_TRUE(ui().RedoButton->isEnabled());
+    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
+    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
     // The last state goes to the redo list; the model stays empty and the button is disabled.
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(nonEmptyCells(), 0);
-    EXPECT_FALSE(ui().UndoButton->isEnabled());
+    EXPECT_FALSE(child<QAction>("UndoButton")->isEnabled());
     // Ctrl+Z still works with the button disabled, and changes nothing.
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(main->session().history().redoCount(), 3u);
 
-    ui().Redo->trigger();
+    child<QAction>("Redo")->trigger();
     EXPECT_EQ(nonEmptyCells(), 0);
-    ui().RedoButton->trigger();
+    child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(shown(2, 3), (CellEntry{1, P2}));
-    ui().Redo->trigger();
+    child<QAction>("Redo")->trigger();
     EXPECT_EQ(shown(4, 3), (CellEntry{2, P2}));
     EXPECT_GT(darkPixels(gridImage(), cell), 0);
-    EXPECT_FALSE(ui().RedoButton->isEnabled());
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "2");
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "2");
 
     // A new edit after an undo drops the redo list.
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     dblClick(5, 5);
     EXPECT_FALSE(main->session().history().canRedo());
-    EXPECT_FALSE(ui().RedoButton->isEnabled());
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 
 TEST_F(GridViewTest, HistoryKeepsFifteenStates)
@@ -378,12 +378,12 @@ TEST_F(GridViewTest, HistoryKeepsFifteenStates)
     EXPECT_EQ(nonEmptyCells(), 20);
     EXPECT_EQ(main->session().history().undoCount(), 15u);
     for (int i = 0; i < 14; ++i)
-        ui().Undo->trigger();
+        child<QAction>("Undo")->trigger();
     // The oldest state kept is the one after the sixth click.
     EXPECT_EQ(nonEmptyCells(), 6);
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(nonEmptyCells(), 6);
-    EXPECT_FALSE(ui().UndoButton->isEnabled());
+    EXPECT_FALSE(child<QAction>("UndoButton")->isEnabled());
 }
 
 TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
@@ -400,16 +400,16 @@ TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
     dblClick(7, 3);
     EXPECT_EQ(shown(7, 3), (CellEntry{2, P2}));
 
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(model().getSizeX(), 7);
     EXPECT_EQ(grid()->colCount(), 7);
     EXPECT_EQ(grid()->cellText(6, 0), "250");
     EXPECT_EQ(dialog->getSizeX(), 6);
     EXPECT_EQ(dialog->getSpacingX(), 50.0);
-    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 50);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleXEdit")->singleStep(), 50);
     EXPECT_EQ(shown(2, 3), (CellEntry{1, P2}));
 
-    ui().Redo->trigger();
+    child<QAction>("Redo")->trigger();
     EXPECT_EQ(grid()->colCount(), 9);
     EXPECT_EQ(grid()->cellText(8, 0), "175");
     EXPECT_EQ(grid()->columnWidthAt(8), grid()->columnWidthAt(0));
@@ -418,27 +418,27 @@ TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
     EXPECT_EQ(shown(7, 3), (CellEntry{2, P2}));
     // The dialog shows the restored values when it is next opened.
     dialog->FormShow();
-    EXPECT_EQ(dui().XGridSizeEdit->text(), "8");
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), "8");
 }
 
 TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
 {
     struct Case {
         const char* name;
-        QAction* (*action)(Ui::TMainForm&);
+        const char* action;
         int kelvers;
         int dipoles;
         bool receiverStripEmpty;
         bool dipoleStripEmpty;
     };
     const Case cases[] = {
-        {"Clear all", [](Ui::TMainForm& u) { return u.ClearGridAction; }, 0, 0, true, true},
-        {"Clear All Kelves", [](Ui::TMainForm& u) { return u.ClearAllKelveAction; }, 0, 1, true, false},
-        {"Clear All current dipoles", [](Ui::TMainForm& u) { return u.ClearAllIabDipAction; }, 1, 0, false, true},
-        {"Clear selected Kelve", [](Ui::TMainForm& u) { return u.ClearSelectedKelve; }, 0, 1, false, false},
-        {"Clear selected current dipole", [](Ui::TMainForm& u) { return u.ClearSelectedIabDipAction; }, 1, 0, false,
+        {"Clear all", "ClearGridAction", 0, 0, true, true},
+        {"Clear All Kelves", "ClearAllKelveAction", 0, 1, true, false},
+        {"Clear All current dipoles", "ClearAllIabDipAction", 1, 0, false, true},
+        {"Clear selected Kelve", "ClearSelectedKelve", 0, 1, false, false},
+        {"Clear selected current dipole", "ClearSelectedIabDipAction", 1, 0, false,
          true},
-        {"Clear all selected current dipole", [](Ui::TMainForm& u) { return u.Clearallselectedcurrentdipole1; }, 1, 0,
+        {"Clear all selected current dipole", "Clearallselectedcurrentdipole1", 1, 0,
          false, false},
     };
     for (const Case& c : cases) {
@@ -447,30 +447,30 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
         dblClick(2, 3);
         choose(Mode::Pole);
         dblClick(5, 2);
-        ASSERT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");
-        ASSERT_EQ(ui().SelectedDipInfoDipIdStaticText->currentText(), "1");
+        ASSERT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "1");
+        ASSERT_EQ(child<QComboBox>("SelectedDipInfoDipIdStaticText")->currentText(), "1");
         const std::size_t recorded = main->session().history().undoCount();
 
-        c.action(ui())->trigger();
+        child<QAction>(c.action)->trigger();
         EXPECT_EQ(model().getKelverCount(), c.kelvers);
         EXPECT_EQ(model().getDipoleCount(), c.dipoles);
         EXPECT_EQ(nonEmptyCells(), 3 * c.kelvers + c.dipoles);
-        EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text().isEmpty(), c.receiverStripEmpty);
-        EXPECT_EQ(ui().SelectedKRInfoP2XStaticText->text().isEmpty(), c.receiverStripEmpty);
-        EXPECT_EQ(ui().SelectedDipInfoDipIdStaticText->count() == 0, c.dipoleStripEmpty);
-        EXPECT_EQ(ui().SelectedDipInfoCAXStaticText->text().isEmpty(), c.dipoleStripEmpty);
+        EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text().isEmpty(), c.receiverStripEmpty);
+        EXPECT_EQ(child<QLabel>("SelectedKRInfoP2XStaticText")->text().isEmpty(), c.receiverStripEmpty);
+        EXPECT_EQ(child<QComboBox>("SelectedDipInfoDipIdStaticText")->count() == 0, c.dipoleStripEmpty);
+        EXPECT_EQ(child<QLabel>("SelectedDipInfoCAXStaticText")->text().isEmpty(), c.dipoleStripEmpty);
         EXPECT_EQ(main->session().history().undoCount(), recorded + 1);
         EXPECT_FALSE(main->session().history().canRedo());
-        EXPECT_FALSE(ui().RedoButton->isEnabled());
+        EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 
         // Undo brings back what the clear removed.
-        ui().Undo->trigger();
+        child<QAction>("Undo")->trigger();
         EXPECT_EQ(model().getKelverCount(), 1);
         EXPECT_EQ(model().getDipoleCount(), 1);
-        ui().Redo->trigger();
+        child<QAction>("Redo")->trigger();
 
         // The same clear with nothing left to clear still records a state.
-        c.action(ui())->trigger();
+        child<QAction>(c.action)->trigger();
         EXPECT_EQ(main->session().history().undoCount(), recorded + 2);
     }
 }
@@ -478,19 +478,19 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
 TEST_F(GridViewTest, ClearAllLeavesCountsAndNextIdsUntilTheNextRefresh)
 {
     dblClick(2, 3);
-    ui().ClearGridAction->trigger();
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "1");
-    EXPECT_EQ(ui().NextKelverIdKelverInputEdit->text(), "2");
-    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "0");
+    child<QAction>("ClearGridAction")->trigger();
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), "2");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "0");
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid()->visualRect(grid()->model()->index(4, 4)).center());
-    EXPECT_EQ(ui().KelverNumberEdit->text(), "0");
-    EXPECT_EQ(ui().NextKelverIdKelverInputEdit->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), "1");
 }
 
 TEST_F(GridViewTest, NextReceiverIdIsTakenWhenTheEditIsLeft)
 {
-    QLineEdit* edit = ui().NextKelverIdKelverInputEdit;
+    QLineEdit* edit = child<QLineEdit>("NextKelverIdKelverInputEdit");
     main->activateWindow();
     edit->setFocus();
     edit->selectAll();
@@ -519,7 +519,7 @@ TEST_F(GridViewTest, NextReceiverIdIsTakenWhenTheEditIsLeft)
     dblClick(5, 5);
     EXPECT_EQ(edit->text(), QString::number(model().getCurrentKelverId()));
     // The next dipole id is the model's own and goes back into it unchanged.
-    EXPECT_EQ(ui().NextDipoleIdInputEdit->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("NextDipoleIdInputEdit")->text(), "1");
     EXPECT_EQ(model().getNextDipoleId(), 1);
 }
 
@@ -533,7 +533,7 @@ TEST_F(GridViewTest, ArrowKeysSelectEachVisitedCellWithoutRecording)
     grid()->setCurrentCell(4, 3);
     QTest::keyClick(grid(), Qt::Key_Left);
     EXPECT_EQ(grid()->currentCol(), 3);
-    EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "1");
     QTest::keyClick(grid(), Qt::Key_Right);
     QTest::keyClick(grid(), Qt::Key_Right);
     EXPECT_EQ(grid()->currentCol(), 5);
@@ -541,7 +541,7 @@ TEST_F(GridViewTest, ArrowKeysSelectEachVisitedCellWithoutRecording)
     EXPECT_EQ(main->session().history().undoCount(), recorded);
     // An empty cell leaves the selection as it was.
     QTest::keyClick(grid(), Qt::Key_Down);
-    EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "1");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "1");
     EXPECT_EQ(comboItems(), (std::vector<QString>{"1"}));
 }
 
@@ -570,17 +570,17 @@ TEST_F(GridViewTest, CellsShowTheirElectrodesWithIdsAndTheSelection)
     const QImage selectedP2 = image.copy(grid()->cellRect(3, 4).adjusted(1, 1, -1, -1));
     choose(Mode::Kelver);
     dblClick(10, 3);
-    EXPECT_EQ(ui().SelectedKRInfoKRIdStaticText->text(), "2");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoKRIdStaticText")->text(), "2");
     const QImage unselectedP2 = gridImage().copy(grid()->cellRect(3, 4).adjusted(1, 1, -1, -1));
     EXPECT_NE(selectedP2, unselectedP2);
 
     // For a look by eye: the target shown and the popup over the pole.
     if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        ui().ShowAnomalyCheckBox->click();
-        ui().XAnomalyEdit->setText("100");
-        ui().YAnomalyEdit->setText("50");
-        ui().WidthAnomalyEdit->setText("150");
-        ui().HeightAnomalyEdit->setText("100");
+        child<QCheckBox>("ShowAnomalyCheckBox")->click();
+        child<QLineEdit>("XAnomalyEdit")->setText("100");
+        child<QLineEdit>("YAnomalyEdit")->setText("50");
+        child<QLineEdit>("WidthAnomalyEdit")->setText("150");
+        child<QLineEdit>("HeightAnomalyEdit")->setText("100");
         moveMouse(cellCentre(6, 7));
         moveMouse(cellCentre(6, 7) + QPoint(1, 1));
         main->Timer1Timer();

@@ -96,7 +96,7 @@ TEST_F(LargeGridTest, AnEditAndItsUndoRepaintOnlyTheCellsTheyChange)
     // The grid's first click gives it the focus, which repaints it whole: an edit and its undo
     // come first.
     dblClick(20, 8);
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     const CellSet receiver{{5, 4}, {5, 5}, {6, 5}};
     const CellSet placed = paintsOf([&] { dblClick(5, 5); });
     ASSERT_EQ(shown(5, 5), (CellEntry{1, ElectrodeType::P2}));
@@ -108,7 +108,7 @@ TEST_F(LargeGridTest, AnEditAndItsUndoRepaintOnlyTheCellsTheyChange)
     for (const auto& cell : placed)
         EXPECT_TRUE(allowed.count(cell)) << "repainted " << cell.first << "," << cell.second;
 
-    const CellSet undone = paintsOf([&] { ui().Undo->trigger(); });
+    const CellSet undone = paintsOf([&] { child<QAction>("Undo")->trigger(); });
     ASSERT_TRUE(model().isCellEmpty(5, 5));
     EXPECT_EQ(undone, receiver);
 }
@@ -124,13 +124,13 @@ TEST_F(LargeGridTest, UndoAfterFifteenEditsRestoresEachState)
     ASSERT_EQ(main->session().history().undoCount(), 15u);
     // Fifteen states are kept: the one after the first edit is the oldest.
     for (int k = 13; k >= 0; --k) {
-        ui().Undo->trigger();
+        child<QAction>("Undo")->trigger();
         SCOPED_TRACE("undo to the state after edit " + std::to_string(k + 1));
         expectSameModel(model(), states[static_cast<std::size_t>(k)]);
     }
     EXPECT_FALSE(model().isCellEmpty(2, 2));
     for (std::size_t k = 1; k < 15; ++k) {
-        ui().Redo->trigger();
+        child<QAction>("Redo")->trigger();
         SCOPED_TRACE("redo to the state after edit " + std::to_string(k + 1));
         expectSameModel(model(), states[k]);
     }

@@ -32,10 +32,10 @@ protected:
 
     void showMap()
     {
-        ui().PageControl1->setCurrentWidget(ui().satelliteMap);
+        child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("satelliteMap"));
         QApplication::processEvents();
     }
-    void showCreation() { ui().PageControl1->setCurrentWidget(ui().CreationTbs); }
+    void showCreation() { child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs")); }
 
     // A receiver electrode (P1) at node (col, row), placed by a double click.
     void placeElectrode(int col, int row)
@@ -76,14 +76,14 @@ TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
     };
     const Case cases[] = {
         {"tab show", [this] { showCreation(); placeElectrode(4, 3); }, [this] { showMap(); }, 2},
-        {"undo", [] {}, [this] { ui().Undo->trigger(); }, 0},
+        {"undo", [] {}, [this] { child<QAction>("Undo")->trigger(); }, 0},
         {"redo",
          [this] {
-             ui().Undo->trigger();
+             child<QAction>("Undo")->trigger();
              ASSERT_EQ(receiverMarkers(), 0u);
          },
-         [this] { ui().Redo->trigger(); }, 1},
-        {"show target", [this] { model().clearAllKelvers(); }, [this] { ui().ShowTargetAction->trigger(); }, 0},
+         [this] { child<QAction>("Redo")->trigger(); }, 1},
+        {"show target", [this] { model().clearAllKelvers(); }, [this] { child<QAction>("ShowTargetAction")->trigger(); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,10 +103,10 @@ TEST_F(MapTabTest, ZoomCommandsStepTheMapOnItsPage)
     showMap();
     const double fitted = state().pixelsPerMetre;
     const int cell = grid()->columnWidthAt(1);
-    ui().ZoomInAction->trigger();
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_NEAR(state().pixelsPerMetre, fitted + 0.1, 1e-12);
-    ui().ZoomOutAction->trigger();
-    ui().ZoomOutAction->trigger();
+    child<QAction>("ZoomOutAction")->trigger();
+    child<QAction>("ZoomOutAction")->trigger();
     EXPECT_NEAR(state().pixelsPerMetre, fitted - 0.1, 1e-12);
     EXPECT_EQ(grid()->columnWidthAt(1), cell) << "the survey grid keeps its zoom";
 }
@@ -131,8 +131,8 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         SCOPED_TRACE(c.name);
         open();
         // The target box at 30 m, 20 m.
-        ui().XAnomalyEdit->setText(QStringLiteral("30"));
-        ui().YAnomalyEdit->setText(QStringLiteral("20"));
+        child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30"));
+        child<QLineEdit>("YAnomalyEdit")->setText(QStringLiteral("20"));
         placeElectrode(2, 2);
         showMap();
         const GeoCoords origin = model().getOrigin();
@@ -149,15 +149,15 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         if (c.originMoves) {
             EXPECT_EQ(grid()->colCount(), model().getSizeX());
             // The box keeps its place on the ground: about 30 m + the shift.
-            EXPECT_TRUE(ui().XAnomalyEdit->text().contains(QLatin1Char(','))) << ui().XAnomalyEdit->text().toStdString();
+            EXPECT_TRUE(child<QLineEdit>("XAnomalyEdit")->text().contains(QLatin1Char(','))) << child<QLineEdit>("XAnomalyEdit")->text().toStdString();
             EXPECT_NEAR(main->session().target().getX(), 30 + (1.6 * 50), 1.0);
-            EXPECT_EQ(main->session().target().getX(), QLocale().toDouble(ui().XAnomalyEdit->text()));
+            EXPECT_EQ(main->session().target().getX(), QLocale().toDouble(child<QLineEdit>("XAnomalyEdit")->text()));
         } else {
-            EXPECT_EQ(ui().XAnomalyEdit->text(), QStringLiteral("30,00"));
+            EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30,00"));
             EXPECT_EQ(main->session().target().getX(), 30.0);
         }
 
-        ui().Undo->trigger();
+        child<QAction>("Undo")->trigger();
         EXPECT_NEAR(firstReceiverElectrode().getX(), 2.0, 1e-9);
         EXPECT_TRUE(sameOrigin(model().getOrigin(), origin));
         EXPECT_EQ(grid()->colCount(), 7);
@@ -176,7 +176,7 @@ TEST_F(MapTabTest, FirstDropAfterOpeningCanBeUndone)
     const QPoint from = markerCentre(0, 0);
     drag(from, from + QPoint(qRound(2 * 50 * state().pixelsPerMetre), 0));
     EXPECT_EQ(main->session().history().undoCount(), 2u);
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_NEAR(model().getKelverById(1).getElectrode(0).getX(), 2.0, 1e-9);
 }
 
@@ -202,7 +202,7 @@ TEST_F(MapTabTest, MoveAllRecordsOnceAndTheSelectionPanelWritesTheMarkersPositio
 TEST_F(MapTabTest, ShowMapFolderOpensTheCacheFolderMadeWhenMissing)
 {
     for (int round = 0; round < 2; ++round) {
-        ui().Showmapfolder1->trigger();
+        child<QAction>("Showmapfolder1")->trigger();
         ASSERT_EQ(prompt.opened.size(), static_cast<std::size_t>(round + 1));
         const QString opened = prompt.opened.back();
         EXPECT_TRUE(opened.startsWith(cacheFolder())) << opened.toStdString();
@@ -241,7 +241,7 @@ TEST_F(MapTabTest, ColourDialogOkRecoloursTheMarkers)
                 d.reject();
             return d.result();
         };
-        ui().Colorelectrodeonsatellitemap1->trigger();
+        child<QAction>("Colorelectrodeonsatellitemap1")->trigger();
         EXPECT_TRUE(ran);
         EXPECT_EQ(pixel(markerCentre(0, 0)), c.fill);
     }
@@ -268,7 +268,7 @@ TEST_F(MapTabTest, NoTextIsCutOnThePageAtTheScreensSize)
 {
     main->resize(1280, 1000);
     placeElectrode(2, 2);
-    ui().UTMAction->trigger();
+    child<QAction>("UTMAction")->trigger();
     showMap();
     QTest::mouseClick(&map(), Qt::LeftButton, {}, markerCentre(0, 0));
     QApplication::processEvents();

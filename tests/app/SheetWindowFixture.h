@@ -34,12 +34,12 @@ protected:
 
     void showSheets()
     {
-        ui().PageControl1->setCurrentWidget(ui().ViewSheetTbs);
+        child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewSheetTbs"));
         QApplication::processEvents();
     }
     void showCreation()
     {
-        ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+        child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
         QApplication::processEvents();
     }
 

@@ -29,14 +29,14 @@ QString coordinateCells(QTableView* view, int row, int first, int last)
 
 TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
 {
-    QTableView* mp = ui().MeasurePointListStringGrid;
-    QTableView* rx = ui().KelverListStringGrid;
-    QTableView* tx = ui().CurrentDipoleListStringGrid;
+    QTableView* mp = child<QTableView>("MeasurePointListStringGrid");
+    QTableView* rx = child<QTableView>("KelverListStringGrid");
+    QTableView* tx = child<QTableView>("CurrentDipoleListStringGrid");
     // Placing does not rebuild the sheets; showing their tab does.
     EXPECT_EQ(shownRows(rx), 2);
     EXPECT_EQ(shownRows(tx), 2);
     showSheets();
-    EXPECT_EQ(ui().PageControl1->currentIndex(), 3);
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 3);
 
     EXPECT_EQ(shownRows(mp), 4);
     EXPECT_EQ(shownRows(rx), 5);
@@ -74,7 +74,7 @@ TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
     EXPECT_TRUE(shownCell(mp, 6, 1).startsWith(QLatin1Char('-'))) << shownCell(mp, 6, 1).toStdString();
 
     // Undo while the tab is shown rebuilds it.
-    ui().Undo->trigger();
+    child<QAction>("Undo")->trigger();
     EXPECT_EQ(model().getDipoleCount(), 1);
     EXPECT_EQ(shownRows(tx), 4) << "the undone CB leaves the dipole with its CA";
     EXPECT_EQ(shownCell(tx, 2, 2), QString());
@@ -84,8 +84,8 @@ TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
 TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
 {
     showSheets();
-    QTableView* rx = ui().KelverListStringGrid;
-    QTableView* tx = ui().CurrentDipoleListStringGrid;
+    QTableView* rx = child<QTableView>("KelverListStringGrid");
+    QTableView* tx = child<QTableView>("CurrentDipoleListStringGrid");
     struct Case {
         QAction* action;
         int columns;
@@ -95,10 +95,10 @@ TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
         int panelRx;
         int panelTx;
     };
-    const Case cases[] = {{ui().UTMAction, 8, "Zone", 60, 58, 505, 495},
-                          {ui().LatLongDMSAction, 7, "Latitude", 120, 116, 565, 553},
-                          {ui().UTMAction, 8, "Zone", 60, 58, 505, 495},
-                          {ui().LatLongDecimalAction, 7, "Latitude", 120, 116, 565, 553}};
+    const Case cases[] = {{child<QAction>("UTMAction"), 8, "Zone", 60, 58, 505, 495},
+                          {child<QAction>("LatLongDMSAction"), 7, "Latitude", 120, 116, 565, 553},
+                          {child<QAction>("UTMAction"), 8, "Zone", 60, 58, 505, 495},
+                          {child<QAction>("LatLongDecimalAction"), 7, "Latitude", 120, 116, 565, 553}};
     for (const Case& c : cases) {
         c.action->trigger();
         QApplication::processEvents();
@@ -112,12 +112,12 @@ TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
         // its panel with it.
         EXPECT_GE(rx->horizontalHeader()->sectionSize(4), c.width4Rx) << form;
         EXPECT_GE(tx->horizontalHeader()->sectionSize(4), c.width4Tx) << form;
-        EXPECT_GE(ui().Panel3->width(), c.panelRx) << form;
-        EXPECT_GE(ui().Panel4->width(), c.panelTx) << form;
-        EXPECT_GE(ui().Panel2->width(), 615) << form;
-        EXPECT_EQ(ui().Panel3->width(), 40 + rx->horizontalHeader()->length()) << form;
-        EXPECT_EQ(ui().Panel4->width(), 40 + tx->horizontalHeader()->length()) << form;
-        for (QTableView* view : {rx, tx, ui().MeasurePointListStringGrid})
+        EXPECT_GE(child<QWidget>("Panel3")->width(), c.panelRx) << form;
+        EXPECT_GE(child<QWidget>("Panel4")->width(), c.panelTx) << form;
+        EXPECT_GE(child<QWidget>("Panel2")->width(), 615) << form;
+        EXPECT_EQ(child<QWidget>("Panel3")->width(), 40 + rx->horizontalHeader()->length()) << form;
+        EXPECT_EQ(child<QWidget>("Panel4")->width(), 40 + tx->horizontalHeader()->length()) << form;
+        for (QTableView* view : {rx, tx, child<QTableView>("MeasurePointListStringGrid")})
             EXPECT_EQ(elided::tableCells(*view), QStringList()) << form << " " << view->objectName().toStdString();
         // The coordinate cells follow the form: zone, easting, northing for UTM/UPS.
         const Electrode p3 = model().getKelver(0).getElectrode(2);
@@ -136,10 +136,10 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
         char separator;
         const char* fileTypes;
     };
-    const Case cases[] = {{ui().Comma1, ',', "Text file  (*.txt);;CSV  (*.csv)"},
-                          {ui().Semicomma1, ';', "Text file  (*.txt);;CSV  (*.csv)"},
-                          {ui().Space1, ' ', "Text file  (*.txt)"},
-                          {ui().Tabulation1, '\t', "Text file  (*.txt);;TSV  (*.tsv)"}};
+    const Case cases[] = {{child<QAction>("Comma1"), ',', "Text file  (*.txt);;CSV  (*.csv)"},
+                          {child<QAction>("Semicomma1"), ';', "Text file  (*.txt);;CSV  (*.csv)"},
+                          {child<QAction>("Space1"), ' ', "Text file  (*.txt)"},
+                          {child<QAction>("Tabulation1"), '\t', "Text file  (*.txt);;TSV  (*.tsv)"}};
     for (const Case& c : cases) {
         c.item->trigger();
         const QString sep(QLatin1Char(c.separator));
@@ -149,7 +149,7 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
 
         const QString path = file("receivers.txt");
         prompt.paths.push_back(path);
-        click(ui().KelverListExport);
+        click(child<QToolButton>("KelverListExport"));
         EXPECT_TRUE(prompt.dialogs.back().contains(QString::fromLatin1(c.fileTypes))) << name;
         const QStringList lines = crlfLines(path);
         ASSERT_EQ(lines.size(), 5) << name;
@@ -166,9 +166,9 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
         const char* header;
         int lines;
     };
-    const Button buttons[] = {{ui().ExportElectrode, "#\tKr\tCh\tIn\t\"Mid X\"", 4},
-                              {ui().KelverListExport, "Kr\tEL\tX\tY\tLatitude", 5},
-                              {ui().CurrentDipoleListExport, "In\tEL\tX\tY\tLatitude", 4}};
+    const Button buttons[] = {{child<QToolButton>("ExportElectrode"), "#\tKr\tCh\tIn\t\"Mid X\"", 4},
+                              {child<QToolButton>("KelverListExport"), "Kr\tEL\tX\tY\tLatitude", 5},
+                              {child<QToolButton>("CurrentDipoleListExport"), "In\tEL\tX\tY\tLatitude", 4}};
     for (const Button& b : buttons) {
         const QString path = file("sheet.tsv");
         prompt.paths.push_back(path);
@@ -181,7 +181,7 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
     // The dialog offers the name confirmed last; cancelling writes nothing.
     QFile::remove(file("sheet.tsv"));
     const std::size_t dialogs = prompt.dialogs.size();
-    click(ui().ExportElectrode);
+    click(child<QToolButton>("ExportElectrode"));
     EXPECT_EQ(prompt.dialogs.size(), dialogs + 1);
     EXPECT_TRUE(prompt.dialogs.back().contains(file("sheet.tsv")));
     EXPECT_FALSE(QFileInfo::exists(file("sheet.tsv")));
@@ -190,7 +190,7 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
     // A file that cannot be written is named in the message.
     const QString blocked = file("missing/folder/sheet.txt");
     prompt.paths.push_back(blocked);
-    click(ui().CurrentDipoleListExport);
+    click(child<QToolButton>("CurrentDipoleListExport"));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.txt"))) << prompt.messages[0].toStdString();
 }
@@ -198,12 +198,12 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
 TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
 {
     showSheets();
-    ui().Semicomma1->trigger();
-    EXPECT_TRUE(ui().Spreadsheet1->isEnabled());
+    child<QAction>("Semicomma1")->trigger();
+    EXPECT_TRUE(child<QAction>("Spreadsheet1")->isEnabled());
 
     const QString chosen = file("line.4.csv");
     prompt.paths.push_back(chosen);
-    ui().Spreadsheet1->trigger();
+    child<QAction>("Spreadsheet1")->trigger();
     EXPECT_FALSE(QFileInfo::exists(chosen));
     const QStringList rx = crlfLines(file("line.4_RX.csv"));
     const QStringList tx = crlfLines(file("line.4_TX.csv"));
@@ -219,44 +219,44 @@ TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
     dblClick(5, 2);
     ASSERT_EQ(model().getDipoleCount(), 2);
     prompt.paths.push_back(file("pair"));
-    ui().Spreadsheet1->trigger();
+    child<QAction>("Spreadsheet1")->trigger();
     EXPECT_EQ(crlfLines(file("pair_TX")).size(), 4);
     showSheets();
     prompt.paths.push_back(file("pair"));
-    ui().Spreadsheet1->trigger();
+    child<QAction>("Spreadsheet1")->trigger();
     const QStringList after = crlfLines(file("pair_TX"));
     ASSERT_EQ(after.size(), 6);
-    EXPECT_EQ(after[4], QStringLiteral("2;CB;inf;inf;inf;inf;") + shownCell(ui().CurrentDipoleListStringGrid, 6, 4));
+    EXPECT_EQ(after[4], QStringLiteral("2;CB;inf;inf;inf;inf;") + shownCell(child<QTableView>("CurrentDipoleListStringGrid"), 6, 4));
 
     // Cancelled: nothing is written or shown.
     QFile::remove(file("pair_RX"));
-    ui().Spreadsheet1->trigger();
+    child<QAction>("Spreadsheet1")->trigger();
     EXPECT_FALSE(QFileInfo::exists(file("pair_RX")));
     EXPECT_TRUE(prompt.messages.empty());
 
     // The receiver file fails: the dipole file is not attempted, and the message names the file.
     prompt.paths.push_back(file("none/pair.csv"));
-    ui().Spreadsheet1->trigger();
+    child<QAction>("Spreadsheet1")->trigger();
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("pair_RX.csv"))) << prompt.messages[0].toStdString();
 }
 
 TEST_F(SheetWindowTest, TheSeparatorSurvivesARestart)
 {
-    ui().Space1->trigger();
-    ui().Space1->trigger(); // the checked item stays checked
-    EXPECT_TRUE(ui().Space1->isChecked());
-    EXPECT_FALSE(ui().Comma1->isChecked());
+    child<QAction>("Space1")->trigger();
+    child<QAction>("Space1")->trigger(); // the checked item stays checked
+    EXPECT_TRUE(child<QAction>("Space1")->isChecked());
+    EXPECT_FALSE(child<QAction>("Comma1")->isChecked());
     restart();
     const QSettings stored(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(stored.value(SettingsStore::groupName() + QStringLiteral("/TabSeparateur")).toString(), QStringLiteral("32"));
-    EXPECT_TRUE(ui().Space1->isChecked());
+    EXPECT_TRUE(child<QAction>("Space1")->isChecked());
     EXPECT_EQ(main->sheetExporter.separator(), ' ');
 
     createGrid();
     showSheets();
     prompt.paths.push_back(file("after-restart.txt"));
-    click(ui().CurrentDipoleListExport);
+    click(child<QToolButton>("CurrentDipoleListExport"));
     const QStringList lines = crlfLines(file("after-restart.txt"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("In EL X Y Latitude Longitude \"Survey numbers\""));
@@ -281,9 +281,9 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
         int pages;
     };
     const Case cases[] = {
-        {ui().PrintElectrode, {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 2},
-        {ui().KelverListPrint, {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 2},
-        {ui().CurrentDipoleListPrint, {"CA", "CB", "150.00", "200.00"}, 2},
+        {child<QToolButton>("PrintElectrode"), {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 2},
+        {child<QToolButton>("KelverListPrint"), {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 2},
+        {child<QToolButton>("CurrentDipoleListPrint"), {"CA", "CB", "150.00", "200.00"}, 2},
     };
     for (const Case& c : cases) {
         const std::string name = c.button->objectName().toStdString();
@@ -304,14 +304,14 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
     // Cancelled at the print step: nothing is printed.
     confirm = false;
     pdf = file("cancelled.pdf");
-    click(ui().PrintElectrode);
+    click(child<QToolButton>("PrintElectrode"));
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_TRUE(prompt.messages.empty());
 
     // A job that cannot start says so.
     confirm = true;
     pdf = file("no/such/folder/sheet.pdf");
-    click(ui().KelverListPrint);
+    click(child<QToolButton>("KelverListPrint"));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.pdf"))) << prompt.messages[0].toStdString();
 }
@@ -319,29 +319,29 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
 TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
 {
     showSheets();
-    const QImage image = ui().ViewSheetTbs->grab().toImage();
+    const QImage image = child<QWidget>("ViewSheetTbs")->grab().toImage();
     if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("view_sheet_tab.png")));
     ASSERT_FALSE(image.isNull());
 
     // Left to right: measure points, receivers, dipoles, each above its print and export buttons.
-    EXPECT_EQ(ui().Panel3->x(), ui().Panel2->x() + ui().Panel2->width());
-    EXPECT_EQ(ui().Panel4->x(), ui().Panel3->x() + ui().Panel3->width());
-    for (QToolButton* b : {ui().PrintElectrode, ui().ExportElectrode}) {
-        EXPECT_GT(b->mapTo(ui().Panel2, QPoint(0, 0)).y(), ui().MeasurePointListStringGrid->height() - 1);
+    EXPECT_EQ(child<QWidget>("Panel3")->x(), child<QWidget>("Panel2")->x() + child<QWidget>("Panel2")->width());
+    EXPECT_EQ(child<QWidget>("Panel4")->x(), child<QWidget>("Panel3")->x() + child<QWidget>("Panel3")->width());
+    for (QToolButton* b : {child<QToolButton>("PrintElectrode"), child<QToolButton>("ExportElectrode")}) {
+        EXPECT_GT(b->mapTo(child<QWidget>("Panel2"), QPoint(0, 0)).y(), child<QTableView>("MeasurePointListStringGrid")->height() - 1);
         EXPECT_TRUE(b->isVisible());
     }
-    EXPECT_EQ(ui().PrintElectrode->toolTip(), QStringLiteral("Print"));
-    EXPECT_EQ(ui().CurrentDipoleListExport->toolTip(), QStringLiteral("Export electrodes grid"));
+    EXPECT_EQ(child<QToolButton>("PrintElectrode")->toolTip(), QStringLiteral("Print"));
+    EXPECT_EQ(child<QToolButton>("CurrentDipoleListExport")->toolTip(), QStringLiteral("Export electrodes grid"));
 
     // Header texts and data cells are drawn; the blank last row is empty.
-    QTableView* rx = ui().KelverListStringGrid;
-    const QPoint at = rx->mapTo(ui().ViewSheetTbs, QPoint(0, 0));
+    QTableView* rx = child<QTableView>("KelverListStringGrid");
+    const QPoint at = rx->mapTo(child<QWidget>("ViewSheetTbs"), QPoint(0, 0));
     QHeaderView* header = rx->horizontalHeader();
     const QRect latitude(at + header->pos() + QPoint(header->sectionViewportPosition(4), 0),
                          QSize(header->sectionSize(4), header->height()));
     EXPECT_GT(darkPixels(image, latitude.adjusted(2, 2, -2, -2)), 5);
-    const QPoint viewport = rx->viewport()->mapTo(ui().ViewSheetTbs, QPoint(0, 0));
+    const QPoint viewport = rx->viewport()->mapTo(child<QWidget>("ViewSheetTbs"), QPoint(0, 0));
     const QRect p1x = rx->visualRect(rx->model()->index(0, 2)).translated(viewport).adjusted(2, 2, -2, -2);
     const QRect blank = rx->visualRect(rx->model()->index(3, 2)).translated(viewport).adjusted(2, 2, -2, -2);
     EXPECT_GT(darkPixels(image, p1x), 5);
@@ -350,5 +350,5 @@ TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
     // A window narrower than the three sheets scrolls sideways.
     main->resize(900, 700);
     QApplication::processEvents();
-    EXPECT_GT(ui().ScrollBox2->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(child<QScrollArea>("ScrollBox2")->horizontalScrollBar()->maximum(), 0);
 }

@@ -23,7 +23,7 @@ const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "Undo"
 TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
 {
     start();
-    EXPECT_TRUE(ui().PageControl1->isHidden());
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isHidden());
     EXPECT_FALSE(grid()->isEnabled());
     for (const char* name : gridCommands) {
         QAction* a = main->findChild<QAction*>(QString::fromLatin1(name));
@@ -36,9 +36,9 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
         EXPECT_TRUE(a->isEnabled()) << name;
     }
     // Submenus: Clear needs a grid; Export and its separator submenu stay usable.
-    EXPECT_FALSE(ui().Clear1->menuAction()->isEnabled());
-    EXPECT_TRUE(ui().Export1->menuAction()->isEnabled());
-    EXPECT_TRUE(ui().Spreadsheetseparator1->menuAction()->isEnabled());
+    EXPECT_FALSE(child<QMenu>("Clear1")->menuAction()->isEnabled());
+    EXPECT_TRUE(child<QMenu>("Export1")->menuAction()->isEnabled());
+    EXPECT_TRUE(child<QMenu>("Spreadsheetseparator1")->menuAction()->isEnabled());
 
     EXPECT_FALSE(main->session().hasGrid());
     EXPECT_EQ(main->session().zoomIndex(), 3);
@@ -47,15 +47,15 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_EQ(main->hoverCol, -1);
     EXPECT_EQ(main->hoverRow, -1);
     EXPECT_EQ(main->sheetExporter.separator(), 44);
-    EXPECT_TRUE(ui().Comma1->isChecked());
-    EXPECT_TRUE(ui().ShowPopupInfoAction->isChecked());
-    EXPECT_TRUE(ui().LatLongDecimalAction->isChecked());
-    EXPECT_FALSE(ui().ShowTargetAction->isChecked());
-    EXPECT_TRUE(ui().VKelverRadioButton->isChecked());
-    EXPECT_TRUE(ui().infXY->isChecked());
-    EXPECT_TRUE(ui().xyCbFixedPanel->isHidden());
-    EXPECT_TRUE(ui().PanelInfos->isHidden());
-    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+    EXPECT_TRUE(child<QAction>("Comma1")->isChecked());
+    EXPECT_TRUE(child<QAction>("ShowPopupInfoAction")->isChecked());
+    EXPECT_TRUE(child<QAction>("LatLongDecimalAction")->isChecked());
+    EXPECT_FALSE(child<QAction>("ShowTargetAction")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("VKelverRadioButton")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("infXY")->isChecked());
+    EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
+    EXPECT_TRUE(child<QFrame>("PanelInfos")->isHidden());
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
     EXPECT_EQ(MainForm, main.get());
     // A first grid starts from the dialog's designed values.
     EXPECT_EQ(main->session().values().sizeX, dialog->getValues().sizeX);
@@ -70,57 +70,57 @@ TEST_F(AppTest, MenuAndToolbarFollowTheCommandTable)
                                            "Import positions from kml", "", "Export", "", "Zoom In", "Zoom Out", "",
                                            "View on Google Earth", "View on Google Earth (elevation applied)"};
     std::vector<QString> shown;
-    for (QAction* a : ui().FileMenuItem->actions())
+    for (QAction* a : child<QMenu>("FileMenuItem")->actions())
         shown.push_back(a->isSeparator() ? QString() : a->text());
     EXPECT_EQ(shown, fileMenu);
-    EXPECT_EQ(ui().CreateGridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_EQ(ui().SaveGridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    EXPECT_EQ(ui().Saveas1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    EXPECT_EQ(ui().LoadgridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(ui().Undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(ui().Redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
-    EXPECT_EQ(ui().ShowTargetAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
-    EXPECT_EQ(ui().ShowPopupInfoAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-    EXPECT_EQ(ui().HelpAction->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_EQ(ui().ViewOnGoogleEarth->property("elevation").toInt(), 0);
-    EXPECT_EQ(ui().ViewOnGoogleEarthElev->property("elevation").toInt(), 1);
-    EXPECT_EQ(ui().Comma1->property("tag").toInt(), 44);
-    EXPECT_EQ(ui().Semicomma1->property("tag").toInt(), 59);
-    EXPECT_EQ(ui().Space1->property("tag").toInt(), 32);
-    EXPECT_EQ(ui().Tabulation1->property("tag").toInt(), 9);
-    EXPECT_EQ(ui().ToolBar->actions().size(), 17);
-    EXPECT_EQ(ui().ToolButton4->toolTip(), QStringLiteral("Clear selected Kelve"));
-    EXPECT_EQ(ui().ToolButton5->toolTip(), QStringLiteral("Clear selected Current Dipole"));
+    EXPECT_EQ(child<QAction>("CreateGridAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(child<QAction>("SaveGridAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(child<QAction>("Saveas1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    EXPECT_EQ(child<QAction>("LoadgridAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(child<QAction>("Undo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(child<QAction>("Redo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    EXPECT_EQ(child<QAction>("ShowTargetAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    EXPECT_EQ(child<QAction>("ShowPopupInfoAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_EQ(child<QAction>("HelpAction")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(child<QAction>("ViewOnGoogleEarth")->property("elevation").toInt(), 0);
+    EXPECT_EQ(child<QAction>("ViewOnGoogleEarthElev")->property("elevation").toInt(), 1);
+    EXPECT_EQ(child<QAction>("Comma1")->property("tag").toInt(), 44);
+    EXPECT_EQ(child<QAction>("Semicomma1")->property("tag").toInt(), 59);
+    EXPECT_EQ(child<QAction>("Space1")->property("tag").toInt(), 32);
+    EXPECT_EQ(child<QAction>("Tabulation1")->property("tag").toInt(), 9);
+    EXPECT_EQ(child<QToolBar>("ToolBar")->actions().size(), 17);
+    EXPECT_EQ(child<QAction>("ToolButton4")->toolTip(), QStringLiteral("Clear selected Kelve"));
+    EXPECT_EQ(child<QAction>("ToolButton5")->toolTip(), QStringLiteral("Clear selected Current Dipole"));
 }
 
 TEST_F(AppTest, CoordinateAndSeparatorItemsAreRadioGroups)
 {
     start();
-    ui().UTMAction->trigger();
-    EXPECT_TRUE(ui().UTMAction->isChecked());
-    EXPECT_FALSE(ui().LatLongDecimalAction->isChecked());
+    child<QAction>("UTMAction")->trigger();
+    EXPECT_TRUE(child<QAction>("UTMAction")->isChecked());
+    EXPECT_FALSE(child<QAction>("LatLongDecimalAction")->isChecked());
     // Choosing the checked form keeps it checked.
-    ui().UTMAction->trigger();
-    EXPECT_TRUE(ui().UTMAction->isChecked());
-    ui().Space1->trigger();
-    EXPECT_TRUE(ui().Space1->isChecked());
-    EXPECT_FALSE(ui().Comma1->isChecked());
+    child<QAction>("UTMAction")->trigger();
+    EXPECT_TRUE(child<QAction>("UTMAction")->isChecked());
+    child<QAction>("Space1")->trigger();
+    EXPECT_TRUE(child<QAction>("Space1")->isChecked());
+    EXPECT_FALSE(child<QAction>("Comma1")->isChecked());
 }
 
 TEST_F(AppTest, ShowTargetKeepsMenuToolbarAndCheckBoxTogether)
 {
     start();
     createGrid();
-    ui().ToolButton13->trigger();
-    EXPECT_TRUE(ui().ShowTargetAction->isChecked());
-    EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
+    child<QAction>("ToolButton13")->trigger();
+    EXPECT_TRUE(child<QAction>("ShowTargetAction")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
     EXPECT_EQ(main->session().target().getShow(), 1);
-    QTest::mouseClick(ui().ShowAnomalyCheckBox, Qt::LeftButton);
-    EXPECT_FALSE(ui().ShowTargetAction->isChecked());
-    EXPECT_FALSE(ui().ToolButton13->isChecked());
+    QTest::mouseClick(child<QCheckBox>("ShowAnomalyCheckBox"), Qt::LeftButton);
+    EXPECT_FALSE(child<QAction>("ShowTargetAction")->isChecked());
+    EXPECT_FALSE(child<QAction>("ToolButton13")->isChecked());
     EXPECT_EQ(main->session().target().getShow(), 0);
-    ui().ShowTargetAction->trigger();
-    EXPECT_TRUE(ui().ToolButton13->isChecked());
+    child<QAction>("ShowTargetAction")->trigger();
+    EXPECT_TRUE(child<QAction>("ToolButton13")->isChecked());
     EXPECT_EQ(main->session().target().getShow(), 1);
 }
 
@@ -132,8 +132,8 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
     // Ctrl+S has no grid to save; Ctrl+Z reaches the always-enabled Undo item.
     int saves = 0;
     int undos = 0;
-    QObject::connect(ui().SaveGridAction, &QAction::triggered, [&] { ++saves; });
-    QObject::connect(ui().Undo, &QAction::triggered, [&] { ++undos; });
+    QObject::connect(child<QAction>("SaveGridAction"), &QAction::triggered, [&] { ++saves; });
+    QObject::connect(child<QAction>("Undo"), &QAction::triggered, [&] { ++undos; });
     QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(saves, 0);
@@ -148,7 +148,7 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
 TEST_F(AppTest, WebCommandsOpenOnlyHttpAddressesFromTheSettings)
 {
     start();
-    ui().HomePage->trigger();
+    child<QAction>("HomePage")->trigger();
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.opened.empty());
 
@@ -157,8 +157,8 @@ TEST_F(AppTest, WebCommandsOpenOnlyHttpAddressesFromTheSettings)
     settings.setValue(QStringLiteral("Initialisation/KelveRavazeru/SupportPageAddress"),
                       QStringLiteral("file:///etc/passwd"));
     settings.sync();
-    ui().HomePage->trigger();
-    ui().ProductSupport->trigger();
+    child<QAction>("HomePage")->trigger();
+    child<QAction>("ProductSupport")->trigger();
     ASSERT_EQ(prompt.opened.size(), 1u);
     EXPECT_EQ(prompt.opened[0], QStringLiteral("https://maker.example/"));
     EXPECT_EQ(prompt.messages.size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(AppTest, GridCreationEnablesTheGridCommandsAndShowsTheTabs)
 {
     start();
     createGrid();
-    EXPECT_FALSE(ui().PageControl1->isHidden());
+    EXPECT_FALSE(child<QTabWidget>("PageControl1")->isHidden());
     EXPECT_TRUE(grid()->isEnabled());
     for (const char* name : gridCommands) {
         QAction* a = main->findChild<QAction*>(QString::fromLatin1(name));
@@ -178,9 +178,9 @@ TEST_F(AppTest, GridCreationEnablesTheGridCommandsAndShowsTheTabs)
         else
             EXPECT_TRUE(a->isEnabled()) << name;
     }
-    EXPECT_TRUE(ui().Clear1->menuAction()->isEnabled());
+    EXPECT_TRUE(child<QMenu>("Clear1")->menuAction()->isEnabled());
     main->enableByTag(false, 1);
-    EXPECT_TRUE(ui().PageControl1->isHidden());
-    EXPECT_FALSE(ui().SaveGridAction->isEnabled());
-    EXPECT_TRUE(ui().Comma1->isEnabled());
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isHidden());
+    EXPECT_FALSE(child<QAction>("SaveGridAction")->isEnabled());
+    EXPECT_TRUE(child<QAction>("Comma1")->isEnabled());
 }

@@ -128,7 +128,7 @@ protected:
 
     void setGridName(const QString& name)
     {
-        dui().GridNameEdt->setText(name);
+        dialogChild<QLineEdit>("GridNameEdt")->setText(name);
         dialog->GridNameEdtExit();
     }
 
@@ -142,16 +142,16 @@ protected:
             edited.origin = makeGeoCoords(45.123456789, 3.987654321);
             main->applySurveyGridValues(edited);
         }
-        ui().SpinEdit1->setValue(2);
+        child<QSpinBox>("SpinEdit1")->setValue(2);
         choose(PlacementMode::Kelver);
         dblClick(2, 3);
         choose(PlacementMode::Dipole);
         dblClick(4, 2);
         dblClick(5, 4);
-        ui().ShowTargetAction->setChecked(true);
+        child<QAction>("ShowTargetAction")->setChecked(true);
         // A box read from a file may hold fractions that the edits cannot show.
         main->session().setTarget(Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1));
-        ui().ZoomInAction->trigger();
+        child<QAction>("ZoomInAction")->trigger();
         setGridName(name);
         ASSERT_FALSE(main->session().history().isEmpty());
     }
@@ -160,7 +160,7 @@ protected:
     QString saveAs(const QString& where)
     {
         prompt.paths.push_back(where);
-        ui().Saveas1->trigger();
+        child<QAction>("Saveas1")->trigger();
         return where + QLatin1Char('/') + QString::fromStdString(main->session().values().parameters.nameText()) +
                QStringLiteral(".tom");
     }
@@ -188,7 +188,7 @@ protected:
     std::vector<bool> commandStates()
     {
         std::vector<bool> states;
-        for (QAction* top : ui().MainMenu1->actions()) {
+        for (QAction* top : child<QMenuBar>("MainMenu1")->actions()) {
             if (QMenu* menu = top->menu()) {
                 for (QAction* item : menu->actions()) {
                     states.push_back(item->isEnabled());
@@ -198,9 +198,9 @@ protected:
                 }
             }
         }
-        for (QAction* button : ui().ToolBar->actions())
+        for (QAction* button : child<QToolBar>("ToolBar")->actions())
             states.push_back(button->isEnabled());
-        states.push_back(!ui().PageControl1->isHidden());
+        states.push_back(!child<QTabWidget>("PageControl1")->isHidden());
         return states;
     }
 
@@ -211,9 +211,9 @@ protected:
         s.target = main->session().target();
         s.undo = main->session().history().undoCount();
         s.redo = main->session().history().redoCount();
-        s.filePath = ui().filePath->text();
+        s.filePath = child<QLabel>("filePath")->text();
         s.commands = commandStates();
-        s.tab = ui().PageControl1->currentIndex();
+        s.tab = child<QTabWidget>("PageControl1")->currentIndex();
         s.cellWidth = grid()->columnWidthAt(1);
         return s;
     }
@@ -234,14 +234,14 @@ protected:
     // The survey just opened, with an empty history and the grid commands available.
     void expectOpened(const QString& path)
     {
-        EXPECT_EQ(ui().filePath->text(), path);
+        EXPECT_EQ(child<QLabel>("filePath")->text(), path);
         EXPECT_TRUE(main->session().history().isEmpty());
-        EXPECT_FALSE(ui().UndoButton->isEnabled());
-        EXPECT_FALSE(ui().RedoButton->isEnabled());
-        EXPECT_TRUE(ui().SaveGridAction->isEnabled());
-        EXPECT_TRUE(ui().ZoomInAction->isEnabled());
-        EXPECT_FALSE(ui().PageControl1->isHidden());
-        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+        EXPECT_FALSE(child<QAction>("UndoButton")->isEnabled());
+        EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+        EXPECT_TRUE(child<QAction>("SaveGridAction")->isEnabled());
+        EXPECT_TRUE(child<QAction>("ZoomInAction")->isEnabled());
+        EXPECT_FALSE(child<QTabWidget>("PageControl1")->isHidden());
+        EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
         EXPECT_TRUE(main->session().hasGrid());
     }
 
@@ -278,7 +278,7 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
     buildSurvey();
     const std::string before = documentBytes();
     const Anomaly target = main->session().target();
-    ui().PageControl1->setCurrentIndex(2);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
 
     const QString out = makeFolder(QStringLiteral("out"));
     const QString tom = saveAs(out);
@@ -293,13 +293,13 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
     expectOpened(tom);
     EXPECT_TRUE(documentBytes() == before) << "model, dialog, target, zoom or coordinate form differ";
     EXPECT_EQ(main->session().target(), target) << "the target box keeps its fractions";
-    EXPECT_EQ(ui().XAnomalyEdit->text(), "13");
-    EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "13");
+    EXPECT_TRUE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
     EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->columnWidthAt(1), 48);
 
     // Save writes into the same folder without asking, the same bytes again.
-    ui().SaveGridAction->trigger();
+    child<QAction>("SaveGridAction")->trigger();
     EXPECT_EQ(prompt.dialogs.size(), 1u);
     EXPECT_TRUE(readRaw(tom) == before);
     EXPECT_TRUE(documentBytes() == before);
@@ -316,7 +316,7 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         open();
         prompt.messages.clear();
         prompt.dialogs.clear();
-        ui().LatLongDMSAction->trigger();
+        child<QAction>("LatLongDMSAction")->trigger();
         buildSurvey(QStringLiteral("Site B"));
         // A blank in the folder's name: the command line gets the path in pieces.
         const QString tom = saveAs(makeFolder(QStringLiteral("saved survey/") + QLatin1String(name)));
@@ -341,7 +341,7 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         }
         case Way::OpenDialog:
             prompt.paths.push_back(tom);
-            ui().LoadgridAction->trigger();
+            child<QAction>("LoadgridAction")->trigger();
             ASSERT_FALSE(prompt.dialogs.empty());
             EXPECT_EQ(prompt.dialogs.back(),
                       "Open Grid | All accepted files (*.tom *.kml *.csv);;Kelve Ravazeru file (*.tom);;Google Earth "
@@ -356,7 +356,7 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         EXPECT_EQ(main->session().target(), target);
         EXPECT_EQ(grid()->columnWidthAt(1), 48) << "the cells take the stored zoom step";
         EXPECT_EQ(grid()->colCount(), 7);
-        EXPECT_EQ(dui().GridNameEdt->text(), "Site B");
+        EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Site B");
     }
 }
 
@@ -383,8 +383,8 @@ TEST_F(SurveyFilesTest, WithoutArgumentsNothingOpens)
     freshProgram();
     main->openCommandLine({QStringLiteral("kelve-ravazeru")});
     EXPECT_FALSE(main->session().hasGrid());
-    EXPECT_FALSE(ui().SaveGridAction->isEnabled());
-    EXPECT_TRUE(ui().PageControl1->isHidden());
+    EXPECT_FALSE(child<QAction>("SaveGridAction")->isEnabled());
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isHidden());
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(prompt.dialogs.empty());
 }
@@ -393,7 +393,7 @@ TEST_F(SurveyFilesTest, LoadCancelledChangesNothing)
 {
     buildSurvey();
     const Snapshot before = snapshot();
-    ui().LoadgridAction->trigger();
+    child<QAction>("LoadgridAction")->trigger();
     EXPECT_EQ(prompt.dialogs.size(), 1u);
     EXPECT_TRUE(prompt.messages.empty());
     expectUnchanged(before);
@@ -456,7 +456,7 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         }
         if (c.chosenInDialog) {
             prompt.paths.push_back(path);
-            ui().LoadgridAction->trigger();
+            child<QAction>("LoadgridAction")->trigger();
         } else {
             openFromCommandLine(path);
         }
@@ -478,9 +478,9 @@ TEST_F(SurveyFilesTest, ABadFileLeavesAProgramWithoutAGridWithoutOne)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages.front(), fileError());
     EXPECT_FALSE(main->session().hasGrid());
-    EXPECT_FALSE(ui().SaveGridAction->isEnabled());
-    EXPECT_TRUE(ui().PageControl1->isHidden());
-    EXPECT_TRUE(ui().filePath->text().isEmpty());
+    EXPECT_FALSE(child<QAction>("SaveGridAction")->isEnabled());
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isHidden());
+    EXPECT_TRUE(child<QLabel>("filePath")->text().isEmpty());
 }
 
 TEST_F(SurveyFilesTest, TheExtensionAloneChoosesTheReader)
@@ -527,7 +527,7 @@ TEST_F(SurveyFilesTest, SaveRefusesAGridNameThatIsNoFileName)
         prompt.messages.clear();
         prompt.dialogs.clear();
         prompt.paths.push_back(out);
-        ui().Saveas1->trigger();
+        child<QAction>("Saveas1")->trigger();
         prompt.paths.clear();
         ASSERT_EQ(prompt.messages.size(), 1u);
         const QString why = fileComponentProblem(name);
@@ -575,7 +575,7 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     EXPECT_TRUE(QFileInfo::exists(tom));
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Site A.txt")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Site A.gpx")));
-    EXPECT_EQ(ui().filePath->text(), tom);
+    EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
     EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
     EXPECT_TRUE(documentBytes() == before.document);
 }
@@ -681,7 +681,7 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         EXPECT_NEAR(m.getOrigin().Latitude(), csvLatitude, 1e-6);
         EXPECT_EQ(main->session().values().sizeX, 20u);
         EXPECT_EQ(main->session().values().sizeY, 12u);
-        EXPECT_EQ(dui().GridNameEdt->text(), "Position");
+        EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Position");
         EXPECT_EQ(main->session().target(), target);
 
         std::vector<int> kelverIds;
@@ -777,7 +777,7 @@ protected:
     void importKml(const QString& path)
     {
         prompt.paths.push_back(path);
-        ui().Importpositionsfromkml1->trigger();
+        child<QAction>("Importpositionsfromkml1")->trigger();
     }
 
     // Grid, dialog values and target box, as the KML carries them.
@@ -796,9 +796,9 @@ protected:
         return {cellsOf(model()),          model().getSizeX(),
                 model().getSizeY(),        main->session().values(),
                 main->session().values().parameters.nameText(),
-                {ui().XAnomalyEdit->text(), ui().YAnomalyEdit->text(), ui().WidthAnomalyEdit->text(),
-                 ui().HeightAnomalyEdit->text(), ui().DepthAnomalyEdit->text(), ui().TopAnomalyEdit->text()},
-                ui().ShowAnomalyCheckBox->isChecked()};
+                {child<QLineEdit>("XAnomalyEdit")->text(), child<QLineEdit>("YAnomalyEdit")->text(), child<QLineEdit>("WidthAnomalyEdit")->text(),
+                 child<QLineEdit>("HeightAnomalyEdit")->text(), child<QLineEdit>("DepthAnomalyEdit")->text(), child<QLineEdit>("TopAnomalyEdit")->text()},
+                child<QCheckBox>("ShowAnomalyCheckBox")->isChecked()};
     }
     void expectSameSurvey(const Shown& expected)
     {
@@ -843,14 +843,14 @@ TEST_F(KmlFilesTest, AnExportedKmlOpensAsTheSurveyByEveryWayIn)
             break;
         case Way::OpenDialog:
             prompt.paths.push_back(kml);
-            ui().LoadgridAction->trigger();
+            child<QAction>("LoadgridAction")->trigger();
             break;
         }
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         // A program that had no survey has nothing to undo.
         expectOpened(kml);
         expectSameSurvey(saved);
-        EXPECT_EQ(dui().GridNameEdt->text(), "Site A");
+        EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Site A");
         // The box comes back in whole metres of the grid.
         EXPECT_EQ(main->session().target().getX(), 13);
         EXPECT_EQ(main->session().target().getY(), 3);
@@ -877,23 +877,23 @@ TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
     openFromCommandLine(kml);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     expectSameSurvey(saved);
-    EXPECT_EQ(ui().filePath->text(), kml);
-    EXPECT_TRUE(ui().UndoButton->isEnabled());
-    EXPECT_FALSE(ui().RedoButton->isEnabled());
+    EXPECT_EQ(child<QLabel>("filePath")->text(), kml);
+    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
     EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
 
-    ui().UndoButton->trigger();
+    child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), edited.cells);
     EXPECT_EQ(model().getSizeX(), 10);
     EXPECT_EQ(grid()->colCount(), 10);
     EXPECT_EQ(main->session().values().sizeX, 9u);
-    EXPECT_TRUE(ui().RedoButton->isEnabled());
+    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
 
-    ui().RedoButton->trigger();
+    child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), saved.cells);
     EXPECT_EQ(grid()->colCount(), saved.columns);
     EXPECT_EQ(main->session().values().sizeX, saved.values.sizeX);
-    EXPECT_FALSE(ui().RedoButton->isEnabled());
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 
 TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
@@ -907,37 +907,37 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     ASSERT_TRUE(model().moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
     ASSERT_TRUE(model().moveElectrode(4, 2, 1, 5, 1, ElectrodeType::CA));
     main->pushUndoSnapshot();
-    ui().XAnomalyEdit->setText(QStringLiteral("40"));
-    ui().ShowTargetAction->setChecked(false);
+    child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("40"));
+    child<QAction>("ShowTargetAction")->setChecked(false);
     const ElectrodeCells moved = cellsOf(model());
     ASSERT_NE(moved, saved.cells);
-    ui().PageControl1->setCurrentIndex(1);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     const std::size_t undoBefore = main->session().history().undoCount();
-    const QString path = ui().filePath->text();
+    const QString path = child<QLabel>("filePath")->text();
 
     importKml(kml);
     ASSERT_FALSE(prompt.dialogs.empty());
     EXPECT_EQ(prompt.dialogs.back(), " | Google earth file (*.kml)");
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
     expectSameSurvey(saved);
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), std::set<int>{2}) << "survey numbers stay";
-    EXPECT_EQ(ui().filePath->text(), path) << "the survey stays the one loaded";
+    EXPECT_EQ(child<QLabel>("filePath")->text(), path) << "the survey stays the one loaded";
     EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
 
-    ui().UndoButton->trigger();
+    child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), moved);
-    ui().RedoButton->trigger();
+    child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), saved.cells);
-    EXPECT_FALSE(ui().RedoButton->isEnabled());
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 
 TEST_F(KmlFilesTest, ImportCancelledChangesNothing)
 {
     buildSurvey();
-    ui().PageControl1->setCurrentIndex(1);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     const Snapshot before = snapshot();
-    ui().Importpositionsfromkml1->trigger();
+    child<QAction>("Importpositionsfromkml1")->trigger();
     EXPECT_EQ(prompt.dialogs.size(), 1u);
     EXPECT_TRUE(prompt.messages.empty());
     expectUnchanged(before);
@@ -960,7 +960,7 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     // One more edit, so that the history has something to lose.
     choose(PlacementMode::Kelver);
     dblClick(5, 3);
-    ui().PageControl1->setCurrentWidget(ui().CreationTbs);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
     const Snapshot before = snapshot();
     const Shown shownBefore = shownSurvey();
 
@@ -1031,8 +1031,8 @@ TEST_F(SurveyFilesTest, UnsavedChangesAreAskedAboutBeforeTheyCanBeLost)
     const std::size_t dialogs = prompt.dialogs.size();
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->isVisible());
-    ui().LoadgridAction->trigger();
-    ui().CreateGridAction->trigger();
+    child<QAction>("LoadgridAction")->trigger();
+    child<QAction>("CreateGridAction")->trigger();
     EXPECT_EQ(prompt.saveQuestions.size(), 3u);
     EXPECT_EQ(prompt.dialogs.size(), dialogs) << "no file dialog after Cancel";
     EXPECT_FALSE(dialog->isVisible());
@@ -1053,10 +1053,10 @@ TEST_F(SurveyFilesTest, TheFirstEditAfterOpeningCanBeUndone)
     saveAs(makeFolder(QStringLiteral("undo")));
     ASSERT_TRUE(main->session().history().isEmpty());
     ASSERT_EQ(main->session().grid().getKelverCount(), 1);
-    ui().ClearGridAction->trigger();
+    child<QAction>("ClearGridAction")->trigger();
     ASSERT_EQ(main->session().grid().getKelverCount(), 0);
-    ASSERT_TRUE(ui().UndoButton->isEnabled());
-    ui().UndoButton->trigger();
+    ASSERT_TRUE(child<QAction>("UndoButton")->isEnabled());
+    child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(main->session().grid().getKelverCount(), 1);
     EXPECT_EQ(main->session().grid().getDipoleCount(), 1);
 }
@@ -1066,7 +1066,7 @@ TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
     buildSurvey(QStringLiteral("Negative"));
     // A dipole with the highest id leaves the next one below 0, and the file keeps it so.
     choose(PlacementMode::Pole);
-    ui().NextDipoleIdInputEdit->setText(QStringLiteral("2147483647"));
+    child<QLineEdit>("NextDipoleIdInputEdit")->setText(QStringLiteral("2147483647"));
     dblClick(6, 2);
     ASSERT_EQ(main->session().grid().getDipoleCount(), 2);
     const QString tom = saveAs(makeFolder(QStringLiteral("negative")));
@@ -1076,13 +1076,13 @@ TEST_F(SurveyFilesTest, ANextDipoleIdBelowZeroFromAFileIsShownSignedAndKept)
     expectOpened(tom);
     const std::string below = "-2147483648";
     ASSERT_EQ(main->session().grid().getNextDipoleId(), INT32_MIN);
-    EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
+    EXPECT_EQ(child<QLineEdit>("NextDipoleIdInputEdit")->text().toStdString(), below);
 
     // An edit and OK in the survey-grid dialog show the panel again: the id reads back as it is.
     choose(PlacementMode::Kelver);
     dblClick(6, 6);
     createGrid();
-    EXPECT_EQ(ui().NextDipoleIdInputEdit->text().toStdString(), below);
+    EXPECT_EQ(child<QLineEdit>("NextDipoleIdInputEdit")->text().toStdString(), below);
     EXPECT_EQ(main->session().grid().getNextDipoleId(), INT32_MIN);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
 }
@@ -1091,10 +1091,10 @@ TEST_F(SurveyFilesTest, TheSavedDocumentsAreNamedAfterTheNameBox)
 {
     buildSurvey();
     // Typed, not yet stored: the files keep the stored name, the documents show the box's text.
-    dui().GridNameEdt->setText(QStringLiteral("Renamed"));
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Renamed"));
     const QString out = makeFolder(QStringLiteral("named"));
     prompt.paths.push_back(out);
-    ui().Saveas1->trigger();
+    child<QAction>("Saveas1")->trigger();
     ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     EXPECT_NE(readRaw(out + QStringLiteral("/Site A.kml")).find("<name>Renamed</name>"), std::string::npos);
     EXPECT_NE(readRaw(out + QStringLiteral("/Site A.gpx")).find("\"Renamed\""), std::string::npos);

@@ -27,7 +27,7 @@ TEST_F(AppTest, DialogStartsWithTheDesignValues)
     EXPECT_EQ(v.parameters.spacingY, 50.0);
     EXPECT_NEAR(v.parameters.origin.Latitude(), 45.0, 1e-12);
     EXPECT_EQ(v.parameters.nameText(), "Position");
-    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(v.origin, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(v.origin, false));
     EXPECT_FALSE(dialog->isOriginTextRed());
 }
 
@@ -35,10 +35,10 @@ TEST_F(AppTest, FormShowWritesTheValuesAndTheExtents)
 {
     start();
     dialog->FormShow();
-    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("50"));
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("40"));
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("2000 m"));
-    EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("1000 m"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("50"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("2000 m"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeYLbl")->text(), QStringLiteral("1000 m"));
     {
         SurveyGridValues edited = dialog->getValues();
         edited.spacingX = 12.4;
@@ -47,9 +47,9 @@ TEST_F(AppTest, FormShowWritesTheValuesAndTheExtents)
         dialog->setValues(edited);
     }
     dialog->FormShow();
-    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12.4"));
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
-    EXPECT_EQ(dui().AzimuthEdit->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("12.4"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("37 m"));
+    EXPECT_EQ(dialogChild<QLineEdit>("AzimuthEdit")->text(), QStringLiteral("12.5"));
     EXPECT_TRUE(prompt.messages.empty());
 }
 
@@ -57,21 +57,21 @@ TEST_F(AppTest, TypingUpdatesTheExtentAndIsLimitedToDigits)
 {
     start();
     dialog->show();
-    dui().XGridSizeEdit->clear();
-    QTest::keyClicks(dui().XGridSizeEdit, QStringLiteral("1a2b"));
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("12"));
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("600 m"));
-    QTest::keyClicks(dui().XGridSizeEdit, QStringLiteral("345"));
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("1234"));
+    dialogChild<QLineEdit>("XGridSizeEdit")->clear();
+    QTest::keyClicks(dialogChild<QLineEdit>("XGridSizeEdit"), QStringLiteral("1a2b"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("12"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("600 m"));
+    QTest::keyClicks(dialogChild<QLineEdit>("XGridSizeEdit"), QStringLiteral("345"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("1234"));
     // Unreadable spacing text keeps the last extent.
-    dui().XGridSpacingEdit->setText(QStringLiteral("x"));
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("61700 m"));
+    dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("x"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("61700 m"));
     // The up-down arrow wraps past 9999.
-    dui().XGridSizeEdit->setText(QStringLiteral("9999"));
-    dui().XGridSizeUpDown->stepUp();
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("1"));
-    dui().XGridSizeUpDown->stepDown();
-    EXPECT_EQ(dui().XGridSizeEdit->text(), QStringLiteral("9999"));
+    dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("9999"));
+    dialogChild<UpDown>("XGridSizeUpDown")->stepUp();
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("1"));
+    dialogChild<UpDown>("XGridSizeUpDown")->stepDown();
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("9999"));
     dialog->reject();
 }
 
@@ -90,8 +90,8 @@ TEST_F(AppTest, OkCreatesTheGridWithItsHeaders)
     EXPECT_EQ(grid()->cellText(40, 0), QStringLiteral("1950"));
     EXPECT_EQ(grid()->cellText(0, 20), QStringLiteral("950"));
     EXPECT_EQ(grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("50"));
-    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 50);
-    EXPECT_EQ(ui().InfinitePoleYEdit->singleStep(), 50);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleXEdit")->singleStep(), 50);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleYEdit")->singleStep(), 50);
     EXPECT_EQ(grid()->columnWidthAt(0), 32);
     EXPECT_EQ(grid()->columnWidthAt(40), 32);
     EXPECT_EQ(grid()->rowHeightAt(20), 32);
@@ -102,18 +102,18 @@ TEST_F(AppTest, CreateGridCommandPlacesTheDialogAndOkClosesIt)
 {
     start();
     main->move(100, 80);
-    ui().PageControl1->setCurrentIndex(3);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(3);
     QPoint placed;
     QTimer::singleShot(0, dialog, [&] {
         placed = dialog->frameGeometry().topLeft();
-        QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+        QTest::mouseClick(dialogChild<QToolButton>("OkSpeedButton"), Qt::LeftButton);
     });
-    ui().CreateGridBtn->trigger();
+    child<QAction>("CreateGridBtn")->trigger();
     EXPECT_EQ(placed, main->frameGeometry().topLeft() + QPoint(12, 12));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(main->session().hasGrid());
-    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().CreationTbs);
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
 }
 
 TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
@@ -122,24 +122,24 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     dialog->show();
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    dui().CoordinatesEdit->setFocus();
-    dui().CoordinatesEdit->setText(QStringLiteral("95 3"));
-    dui().GridNameEdt->setText(QStringLiteral("Renamed"));
-    QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+    dialogChild<QLineEdit>("CoordinatesEdit")->setFocus();
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("95 3"));
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Renamed"));
+    QTest::mouseClick(dialogChild<QToolButton>("OkSpeedButton"), Qt::LeftButton);
     EXPECT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(dialog->isOriginTextRed());
-    EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->palette().color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(main->session().hasGrid());
     EXPECT_EQ(dialog->getValues().parameters.nameText(), "Renamed");
     // Showing the dialog again shows the stored origin, which is valid: not red.
     dialog->FormShow();
     EXPECT_FALSE(dialog->isOriginTextRed());
-    EXPECT_EQ(dui().CoordinatesEdit->palette().color(QPalette::Text), QColor(0, 0, 0));
-    EXPECT_EQ(dui().CoordinatesEdit->text(), toDisplayString(dialog->getValues().origin, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getValues().origin, false));
 
-    dui().CoordinatesEdit->setText(QStringLiteral("45.5 3.25"));
-    QTest::mouseClick(dui().OkSpeedButton, Qt::LeftButton);
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("45.5 3.25"));
+    QTest::mouseClick(dialogChild<QToolButton>("OkSpeedButton"), Qt::LeftButton);
     EXPECT_EQ(prompt.messages.size(), 1u);
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_FALSE(dialog->isVisible());
@@ -150,11 +150,11 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
 TEST_F(AppTest, LeavingTheOriginEditChecksIt)
 {
     start();
-    dui().CoordinatesEdit->setText(QStringLiteral("45 3 7 9"));
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("45 3 7 9"));
     dialog->CoordinatesEditClick();
     EXPECT_TRUE(dialog->isOriginTextRed());
     EXPECT_EQ(prompt.messages.size(), 1u);
-    dui().CoordinatesEdit->setText(QStringLiteral("31n 500000 4980000"));
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("31n 500000 4980000"));
     dialog->CoordinatesEditClick();
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_EQ(prompt.messages.size(), 1u);
@@ -207,14 +207,14 @@ TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)
 {
     start();
     dialog->show();
-    dui().GridNameEdt->setText(QStringLiteral("Survey \u00e9t\u00e9"));
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Survey \u00e9t\u00e9"));
     dialog->GridNameEdtExit();
     dialog->reject();
     EXPECT_EQ(dialog->getValues().parameters.nameText(), std::string("Survey \xc3\xa9t\xc3\xa9"));
     dialog->FormShow();
-    EXPECT_EQ(dui().GridNameEdt->text(), QStringLiteral("Survey \u00e9t\u00e9"));
+    EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), QStringLiteral("Survey \u00e9t\u00e9"));
     // A name longer than the field is cut; the field always ends in a zero byte.
-    dui().GridNameEdt->setText(QString(600, QLatin1Char('n')));
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QString(600, QLatin1Char('n')));
     dialog->GridNameEdtExit();
     EXPECT_EQ(dialog->getValues().parameters.nameText().size(), gridNameFieldSize - 1);
 }
@@ -254,9 +254,9 @@ TEST_F(AppTest, CompassNeedlesShowTheGridAxes)
     // are not whole numbers, or no numbers, still draw.
     const Case cases[] = {{"30", 120}, {"", 90}, {"0", 90}, {"12.5", 102.5}, {"zz", 90}, {"270", 0}};
     for (const Case& c : cases) {
-        dui().AzimuthEdit->setText(QStringLiteral("999"));
-        dui().AzimuthEdit->setText(QString::fromLatin1(c.text));
-        const QImage image = dui().BoussoleImage->pixmap().toImage();
+        dialogChild<QLineEdit>("AzimuthEdit")->setText(QStringLiteral("999"));
+        dialogChild<QLineEdit>("AzimuthEdit")->setText(QString::fromLatin1(c.text));
+        const QImage image = dialogChild<QLabel>("BoussoleImage")->pixmap().toImage();
         for (double fraction : {0.5, 0.8}) {
             const QPoint x = alongNeedle(c.xBearing, fraction);
             const QPoint y = alongNeedle(c.xBearing + 90, fraction);
@@ -278,7 +278,7 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
     main->zoomGridIn();
 
     dialog->FormShow();
-    dui().XGridSizeEdit->setText(QStringLiteral("10"));
+    dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("10"));
     dialog->OkSpeedButtonClick();
     EXPECT_EQ(model.getSizeX(), 11);
     EXPECT_EQ(grid()->colCount(), 11);
@@ -288,17 +288,17 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
     EXPECT_TRUE(model.isCellEmpty(10, 9));
     EXPECT_FALSE(model.isCellEmpty(3, 3));
 
-    dui().XGridSizeEdit->setText(QStringLiteral("60"));
-    dui().XGridSpacingEdit->setText(QStringLiteral("12.7"));
-    dui().YGridSpacingEdit->setText(QStringLiteral("0.5"));
+    dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("60"));
+    dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("12.7"));
+    dialogChild<QLineEdit>("YGridSpacingEdit")->setText(QStringLiteral("0.5"));
     dialog->OkSpeedButtonClick();
     EXPECT_EQ(model.getSizeX(), 61);
     EXPECT_FALSE(model.isCellEmpty(3, 3));
     EXPECT_TRUE(model.isCellEmpty(50, 5));
     EXPECT_EQ(grid()->columnWidthAt(60), 48) << "new columns take the zoomed size";
     EXPECT_EQ(grid()->rowHeightAt(20), 48);
-    EXPECT_EQ(ui().InfinitePoleXEdit->singleStep(), 12);
-    EXPECT_EQ(ui().InfinitePoleYEdit->singleStep(), 0);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleXEdit")->singleStep(), 12);
+    EXPECT_EQ(child<QSpinBox>("InfinitePoleYEdit")->singleStep(), 0);
     EXPECT_EQ(grid()->cellText(2, 0), QStringLiteral("12.7"));
 }
 
@@ -314,10 +314,10 @@ TEST_F(AppTest, NumbersFollowTheUsersDecimalSeparator)
         dialog->setValues(edited);
     }
     dialog->FormShow();
-    EXPECT_EQ(dui().XGridSpacingEdit->text(), QStringLiteral("12,4"));
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("37 m"));
-    dui().YGridSpacingEdit->setText(QStringLiteral("2,5"));
-    EXPECT_EQ(dui().GridSizeYLbl->text(), QStringLiteral("50 m"));
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("12,4"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("37 m"));
+    dialogChild<QLineEdit>("YGridSpacingEdit")->setText(QStringLiteral("2,5"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeYLbl")->text(), QStringLiteral("50 m"));
     dialog->OkSpeedButtonClick();
     EXPECT_EQ(dialog->getValues().spacingY, 2.5);
     EXPECT_EQ(main->session().grid().getSpacingX(), 12.4);

@@ -18,8 +18,8 @@ namespace {
 std::vector<QString> lines(const TSurveyNumberFrm& dialog)
 {
     std::vector<QString> texts;
-    for (int i = 0; i < dialog.ui->ListBox1->count(); ++i)
-        texts.push_back(dialog.ui->ListBox1->item(i)->text());
+    for (int i = 0; i < childOf<QListWidget>(dialog, "ListBox1")->count(); ++i)
+        texts.push_back(childOf<QListWidget>(dialog, "ListBox1")->item(i)->text());
     return texts;
 }
 
@@ -69,7 +69,7 @@ TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
         EXPECT_EQ(lines(dialog).size(), c.start.size());
         answer(dialog, c.answers);
         for (std::size_t i = 0; i < std::max<std::size_t>(c.answers.size(), 1); ++i)
-            dialog.ui->AddButton->click();
+            childOf<QPushButton>(dialog, "AddButton")->click();
         EXPECT_EQ(lines(dialog), c.shown);
         std::set<int> expected;
         for (const QString& t : c.shown)
@@ -83,7 +83,7 @@ TEST_F(AppTest, SurveyNumberDialogRemovesTheSelectedLine)
 {
     CurrentDipole holder(2, std::set<int>{3, 8, 21});
     TSurveyNumberFrm dialog(nullptr, &holder);
-    EXPECT_EQ(dialog.ui->Panel2->text(), "Survey number Current dipole 2");
+    EXPECT_EQ(childOf<QLabel>(dialog, "Panel2")->text(), "Survey number Current dipole 2");
     EXPECT_EQ(dialog.windowTitle(), "Edit survey number");
     if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty()) {
         dialog.show();
@@ -91,10 +91,10 @@ TEST_F(AppTest, SurveyNumberDialogRemovesTheSelectedLine)
         dialog.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("survey_number_dialog.png")));
         dialog.hide();
     }
-    dialog.ui->RemoveButton->click();
+    childOf<QPushButton>(dialog, "RemoveButton")->click();
     EXPECT_EQ(lines(dialog), (std::vector<QString>{"3", "8", "21"}));
-    dialog.ui->ListBox1->setCurrentRow(1);
-    dialog.ui->RemoveButton->click();
+    childOf<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+    childOf<QPushButton>(dialog, "RemoveButton")->click();
     EXPECT_EQ(lines(dialog), (std::vector<QString>{"3", "21"}));
     EXPECT_EQ(dialog.getSurveyNumbers(), (std::set<int>{3, 21}));
     // The holder passed in is only read.
@@ -102,46 +102,46 @@ TEST_F(AppTest, SurveyNumberDialogRemovesTheSelectedLine)
 
     const Kelver receiver(4, std::set<int>{});
     TSurveyNumberFrm other(nullptr, &receiver);
-    EXPECT_EQ(other.ui->Panel2->text(), "Survey number Kelver 4");
+    EXPECT_EQ(childOf<QLabel>(other, "Panel2")->text(), "Survey number Kelver 4");
 }
 
 TEST_F(GridViewTest, EditButtonsStoreTheDialogsSetWhicheverWayItCloses)
 {
-    ui().SpinEdit1->setValue(3);
+    child<QSpinBox>("SpinEdit1")->setValue(3);
     dblClick(2, 3);
     choose(PlacementMode::Pole);
-    ui().SpinEdit2->setValue(6);
+    child<QSpinBox>("SpinEdit2")->setValue(6);
     dblClick(5, 2);
-    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "3");
-    EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "3");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyIn")->text(), "6");
     const std::size_t recorded = main->session().history().undoCount();
 
     int runs = 0;
     QString heading;
     main->surveyNumberDialogRunner = [&](TSurveyNumberFrm& dialog) {
         ++runs;
-        heading = dialog.ui->Panel2->text();
+        heading = childOf<QLabel>(dialog, "Panel2")->text();
         answer(dialog, {QString("9")});
-        dialog.ui->AddButton->click();
+        childOf<QPushButton>(dialog, "AddButton")->click();
         dialog.reject(); // the close box
     };
-    ui().EditKrSurveyNumber->click();
+    child<QToolButton>("EditKrSurveyNumber")->click();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(heading, "Survey number Kelver 1");
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3, 9}));
-    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "3,9");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "3,9");
 
-    ui().EditInSurveyNumber->click();
+    child<QToolButton>("EditInSurveyNumber")->click();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(heading, "Survey number Current dipole 1");
     EXPECT_EQ(model().getDipoleById(1).getSurveyNumbers(), (std::set<int>{6, 9}));
-    EXPECT_EQ(ui().InfoNumSurveyIn->text(), "6,9");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyIn")->text(), "6,9");
     EXPECT_EQ(main->session().history().undoCount(), recorded) << "survey-number edits are not recorded";
 
     // Without a selected receiver or dipole the buttons do nothing.
-    ui().ClearGridAction->trigger();
-    ui().EditKrSurveyNumber->click();
-    ui().EditInSurveyNumber->click();
+    child<QAction>("ClearGridAction")->trigger();
+    child<QToolButton>("EditKrSurveyNumber")->click();
+    child<QToolButton>("EditInSurveyNumber")->click();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(prompt.messages.empty());
 }
@@ -156,23 +156,23 @@ TEST_F(GridViewTest, TheDialogRunsModallyAndItsCloseBoxKeepsTheEdits)
         seen = true;
         EXPECT_EQ(dialog->parent(), main.get());
         answer(*dialog, {QString("9")});
-        dialog->ui->AddButton->click();
+        childOf<QPushButton>(*dialog, "AddButton")->click();
         dialog->close();
     });
-    ui().EditKrSurveyNumber->click();
+    child<QToolButton>("EditKrSurveyNumber")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{0, 9}));
-    EXPECT_EQ(ui().InfoNumSurveyKr->text(), "0,9");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "0,9");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Ok ends it the same way.
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TSurveyNumberFrm*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->ui->ListBox1->setCurrentRow(0);
-        dialog->ui->RemoveButton->click();
-        dialog->ui->OkButton->click();
+        childOf<QListWidget>(*dialog, "ListBox1")->setCurrentRow(0);
+        childOf<QPushButton>(*dialog, "RemoveButton")->click();
+        childOf<QPushButton>(*dialog, "OkButton")->click();
     });
-    ui().EditKrSurveyNumber->click();
+    child<QToolButton>("EditKrSurveyNumber")->click();
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{9}));
 }

@@ -32,7 +32,7 @@ protected:
         grid()->selectionModel()->select(QItemSelection(m->index(top - 1, left - 1), m->index(bottom - 1, right - 1)),
                                          QItemSelectionModel::ClearAndSelect);
     }
-    void showTarget() { ui().ShowAnomalyCheckBox->click(); }
+    void showTarget() { child<QCheckBox>("ShowAnomalyCheckBox")->click(); }
 };
 
 std::set<std::pair<int, int>> block(int colFrom, int colTo, int rowFrom, int rowTo)
@@ -49,33 +49,33 @@ std::set<std::pair<int, int>> block(int colFrom, int colTo, int rowFrom, int row
 TEST_F(TargetBoxTest, EachEditDrivesItsOwnField)
 {
     struct Field {
-        QLineEdit* Ui::TMainForm::*edit;
+        const char* edit;
         double (Anomaly::*read)() const;
         const char* typed;
         double value;
     };
     // Distinct values, so that an edit wired to another field shows.
     const Field fields[] = {
-        {&Ui::TMainForm::XAnomalyEdit, &Anomaly::getX, "11", 11},
-        {&Ui::TMainForm::YAnomalyEdit, &Anomaly::getY, "22", 22},
-        {&Ui::TMainForm::TopAnomalyEdit, &Anomaly::getTop, "33", 33},
-        {&Ui::TMainForm::WidthAnomalyEdit, &Anomaly::getWidth, "44", 44},
-        {&Ui::TMainForm::HeightAnomalyEdit, &Anomaly::getHeight, "55", 55},
-        {&Ui::TMainForm::DepthAnomalyEdit, &Anomaly::getDepth, "0066", 66},
+        {"XAnomalyEdit", &Anomaly::getX, "11", 11},
+        {"YAnomalyEdit", &Anomaly::getY, "22", 22},
+        {"TopAnomalyEdit", &Anomaly::getTop, "33", 33},
+        {"WidthAnomalyEdit", &Anomaly::getWidth, "44", 44},
+        {"HeightAnomalyEdit", &Anomaly::getHeight, "55", 55},
+        {"DepthAnomalyEdit", &Anomaly::getDepth, "0066", 66},
     };
     for (const Field& f : fields) {
-        QLineEdit* edit = ui().*f.edit;
+        QLineEdit* edit = child<QLineEdit>(f.edit);
         EXPECT_EQ(edit->text(), "0");
         edit->selectAll();
         QTest::keyClicks(edit, f.typed);
     }
     for (const Field& f : fields)
-        EXPECT_EQ((main->session().target().*f.read)(), f.value) << (ui().*f.edit)->objectName().toStdString();
+        EXPECT_EQ((main->session().target().*f.read)(), f.value) << f.edit;
     EXPECT_EQ(main->session().target().getShow(), 0);
     EXPECT_TRUE(main->session().history().isEmpty()) << "target edits are not recorded";
 
     // Typing keeps digits only, at most four; clearing means 0.
-    QLineEdit* x = ui().XAnomalyEdit;
+    QLineEdit* x = child<QLineEdit>("XAnomalyEdit");
     x->clear();
     EXPECT_EQ(main->session().target().getX(), 0.0);
     QTest::keyClicks(x, "1-2.3a45");
@@ -83,13 +83,13 @@ TEST_F(TargetBoxTest, EachEditDrivesItsOwnField)
     EXPECT_EQ(main->session().target().getX(), 1234.0);
 
     // Text written by code is not limited and is read in the user's locale.
-    ui().YAnomalyEdit->setText(QLocale().toString(12.5));
+    child<QLineEdit>("YAnomalyEdit")->setText(QLocale().toString(12.5));
     EXPECT_EQ(main->session().target().getY(), 12.5);
-    ui().YAnomalyEdit->setText("-120000");
+    child<QLineEdit>("YAnomalyEdit")->setText("-120000");
     EXPECT_EQ(main->session().target().getY(), -120000.0);
 
     // A text that is no number is reported; the field keeps its value.
-    ui().DepthAnomalyEdit->setText("abc");
+    child<QLineEdit>("DepthAnomalyEdit")->setText("abc");
     EXPECT_EQ(main->session().target().getDepth(), 66.0);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0], "'abc' is not a valid floating point value");
@@ -120,21 +120,21 @@ TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
     EXPECT_EQ(main->session().target().getShow(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.x) + " " + c.width + " " + c.y + " " + c.height);
-        ui().XAnomalyEdit->setText(QLocale().toString(QString::fromLatin1(c.x).toDouble()));
-        ui().WidthAnomalyEdit->setText(c.width);
-        ui().YAnomalyEdit->setText(c.y);
-        ui().HeightAnomalyEdit->setText(c.height);
+        child<QLineEdit>("XAnomalyEdit")->setText(QLocale().toString(QString::fromLatin1(c.x).toDouble()));
+        child<QLineEdit>("WidthAnomalyEdit")->setText(c.width);
+        child<QLineEdit>("YAnomalyEdit")->setText(c.y);
+        child<QLineEdit>("HeightAnomalyEdit")->setText(c.height);
         EXPECT_EQ(yellowCells(), c.cells);
     }
 
     // Hidden again: no fill, whatever the box holds.
-    ui().XAnomalyEdit->setText("0");
-    ui().WidthAnomalyEdit->setText("100");
+    child<QLineEdit>("XAnomalyEdit")->setText("0");
+    child<QLineEdit>("WidthAnomalyEdit")->setText("100");
     showTarget();
     EXPECT_TRUE(yellowCells().empty());
     // Checked by code (as a survey file does) the footprint shows as well.
-    ui().ShowTargetAction->setChecked(true);
-    EXPECT_TRUE(ui().ShowAnomalyCheckBox->isChecked());
+    child<QAction>("ShowTargetAction")->setChecked(true);
+    EXPECT_TRUE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
     EXPECT_EQ(main->session().target().getShow(), 1);
     EXPECT_EQ(yellowCells(), block(1, 3, 1, 1));
 }
@@ -147,8 +147,8 @@ TEST_F(TargetBoxTest, ElectrodesArePaintedOverTheFootprint)
     choose(PlacementMode::Kelver);
     dblClick(2, 3); // P1 (2, 2), P2 (2, 3), P3 (3, 3), selected
     showTarget();
-    ui().WidthAnomalyEdit->setText("250");
-    ui().HeightAnomalyEdit->setText("250");
+    child<QLineEdit>("WidthAnomalyEdit")->setText("250");
+    child<QLineEdit>("HeightAnomalyEdit")->setText("250");
     const QImage image = gridImage();
     auto colours = [&](int col, int row) {
         std::set<QRgb> seen;
@@ -182,14 +182,14 @@ TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spacingX);
         open(8, 6, c.spacingX, c.spacingY);
-        ui().TopAnomalyEdit->setText("7");
-        ui().DepthAnomalyEdit->setText("9");
+        child<QLineEdit>("TopAnomalyEdit")->setText("7");
+        child<QLineEdit>("DepthAnomalyEdit")->setText("9");
         selectRange(c.left, c.top, c.right, c.bottom);
-        ui().DefineTarget->trigger();
-        EXPECT_EQ(ui().XAnomalyEdit->text(), c.x);
-        EXPECT_EQ(ui().YAnomalyEdit->text(), c.y);
-        EXPECT_EQ(ui().WidthAnomalyEdit->text(), c.width);
-        EXPECT_EQ(ui().HeightAnomalyEdit->text(), c.height);
+        child<QAction>("DefineTarget")->trigger();
+        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), c.x);
+        EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), c.y);
+        EXPECT_EQ(child<QLineEdit>("WidthAnomalyEdit")->text(), c.width);
+        EXPECT_EQ(child<QLineEdit>("HeightAnomalyEdit")->text(), c.height);
         EXPECT_EQ(main->session().target().getX(), c.x.toDouble());
         EXPECT_EQ(main->session().target().getHeight(), c.height.toDouble());
         EXPECT_EQ(main->session().target().getTop(), 7.0);
@@ -210,6 +210,6 @@ TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
     ASSERT_TRUE(grid()->selectionRange(left, top, right, bottom));
     EXPECT_EQ(std::tie(left, top, right, bottom), std::make_tuple(2, 2, 4, 3));
     showTarget();
-    ui().DefineTarget->trigger();
+    child<QAction>("DefineTarget")->trigger();
     EXPECT_EQ(yellowCells(), block(2, 4, 2, 3));
 }

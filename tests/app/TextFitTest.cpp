@@ -18,24 +18,24 @@ TEST_F(AppTest, NoTextIsCutInTheWindowsAtTheScreensSize)
 
     // The survey-grid dialog, with a large grid's extent.
     dialog->show();
-    dui().XGridSpacingEdit->setText(QStringLiteral("625"));
+    dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("625"));
     QApplication::processEvents();
-    EXPECT_EQ(dui().GridSizeXLbl->text(), QStringLiteral("25000 m"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("25000 m"));
     EXPECT_EQ(elided::labelsAndEdits(*dialog), QStringList());
     // "X num:" stands clear of its edit.
-    EXPECT_LT(dui().XGridSizeLabel->geometry().right(), dui().XGridSizeEdit->geometry().left());
+    EXPECT_LT(dialogChild<QLabel>("XGridSizeLabel")->geometry().right(), dialogChild<QLineEdit>("XGridSizeEdit")->geometry().left());
     dialog->hide();
 
     // The main window's Creation page and its file path line.
-    ui().PageControl1->setCurrentIndex(0);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(0);
     QApplication::processEvents();
-    EXPECT_GE(ui().filePath->height(), ui().filePath->fontMetrics().height());
+    EXPECT_GE(child<QLabel>("filePath")->height(), child<QLabel>("filePath")->fontMetrics().height());
     EXPECT_EQ(elided::labelsAndEdits(*main), QStringList());
 
     // The sheets.
-    ui().PageControl1->setCurrentWidget(ui().ViewSheetTbs);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewSheetTbs"));
     QApplication::processEvents();
-    for (QTableView* view : {ui().MeasurePointListStringGrid, ui().KelverListStringGrid, ui().CurrentDipoleListStringGrid})
+    for (QTableView* view : {child<QTableView>("MeasurePointListStringGrid"), child<QTableView>("KelverListStringGrid"), child<QTableView>("CurrentDipoleListStringGrid")})
         EXPECT_EQ(elided::tableCells(*view), QStringList()) << view->objectName().toStdString();
 }
 
@@ -50,17 +50,17 @@ TEST_F(AppTest, SelectionStripFitsTheScreenInEveryCoordinateForm)
     main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
     main->SurveyGridStringGridSelectCell(3, 5);
     main->SurveyGridStringGridSelectCell(2, 9);
-    QLabel* p3 = ui().SelectedKRInfoP3CoordinatesStaticText;
+    QLabel* p3 = child<QLabel>("SelectedKRInfoP3CoordinatesStaticText");
     QScrollArea* strip = nullptr;
     for (QWidget* w = p3->parentWidget(); w && !strip; w = w->parentWidget())
         strip = qobject_cast<QScrollArea*>(w);
     ASSERT_NE(strip, nullptr);
 
-    for (QAction* form : {ui().LatLongDMSAction, ui().UTMAction, ui().LatLongDecimalAction}) {
+    for (QAction* form : {child<QAction>("LatLongDMSAction"), child<QAction>("UTMAction"), child<QAction>("LatLongDecimalAction")}) {
         form->trigger();
         QApplication::processEvents();
         ASSERT_FALSE(p3->text().isEmpty()) << form->text().toStdString();
-        ASSERT_FALSE(ui().SelectedDipInfoCBCoordinatesStaticText->text().isEmpty());
+        ASSERT_FALSE(child<QLabel>("SelectedDipInfoCBCoordinatesStaticText")->text().isEmpty());
         EXPECT_LE(strip->widget()->minimumSizeHint().width(), strip->viewport()->width()) << form->text().toStdString();
         EXPECT_EQ(elided::labelsAndEdits(*strip->widget()), QStringList()) << form->text().toStdString();
     }

@@ -125,14 +125,14 @@ TEST_F(ZoomTest, WheelMovesTheCurrentRowAndZoomsWithCtrl)
 
 TEST_F(ZoomTest, CommandsZoomTheGridOnTheCreationPage)
 {
-    ui().ZoomInAction->trigger();
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_EQ(main->session().zoomIndex(), 4);
-    ui().ToolButton7->trigger();
-    ui().ToolButton7->trigger();
+    child<QAction>("ToolButton7")->trigger();
+    child<QAction>("ToolButton7")->trigger();
     EXPECT_EQ(main->session().zoomIndex(), 2);
     EXPECT_EQ(cell(), 24);
-    ui().PageControl1->setCurrentIndex(3);
-    ui().ZoomInAction->trigger();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(3);
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_EQ(main->session().zoomIndex(), 2);
 }
 
@@ -140,14 +140,14 @@ TEST_F(ZoomTest, ZoomCommandsWaitForAGrid)
 {
     stop();
     start();
-    for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
+    for (QAction* a : {child<QAction>("ZoomInAction"), child<QAction>("ZoomOutAction"), child<QAction>("ToolButton6"), child<QAction>("ToolButton7")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    ui().ZoomInAction->trigger();
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_EQ(main->session().zoomIndex(), 3);
     createGrid();
-    for (QAction* a : {ui().ZoomInAction, ui().ZoomOutAction, ui().ToolButton6, ui().ToolButton7})
+    for (QAction* a : {child<QAction>("ZoomInAction"), child<QAction>("ZoomOutAction"), child<QAction>("ToolButton6"), child<QAction>("ToolButton7")})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    ui().ZoomInAction->trigger();
+    child<QAction>("ZoomInAction")->trigger();
     EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->columnWidthAt(30), 48);
 }
