@@ -7,6 +7,7 @@
 #include "model/CellMetrics.h"
 #include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
+#include "view/GridView.h"
 
 
 #include <benchmark/benchmark.h>

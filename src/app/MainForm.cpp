@@ -14,6 +14,7 @@
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/SettingsStore.h"
 
+#include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
 
 #include "ui_MainForm.h"
@@ -72,31 +73,10 @@ void openWebAddress(const QString& settingName, const QString& what)
     prompt().openWithShell(url.toString());
 }
 
-// The selection strip's five position labels, as wide as the longest position text of the
-// coordinate form in force: the long form (degrees, minutes, seconds) needs far more room than the
-// others, and a width kept for it would push the strip past the screen.
-void fitPositionLabels(Ui::TMainForm& ui)
-{
-    QLabel* labels[] = {ui.SelectedKRInfoP1CoordinatesStaticText, ui.SelectedKRInfoP2CoordinatesStaticText,
-                        ui.SelectedKRInfoP3CoordinatesStaticText, ui.SelectedDipInfoCACoordinatesStaticText,
-                        ui.SelectedDipInfoCBCoordinatesStaticText};
-    const QFontMetrics metrics(labels[0]->font());
-    int widest = 0;
-    // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
-    for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999}, std::pair{-0.000001, -100.000001},
-                                              std::pair{83.999999, 179.999999}})
-        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), false)));
-    // The sunken frame and a pixel of air on each side.
-    const int width = widest + 2 * (labels[0]->frameWidth() + 1);
-    for (QLabel* label : labels)
-        label->setFixedWidth(width);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
-      Timer1(new QTimer(this)),
       TimerLog(new QTimer(this)),
       PopupMenuGrid(nullptr),
       gpsActions(nullptr),
@@ -136,7 +116,6 @@ TMainForm::TMainForm(QWidget* parent)
         makeSurveyGridForm();
         survey.addListener(this);
         TimerLog->start();
-        Timer1->start();
         startUpdateChecks();
     } catch (...) {
         MainForm = nullptr;
@@ -150,7 +129,8 @@ TMainForm::~TMainForm()
     // A check in flight goes before the network manager it uses.
     delete updateRunner;
     TimerLog->stop();
-    Timer1->stop();
+    // The grid view lets go of the session before the session goes.
+    gridView().bind(nullptr);
     survey.removeListener(this);
     gridDialog.reset();
     if (MainForm == this)
@@ -283,10 +263,9 @@ void TMainForm::FormCreate()
         ui->Comma1->setChecked(true);
         break;
     }
-    survey.bindSurface(*ui->SurveyGridStringGrid);
+    gridView().bind(&survey);
     gridProgress = std::make_unique<ProgressWindow>(this);
     survey.grid().setProgressSink(gridProgress.get());
-    shownZoomStep = survey.zoomIndex();
     // Binding lays the three sheets out once, without data.
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
@@ -361,14 +340,6 @@ void TMainForm::dropEvent(QDropEvent* event)
     runGuarded("handleDropFiles", [&] { openSurveyFile(path); });
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Leaving the next-receiver edit hands its id to the model.
-    if (watched == ui->NextKelverIdKelverInputEdit && event->type() == QEvent::FocusOut)
-        runGuarded("NextKelverIdKelverInputEditExit", [this] { NextKelverIdKelverInputEditExit(); });
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void TMainForm::flushLogQueue()
 {
     NorvaneLogger* logger = NorvaneLogger::instance();
@@ -402,7 +373,7 @@ void TMainForm::applyGpsOption()
     default:
         break;
     }
-    fitPositionLabels(*ui);
+    gridView().fitPositionLabels();
 }
 
 void TMainForm::updateGpsOption()
@@ -419,7 +390,7 @@ void TMainForm::updateGpsOption()
         coordinateFormat = 3;
         gpsOption = 3;
     }
-    fitPositionLabels(*ui);
+    gridView().fitPositionLabels();
     refreshSelectionPanel();
     if (gridDialog) {
         try {
@@ -485,7 +456,7 @@ void TMainForm::ProductSupportExecute()
 
 void TMainForm::ShowTargetActionExecute()
 {
-    survey.setTargetShown(ui->ShowAnomalyCheckBox->isChecked());
+    survey.setTargetShown(gridView().targetShown());
     PageControl1Change();
 }
 

@@ -5,7 +5,6 @@
 #include "map/MapSurvey.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
-#include "platform/CellCanvas.h"
 #include "session/SurveySession.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
@@ -27,6 +26,7 @@
 #include <vector>
 
 class GraphPage;
+class GridView;
 struct KmlOutcome;
 class SatelliteMapPage;
 class TChooseColorElectrodeFrm;
@@ -46,28 +46,19 @@ namespace Ui {
 class TMainForm;
 }
 
-// What a double click on the survey grid places.
-enum class PlacementMode : std::uint8_t { Kelver = 0, PotentialElectrode = 1, Pole = 2, Dipole = 3 };
-
-// The six zoom steps of the survey grid.
-inline constexpr double gridZoomSteps[6] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
-// The survey grid's cell size at step 1.0, in pixels.
-inline constexpr int baseCellSize = 32;
-
 // The main window: owns the open survey (a SurveySession: model, target box, history, grid
 // values, zoom, path; src/session) and every view of it, and carries the command table. The views
-// follow the session through its listener; the survey-grid dialog (src/dialogs), owned here,
+// (the Creation page is a GridView, src/view) follow the session through its listener; the survey-grid dialog (src/dialogs), owned here,
 // edits a copy of the grid values and reports them applied. Opening, CSV placement, grid fitting,
 // undo and redo live in the session.
 //
 // This header lists every handler of the window; their bodies are spread by concern:
 //   MainForm.cpp          start-up, settings, closing, log pump, coordinate option, enabling,
 //                         help and web commands, Show Target, page changes
-//   MainFormGrid.cpp      the dialog's applied values to the session, the views following the
-//                         session, grid zoom and the grid's keys and wheel; the Creation tab's
-//                         fields; placement, drawing and the hover popup (grid view)
-//   MainFormCommands.cpp  the command table and the grid commands (clears, undo, redo)
-//   MainFormSelection.cpp the selection panel and the survey-number edits (grid view)
+//   MainFormGrid.cpp      the dialog's applied values to the session, the window following the
+//                         session, Create grid, Zoom In/Out, the survey-number dialog
+//   MainFormCommands.cpp  the command table, the grid view's wiring and the grid commands
+//                         (clears, undo, redo)
 //   MainFormFiles.cpp     the open and save commands: files read, handed to the session, shown
 //   MainFormSheets.cpp    the View Sheet tab: sheet printing, sheet exports, separator menu
 //   MainFormExport.cpp    the position exports and View on Google Earth
@@ -118,38 +109,19 @@ public:
     SurveySession& session() { return survey; }
     const SurveySession& session() const { return survey; }
     TSurveyGridForm& surveyGridForm() { return *gridDialog; }
+    // The Creation page.
+    GridView& gridView() const;
 
     // --- Grid creation and zoom (MainFormGrid.cpp) ---------------------------------------------
     // The survey-grid dialog's values applied: the session creates or resizes the grid.
     void applySurveyGridValues(const SurveyGridValues& values);
     void CreateGridActionExecute();
-    void zoomGridIn();
-    void zoomGridOut();
-    void scaleGridView(double factor);
-    void setAllCellSizes(int size);
+    // On the page shown: the survey grid, the graph or the map.
     void ZoomInActionExecute();
     void ZoomOutActionExecute();
-    void SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers shift);
-    void SurveyGridStringGridMouseWheelUp(Qt::KeyboardModifiers shift);
-    void SurveyGridStringGridMouseWheelDown(Qt::KeyboardModifiers shift);
-
-    // --- Placement mode, remote pole, target fields, next ids, cell selection ------------------
-    void VKelverRadioButtonClick();
-    void PotentialElectrodeRadioButtonClick();
-    void CurrentElectrodeRadioButtonClick();
-    void CurrentDipoleRadioButtonClick();
-    void infClick();
-    void XAnomalyEditChange();
-    void YAnomalyEditChange();
-    void TopAnomalyEditChange();
-    void WidthAnomalyEditChange();
-    void HeightAnomalyEditChange();
-    void DepthAnomalyEditChange();
-    void DefineTargetExecute();
-    void NextKelverIdKelverInputEditExit();
-    void NextKelverIdKelverInputEditChange();
-    void NextDipoleIdInputEditChange();
-    void SurveyGridStringGridSelectCell(int col, int row);
+    // The survey-number dialog on a receiver or dipole of the grid view's panel.
+    void editReceiverSurveyNumbers(std::int32_t id);
+    void editDipoleSurveyNumbers(std::int32_t id);
 
     // --- Grid commands -------------------------------------------------------------------------
     void ClearGridActionExecute();
@@ -163,28 +135,13 @@ public:
     void LoadgridActionExecute();
     void UndoExecute();
     void RedoExecute();
-    void clearKelverInfoStrip();
-    void clearDipoleInfoStrip();
 
-    // --- Grid view: placement, drawing, selection panel, survey numbers, hover popup -----------
-    // The cell under the double click, as the string grid finds it (0 header, -1 beyond).
-    void SurveyGridStringGridDblClick(int col, int row);
-    PlacementMode getPlacementMode() const;
-    double getRemotePoleX() const;
-    double getRemotePoleY() const;
     // After an edit: the session records it; the undo buttons follow.
     void pushUndoSnapshot();
     // Before every edit of the model: the history keeps the state the edit starts from.
     void recordBeforeEdit();
-    void SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect);
-    void highlightTargetCell(const CellRect& rect);
+    // The grid view's selection panel anew, and the map's position text with it.
     void refreshSelectionPanel();
-    void SelectedDipInfoDipIdStaticTextChange();
-    void EditKrSurveyNumberClick();
-    void EditInSurveyNumberClick();
-    // (x, y) in the string grid's own coordinates.
-    void SurveyGridStringGridMouseMove(int x, int y);
-    void Timer1Timer();
     void ShowPopupInfoActionExecute();
 
     // --- Survey files (MainFormFiles.cpp) ------------------------------------------------------
@@ -273,11 +230,6 @@ public:
     // --- State ---------------------------------------------------------------------------------
     // The open survey; the views below follow it.
     SurveySession survey;
-    // The zoom step the string grid's cells are drawn at; the session holds the survey's step.
-    std::int32_t shownZoomStep = 3;
-    std::int32_t hoverCol = -1;
-    std::int32_t hoverRow = -1;
-    bool hoverPending = false;
     // The three sheets of the View Sheet tab, their views' models (declared after the sheets,
     // which they listen to), the sheet binding them to the model, and the export commands with
     // the separator in force ("TabSeparateur").
@@ -297,7 +249,6 @@ public:
     std::string logFolder;
     std::mutex logMutex;
 
-    QTimer* Timer1;
     QTimer* TimerLog;
     QMenu* PopupMenuGrid;
     QActionGroup* gpsActions;
@@ -308,7 +259,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Ui::TMainForm* ui;
@@ -320,6 +270,7 @@ private:
     void buildCommandTable();
     void connectCommands();
     void linkToolButton(QAction* button, QAction* command);
+    // The grid view's commands, its Show Target check box, popup option and survey-number asks.
     void connectGridView();
     // MainFormSheets.cpp
     void connectSheetCommands();
@@ -349,23 +300,15 @@ private:
     void gridReplaced() override;
     void gridReshaped() override;
     void cellsChanged() override;
-    void targetChanged() override;
     void pathChanged() override;
-    // The string grid's counts and cell sizes laid out on the model; the pole steps.
-    // `cellSizes` sets every cell's size anew; a change of counts does so anyway.
-    void layOutStringGrid(bool cellSizes);
     void refreshUndoButtons();
     void makeSurveyGridForm();
     // Set while the dialog's own values are applied: the dialog need not be told them back.
     bool applyingDialog = false;
     // MainFormGrid.cpp
-    bool isElectrodeCell(int col, int row) const;
-    // MainFormSelection.cpp
-    void refreshDipoleStrip();
-    void refreshMapElectrodeText();
-    void showDipoleEntry(std::size_t index);
-    void clearDipoleTexts();
     void runSurveyNumberDialog(TSurveyNumberFrm& dialog);
+    // MainFormMap.cpp: the map's selected marker's position in the coordinate form in force.
+    void refreshMapElectrodeText();
 
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};

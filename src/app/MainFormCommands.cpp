@@ -1,33 +1,19 @@
-// The main window's command table and the grid commands (clears, undo, redo).
+// The main window's command table, the grid view's wiring and the grid commands (clears, undo, redo).
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/widgets/StringGrid.h"
+#include "view/GridView.h"
 
 #include "ui_MainForm.h"
 
 #include <QActionGroup>
-#include <QComboBox>
-#include <QLabel>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 
-#include <algorithm>
 #include <climits>
 #include <exception>
-#include <utility>
-
-namespace {
-
-// Typing limit of an edit; text written by code is not limited.
-QValidator* digitsOnly(QObject* parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), parent);
-}
-
-} // namespace
 
 void TMainForm::linkToolButton(QAction* button, QAction* command)
 {
@@ -70,31 +56,26 @@ void TMainForm::buildCommandTable()
     linkToolButton(ui->RedoButton, ui->Redo);
 
     // The target check box shows the Show Target command and runs it.
-    connect(ui->ShowAnomalyCheckBox, &QCheckBox::clicked, this, [this] {
+    GridView& view = gridView();
+    connect(&view, &GridView::targetCheckClicked, this, [this, &view] {
         ui->ShowTargetAction->trigger();
-        ui->ShowAnomalyCheckBox->setChecked(ui->ShowTargetAction->isChecked());
+        view.setTargetShown(ui->ShowTargetAction->isChecked());
     });
-    connect(ui->ShowTargetAction, &QAction::toggled, ui->ShowAnomalyCheckBox, &QCheckBox::setChecked);
-    ui->ShowAnomalyCheckBox->setChecked(ui->ShowTargetAction->isChecked());
+    connect(ui->ShowTargetAction, &QAction::toggled, &view, &GridView::setTargetShown);
+    view.setTargetShown(ui->ShowTargetAction->isChecked());
 
     PopupMenuGrid = new QMenu(this);
     PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
     PopupMenuGrid->addAction(ui->DefineTarget);
-    StringGrid* grid = ui->SurveyGridStringGrid;
+    StringGrid* grid = view.stringGrid();
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& pos) { PopupMenuGrid->popup(grid->viewport()->mapToGlobal(pos)); });
 
-    QFont gridFont(QStringLiteral("Tahoma"));
-    gridFont.setPointSize(8);
-    grid->setFont(gridFont);
-
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(800);
     TimerLog->setObjectName(QStringLiteral("TimerLog"));
     TimerLog->setInterval(250);
 
-    ui->SpinEdit2->setFocus();
+    view.focusStartField();
 }
 
 void TMainForm::connectCommands()
@@ -120,19 +101,6 @@ void TMainForm::connectCommands()
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
             [this] { runGuarded("PageControl1Change", [this] { PageControl1Change(); }); });
     connect(TimerLog, &QTimer::timeout, this, [this] { runGuarded("TimerLogTimer", [this] { TimerLogTimer(); }); });
-
-    StringGrid* grid = ui->SurveyGridStringGrid;
-    connect(grid, &StringGrid::keyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
-        runGuarded("SurveyGridStringGridKeyDown", [&] { SurveyGridStringGridKeyDown(key, modifiers); });
-    });
-    connect(grid, &StringGrid::wheelTurned, this, [this](bool up, Qt::KeyboardModifiers modifiers) {
-        runGuarded("SurveyGridStringGridMouseWheel", [&] {
-            if (up)
-                SurveyGridStringGridMouseWheelUp(modifiers);
-            else
-                SurveyGridStringGridMouseWheelDown(modifiers);
-        });
-    });
     connectGridView();
 }
 
@@ -151,97 +119,32 @@ void TMainForm::connectGridView()
             &TMainForm::Clearallselectedcurrentdipole1Click);
     command(ui->Undo, "UndoExecute", &TMainForm::UndoExecute);
     command(ui->Redo, "RedoExecute", &TMainForm::RedoExecute);
-    command(ui->DefineTarget, "DefineTargetExecute", &TMainForm::DefineTargetExecute);
+    GridView& view = gridView();
+    connect(ui->DefineTarget, &QAction::triggered, this,
+            [&view] { runGuarded("DefineTargetExecute", [&view] { view.DefineTargetExecute(); }); });
     command(ui->ShowPopupInfoAction, "ShowPopupInfoActionExecute", &TMainForm::ShowPopupInfoActionExecute);
-
-    // The radio buttons also run their handler when code checks them; unchecking runs nothing.
-    auto mode = [this](QRadioButton* button, const char* name, void (TMainForm::*handler)()) {
-        connect(button, &QRadioButton::toggled, this, [this, name, handler](bool checked) {
-            if (checked)
-                runGuarded(name, [&] { (this->*handler)(); });
-        });
-    };
-    mode(ui->VKelverRadioButton, "VKelverRadioButtonClick", &TMainForm::VKelverRadioButtonClick);
-    mode(ui->PotentialElectrodeRadioButton, "PotentialElectrodeRadioButtonClick",
-         &TMainForm::PotentialElectrodeRadioButtonClick);
-    mode(ui->CurrentElectrodeRadioButton, "CurrentElectrodeRadioButtonClick",
-         &TMainForm::CurrentElectrodeRadioButtonClick);
-    mode(ui->CurrentDipoleRadioButton, "CurrentDipoleRadioButtonClick", &TMainForm::CurrentDipoleRadioButtonClick);
-    connect(ui->infXY, &QCheckBox::toggled, this, [this] { runGuarded("infClick", [this] { infClick(); }); });
-
-    // The target edits and the next-id edits take whole metres and ids typed as digits.
-    auto edit = [this](QLineEdit* field, const char* name, void (TMainForm::*handler)()) {
-        field->setValidator(digitsOnly(field));
-        connect(field, &QLineEdit::textChanged, this,
-                [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
-    };
-    edit(ui->XAnomalyEdit, "XAnomalyEditChange", &TMainForm::XAnomalyEditChange);
-    edit(ui->YAnomalyEdit, "YAnomalyEditChange", &TMainForm::YAnomalyEditChange);
-    edit(ui->TopAnomalyEdit, "TopAnomalyEditChange", &TMainForm::TopAnomalyEditChange);
-    edit(ui->WidthAnomalyEdit, "WidthAnomalyEditChange", &TMainForm::WidthAnomalyEditChange);
-    edit(ui->HeightAnomalyEdit, "HeightAnomalyEditChange", &TMainForm::HeightAnomalyEditChange);
-    edit(ui->DepthAnomalyEdit, "DepthAnomalyEditChange", &TMainForm::DepthAnomalyEditChange);
-    edit(ui->NextKelverIdKelverInputEdit, "NextKelverIdKelverInputEditChange",
-         &TMainForm::NextKelverIdKelverInputEditChange);
-    edit(ui->NextDipoleIdInputEdit, "NextDipoleIdInputEditChange", &TMainForm::NextDipoleIdInputEditChange);
-    ui->NextKelverIdKelverInputEdit->installEventFilter(this);
-
-    // The popup's captions take the width their font needs; their values move right if needed.
-    const std::pair<QLabel*, QLabel*> popupRows[] = {{ui->Label10, ui->infoId},
-                                                      {ui->Label9, ui->InfoSurveyNumber},
-                                                      {ui->elec1, ui->InfoCoords1},
-                                                      {ui->elec2, ui->InfoCoords2},
-                                                      {ui->elec3, ui->InfoCoords3}};
-    for (const auto& [caption, value] : popupRows) {
-        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
-        const int right = caption->x() + caption->width() + 1;
-        if (value->x() < right)
-            value->move(right, value->y());
-    }
-
-    StringGrid* grid = ui->SurveyGridStringGrid;
-    grid->setCellPainter([this](int col, int row, const CellRect& rect) { SurveyGridStringGridDrawCell(col, row, rect); });
-    connect(grid, &StringGrid::cellDoubleClicked, this, [this](int col, int row) {
-        runGuarded("SurveyGridStringGridDblClick", [&] { SurveyGridStringGridDblClick(col, row); });
-    });
-    connect(grid, &StringGrid::currentCellChanged, this, [this](int col, int row) {
-        runGuarded("SurveyGridStringGridSelectCell", [&] { SurveyGridStringGridSelectCell(col, row); });
-    });
-    connect(grid, &StringGrid::mouseMovedOverCell, this, [this](int, int, const QPoint& pos) {
-        runGuarded("SurveyGridStringGridMouseMove", [&] { SurveyGridStringGridMouseMove(pos.x(), pos.y()); });
-    });
-    connect(Timer1, &QTimer::timeout, this, [this] { runGuarded("Timer1Timer", [this] { Timer1Timer(); }); });
-
-    // Only the user's choices: the panel fills the combo itself.
-    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
-    auto comboChange = [this] {
-        runGuarded("SelectedDipInfoDipIdStaticTextChange", [this] { SelectedDipInfoDipIdStaticTextChange(); });
-    };
-    connect(combo, &QComboBox::activated, this, comboChange);
-    if (QLineEdit* line = combo->lineEdit()) {
-        connect(line, &QLineEdit::textEdited, this, [this, combo, comboChange](const QString& text) {
-            // A typed text picks the item it names, or none.
-            const QSignalBlocker blocker(combo);
-            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
-            combo->setEditText(text);
-            comboChange();
-        });
-    }
+    // Checked or not by the settings already; the view reads the option from now on.
+    connect(ui->ShowPopupInfoAction, &QAction::toggled, &view, &GridView::setPopupEnabled);
+    view.setPopupEnabled(ui->ShowPopupInfoAction->isChecked());
+    connect(&view, &GridView::selectionShown, this,
+            [this] { runGuarded("refreshMapElectrodeText", [this] { refreshMapElectrodeText(); }); });
 
     // A failed survey-number edit ends without a message.
-    auto quiet = [this](QAbstractButton* button, const char* name, void (TMainForm::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, name, handler] {
+    auto quiet = [this](const char* name, void (TMainForm::*handler)(std::int32_t)) {
+        return [this, name, handler](std::int32_t id) {
             try {
-                (this->*handler)();
+                (this->*handler)(id);
             } catch (const std::exception& e) {
                 NorvaneLogger::error() << name << " : " << e.what() << std::endl;
             } catch (...) {
                 NorvaneLogger::error() << name << std::endl;
             }
-        });
+        };
     };
-    quiet(ui->EditKrSurveyNumber, "EditKrSurveyNumberClick", &TMainForm::EditKrSurveyNumberClick);
-    quiet(ui->EditInSurveyNumber, "EditInSurveyNumberClick", &TMainForm::EditInSurveyNumberClick);
+    connect(&view, &GridView::receiverNumbersAsked, this,
+            quiet("EditKrSurveyNumberClick", &TMainForm::editReceiverSurveyNumbers));
+    connect(&view, &GridView::dipoleNumbersAsked, this,
+            quiet("EditInSurveyNumberClick", &TMainForm::editDipoleSurveyNumbers));
 }
 
 // --- Grid commands -------------------------------------------------------------------------------
@@ -250,8 +153,8 @@ void TMainForm::ClearGridActionExecute()
 {
     recordBeforeEdit();
     survey.grid().clearGrid();
-    clearKelverInfoStrip();
-    clearDipoleInfoStrip();
+    gridView().clearKelverInfoStrip();
+    gridView().clearDipoleInfoStrip();
     pushUndoSnapshot();
 }
 
@@ -259,7 +162,7 @@ void TMainForm::ClearAllKelveActionExecute()
 {
     recordBeforeEdit();
     survey.grid().clearAllKelvers();
-    clearKelverInfoStrip();
+    gridView().clearKelverInfoStrip();
     pushUndoSnapshot();
 }
 
@@ -267,7 +170,7 @@ void TMainForm::ClearAllIabDipActionExecute()
 {
     recordBeforeEdit();
     survey.grid().clearAllDipoles();
-    clearDipoleInfoStrip();
+    gridView().clearDipoleInfoStrip();
     pushUndoSnapshot();
 }
 
@@ -283,7 +186,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
     recordBeforeEdit();
     // A text that names no selected dipole (none shown, or typed) removes nothing.
     long long id = 0;
-    const QString text = ui->SelectedDipInfoDipIdStaticText->currentText();
+    const QString text = gridView().shownDipoleId();
     if (!text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX)
         survey.grid().removeSelectedDipole(static_cast<std::int32_t>(id));
     refreshSelectionPanel();

@@ -7,6 +7,8 @@
 #include "files/PositionExports.h"
 #include "platform/Prompt.h"
 
+#include "view/GridView.h"
+
 #include "ui_MainForm.h"
 
 // The position exports of the Export menu and the two View on Google Earth commands. Each asks
@@ -38,7 +40,7 @@ void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
     // The document is named after the name edit as it reads now, stored or not.
     const QString name = gridDialog->nameBoxText();
     const int withElevation = sender->property("elevation").toInt();
-    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), ui->ShowAnomalyCheckBox->isChecked(), name, kmlIconBase()},
+    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase()},
                       withElevation, prompt());
 }
 

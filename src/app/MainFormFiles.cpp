@@ -17,6 +17,8 @@
 
 #include "view/SatelliteMapPage.h"
 
+#include "view/GridView.h"
+
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
@@ -216,15 +218,7 @@ void TMainForm::applyKmlOutcome(KmlOutcome& outcome, const std::string& path)
 void TMainForm::showTargetBox(const Anomaly& target)
 {
     const Anomaly kept = target;
-    // The edits show whole metres; their handlers would store the rounded values.
-    const std::pair<QLineEdit*, double> fields[] = {
-        {ui->XAnomalyEdit, kept.getX()},         {ui->YAnomalyEdit, kept.getY()},
-        {ui->HeightAnomalyEdit, kept.getHeight()}, {ui->WidthAnomalyEdit, kept.getWidth()},
-        {ui->DepthAnomalyEdit, kept.getDepth()},   {ui->TopAnomalyEdit, kept.getTop()}};
-    for (const auto& [edit, value] : fields) {
-        const QSignalBlocker blocker(edit);
-        edit->setText(numbertext::pattern(value, 0));
-    }
+    gridView().showTargetFields(kept);
     // Runs Show Target when the state changes, which stores 0 or 1 as the show flag; the box
     // keeps its own values exactly.
     ui->ShowTargetAction->setChecked(kept.getShow() != 0);
@@ -316,7 +310,7 @@ void TMainForm::saveSurvey(const QString& path)
                   }) &&
         companion(paths.kml,
                   [&] {
-                      const KmlSurvey document{survey.grid(), survey.target(), ui->ShowAnomalyCheckBox->isChecked(),
+                      const KmlSurvey document{survey.grid(), survey.target(), gridView().targetShown(),
                                                name, kmlIconBase()};
                       return writeKml(QString::fromStdString(paths.kml), document, 1);
                   }) &&

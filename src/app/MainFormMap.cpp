@@ -6,15 +6,13 @@
 #include "map/MapImageSource.h"
 #include "map/NetworkMapFetcher.h"
 #include "model/History.h"
-#include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/SlotGuard.h"
-#include "platform/widgets/StringGrid.h"
+#include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
 
 #include "ui_MainForm.h"
 
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 void TMainForm::buildMapPage()
@@ -94,8 +92,7 @@ void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
     survey.replaceState(outcome.values, outcome.grid, outcome.target);
     // The edits show the moved box with two decimals; a changed text stores that value back.
-    ui->XAnomalyEdit->setText(numbertext::pattern(outcome.target.getX(), 2));
-    ui->YAnomalyEdit->setText(numbertext::pattern(outcome.target.getY(), 2));
+    gridView().showTargetCorner(outcome.target.getX(), outcome.target.getY());
     refreshUndoButtons();
 }
 
@@ -108,4 +105,23 @@ void TMainForm::moveOrigin(const GeoCoords& origin)
 void TMainForm::recordMove()
 {
     pushUndoSnapshot();
+}
+
+void TMainForm::refreshMapElectrodeText()
+{
+    const MapViewState& map = satelliteMapPage()->view().viewState();
+    const int list = map.selectedList();
+    if (list < 0)
+        return;
+    const auto& owners = map.owners[static_cast<std::size_t>(list)];
+    const std::size_t marker = static_cast<std::size_t>(map.selected[static_cast<std::size_t>(list)]);
+    if (marker >= owners.size())
+        return;
+    // The map's markers are rebuilt when its tab is shown; until then a holder may be gone.
+    const MarkerOwner owner = owners[marker];
+    const KelverGrid& model = survey.grid();
+    if ((list == receiverMarkers ? model.getKelverIndex(owner.holderId) : model.getDipoleIndex(owner.holderId)) < 0)
+        return;
+    const Electrode e = markerElectrode(model, list, owner);
+    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(model.frame(), false));
 }

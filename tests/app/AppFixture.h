@@ -8,6 +8,7 @@
 #include "platform/widgets/StringGrid.h"
 #include "support/ChildNamed.h"
 #include "support/ScriptedPrompt.h"
+#include "view/GridView.h"
 
 #include <gtest/gtest.h>
 

@@ -243,7 +243,7 @@ TEST_F(GridViewTest, ModeButtonsAndTheFixedCBPanel)
 {
     choose(Mode::Pole);
     EXPECT_FALSE(child<QWidget>("xyCbFixedPanel")->isHidden());
-    EXPECT_EQ(main->getPlacementMode(), Mode::Pole);
+    EXPECT_EQ(main->gridView().getPlacementMode(), Mode::Pole);
     choose(Mode::Dipole);
     EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
     EXPECT_FALSE(child<QRadioButton>("CurrentDipoleRadioButton")->isChecked());
@@ -251,19 +251,19 @@ TEST_F(GridViewTest, ModeButtonsAndTheFixedCBPanel)
     choose(Mode::PotentialElectrode);
     EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
     EXPECT_FALSE(child<QRadioButton>("CurrentDipoleRadioButton")->isChecked());
-    EXPECT_EQ(main->getPlacementMode(), Mode::PotentialElectrode);
+    EXPECT_EQ(main->gridView().getPlacementMode(), Mode::PotentialElectrode);
 
     EXPECT_FALSE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
     child<QCheckBox>("infXY")->click();
     EXPECT_TRUE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
     EXPECT_TRUE(child<QSpinBox>("InfinitePoleYEdit")->isEnabled());
     child<QSpinBox>("InfinitePoleXEdit")->setValue(300);
-    EXPECT_EQ(main->getRemotePoleX(), 300.0);
+    EXPECT_EQ(main->gridView().getRemotePoleX(), 300.0);
     child<QCheckBox>("infXY")->click();
     EXPECT_FALSE(child<QSpinBox>("InfinitePoleXEdit")->isEnabled());
     EXPECT_FALSE(child<QSpinBox>("InfinitePoleYEdit")->isEnabled());
-    EXPECT_EQ(main->getRemotePoleX(), 99999999.0);
-    EXPECT_EQ(main->getRemotePoleY(), 99999999.0);
+    EXPECT_EQ(main->gridView().getRemotePoleX(), 99999999.0);
+    EXPECT_EQ(main->gridView().getRemotePoleY(), 99999999.0);
     // The spin steps follow the grid's spacings.
     EXPECT_EQ(child<QSpinBox>("InfinitePoleXEdit")->singleStep(), 50);
 }
@@ -583,7 +583,7 @@ TEST_F(GridViewTest, CellsShowTheirElectrodesWithIdsAndTheSelection)
         child<QLineEdit>("HeightAnomalyEdit")->setText("100");
         moveMouse(cellCentre(6, 7));
         moveMouse(cellCentre(6, 7) + QPoint(1, 1));
-        main->Timer1Timer();
+        main->gridView().Timer1Timer();
         QApplication::processEvents();
         main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("grid_view_target_popup.png")));
     }

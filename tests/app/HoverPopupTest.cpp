@@ -23,21 +23,21 @@ protected:
 
 TEST_F(HoverPopupTest, FillsOnTheSecondMoveAndShowsAtTheNextTick)
 {
-    EXPECT_EQ(main->Timer1->interval(), 800);
-    EXPECT_TRUE(main->Timer1->isActive());
+    EXPECT_EQ(main->gridView().Timer1->interval(), 800);
+    EXPECT_TRUE(main->gridView().Timer1->isActive());
     dblClick(2, 3);
     model().setKelverSurveyNumbers(1, {12, 1, 3});
 
     moveMouse(cellCentre(3, 3));
-    EXPECT_EQ(main->hoverCol, 3);
-    EXPECT_EQ(main->hoverRow, 3);
-    EXPECT_FALSE(main->hoverPending);
-    main->Timer1Timer();
+    EXPECT_EQ(main->gridView().hoverCol, 3);
+    EXPECT_EQ(main->gridView().hoverRow, 3);
+    EXPECT_FALSE(main->gridView().hoverPending);
+    main->gridView().Timer1Timer();
     EXPECT_FALSE(panelShown()) << "nothing is filled on the first move into a cell";
 
     const QPoint at = cellCentre(3, 3) + QPoint(2, 1);
     moveMouse(at);
-    EXPECT_TRUE(main->hoverPending);
+    EXPECT_TRUE(main->gridView().hoverPending);
     EXPECT_FALSE(panelShown());
     // Hovered on P3, the panel describes the whole receiver.
     const Kelver kelver = model().getKelverById(1);
@@ -56,9 +56,9 @@ TEST_F(HoverPopupTest, FillsOnTheSecondMoveAndShowsAtTheNextTick)
     // Its top-left corner is at the cursor.
     EXPECT_EQ(child<QFrame>("PanelInfos")->pos(), grid()->mapTo(child<QWidget>("CreationTbs"), at));
 
-    main->Timer1Timer();
+    main->gridView().Timer1Timer();
     EXPECT_TRUE(panelShown());
-    EXPECT_TRUE(main->hoverPending) << "the tick leaves the pending state";
+    EXPECT_TRUE(main->gridView().hoverPending) << "the tick leaves the pending state";
     // A shown panel is neither refilled nor moved.
     model().setKelverSurveyNumbers(1, {4});
     moveMouse(cellCentre(3, 3) + QPoint(-3, -2));
@@ -68,7 +68,7 @@ TEST_F(HoverPopupTest, FillsOnTheSecondMoveAndShowsAtTheNextTick)
     // The next cell hides it.
     moveMouse(cellCentre(4, 3));
     EXPECT_FALSE(panelShown());
-    EXPECT_FALSE(main->hoverPending);
+    EXPECT_FALSE(main->gridView().hoverPending);
 }
 
 TEST_F(HoverPopupTest, CurrentDipolesShowTwoRowsAndInfinity)
@@ -120,8 +120,8 @@ TEST_F(HoverPopupTest, ShowPopupInfoSwitchesTheShowing)
     child<QAction>("ShowPopupInfoAction")->trigger();
     EXPECT_FALSE(child<QAction>("ShowPopupInfoAction")->isChecked());
     rest(2, 3);
-    EXPECT_TRUE(main->hoverPending);
-    main->Timer1Timer();
+    EXPECT_TRUE(main->gridView().hoverPending);
+    main->gridView().Timer1Timer();
     EXPECT_FALSE(panelShown());
     // Switched on while the cursor rests in a filled cell: shown at once.
     child<QAction>("ShowPopupInfoAction")->trigger();
@@ -137,7 +137,7 @@ TEST_F(HoverPopupTest, EmptyAndHeaderCellsShowNothing)
 {
     dblClick(2, 3);
     rest(5, 5);
-    EXPECT_FALSE(main->hoverPending);
+    EXPECT_FALSE(main->gridView().hoverPending);
     // The header row, reached through its own viewport.
     QHeaderView* header = grid()->horizontalHeader();
     const QPoint onHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
@@ -146,17 +146,17 @@ TEST_F(HoverPopupTest, EmptyAndHeaderCellsShowNothing)
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &move);
     }
-    EXPECT_EQ(main->hoverCol, 2);
-    EXPECT_EQ(main->hoverRow, 0);
-    EXPECT_FALSE(main->hoverPending);
+    EXPECT_EQ(main->gridView().hoverCol, 2);
+    EXPECT_EQ(main->gridView().hoverRow, 0);
+    EXPECT_FALSE(main->gridView().hoverPending);
     // Beyond the last cell: (-1, -1).
     const QPoint beyond = grid()->cellRect(6, 5).bottomRight() + QPoint(40, 40);
     moveMouse(beyond);
     moveMouse(beyond + QPoint(1, 0));
-    EXPECT_EQ(main->hoverCol, -1);
-    EXPECT_EQ(main->hoverRow, -1);
-    EXPECT_FALSE(main->hoverPending);
-    main->Timer1Timer();
+    EXPECT_EQ(main->gridView().hoverCol, -1);
+    EXPECT_EQ(main->gridView().hoverRow, -1);
+    EXPECT_FALSE(main->gridView().hoverPending);
+    main->gridView().Timer1Timer();
     EXPECT_FALSE(panelShown());
 }
 

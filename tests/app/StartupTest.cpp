@@ -44,8 +44,8 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_EQ(main->session().zoomIndex(), 3);
     EXPECT_EQ(main->session().zoomFactor(), 1.0);
     EXPECT_EQ(main->session().target(), Anomaly());
-    EXPECT_EQ(main->hoverCol, -1);
-    EXPECT_EQ(main->hoverRow, -1);
+    EXPECT_EQ(main->gridView().hoverCol, -1);
+    EXPECT_EQ(main->gridView().hoverRow, -1);
     EXPECT_EQ(main->sheetExporter.separator(), 44);
     EXPECT_TRUE(child<QAction>("Comma1")->isChecked());
     EXPECT_TRUE(child<QAction>("ShowPopupInfoAction")->isChecked());

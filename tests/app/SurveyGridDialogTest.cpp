@@ -275,7 +275,7 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
     ASSERT_TRUE(model.addKelver(10, 10, {}));
     ASSERT_TRUE(model.addKelver(3, 3, {}));
     ASSERT_EQ(model.getKelverCount(), 2);
-    main->zoomGridIn();
+    main->gridView().zoomGridIn();
 
     dialog->FormShow();
     dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("10"));

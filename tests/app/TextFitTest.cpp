@@ -48,8 +48,8 @@ TEST_F(AppTest, SelectionStripFitsTheScreenInEveryCoordinateForm)
     createGrid();
     main->session().grid().addKelver(3, 5, {1});
     main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
-    main->SurveyGridStringGridSelectCell(3, 5);
-    main->SurveyGridStringGridSelectCell(2, 9);
+    main->gridView().SurveyGridStringGridSelectCell(3, 5);
+    main->gridView().SurveyGridStringGridSelectCell(2, 9);
     QLabel* p3 = child<QLabel>("SelectedKRInfoP3CoordinatesStaticText");
     QScrollArea* strip = nullptr;
     for (QWidget* w = p3->parentWidget(); w && !strip; w = w->parentWidget())

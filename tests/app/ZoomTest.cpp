@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 {
-    main->zoomGridIn();
+    main->gridView().zoomGridIn();
     EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(cell(), 48);
     EXPECT_EQ(grid()->columnWidthAt(7), 48);
@@ -42,8 +42,8 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
     EXPECT_EQ(potentialElectrodeStyle.labelFontSize, 12);
     EXPECT_EQ(main->session().zoomFactor(), 1.0);
 
-    main->zoomGridOut();
-    main->zoomGridOut();
+    main->gridView().zoomGridOut();
+    main->gridView().zoomGridOut();
     EXPECT_EQ(main->session().zoomIndex(), 2);
     EXPECT_EQ(cell(), 24);
     EXPECT_EQ(grid()->font().pointSize(), 6);
@@ -52,17 +52,17 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 TEST_F(ZoomTest, LimitsStopAtBothEnds)
 {
     for (int i = 0; i < 4; ++i)
-        main->zoomGridIn();
+        main->gridView().zoomGridIn();
     EXPECT_EQ(main->session().zoomIndex(), 5);
     EXPECT_EQ(cell(), 64);
-    main->zoomGridIn();
+    main->gridView().zoomGridIn();
     QTest::keyClick(grid(), Qt::Key_Plus, Qt::KeypadModifier);
     wheel(true, Qt::ControlModifier);
     EXPECT_EQ(main->session().zoomIndex(), 5);
     EXPECT_EQ(cell(), 64);
 
     for (int i = 0; i < 7; ++i)
-        main->zoomGridOut();
+        main->gridView().zoomGridOut();
     EXPECT_EQ(main->session().zoomIndex(), 0);
     EXPECT_EQ(cell(), 8);
     QTest::keyClick(grid(), Qt::Key_Minus, Qt::KeypadModifier);
@@ -72,15 +72,15 @@ TEST_F(ZoomTest, LimitsStopAtBothEnds)
 
 TEST_F(ZoomTest, RefusedScalingStillMovesTheStep)
 {
-    main->setAllCellSizes(48);
-    main->zoomGridIn();
+    main->gridView().setAllCellSizes(48);
+    main->gridView().zoomGridIn();
     EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(cell(), 48);
 
     // Fractions are cut off.
     main->session().setZoomIndex(3);
-    main->setAllCellSizes(47);
-    main->zoomGridOut();
+    main->gridView().setAllCellSizes(47);
+    main->gridView().zoomGridOut();
     EXPECT_EQ(cell(), 35);
     EXPECT_EQ(grid()->rowHeightAt(3), 35);
 }

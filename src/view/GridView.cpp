@@ -1,0 +1,899 @@
+// The Creation page: survey grid, zoom, placement, target fields, drawing, selection panel, popup.
+#include "view/GridView.h"
+
+#include "logging/NorvaneLogger.h"
+#include "model/Anomaly.h"
+#include "model/CellMetrics.h"
+#include "model/Electrode.h"
+#include "model/GeoCoords.h"
+#include "model/GridCell.h"
+#include "platform/NumberText.h"
+#include "platform/SlotGuard.h"
+#include "platform/UserNumberText.h"
+#include "platform/widgets/StringGrid.h"
+
+#include "ui_GridView.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// A spin step of whole metres from a spacing, cut toward zero.
+int wholeStep(double spacing)
+{
+    if (!(spacing < static_cast<double>(INT_MAX)))
+        return INT_MAX;
+    return spacing > 0 ? static_cast<int>(spacing) : 0;
+}
+
+// Typing limit of an edit; text written by code is not limited.
+QValidator* digitsOnly(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), parent);
+}
+
+// The number of a target edit in metres: an empty text is 0.
+double targetFieldValue(const QLineEdit* edit)
+{
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return 0.0;
+    double value = 0.0;
+    if (!userTextToDouble(text, value) || !std::isfinite(value))
+        throw std::runtime_error("'" + text.toStdString() + "' is not a valid floating point value");
+    return value;
+}
+
+// The integer of a next-id edit; false for an empty text.
+bool nextIdValue(const QLineEdit* edit, std::int32_t& id)
+{
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return false;
+    long long value = 0;
+    if (!userTextToInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+        throw std::runtime_error("'" + text.toStdString() + "' is not a valid integer value");
+    id = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// An id typed or shown as text; false for anything but a whole number.
+bool idFromText(const QString& text, std::int32_t& id)
+{
+    long long value = 0;
+    if (!userTextToInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    id = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// Entry `index` of a getter's list; "Out of range" when the list is shorter.
+const QString& entryAt(const std::vector<QString>& texts, std::size_t index)
+{
+    return texts.at(index);
+}
+
+// A fixed CB's offset in metres as a grid coordinate (1-based), infinity kept as it is.
+double remoteToGrid(double metres, double spacing)
+{
+    if (metres == electrodeInfinity)
+        return metres;
+    const double units = metres / spacing;
+    return units >= 0 ? units + 1 : units;
+}
+
+constexpr Colour targetColour = 0x0000FFFF; // yellow
+
+} // namespace
+
+GridView::GridView(QWidget* parent) : QWidget(parent), Timer1(new QTimer(this)), ui(new Ui::GridView)
+{
+    ui->setupUi(this);
+    QFont gridFont(QStringLiteral("Tahoma"));
+    gridFont.setPointSize(8);
+    ui->SurveyGridStringGrid->setFont(gridFont);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(800);
+    connectControls();
+}
+
+GridView::~GridView()
+{
+    bind(nullptr);
+    delete ui;
+}
+
+void GridView::bind(SurveySession* bound)
+{
+    if (session)
+        session->removeListener(this);
+    session = bound;
+    if (!session) {
+        Timer1->stop();
+        return;
+    }
+    session->bindSurface(*ui->SurveyGridStringGrid);
+    shownZoomStep = session->zoomIndex();
+    session->addListener(this);
+    Timer1->start();
+}
+
+StringGrid* GridView::stringGrid() const
+{
+    return ui->SurveyGridStringGrid;
+}
+
+void GridView::connectControls()
+{
+    // The radio buttons also run their handler when code checks them; unchecking runs nothing.
+    auto mode = [this](QRadioButton* button, const char* name, void (GridView::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [this, name, handler](bool checked) {
+            if (checked)
+                runGuarded(name, [&] { (this->*handler)(); });
+        });
+    };
+    mode(ui->VKelverRadioButton, "VKelverRadioButtonClick", &GridView::VKelverRadioButtonClick);
+    mode(ui->PotentialElectrodeRadioButton, "PotentialElectrodeRadioButtonClick",
+         &GridView::PotentialElectrodeRadioButtonClick);
+    mode(ui->CurrentElectrodeRadioButton, "CurrentElectrodeRadioButtonClick",
+         &GridView::CurrentElectrodeRadioButtonClick);
+    mode(ui->CurrentDipoleRadioButton, "CurrentDipoleRadioButtonClick", &GridView::CurrentDipoleRadioButtonClick);
+    connect(ui->infXY, &QCheckBox::toggled, this, [this] { runGuarded("infClick", [this] { infClick(); }); });
+
+    // The target edits and the next-id edits take whole metres and ids typed as digits.
+    auto edit = [this](QLineEdit* field, const char* name, void (GridView::*handler)()) {
+        field->setValidator(digitsOnly(field));
+        connect(field, &QLineEdit::textChanged, this,
+                [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
+    };
+    edit(ui->XAnomalyEdit, "XAnomalyEditChange", &GridView::XAnomalyEditChange);
+    edit(ui->YAnomalyEdit, "YAnomalyEditChange", &GridView::YAnomalyEditChange);
+    edit(ui->TopAnomalyEdit, "TopAnomalyEditChange", &GridView::TopAnomalyEditChange);
+    edit(ui->WidthAnomalyEdit, "WidthAnomalyEditChange", &GridView::WidthAnomalyEditChange);
+    edit(ui->HeightAnomalyEdit, "HeightAnomalyEditChange", &GridView::HeightAnomalyEditChange);
+    edit(ui->DepthAnomalyEdit, "DepthAnomalyEditChange", &GridView::DepthAnomalyEditChange);
+    edit(ui->NextKelverIdKelverInputEdit, "NextKelverIdKelverInputEditChange",
+         &GridView::NextKelverIdKelverInputEditChange);
+    edit(ui->NextDipoleIdInputEdit, "NextDipoleIdInputEditChange", &GridView::NextDipoleIdInputEditChange);
+    ui->NextKelverIdKelverInputEdit->installEventFilter(this);
+    connect(ui->ShowAnomalyCheckBox, &QCheckBox::clicked, this, &GridView::targetCheckClicked);
+
+    // The popup's captions take the width their font needs; their values move right if needed.
+    const std::pair<QLabel*, QLabel*> popupRows[] = {{ui->Label10, ui->infoId},
+                                                      {ui->Label9, ui->InfoSurveyNumber},
+                                                      {ui->elec1, ui->InfoCoords1},
+                                                      {ui->elec2, ui->InfoCoords2},
+                                                      {ui->elec3, ui->InfoCoords3}};
+    for (const auto& [caption, value] : popupRows) {
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+        const int right = caption->x() + caption->width() + 1;
+        if (value->x() < right)
+            value->move(right, value->y());
+    }
+
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    grid->setCellPainter([this](int col, int row, const CellRect& rect) { SurveyGridStringGridDrawCell(col, row, rect); });
+    connect(grid, &StringGrid::cellDoubleClicked, this, [this](int col, int row) {
+        runGuarded("SurveyGridStringGridDblClick", [&] { SurveyGridStringGridDblClick(col, row); });
+    });
+    connect(grid, &StringGrid::currentCellChanged, this, [this](int col, int row) {
+        runGuarded("SurveyGridStringGridSelectCell", [&] { SurveyGridStringGridSelectCell(col, row); });
+    });
+    connect(grid, &StringGrid::mouseMovedOverCell, this, [this](int, int, const QPoint& pos) {
+        runGuarded("SurveyGridStringGridMouseMove", [&] { SurveyGridStringGridMouseMove(pos.x(), pos.y()); });
+    });
+    connect(grid, &StringGrid::keyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
+        runGuarded("SurveyGridStringGridKeyDown", [&] { SurveyGridStringGridKeyDown(key, modifiers); });
+    });
+    connect(grid, &StringGrid::wheelTurned, this, [this](bool up, Qt::KeyboardModifiers modifiers) {
+        runGuarded("SurveyGridStringGridMouseWheel", [&] {
+            if (up)
+                SurveyGridStringGridMouseWheelUp(modifiers);
+            else
+                SurveyGridStringGridMouseWheelDown(modifiers);
+        });
+    });
+    connect(Timer1, &QTimer::timeout, this, [this] { runGuarded("Timer1Timer", [this] { Timer1Timer(); }); });
+
+    // Only the user's choices: the panel fills the combo itself.
+    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
+    auto comboChange = [this] {
+        runGuarded("SelectedDipInfoDipIdStaticTextChange", [this] { SelectedDipInfoDipIdStaticTextChange(); });
+    };
+    connect(combo, &QComboBox::activated, this, comboChange);
+    if (QLineEdit* line = combo->lineEdit()) {
+        connect(line, &QLineEdit::textEdited, this, [combo, comboChange](const QString& text) {
+            // A typed text picks the item it names, or none.
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+            combo->setEditText(text);
+            comboChange();
+        });
+    }
+
+    // A failed survey-number edit ends without a message.
+    auto quiet = [this](QAbstractButton* button, const char* name, void (GridView::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, name, handler] {
+            try {
+                (this->*handler)();
+            } catch (const std::exception& e) {
+                NorvaneLogger::error() << name << " : " << e.what() << std::endl;
+            } catch (...) {
+                NorvaneLogger::error() << name << std::endl;
+            }
+        });
+    };
+    quiet(ui->EditKrSurveyNumber, "EditKrSurveyNumberClick", &GridView::EditKrSurveyNumberClick);
+    quiet(ui->EditInSurveyNumber, "EditInSurveyNumberClick", &GridView::EditInSurveyNumberClick);
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the next-receiver edit hands its id to the model.
+    if (watched == ui->NextKelverIdKelverInputEdit && event->type() == QEvent::FocusOut)
+        runGuarded("NextKelverIdKelverInputEditExit", [this] { NextKelverIdKelverInputEditExit(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Following the session ------------------------------------------------------------------------
+
+void GridView::layOutStringGrid(bool cellSizes)
+{
+    const KelverGrid& model = session->grid();
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    if (model.getSizeX() >= 2 && model.getSizeY() >= 2 &&
+        (grid->colCount() != model.getSizeX() || grid->rowCount() != model.getSizeY())) {
+        grid->setRowCount(model.getSizeY());
+        grid->setColCount(model.getSizeX());
+        cellSizes = true;
+    }
+    if (cellSizes)
+        setAllCellSizes(grid->columnWidthAt(0));
+    ui->InfinitePoleXEdit->setSingleStep(wholeStep(model.getSpacingX()));
+    ui->InfinitePoleYEdit->setSingleStep(wholeStep(model.getSpacingY()));
+    grid->invalidate();
+}
+
+void GridView::gridReplaced()
+{
+    ui->SurveyGridStringGrid->setEnabled(true);
+    layOutStringGrid(true);
+    // The cells take the size of the survey's zoom step, so that zooming steps on from it.
+    const std::int32_t step = session->zoomIndex();
+    if (step != shownZoomStep && step >= 0 && step <= 5 && shownZoomStep >= 0 && shownZoomStep <= 5)
+        scaleGridView(gridZoomSteps[step] / gridZoomSteps[shownZoomStep]);
+    shownZoomStep = step;
+    refreshSelectionPanel();
+}
+
+void GridView::gridReshaped()
+{
+    layOutStringGrid(true);
+    refreshSelectionPanel();
+}
+
+void GridView::targetChanged()
+{
+    ui->SurveyGridStringGrid->invalidate();
+}
+
+// --- Zoom ----------------------------------------------------------------------------------------
+
+void GridView::zoomGridIn()
+{
+    const std::int32_t step = std::clamp(session->zoomIndex(), 0, 5);
+    session->setZoomIndex(step);
+    if (step + 1 == 6)
+        return;
+    session->setZoomIndex(step + 1);
+    shownZoomStep = step + 1;
+    scaleGridView(gridZoomSteps[step + 1] / gridZoomSteps[step]);
+}
+
+void GridView::zoomGridOut()
+{
+    const std::int32_t step = std::clamp(session->zoomIndex(), 0, 5);
+    session->setZoomIndex(step);
+    if (step == 0)
+        return;
+    session->setZoomIndex(step - 1);
+    shownZoomStep = step - 1;
+    scaleGridView(gridZoomSteps[step - 1] / gridZoomSteps[step]);
+}
+
+void GridView::scaleGridView(double factor)
+{
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    const double p = factor * grid->columnWidthAt(0);
+    if (p > gridZoomSteps[5] * baseCellSize)
+        return;
+    if (gridZoomSteps[0] * baseCellSize > p)
+        return;
+    // Every column and row, the header ones included, scales by the same factor.
+    const int headerWidth = static_cast<int>(factor * grid->columnWidthAt(0));
+    const int cellWidth = static_cast<int>(factor * grid->columnWidthAt(1));
+    const int headerHeight = static_cast<int>(factor * grid->rowHeightAt(0));
+    const int cellHeight = static_cast<int>(factor * grid->rowHeightAt(1));
+    grid->setHeaderColumnWidth(headerWidth);
+    grid->setCellColumnWidth(cellWidth);
+    grid->setHeaderRowHeight(headerHeight);
+    grid->setCellRowHeight(cellHeight);
+    setCellSize(grid->columnWidthAt(0), grid->rowHeightAt(0));
+    QFont font = grid->font();
+    font.setPointSize(std::max(1, static_cast<int>(grid->columnWidthAt(0) / 4.0)));
+    grid->setFont(font);
+    grid->invalidate();
+}
+
+void GridView::setAllCellSizes(int size)
+{
+    ui->SurveyGridStringGrid->setAllColumnWidths(size);
+    ui->SurveyGridStringGrid->setAllRowHeights(size);
+}
+
+void GridView::SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers)
+{
+    if (key == 107)
+        zoomGridIn();
+    if (key == 109)
+        zoomGridOut();
+}
+
+void GridView::SurveyGridStringGridMouseWheelUp(Qt::KeyboardModifiers shift)
+{
+    if (shift.testFlag(Qt::ControlModifier))
+        zoomGridIn();
+}
+
+void GridView::SurveyGridStringGridMouseWheelDown(Qt::KeyboardModifiers shift)
+{
+    if (shift.testFlag(Qt::ControlModifier))
+        zoomGridOut();
+}
+
+// --- Placement mode and the fixed CB of a pole ---------------------------------------------------
+
+void GridView::VKelverRadioButtonClick()
+{
+    ui->CurrentElectrodeRadioButton->setChecked(false);
+    ui->CurrentDipoleRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void GridView::PotentialElectrodeRadioButtonClick()
+{
+    ui->CurrentElectrodeRadioButton->setChecked(false);
+    ui->CurrentDipoleRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void GridView::CurrentElectrodeRadioButtonClick()
+{
+    ui->VKelverRadioButton->setChecked(false);
+    ui->PotentialElectrodeRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(false);
+}
+
+void GridView::CurrentDipoleRadioButtonClick()
+{
+    ui->VKelverRadioButton->setChecked(false);
+    ui->PotentialElectrodeRadioButton->setChecked(false);
+    ui->xyCbFixedPanel->setVisible(true);
+}
+
+void GridView::infClick()
+{
+    const bool infinite = ui->infXY->isChecked();
+    ui->InfinitePoleYEdit->setEnabled(!infinite);
+    ui->InfinitePoleXEdit->setEnabled(!infinite);
+}
+
+PlacementMode GridView::getPlacementMode() const
+{
+    if (ui->VKelverRadioButton->isChecked())
+        return PlacementMode::Kelver;
+    if (ui->PotentialElectrodeRadioButton->isChecked())
+        return PlacementMode::PotentialElectrode;
+    if (ui->CurrentElectrodeRadioButton->isChecked())
+        return PlacementMode::Dipole;
+    if (ui->CurrentDipoleRadioButton->isChecked())
+        return PlacementMode::Pole;
+    return PlacementMode::Kelver;
+}
+
+double GridView::getRemotePoleX() const
+{
+    return ui->infXY->isChecked() ? electrodeInfinity : static_cast<double>(ui->InfinitePoleXEdit->value());
+}
+
+double GridView::getRemotePoleY() const
+{
+    return ui->infXY->isChecked() ? electrodeInfinity : static_cast<double>(ui->InfinitePoleYEdit->value());
+}
+
+void GridView::focusStartField()
+{
+    ui->SpinEdit2->setFocus();
+}
+
+// --- Target box ----------------------------------------------------------------------------------
+
+void GridView::changeTarget(void (Anomaly::*setter)(double), const QLineEdit* edit)
+{
+    session->changeTarget(setter, targetFieldValue(edit));
+}
+
+void GridView::XAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setX, ui->XAnomalyEdit);
+}
+
+void GridView::YAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setY, ui->YAnomalyEdit);
+}
+
+void GridView::TopAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setTop, ui->TopAnomalyEdit);
+}
+
+void GridView::WidthAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setWidth, ui->WidthAnomalyEdit);
+}
+
+void GridView::HeightAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setHeight, ui->HeightAnomalyEdit);
+}
+
+void GridView::DepthAnomalyEditChange()
+{
+    changeTarget(&Anomaly::setDepth, ui->DepthAnomalyEdit);
+}
+
+void GridView::DefineTargetExecute()
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (!ui->SurveyGridStringGrid->selectionRange(left, top, right, bottom))
+        return;
+    const double spacingX = session->grid().getSpacingX();
+    const double spacingY = session->grid().getSpacingY();
+    const int x = truncToInt(spacingX * (left - 1));
+    const int width = truncToInt(spacingX * (right - 1) - x);
+    const int y = truncToInt(spacingY * (top - 1));
+    const int height = truncToInt(spacingY * (bottom - 1) - y);
+    // Each write runs its edit's change handler, which stores the value and repaints.
+    ui->XAnomalyEdit->setText(intToText(x));
+    ui->YAnomalyEdit->setText(intToText(y));
+    ui->WidthAnomalyEdit->setText(intToText(width));
+    ui->HeightAnomalyEdit->setText(intToText(height));
+}
+
+void GridView::showTargetFields(const Anomaly& target)
+{
+    // The edits show whole metres; their handlers would store the rounded values.
+    const std::pair<QLineEdit*, double> fields[] = {
+        {ui->XAnomalyEdit, target.getX()},         {ui->YAnomalyEdit, target.getY()},
+        {ui->HeightAnomalyEdit, target.getHeight()}, {ui->WidthAnomalyEdit, target.getWidth()},
+        {ui->DepthAnomalyEdit, target.getDepth()},   {ui->TopAnomalyEdit, target.getTop()}};
+    for (const auto& [edit, value] : fields) {
+        const QSignalBlocker blocker(edit);
+        edit->setText(numbertext::pattern(value, 0));
+    }
+}
+
+void GridView::showTargetCorner(double x, double y)
+{
+    ui->XAnomalyEdit->setText(numbertext::pattern(x, 2));
+    ui->YAnomalyEdit->setText(numbertext::pattern(y, 2));
+}
+
+bool GridView::targetShown() const
+{
+    return ui->ShowAnomalyCheckBox->isChecked();
+}
+
+void GridView::setTargetShown(bool shown)
+{
+    ui->ShowAnomalyCheckBox->setChecked(shown);
+}
+
+// --- Next ids and the current cell ---------------------------------------------------------------
+
+void GridView::NextKelverIdKelverInputEditExit()
+{
+    // Ids below 1 (an emptied edit included) are refused by the model.
+    std::int32_t id = 0;
+    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id))
+        session->grid().setNextKelverId(id);
+}
+
+void GridView::NextKelverIdKelverInputEditChange()
+{
+    // The id is handed over when the edit is left.
+}
+
+void GridView::NextDipoleIdInputEditChange()
+{
+    std::int32_t id = 0;
+    if (nextIdValue(ui->NextDipoleIdInputEdit, id))
+        session->grid().setNextDipoleId(id);
+}
+
+void GridView::SurveyGridStringGridSelectCell(int col, int row)
+{
+    session->grid().selectCell(col, row);
+    refreshSelectionPanel();
+}
+
+// --- Double-click placement ----------------------------------------------------------------------
+
+bool GridView::isElectrodeCell(int col, int row) const
+{
+    return col >= 1 && row >= 1 && col < session->grid().getSizeX() && row < session->grid().getSizeY();
+}
+
+void GridView::SurveyGridStringGridDblClick(int col, int row)
+{
+    session->recordBeforeEdit();
+    KelverGrid& model = session->grid();
+    const PlacementMode mode = getPlacementMode();
+    const double c = col;
+    const double r = row;
+    // Headers and the area beyond the last column or row take nothing, whatever the mode.
+    if (isElectrodeCell(col, row)) {
+        CellEntry entry;
+        const bool empty = model.getCellContent(c, r, entry);
+        switch (mode) {
+        case PlacementMode::Kelver:
+            model.addKelver(c, r, {ui->SpinEdit1->value()});
+            break;
+        case PlacementMode::PotentialElectrode:
+            if (empty)
+                model.placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
+            else if (isPotentialType(entry.type))
+                model.removePotentialElectrodeAt(c, r, entry.id);
+            break;
+        case PlacementMode::Dipole:
+            if (empty || isCurrentType(entry.type))
+                model.placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
+            break;
+        case PlacementMode::Pole: {
+            const SurveyGridValues& values = session->values();
+            const double nX = static_cast<std::int32_t>(values.sizeX);
+            const double nY = static_cast<std::int32_t>(values.sizeY);
+            const double xB = remoteToGrid(getRemotePoleX(), values.spacingX);
+            const double yB = remoteToGrid(getRemotePoleY(), values.spacingY);
+            const std::set<int> numbers{ui->SpinEdit2->value()};
+            if (0 < xB && xB < nX && 0 < yB && yB < nY) {
+                CellEntry cb;
+                const bool cbEmpty = model.getCellContent(xB, yB, cb);
+                const bool blocked =
+                    (!empty && isPotentialType(entry.type)) || (!cbEmpty && isPotentialType(cb.type));
+                if (!blocked && !(c == xB && r == yB))
+                    model.addDipole(c, r, xB, yB, numbers, false);
+            } else if (empty) {
+                model.addDipole(c, r, xB, yB, numbers, true);
+            }
+            break;
+        }
+        }
+    }
+    model.selectCell(col, row);
+    refreshSelectionPanel();
+    session->recordEdit();
+}
+
+// --- Cell drawing --------------------------------------------------------------------------------
+
+void GridView::SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect)
+{
+    if (ui->ShowAnomalyCheckBox->isChecked()) {
+        const double dX = session->values().spacingX;
+        const double dY = session->values().spacingY;
+        if (session->target().containsCell(col, row, dX, dY))
+            highlightTargetCell(rect);
+    }
+    const KelverGrid& model = session->grid();
+    if (!model.isCellEmpty(col, row))
+        model.drawCell(col, row, rect, model.isSelectedCell(col, row));
+}
+
+void GridView::highlightTargetCell(const CellRect& rect)
+{
+    CellCanvas& canvas = ui->SurveyGridStringGrid->canvas();
+    canvas.setBrushStyle(BrushStyle::Solid);
+    canvas.setBrushColour(targetColour);
+    // The rectangle handed over starts 4 pixels right of the cell.
+    canvas.fillRect({rect.left - 4, rect.top, rect.right, rect.bottom});
+}
+
+// --- Selection panel -----------------------------------------------------------------------------
+
+void GridView::showDipoleEntry(std::size_t index)
+{
+    const KelverGrid& m = session->grid();
+    ui->SelectedDipInfoCAXStaticText->setText(entryAt(m.getSelectedDipInfoCAX(), index));
+    ui->SelectedDipInfoCAYStaticText->setText(entryAt(m.getSelectedDipInfoCAY(), index));
+    ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(), index));
+    ui->SelectedDipInfoCBXStaticText->setText(entryAt(m.getSelectedDipInfoCBX(), index));
+    ui->SelectedDipInfoCBYStaticText->setText(entryAt(m.getSelectedDipInfoCBY(), index));
+    ui->SelectedDipInfoCBCoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCBCoordinates(), index));
+}
+
+void GridView::refreshSelectionPanel()
+{
+    const KelverGrid& m = session->grid();
+    ui->KelverNumberEdit->setText(QString::number(static_cast<std::uint32_t>(m.getKelverCount())));
+    ui->DipoleNumberEdit->setText(QString::number(static_cast<std::uint32_t>(m.getDipoleCount())));
+
+    switch (getPlacementMode()) {
+    case PlacementMode::Kelver:
+        // Ids are signed: one below 0 read from a file is shown as it is, and reads back.
+        ui->NextKelverIdKelverInputEdit->setText(QString::number(m.getNextKelverId()));
+        break;
+    case PlacementMode::PotentialElectrode:
+        ui->NextKelverIdKelverInputEdit->setText(QString::number(m.getCurrentKelverId()));
+        break;
+    case PlacementMode::Pole:
+    case PlacementMode::Dipole:
+        break;
+    }
+    ui->NextElectrodeEdit->setText(m.getNextPotentialElectrodeName());
+    ui->NextCurrentElectrodeEdit->setText(m.getNextCurrentElectrodeName());
+    ui->NextDipoleIdInputEdit->setText(QString::number(m.getNextDipoleId()));
+
+    ui->SelectedKRInfoKRIdStaticText->setText(m.getSelectedKRInfoKRId());
+    ui->SelectedKRInfoP1XStaticText->setText(m.getSelectedKRInfoP1X());
+    ui->SelectedKRInfoP1YStaticText->setText(m.getSelectedKRInfoP1Y());
+    ui->SelectedKRInfoP1CoordinatesStaticText->setText(m.getSelectedKRInfoP1Coordinates());
+    ui->SelectedKRInfoP2XStaticText->setText(m.getSelectedKRInfoP2X());
+    ui->SelectedKRInfoP2YStaticText->setText(m.getSelectedKRInfoP2Y());
+    ui->SelectedKRInfoP2CoordinatesStaticText->setText(m.getSelectedKRInfoP2Coordinates());
+    ui->SelectedKRInfoP3XStaticText->setText(m.getSelectedKRInfoP3X());
+    ui->SelectedKRInfoP3YStaticText->setText(m.getSelectedKRInfoP3Y());
+    ui->SelectedKRInfoP3CoordinatesStaticText->setText(m.getSelectedKRInfoP3Coordinates());
+    ui->InfoNumSurveyKr->setText(m.getSelectedKRInfoSurveyNumber());
+
+    refreshDipoleStrip();
+    emit selectionShown();
+}
+
+void GridView::refreshDipoleStrip()
+{
+    const KelverGrid& m = session->grid();
+    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
+    // The panel writes every text itself; the combo's own signals must not run the change handler.
+    const QSignalBlocker blocker(combo);
+    const std::vector<QString> ids = m.getSelectedDipInfoDipId();
+    if (ids.empty()) {
+        combo->clear();
+        combo->setEditText(QString());
+        clearDipoleTexts();
+        ui->InfoNumSurveyIn->setText(QString());
+        return;
+    }
+
+    bool same = static_cast<std::size_t>(combo->count()) == ids.size();
+    for (std::size_t i = 0; same && i < ids.size(); ++i)
+        same = combo->itemText(static_cast<int>(i)) == ids[i];
+    if (!same)
+        combo->clear();
+
+    if (same) {
+        // The dipole the user picked stays shown; its texts follow the model and the coordinate form.
+        try {
+            const QString shown = combo->currentText();
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (ids[i] != shown)
+                    continue;
+                ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(), i));
+                showDipoleEntry(i);
+                break;
+            }
+        } catch (...) {
+            // The strip keeps what it showed.
+        }
+        return;
+    }
+
+    try {
+        for (const QString& id : ids)
+            combo->addItem(id);
+        const std::size_t last = ids.size() - 1;
+        ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(), last));
+        combo->setEditText(ids[last]);
+        combo->setCurrentIndex(static_cast<int>(last));
+        showDipoleEntry(last);
+    } catch (const std::exception& e) {
+        NorvaneLogger::error() << "update" << " : " << e.what() << std::endl;
+    }
+}
+
+void GridView::clearDipoleTexts()
+{
+    ui->SelectedDipInfoCAXStaticText->setText(QString());
+    ui->SelectedDipInfoCAYStaticText->setText(QString());
+    ui->SelectedDipInfoCACoordinatesStaticText->setText(QString());
+    ui->SelectedDipInfoCBXStaticText->setText(QString());
+    ui->SelectedDipInfoCBYStaticText->setText(QString());
+    ui->SelectedDipInfoCBCoordinatesStaticText->setText(QString());
+}
+
+void GridView::SelectedDipInfoDipIdStaticTextChange()
+{
+    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
+    const QSignalBlocker blocker(combo);
+    const std::vector<QString> ids = session->grid().getSelectedDipInfoDipId();
+    const int k = combo->currentIndex();
+    if (k == -1) {
+        if (ids.empty()) {
+            combo->setEditText(QString());
+            clearDipoleTexts();
+            ui->InfoNumSurveyIn->setText(QString());
+            return;
+        }
+        combo->setEditText(ids[0]);
+        showDipoleEntry(0);
+        ui->InfoNumSurveyIn->setText(entryAt(session->grid().getSelectedDipInfoSurveyNumber(), 0));
+        return;
+    }
+    // The combo may still list dipoles that left the selection since its last refill.
+    if (k < combo->count() && static_cast<std::size_t>(k) < ids.size()) {
+        showDipoleEntry(static_cast<std::size_t>(k));
+        ui->InfoNumSurveyIn->setText(
+            entryAt(session->grid().getSelectedDipInfoSurveyNumber(), static_cast<std::size_t>(k)));
+    }
+}
+
+void GridView::clearKelverInfoStrip()
+{
+    for (QLabel* label :
+         {ui->SelectedKRInfoKRIdStaticText, ui->SelectedKRInfoP1XStaticText, ui->SelectedKRInfoP1YStaticText,
+          ui->SelectedKRInfoP1CoordinatesStaticText, ui->SelectedKRInfoP2XStaticText, ui->SelectedKRInfoP2YStaticText,
+          ui->SelectedKRInfoP2CoordinatesStaticText, ui->SelectedKRInfoP3XStaticText, ui->SelectedKRInfoP3YStaticText,
+          ui->SelectedKRInfoP3CoordinatesStaticText})
+        label->setText(QString());
+}
+
+void GridView::clearDipoleInfoStrip()
+{
+    QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->setEditText(QString());
+    clearDipoleTexts();
+}
+
+QString GridView::shownDipoleId() const
+{
+    return ui->SelectedDipInfoDipIdStaticText->currentText();
+}
+
+void GridView::fitPositionLabels()
+{
+    // The long form (degrees, minutes, seconds) needs far more room than the others, and a width
+    // kept for it would push the strip past the screen.
+    QLabel* labels[] = {ui->SelectedKRInfoP1CoordinatesStaticText, ui->SelectedKRInfoP2CoordinatesStaticText,
+                        ui->SelectedKRInfoP3CoordinatesStaticText, ui->SelectedDipInfoCACoordinatesStaticText,
+                        ui->SelectedDipInfoCBCoordinatesStaticText};
+    const QFontMetrics metrics(labels[0]->font());
+    int widest = 0;
+    // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
+    for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999}, std::pair{-0.000001, -100.000001},
+                                              std::pair{83.999999, 179.999999}})
+        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), false)));
+    // The sunken frame and a pixel of air on each side.
+    const int width = widest + 2 * (labels[0]->frameWidth() + 1);
+    for (QLabel* label : labels)
+        label->setFixedWidth(width);
+}
+
+// --- Survey numbers ------------------------------------------------------------------------------
+
+void GridView::EditKrSurveyNumberClick()
+{
+    std::int32_t id = 0;
+    if (idFromText(ui->SelectedKRInfoKRIdStaticText->text(), id) && session->grid().getKelverIndex(id) >= 0)
+        emit receiverNumbersAsked(id);
+}
+
+void GridView::EditInSurveyNumberClick()
+{
+    std::int32_t id = 0;
+    if (idFromText(ui->SelectedDipInfoDipIdStaticText->currentText(), id) && session->grid().getDipoleIndex(id) >= 0)
+        emit dipoleNumbersAsked(id);
+}
+
+// --- Hover popup ---------------------------------------------------------------------------------
+
+void GridView::SurveyGridStringGridMouseMove(int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    ui->SurveyGridStringGrid->mouseToCell(QPoint(x, y), col, row);
+    if (col != hoverCol || row != hoverRow) {
+        hoverCol = col;
+        hoverRow = row;
+        ui->PanelInfos->hide();
+        hoverPending = false;
+        return;
+    }
+    const KelverGrid& model = session->grid();
+    CellEntry entry;
+    if (model.getCellContent(col, row, entry))
+        return;
+    // A shown panel is neither refilled nor moved.
+    if (!ui->PanelInfos->isHidden())
+        return;
+
+    const GridFrame frame = model.frame();
+    auto coordinates = [&](const Electrode& e) { return e.getCoordinateText(frame, false); };
+    if (isPotentialType(entry.type)) {
+        if (model.getKelverIndex(entry.id) < 0)
+            return;
+        const Kelver kelver = model.getKelverById(entry.id);
+        ui->infoId->setText(intToText(entry.id));
+        ui->InfoSurveyNumber->setText(kelver.getSurveyNumbersText());
+        ui->InfoCoords3->setVisible(true);
+        ui->elec3->setVisible(true);
+        ui->elec1->setText(QStringLiteral("P1 :"));
+        ui->elec2->setText(QStringLiteral("P2 :"));
+        ui->InfoCoords1->setText(coordinates(kelver.getElectrode(0)));
+        ui->InfoCoords2->setText(coordinates(kelver.getElectrode(1)));
+        ui->InfoCoords3->setText(coordinates(kelver.getElectrode(2)));
+    } else if (isCurrentType(entry.type)) {
+        if (model.getDipoleIndex(entry.id) < 0)
+            return;
+        const CurrentDipole dipole = model.getDipoleById(entry.id);
+        ui->infoId->setText(intToText(entry.id));
+        ui->InfoSurveyNumber->setText(dipole.getSurveyNumbersText());
+        ui->InfoCoords3->setVisible(false);
+        ui->elec3->setVisible(false);
+        ui->elec1->setText(QStringLiteral("CA :"));
+        ui->elec2->setText(QStringLiteral("CB :"));
+        ui->InfoCoords1->setText(coordinates(dipole.getElectrode(0)));
+        const Electrode cb = dipole.getElectrode(1);
+        if (cb.getX() >= infinityThreshold || cb.getY() >= infinityThreshold)
+            ui->InfoCoords2->setText(QStringLiteral("inf"));
+        else
+            ui->InfoCoords2->setText(coordinates(cb));
+    } else {
+        return;
+    }
+    for (QLabel* value : {ui->infoId, ui->InfoSurveyNumber, ui->InfoCoords1, ui->InfoCoords2, ui->InfoCoords3})
+        value->adjustSize();
+    // Top-left corner at the cursor; near the page's edges the panel is cut off.
+    ui->PanelInfos->move(ui->SurveyGridStringGrid->mapTo(ui->PanelInfos->parentWidget(), QPoint(x, y)));
+    hoverPending = true;
+}
+
+void GridView::Timer1Timer()
+{
+    if (popupEnabled && hoverPending && ui->PanelInfos->isHidden()) {
+        ui->PanelInfos->show();
+        ui->PanelInfos->raise();
+    }
+}
+
+void GridView::setPopupEnabled(bool enabled)
+{
+    popupEnabled = enabled;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/CellCanvas.h"
+#include "session/SurveySession.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class Anomaly;
+class QLineEdit;
+class QTimer;
+class StringGrid;
+
+namespace Ui {
+class GridView;
+}
+
+// What a double click on the survey grid places.
+enum class PlacementMode : std::uint8_t { Kelver = 0, PotentialElectrode = 1, Pole = 2, Dipole = 3 };
+
+// The six zoom steps of the survey grid.
+inline constexpr double gridZoomSteps[6] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
+// The survey grid's cell size at step 1.0, in pixels.
+inline constexpr int baseCellSize = 32;
+
+// The Creation page: the survey grid as a string grid with its zoom, the placement modes and the
+// fixed CB of a pole, the target box fields and the target's footprint in the cells, the
+// selection panel under the grid and the hover popup. It follows the session it is bound to
+// (cells, shape, target) and edits the session's grid model; the main window wires its commands,
+// the Show Target action and the survey-number dialog to it.
+class GridView : public QWidget, private SurveySessionListener {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
+
+    // Shows and edits `session`, whose grid model draws into this view's string grid; nullptr
+    // lets go of it (before the session ends).
+    void bind(SurveySession* session);
+    StringGrid* stringGrid() const;
+
+    // --- Zoom ----------------------------------------------------------------------------------
+    void zoomGridIn();
+    void zoomGridOut();
+    void scaleGridView(double factor);
+    void setAllCellSizes(int size);
+    void SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void SurveyGridStringGridMouseWheelUp(Qt::KeyboardModifiers shift);
+    void SurveyGridStringGridMouseWheelDown(Qt::KeyboardModifiers shift);
+
+    // --- Placement mode and the fixed CB of a pole ---------------------------------------------
+    void VKelverRadioButtonClick();
+    void PotentialElectrodeRadioButtonClick();
+    void CurrentElectrodeRadioButtonClick();
+    void CurrentDipoleRadioButtonClick();
+    void infClick();
+    PlacementMode getPlacementMode() const;
+    double getRemotePoleX() const;
+    double getRemotePoleY() const;
+    // The cell under the double click, as the string grid finds it (0 header, -1 beyond).
+    void SurveyGridStringGridDblClick(int col, int row);
+    void SurveyGridStringGridSelectCell(int col, int row);
+    // Gives the dipole survey-number field the focus, as the page opens.
+    void focusStartField();
+
+    // --- Target box ----------------------------------------------------------------------------
+    void XAnomalyEditChange();
+    void YAnomalyEditChange();
+    void TopAnomalyEditChange();
+    void WidthAnomalyEditChange();
+    void HeightAnomalyEditChange();
+    void DepthAnomalyEditChange();
+    // The box over the selected cells, written into the fields (which store it).
+    void DefineTargetExecute();
+    // The fields show the box in whole metres without storing the rounded values.
+    void showTargetFields(const Anomaly& target);
+    // The fields show a moved box's corner with two decimals, and store what they show.
+    void showTargetCorner(double x, double y);
+    // The target check box: whether the footprint is drawn.
+    bool targetShown() const;
+    void setTargetShown(bool shown);
+
+    // --- Next ids ------------------------------------------------------------------------------
+    void NextKelverIdKelverInputEditExit();
+    void NextKelverIdKelverInputEditChange();
+    void NextDipoleIdInputEditChange();
+
+    // --- Drawing -------------------------------------------------------------------------------
+    void SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect);
+    void highlightTargetCell(const CellRect& rect);
+
+    // --- Selection panel -----------------------------------------------------------------------
+    void refreshSelectionPanel();
+    void SelectedDipInfoDipIdStaticTextChange();
+    void clearKelverInfoStrip();
+    void clearDipoleInfoStrip();
+    // The dipole id the strip shows (or the user typed).
+    QString shownDipoleId() const;
+    // The five position labels as wide as the longest position text of the coordinate form.
+    void fitPositionLabels();
+    void EditKrSurveyNumberClick();
+    void EditInSurveyNumberClick();
+
+    // --- Hover popup ---------------------------------------------------------------------------
+    // (x, y) in the string grid's own coordinates.
+    void SurveyGridStringGridMouseMove(int x, int y);
+    void Timer1Timer();
+    // The Show popup info option.
+    void setPopupEnabled(bool enabled);
+
+    // The zoom step the string grid's cells are drawn at; the session holds the survey's step.
+    std::int32_t shownZoomStep = 3;
+    std::int32_t hoverCol = -1;
+    std::int32_t hoverRow = -1;
+    bool hoverPending = false;
+    // Shows a filled popup once the mouse has rested.
+    QTimer* Timer1;
+
+signals:
+    // The selection panel was filled anew.
+    void selectionShown();
+    // The user asks to edit the survey numbers of a receiver or of a dipole that exists.
+    void receiverNumbersAsked(std::int32_t id);
+    void dipoleNumbersAsked(std::int32_t id);
+    // The user clicked the target check box.
+    void targetCheckClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectControls();
+    // The string grid's counts and cell sizes laid out on the model; the pole steps.
+    // `cellSizes` sets every cell's size anew; a change of counts does so anyway.
+    void layOutStringGrid(bool cellSizes);
+    bool isElectrodeCell(int col, int row) const;
+    void refreshDipoleStrip();
+    void showDipoleEntry(std::size_t index);
+    void clearDipoleTexts();
+    void changeTarget(void (Anomaly::*setter)(double), const QLineEdit* edit);
+    // The session follows (SurveySessionListener).
+    void gridReplaced() override;
+    void gridReshaped() override;
+    void targetChanged() override;
+
+    Ui::GridView* ui;
+    SurveySession* session = nullptr;
+    bool popupEnabled = true;
+};
