@@ -1,16 +1,11 @@
 // Drawing metrics of the survey grid's cells at the current cell size.
 #include "model/CellMetrics.h"
 
-std::int32_t cellWidth = 32;
-std::int32_t cellHeight = 32;
-PotentialElectrodeStyle potentialElectrodeStyle;
-CurrentElectrodeStyle currentElectrodeStyle;
-
 namespace {
 
 // The factors are relative to the 32-pixel cell the start values are drawn for.
 template <class Style>
-void rescale(Style& style, double k)
+void rescale(Style& style, double k, std::int32_t cellWidth, std::int32_t cellHeight)
 {
     style.idBoxWidth = static_cast<float>(0.8 * cellWidth);
     style.idBoxHeight = static_cast<float>(0.6 * cellHeight);
@@ -26,12 +21,12 @@ void rescale(Style& style, double k)
 
 } // namespace
 
-void setCellSize(std::int32_t width, std::int32_t height)
+void CellMetrics::setCellSize(std::int32_t cellWidth, std::int32_t cellHeight)
 {
     // The sum in 64 bits so that no pair of int32 sizes overflows.
-    const double k = ((static_cast<std::int64_t>(width) + height) / 2.0f) / 32.0f;
-    cellWidth = width;
-    cellHeight = height;
-    rescale(potentialElectrodeStyle, k);
-    rescale(currentElectrodeStyle, k);
+    const double k = ((static_cast<std::int64_t>(cellWidth) + cellHeight) / 2.0f) / 32.0f;
+    width = cellWidth;
+    height = cellHeight;
+    rescale(potentialStyle, k, width, height);
+    rescale(currentStyle, k, width, height);
 }

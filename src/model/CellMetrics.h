@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Drawing metrics shared by every painting of the survey grid. Positions and font sizes are
-// precomputed for the current cell size, so painting a cell only adds them to its rectangle.
+// Drawing metrics of the survey grid's cells: the two electrode styles and the cell size they are
+// scaled to.
 
 struct ElectrodeBrush {
     Colour colour;
@@ -70,10 +70,21 @@ struct CurrentElectrodeStyle {
     float symbolHeight = 32.0f;
 };
 
-extern std::int32_t cellWidth;
-extern std::int32_t cellHeight;
-extern PotentialElectrodeStyle potentialElectrodeStyle;
-extern CurrentElectrodeStyle currentElectrodeStyle;
+// The cell size the survey grid is drawn at and both electrode styles scaled to it. The
+// positions and font sizes are precomputed, so painting a cell only adds them to its rectangle.
+class CellMetrics {
+public:
+    // After each zoom step, with the new cell size: rescales both styles.
+    void setCellSize(std::int32_t width, std::int32_t height);
 
-// Called after each zoom step with the new cell size; rescales both styles.
-void setCellSize(std::int32_t width, std::int32_t height);
+    std::int32_t cellWidth() const { return width; }
+    std::int32_t cellHeight() const { return height; }
+    const PotentialElectrodeStyle& potential() const { return potentialStyle; }
+    const CurrentElectrodeStyle& current() const { return currentStyle; }
+
+private:
+    std::int32_t width = 32;
+    std::int32_t height = 32;
+    PotentialElectrodeStyle potentialStyle;
+    CurrentElectrodeStyle currentStyle;
+};

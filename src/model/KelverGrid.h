@@ -101,6 +101,8 @@ public:
     // header column and row (0 for a model without a grid).
     GridFrame frame() const;
     const KelverGridDrawer& getDrawer() const { return drawer; }
+    // The cells' drawing size after a zoom step; kept, like the drawer, when the model is replaced.
+    void setCellSize(std::int32_t width, std::int32_t height) { drawer.setCellSize(width, height); }
 
     // --- Placement --------------------------------------------------------------------------
     // A whole receiver around node (x, y): P1 at (x, y - 1), P2 at (x, y), P3 at (x + 1, y).

@@ -1,7 +1,6 @@
 // Paints the survey-grid model into its string grid.
 #include "model/KelverGridDrawer.h"
 
-#include "model/CellMetrics.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -87,7 +86,7 @@ void KelverGridDrawer::drawPotentialElectrode(std::int32_t id, int index, const 
 {
     if (!grid)
         return;
-    const PotentialElectrodeStyle& p = potentialElectrodeStyle;
+    const PotentialElectrodeStyle& p = metrics.potential();
     const bool known = index >= 0 && index <= 2;
     paintElectrode(grid->canvas(), p, rect, selected,
                    {p.highlightColour, known ? &p.electrodeBrushes[index] : nullptr,
@@ -101,7 +100,7 @@ void KelverGridDrawer::drawCurrentElectrode(std::int32_t id, int index, const Ce
 {
     if (!grid)
         return;
-    const CurrentElectrodeStyle& c = currentElectrodeStyle;
+    const CurrentElectrodeStyle& c = metrics.current();
     const bool known = index == 0 || index == 1;
     // The dipole id sits further left than a receiver's, in line with the box.
     paintElectrode(grid->canvas(), c, rect, selected,

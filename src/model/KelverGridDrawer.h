@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CellMetrics.h"
 #include "platform/CellCanvas.h"
 #include "platform/GridSurface.h"
 
@@ -8,7 +9,8 @@
 #include <cstdint>
 
 // Paints the survey-grid model into its string grid and makes cells repaint. It refers to the
-// grid without owning it; copies of a model paint into the same grid. An unbound drawer does nothing.
+// grid without owning it; copies of a model paint into the same grid, at the drawer's cell metrics.
+// An unbound drawer does nothing.
 class KelverGridDrawer {
 public:
     KelverGridDrawer() = default;
@@ -27,6 +29,11 @@ public:
     void setCellText(int col, int row, const QString& text) const;
     void clearCellText(int col, int row) const;
 
+    // The cell size the string grid shows, after a zoom step.
+    void setCellSize(std::int32_t width, std::int32_t height) { metrics.setCellSize(width, height); }
+    const CellMetrics& cellMetrics() const { return metrics; }
+
 private:
     GridSurface* grid = nullptr;
+    CellMetrics metrics;
 };

@@ -3,7 +3,6 @@
 
 #include "logging/NorvaneLogger.h"
 #include "model/Anomaly.h"
-#include "model/CellMetrics.h"
 #include "model/Electrode.h"
 #include "model/GeoCoords.h"
 #include "model/GridCell.h"
@@ -330,7 +329,7 @@ void GridView::scaleGridView(double factor)
     grid->setCellColumnWidth(cellWidth);
     grid->setHeaderRowHeight(headerHeight);
     grid->setCellRowHeight(cellHeight);
-    setCellSize(grid->columnWidthAt(0), grid->rowHeightAt(0));
+    session->grid().setCellSize(grid->columnWidthAt(0), grid->rowHeightAt(0));
     QFont font = grid->font();
     font.setPointSize(std::max(1, static_cast<int>(grid->columnWidthAt(0) / 4.0)));
     grid->setFont(font);

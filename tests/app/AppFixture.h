@@ -4,7 +4,6 @@
 #include "app/MainForm.h"
 #include "dialogs/SurveyGridForm.h"
 #include "model/GeoCoords.h"
-#include "model/CellMetrics.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/ChildNamed.h"
 #include "support/ScriptedPrompt.h"
@@ -50,7 +49,6 @@ protected:
         hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", cacheFolder().toUtf8());
         coordinateFormat = 0;
-        setCellSize(baseCellSize, baseCellSize);
     }
 
     void TearDown() override

@@ -38,8 +38,9 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
     EXPECT_EQ(grid()->rowHeightAt(0), 48);
     EXPECT_EQ(grid()->rowHeightAt(9), 48);
     EXPECT_EQ(grid()->font().pointSize(), 12);
-    EXPECT_EQ(cellWidth, 48);
-    EXPECT_EQ(potentialElectrodeStyle.labelFontSize, 12);
+    const CellMetrics& metrics = main->session().grid().getDrawer().cellMetrics();
+    EXPECT_EQ(metrics.cellWidth(), 48);
+    EXPECT_EQ(metrics.potential().labelFontSize, 12);
     EXPECT_EQ(main->session().zoomFactor(), 1.0);
 
     main->gridView().zoomGridOut();
@@ -47,6 +48,20 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
     EXPECT_EQ(main->session().zoomIndex(), 2);
     EXPECT_EQ(cell(), 24);
     EXPECT_EQ(grid()->font().pointSize(), 6);
+}
+
+TEST_F(ZoomTest, AModelPutBackPaintsAtTheSizeShown)
+{
+    // Recorded at 32 pixels, put back by Undo after a zoom step to 48.
+    main->session().recordBeforeEdit();
+    main->session().grid().addKelver(2, 2, {});
+    main->session().recordEdit();
+    main->gridView().zoomGridIn();
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(main->session().grid().getKelverCount(), 0);
+    const CellMetrics& metrics = main->session().grid().getDrawer().cellMetrics();
+    EXPECT_EQ(metrics.cellWidth(), 48);
+    EXPECT_EQ(metrics.potential().labelFontSize, 12);
 }
 
 TEST_F(ZoomTest, LimitsStopAtBothEnds)

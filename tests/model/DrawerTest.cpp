@@ -12,12 +12,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Every test starts and ends at the 32-pixel metrics, which are process-wide.
 class DrawerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setCellSize(32, 32); }
-    void TearDown() override { setCellSize(32, 32); }
-
     HeadlessSurface surface;
     KelverGridDrawer drawer{surface};
     Lines& calls() { return surface.recorder.calls; }
@@ -128,7 +124,7 @@ TEST_F(DrawerTest, BoxEdgesTruncateTowardZero)
 
 TEST_F(DrawerTest, PaintingFollowsTheCellSize)
 {
-    setCellSize(48, 48);
+    drawer.setCellSize(48, 48);
     drawer.drawPotentialElectrode(9, 0, {0, 0, 48, 48}, false);
     const Lines expected = {
         "brushStyle 5",        "brushColour 0x800000", "rectangle -4,0,48,48",
@@ -165,47 +161,50 @@ void expectScaled(const Style& s, const SizeCase& c)
     EXPECT_EQ(s.symbolY, 0);
 }
 
-TEST_F(DrawerTest, SetCellSizeRescalesBothStyles)
+TEST(CellMetricsTest, SetCellSizeRescalesBothStyles)
 {
     const SizeCase cases[] = {
         {32, 2, 7, 7, 16, 19, 8, 25.6f, 19.2f},
         {48, 3, 10, 10, 24, 28, 12, 38.4f, 28.8f},
         {8, 0, 1, 1, 4, 4, 2, 6.4f, 4.8f},
     };
+    CellMetrics metrics;
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.size);
-        setCellSize(c.size, c.size);
-        EXPECT_EQ(cellWidth, c.size);
-        EXPECT_EQ(cellHeight, c.size);
-        expectScaled(potentialElectrodeStyle, c);
-        expectScaled(currentElectrodeStyle, c);
-        EXPECT_EQ(currentElectrodeStyle.idBoxPoleColour, 0x008CFFu);
-        EXPECT_EQ(potentialElectrodeStyle.electrodeBrushes[1].style, BrushStyle::DiagCross);
+        metrics.setCellSize(c.size, c.size);
+        EXPECT_EQ(metrics.cellWidth(), c.size);
+        EXPECT_EQ(metrics.cellHeight(), c.size);
+        expectScaled(metrics.potential(), c);
+        expectScaled(metrics.current(), c);
+        EXPECT_EQ(metrics.current().idBoxPoleColour, 0x008CFFu);
+        EXPECT_EQ(metrics.potential().electrodeBrushes[1].style, BrushStyle::DiagCross);
     }
 }
 
-TEST_F(DrawerTest, UnequalSidesScaleTextsByTheirMean)
+TEST(CellMetricsTest, UnequalSidesScaleTextsByTheirMean)
 {
-    setCellSize(40, 24); // k = 1
-    EXPECT_EQ(potentialElectrodeStyle.labelX, 16);
-    EXPECT_FLOAT_EQ(potentialElectrodeStyle.idBoxWidth, 32.0f);
-    EXPECT_FLOAT_EQ(potentialElectrodeStyle.idBoxHeight, 14.4f);
-    EXPECT_FLOAT_EQ(currentElectrodeStyle.symbolWidth, 40.0f);
-    EXPECT_FLOAT_EQ(currentElectrodeStyle.symbolHeight, 24.0f);
+    CellMetrics metrics;
+    metrics.setCellSize(40, 24); // k = 1
+    EXPECT_EQ(metrics.potential().labelX, 16);
+    EXPECT_FLOAT_EQ(metrics.potential().idBoxWidth, 32.0f);
+    EXPECT_FLOAT_EQ(metrics.potential().idBoxHeight, 14.4f);
+    EXPECT_FLOAT_EQ(metrics.current().symbolWidth, 40.0f);
+    EXPECT_FLOAT_EQ(metrics.current().symbolHeight, 24.0f);
 }
 
-TEST_F(DrawerTest, BackToDefaultSizeRestoresTheStartValuesExactly)
+TEST(CellMetricsTest, BackToDefaultSizeRestoresTheStartValuesExactly)
 {
-    setCellSize(48, 48);
-    setCellSize(32, 32);
+    CellMetrics metrics;
+    metrics.setCellSize(48, 48);
+    metrics.setCellSize(32, 32);
     const PotentialElectrodeStyle p;
     const CurrentElectrodeStyle c;
-    EXPECT_EQ(potentialElectrodeStyle.idBoxWidth, p.idBoxWidth);
-    EXPECT_EQ(potentialElectrodeStyle.idBoxHeight, p.idBoxHeight);
-    EXPECT_EQ(currentElectrodeStyle.idBoxWidth, c.idBoxWidth);
-    EXPECT_EQ(currentElectrodeStyle.idBoxHeight, c.idBoxHeight);
-    EXPECT_EQ(potentialElectrodeStyle.labelFontSize, p.labelFontSize);
-    EXPECT_EQ(currentElectrodeStyle.idTextY, c.idTextY);
+    EXPECT_EQ(metrics.potential().idBoxWidth, p.idBoxWidth);
+    EXPECT_EQ(metrics.potential().idBoxHeight, p.idBoxHeight);
+    EXPECT_EQ(metrics.current().idBoxWidth, c.idBoxWidth);
+    EXPECT_EQ(metrics.current().idBoxHeight, c.idBoxHeight);
+    EXPECT_EQ(metrics.potential().labelFontSize, p.labelFontSize);
+    EXPECT_EQ(metrics.current().idTextY, c.idTextY);
 }
 
 // Logs the order in which the drawer sizes the grid.

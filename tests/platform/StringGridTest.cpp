@@ -178,7 +178,6 @@ TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
 {
     grid->setColCount(1);
     KelverGrid model(*grid);
-    setCellSize(32, 32);
     model.createGrid({makeGeoCoords(45, 3), 0, 50, 50, 5, 4});
     ASSERT_TRUE(model.addKelver(2, 2, {}));
     grid->setCellPainter([&](int col, int row, const CellRect& rect) {
