@@ -63,7 +63,7 @@ void BuildGpx(benchmark::State& state)
     if (!checkSurvey(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildGpxDocument(survey(), QStringLiteral("Bench")).size());
+        benchmark::DoNotOptimize(buildGpxDocument(survey(), QStringLiteral("Bench"), 0).size());
 }
 BENCHMARK(BuildGpx)->Unit(benchmark::kMillisecond);
 

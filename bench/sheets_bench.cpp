@@ -34,7 +34,6 @@ struct Sheets {
 
     explicit Sheets(CoordinateFormat form)
     {
-        coordinateFormat = form;
         sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &survey(), form);
         sheet.refresh();
     }

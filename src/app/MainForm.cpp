@@ -270,7 +270,7 @@ void TMainForm::FormCreate()
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
     txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
-    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateFormat);
+    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateForm);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }
 
@@ -359,38 +359,47 @@ void TMainForm::applyGpsOption()
     switch (gpsOption) {
     case 0:
         ui->LatLongDecimalAction->setChecked(true);
-        coordinateFormat = 0;
+        showCoordinateForm(0);
         break;
     case 1:
         ui->LatLongDMSAction->setChecked(true);
-        coordinateFormat = 1;
+        showCoordinateForm(1);
         break;
     case 2:
     case 3:
         ui->UTMAction->setChecked(true);
-        coordinateFormat = 3;
+        showCoordinateForm(3);
         break;
     default:
         break;
     }
-    gridView().fitPositionLabels();
+}
+
+void TMainForm::showCoordinateForm(CoordinateFormat form)
+{
+    coordinateForm = form;
+    gridView().setCoordinateForm(form);
+    if (gridDialog)
+        gridDialog->setCoordinateForm(form);
+    if (mapPage)
+        mapPage->setCoordinateForm(form);
+    summarySheet.setCoordinateForm(form);
 }
 
 void TMainForm::updateGpsOption()
 {
     if (ui->LatLongDecimalAction->isChecked()) {
-        coordinateFormat = 0;
+        showCoordinateForm(0);
         gpsOption = 0;
     }
     if (ui->LatLongDMSAction->isChecked()) {
-        coordinateFormat = 1;
+        showCoordinateForm(1);
         gpsOption = 1;
     }
     if (ui->UTMAction->isChecked()) {
-        coordinateFormat = 3;
+        showCoordinateForm(3);
         gpsOption = 3;
     }
-    gridView().fitPositionLabels();
     refreshSelectionPanel();
     if (gridDialog) {
         try {
@@ -400,7 +409,6 @@ void TMainForm::updateGpsOption()
             NorvaneLogger::error() << "updateGpsOption : " << e.what() << std::endl;
         }
     }
-    summarySheet.setCoordinateForm(coordinateFormat);
     summarySheet.refresh();
 }
 

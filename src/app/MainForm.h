@@ -246,6 +246,9 @@ public:
     // The folder the network positions dialog opens in, kept for the run.
     QString csvDefaultFolder;
     std::int32_t gpsOption = 0;
+    // The form of every coordinate text the window and its views show and write (0 decimal,
+    // 1 degrees-minutes-seconds, 3 UTM/UPS), following the coordinate option.
+    CoordinateFormat coordinateForm = 0;
     std::string logFolder;
     std::mutex logMutex;
 
@@ -264,6 +267,8 @@ private:
     Ui::TMainForm* ui;
     // MainForm.cpp
     void prepareLogFolder();
+    // The coordinate form handed to every view and dialog that makes coordinate texts.
+    void showCoordinateForm(CoordinateFormat form);
     void writeStartLines();
     void applyStartBounds();
     // MainFormCommands.cpp

@@ -40,7 +40,7 @@ void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
     // The document is named after the name edit as it reads now, stored or not.
     const QString name = gridDialog->nameBoxText();
     const int withElevation = sender->property("elevation").toInt();
-    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase()},
+    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
                       withElevation, prompt());
 }
 

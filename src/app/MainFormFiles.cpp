@@ -272,7 +272,7 @@ void TMainForm::saveSurvey(const QString& path)
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
 
-    const SurveyWriteResult written = survey.save(paths.survey, coordinateFormat);
+    const SurveyWriteResult written = survey.save(paths.survey, coordinateForm);
     if (!written.ok) {
         NorvaneLogger::error() << "saveSurvey : " << written.message.toStdString() << std::endl;
         prompt().showMessage(written.message);
@@ -311,10 +311,10 @@ void TMainForm::saveSurvey(const QString& path)
         companion(paths.kml,
                   [&] {
                       const KmlSurvey document{survey.grid(), survey.target(), gridView().targetShown(),
-                                               name, kmlIconBase()};
+                                               name, kmlIconBase(), coordinateForm};
                       return writeKml(QString::fromStdString(paths.kml), document, 1);
                   }) &&
-        companion(paths.gpx, [&] { return writeGpx(QString::fromStdString(paths.gpx), survey.grid(), name); });
+        companion(paths.gpx, [&] { return writeGpx(QString::fromStdString(paths.gpx), survey.grid(), name, coordinateForm); });
     if (!complete)
         return;
 

@@ -13,6 +13,7 @@
 void TMainForm::makeSurveyGridForm()
 {
     gridDialog = std::make_unique<TSurveyGridForm>();
+    gridDialog->setCoordinateForm(coordinateForm);
     // A first grid and a first import start from the dialog's designed values.
     survey.presetValues(gridDialog->getValues());
     connect(gridDialog.get(), &TSurveyGridForm::gridApplied, this, [this](const SurveyGridValues& values) {

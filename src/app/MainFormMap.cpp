@@ -123,5 +123,5 @@ void TMainForm::refreshMapElectrodeText()
     if ((list == receiverMarkers ? model.getKelverIndex(owner.holderId) : model.getDipoleIndex(owner.holderId)) < 0)
         return;
     const Electrode e = markerElectrode(model, list, owner);
-    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(model.frame(), false));
+    satelliteMapPage()->setSelectedPositionText(e.getCoordinateText(model.frame(), coordinateForm, false));
 }

@@ -158,7 +158,7 @@ void TSurveyGridForm::FormShow()
     ui->XGridSizeEdit->setText(QString::number(values.sizeX));
     ui->YGridSizeEdit->setText(QString::number(values.sizeY));
     ui->AzimuthEdit->setText(numbertext::general(values.azimuth));
-    ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
+    ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
     // The stored origin is a valid one: a mark left by an earlier refused text goes.
     setOriginRed(false);
     ui->GridSizeXLbl->setText(numbertext::pattern(values.spacingX * values.sizeX, 0) + QStringLiteral(" m"));
@@ -215,7 +215,7 @@ GeoCoords TSurveyGridForm::parseOrigin()
 void TSurveyGridForm::refreshOriginText()
 {
     values.origin = parseOrigin();
-    ui->CoordinatesEdit->setText(toDisplayString(values.origin, false));
+    ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
 }
 

@@ -41,9 +41,11 @@ public:
     // The origin the edit names. Unreadable text turns the edit red, shows the library's message
     // and throws ReportedError.
     GeoCoords parseOrigin();
-    // Re-reads the origin from its text and writes it back in the current coordinate form; also
+    // Re-reads the origin from its text and writes it back in the coordinate form in force; also
     // rewrites the grid name. Throws ReportedError when the text cannot be read.
     void refreshOriginText();
+    // The form the origin is shown in from now on (refreshOriginText rewrites it).
+    void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
     // Edits into values, then reports them applied. An unreadable number
     // takes its default (2 nodes, 1 m, 0 degrees); a node count outside 1 to 9999 or a spacing
     // that is not above 0 is refused with a message before anything changes; an unreadable origin
@@ -78,6 +80,7 @@ protected:
 
 private:
     Ui::TSurveyGridForm* ui;
+    CoordinateFormat coordinateForm = 0;
     void setOriginRed(bool red);
     void refreshExtent(bool x);
     // True when the spacings and node counts can carry a grid; otherwise shows why.

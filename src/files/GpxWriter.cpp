@@ -19,14 +19,14 @@ int digitsOf(std::int32_t count)
     return digits;
 }
 
-std::string spacingLines(const Electrode& e, const KelverGrid& grid)
+std::string spacingLines(const Electrode& e, const KelverGrid& grid, CoordinateFormat form)
 {
     std::string text = "\nSpacing: \n\t X: ";
     text += cprintf::general(e.getXMeters(grid.getSpacingX()));
     text += "m Y: ";
     text += cprintf::general(e.getYMeters(grid.getSpacingY()));
     text += "m\nCoordinates: ";
-    text += xmlUtf8(e.getCoordinateText(grid.frame(), false));
+    text += xmlUtf8(e.getCoordinateText(grid.frame(), form, false));
     return text;
 }
 
@@ -134,7 +134,7 @@ std::string gpxWaypoint(double latitude, double longitude, const std::string& na
     return out;
 }
 
-std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
+std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
 {
     std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
                       "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
@@ -159,7 +159,7 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
             if (!electrode.isPlaced())
                 continue;
             const std::string name = "Kr" + paddedId + "-P" + number;
-            const std::string desc = "Kelver #" + id + " Electrode P" + number + spacingLines(electrode, grid);
+            const std::string desc = "Kelver #" + id + " Electrode P" + number + spacingLines(electrode, grid, form);
             addWaypoint(out, electrode, grid, name, desc);
         }
     }
@@ -177,7 +177,7 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
             if (electrode.getX() >= infinityThreshold && electrode.getY() >= infinityThreshold)
                 continue;
             const std::string prefix = e == 0 ? "CA" : "CB";
-            const std::string desc = "Current electrode " + prefix + id + spacingLines(electrode, grid);
+            const std::string desc = "Current electrode " + prefix + id + spacingLines(electrode, grid, form);
             addWaypoint(out, electrode, grid, prefix + paddedId, desc);
         }
     }
@@ -186,8 +186,8 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName)
     return withCrLf(out);
 }
 
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName)
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
 {
-    const std::string document = buildGpxDocument(grid, gridName);
+    const std::string document = buildGpxDocument(grid, gridName, form);
     return writeFileAtomically(path, document);
 }

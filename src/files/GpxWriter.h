@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GeoCoords.h"
+
 #include <QString>
 
 #include <string>
@@ -24,10 +26,11 @@ std::string gpxWaypoint(double latitude, double longitude, const std::string& na
 
 // The GPX 1.1 document of a saved survey, with CR LF line ends: the metadata, then one waypoint
 // for each placed receiver electrode (P1, P2, P3), then one for each placed current electrode
-// unless both its grid coordinates are at infinity. Unplaced electrodes have no waypoint.
-std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName);
+// unless both its grid coordinates are at infinity. Unplaced electrodes have no waypoint. The
+// descriptions give positions in coordinate form `form`.
+std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form);
 
 // Builds the document and writes it atomically to `path`; an empty text when written, else the
 // message naming the file and the reason. Exceptions of the conversions pass through before the
 // file is touched.
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName);
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form);

@@ -217,7 +217,7 @@ private:
         text += "m   Y: ";
         text += numbertext::general(e.getYMeters(grid.getSpacingY()), '.');
         text += "m<br />Coordinates: ";
-        text += xmlUtf8(e.getCoordinateText(frame, false));
+        text += xmlUtf8(e.getCoordinateText(frame, survey.coordinateForm, false));
     }
 
     void electrodeLatLong(const Electrode& e)
@@ -369,7 +369,7 @@ private:
     // One label; `fourTabs` picks the indentation of the top-edge labels.
     void writeLabel(double x, double y, bool fourTabs)
     {
-        const std::string name = xmlEscaped(grid.localToCoordinateText(x, y));
+        const std::string name = xmlEscaped(grid.localToCoordinateText(x, y, survey.coordinateForm));
         toLatLong(x, y);
         const char* tabs = fourTabs ? "\t\t\t\t" : "\t\t\t";
         out += "\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>#LabelLine</styleUrl>\r\n<name>";

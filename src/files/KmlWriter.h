@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GeoCoords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,8 @@ struct KmlSurvey {
     // Scheme and host in front of "/image/<icon>.png" in the styles' icons (the "KmlIconBase"
     // setting, see kmlIconBase()). Empty: the icons stand beside the document, base ".".
     QString iconBase;
+    // The form of the coordinate texts in the descriptions and grid labels.
+    CoordinateFormat coordinateForm = 0;
 };
 
 // The setting "KmlIconBase"; empty when it is not set.

@@ -83,11 +83,11 @@ GeoCoords Electrode::geoCoords(const GridFrame& frame) const
     return makeGeoCoords(latitude, longitude);
 }
 
-QString Electrode::getCoordinateText(const GridFrame& frame, bool precise) const
+QString Electrode::getCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise) const
 {
     if (!placed)
         return QString();
-    return toDisplayString(geoCoords(frame), precise);
+    return toDisplayString(geoCoords(frame), form, precise);
 }
 
 double Electrode::getEasting(const GridFrame& frame) const

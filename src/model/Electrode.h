@@ -32,8 +32,8 @@ public:
     double getYMeters(double spacingY) const;
 
     // Geographic position on WGS84 on the frame's origin, azimuth and spacings (empty text or 0
-    // when unplaced; the origin's own values within 1 mm).
-    QString getCoordinateText(const GridFrame& frame, bool precise) const;
+    // when unplaced; the origin's own values within 1 mm); the text in coordinate form `form`.
+    QString getCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise) const;
     double getEasting(const GridFrame& frame) const;
     double getNorthing(const GridFrame& frame) const;
     double getLatitude(const GridFrame& frame) const;

@@ -10,7 +10,6 @@
 #include <numbers>
 #include <stdexcept>
 
-CoordinateFormat coordinateFormat = 0;
 
 const GeographicLib::Geodesic& wgs84Geodesic()
 {
@@ -53,10 +52,10 @@ void normalizeLatLong(double& latitude, double& longitude)
     longitude = GeographicLib::Math::AngNormalize(longitude);
 }
 
-QString toDisplayString(const GeoCoords& coordinate, bool precise)
+QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool precise)
 {
     std::string text;
-    switch (coordinateFormat) {
+    switch (form) {
     case 0:
         text = coordinate.GeoRepresentation(precise ? 9 : 3, false);
         break;

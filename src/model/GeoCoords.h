@@ -14,9 +14,6 @@ using GeographicLib::GeoCoords;
 // 2 MGRS (shown as nothing), 3 UTM/UPS, 4 UTM/UPS in the alternate zone.
 using CoordinateFormat = std::uint8_t;
 
-// The process-wide coordinate form; 0 at start.
-extern CoordinateFormat coordinateFormat;
-
 // The one WGS84 geodesic every conversion uses.
 const GeographicLib::Geodesic& wgs84Geodesic();
 
@@ -34,8 +31,8 @@ double longitudeOf(const GeoCoords& coordinate);
 // UTM/UPS projection: the hot paths only want the two angles.
 void normalizeLatLong(double& latitude, double& longitude);
 
-// The text of a coordinate in the current coordinateFormat; precise picks the longer precision.
-QString toDisplayString(const GeoCoords& coordinate, bool precise);
+// The text of a coordinate in `form`; precise picks the longer precision.
+QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool precise);
 
 // Coordinate record: int32 tag 2, float64 latitude, float64 longitude.
 std::ostream& operator<<(std::ostream& out, const GeoCoords& coordinate);

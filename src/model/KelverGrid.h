@@ -181,13 +181,13 @@ public:
     QString getSelectedKRInfoKRId() const;
     QString getSelectedKRInfoP1X() const;
     QString getSelectedKRInfoP1Y() const;
-    QString getSelectedKRInfoP1Coordinates() const;
+    QString getSelectedKRInfoP1Coordinates(CoordinateFormat form) const;
     QString getSelectedKRInfoP2X() const;
     QString getSelectedKRInfoP2Y() const;
-    QString getSelectedKRInfoP2Coordinates() const;
+    QString getSelectedKRInfoP2Coordinates(CoordinateFormat form) const;
     QString getSelectedKRInfoP3X() const;
     QString getSelectedKRInfoP3Y() const;
-    QString getSelectedKRInfoP3Coordinates() const;
+    QString getSelectedKRInfoP3Coordinates(CoordinateFormat form) const;
     QString getSelectedKRInfoSurveyNumber() const;
     std::set<QString> getSelectedKRInfoSurveyNumberList() const;
     // One entry per selected dipole, in selection order. The id texts throw std::out_of_range for
@@ -195,16 +195,16 @@ public:
     std::vector<QString> getSelectedDipInfoDipId() const;
     std::vector<QString> getSelectedDipInfoCAX() const;
     std::vector<QString> getSelectedDipInfoCAY() const;
-    std::vector<QString> getSelectedDipInfoCACoordinates() const;
+    std::vector<QString> getSelectedDipInfoCACoordinates(CoordinateFormat form) const;
     std::vector<QString> getSelectedDipInfoCBX() const;
     std::vector<QString> getSelectedDipInfoCBY() const;
-    std::vector<QString> getSelectedDipInfoCBCoordinates() const;
+    std::vector<QString> getSelectedDipInfoCBCoordinates(CoordinateFormat form) const;
     std::vector<QString> getSelectedDipInfoSurveyNumber() const;
 
     // --- Geographic conversions (local metres from grid node (1, 1)) ----------------------
     GeoCoords localToGeoCoords(double x, double y) const;
     void localToLatLong(double x, double y, double& latitude, double& longitude) const;
-    QString localToCoordinateText(double x, double y) const;
+    QString localToCoordinateText(double x, double y, CoordinateFormat form) const;
     double latLongToLocalX(double latitude, double longitude) const;
     double latLongToLocalY(double latitude, double longitude) const;
     // The same on another frame (a turned or moved copy of this grid's).
@@ -236,8 +236,9 @@ private:
     void redrawHolderCells(const ElectrodeHolder& holder);
     void raiseHighestKelverId(std::int32_t id);
     void raiseHighestDipoleId(std::int32_t id);
-    QString kelverElectrodeText(int electrode, int what) const;
-    std::vector<QString> dipoleElectrodeTexts(int electrode, int what) const;
+    // `form` is the coordinate form of the position texts.
+    QString kelverElectrodeText(int electrode, int what, CoordinateFormat form = 0) const;
+    std::vector<QString> dipoleElectrodeTexts(int electrode, int what, CoordinateFormat form = 0) const;
 
     ElectrodeType nextPotentialType = ElectrodeType::P1;
     std::int32_t currentKelverId = 1;

@@ -136,7 +136,7 @@ void KelverGrid::drawCell(std::int32_t col, std::int32_t row, const CellRect& re
 
 namespace {
 
-QString electrodeText(const Electrode& e, int kind, const GridFrame& frame)
+QString electrodeText(const Electrode& e, int kind, const GridFrame& frame, CoordinateFormat form)
 {
     switch (kind) {
     case MetricX:
@@ -144,23 +144,23 @@ QString electrodeText(const Electrode& e, int kind, const GridFrame& frame)
     case MetricY:
         return numbertext::fixed(e.getYMeters(frame.spacingY), 6, 2);
     default:
-        return e.getCoordinateText(frame, false);
+        return e.getCoordinateText(frame, form, false);
     }
 }
 
 } // namespace
 
-QString KelverGrid::kelverElectrodeText(int electrode, int kind) const
+QString KelverGrid::kelverElectrodeText(int electrode, int kind, CoordinateFormat form) const
 {
     if (!isSelectedKelverValid())
         return QString();
     const Electrode& e = kelvers[static_cast<std::size_t>(selectedKelverIndex)].electrode(electrode);
     if (!e.isPlaced())
         return QString();
-    return electrodeText(e, kind, frame());
+    return electrodeText(e, kind, frame(), form);
 }
 
-std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind) const
+std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind, CoordinateFormat form) const
 {
     std::vector<QString> texts;
     texts.reserve(selectedDipoles.size());
@@ -183,7 +183,7 @@ std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind) c
                 continue;
             }
         }
-        texts.push_back(electrodeText(e, kind, frame()));
+        texts.push_back(electrodeText(e, kind, frame(), form));
     }
     return texts;
 }
@@ -205,9 +205,9 @@ QString KelverGrid::getSelectedKRInfoP1Y() const
     return kelverElectrodeText(0, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP1Coordinates() const
+QString KelverGrid::getSelectedKRInfoP1Coordinates(CoordinateFormat form) const
 {
-    return kelverElectrodeText(0, Coordinates);
+    return kelverElectrodeText(0, Coordinates, form);
 }
 
 QString KelverGrid::getSelectedKRInfoP2X() const
@@ -220,9 +220,9 @@ QString KelverGrid::getSelectedKRInfoP2Y() const
     return kelverElectrodeText(1, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP2Coordinates() const
+QString KelverGrid::getSelectedKRInfoP2Coordinates(CoordinateFormat form) const
 {
-    return kelverElectrodeText(1, Coordinates);
+    return kelverElectrodeText(1, Coordinates, form);
 }
 
 QString KelverGrid::getSelectedKRInfoP3X() const
@@ -235,9 +235,9 @@ QString KelverGrid::getSelectedKRInfoP3Y() const
     return kelverElectrodeText(2, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP3Coordinates() const
+QString KelverGrid::getSelectedKRInfoP3Coordinates(CoordinateFormat form) const
 {
-    return kelverElectrodeText(2, Coordinates);
+    return kelverElectrodeText(2, Coordinates, form);
 }
 
 QString KelverGrid::getSelectedKRInfoSurveyNumber() const
@@ -276,9 +276,9 @@ std::vector<QString> KelverGrid::getSelectedDipInfoCAY() const
     return dipoleElectrodeTexts(0, MetricY);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCACoordinates() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCACoordinates(CoordinateFormat form) const
 {
-    return dipoleElectrodeTexts(0, Coordinates);
+    return dipoleElectrodeTexts(0, Coordinates, form);
 }
 
 std::vector<QString> KelverGrid::getSelectedDipInfoCBX() const
@@ -291,9 +291,9 @@ std::vector<QString> KelverGrid::getSelectedDipInfoCBY() const
     return dipoleElectrodeTexts(1, MetricY);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCBCoordinates() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCBCoordinates(CoordinateFormat form) const
 {
-    return dipoleElectrodeTexts(1, Coordinates);
+    return dipoleElectrodeTexts(1, Coordinates, form);
 }
 
 std::vector<QString> KelverGrid::getSelectedDipInfoSurveyNumber() const

@@ -295,7 +295,7 @@ void SummarySheet::fillReceivers()
                         t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
                         t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
                         writeCoordinateParts(t, row, 4, cols - 2,
-                                             electrode.getCoordinateText(frame, true));
+                                             electrode.getCoordinateText(frame, coordinateForm, true));
                     });
 }
 
@@ -324,7 +324,7 @@ void SummarySheet::fillDipoles()
                         // A coordinate the library cannot make leaves its cells empty; the walk goes on.
                         QString text;
                         try {
-                            text = electrode.getCoordinateText(frame, true);
+                            text = electrode.getCoordinateText(frame, coordinateForm, true);
                         } catch (const std::exception&) {
                             text.clear();
                         }

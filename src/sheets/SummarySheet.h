@@ -31,10 +31,8 @@ inline constexpr HolderSheetHeaders dipoleHeaders = {
 // from the model on each refresh; it keeps no survey data of its own.
 //
 // Coordinate form: the receiver and dipole sheets get 8 columns for UTM/UPS (forms 3 and 4) and
-// 7 otherwise. The sheet is told the form with setCoordinateForm; the coordinate texts themselves
-// are made in the process-wide coordinateFormat, so the main window sets both together
-// (coordinateFormat = form; sheet.setCoordinateForm(form); sheet.refresh()). Should the two ever
-// disagree, coordinate cells without a matching part of the text stay empty.
+// 7 otherwise, and the coordinate texts are made in that form. The sheet is told the form with
+// setCoordinateForm.
 class SummarySheet {
 public:
     // Unbound: setupHeaders and refresh do nothing until bound.

@@ -631,10 +631,10 @@ void GridView::showDipoleEntry(std::size_t index)
     const KelverGrid& m = session->grid();
     ui->SelectedDipInfoCAXStaticText->setText(entryAt(m.getSelectedDipInfoCAX(), index));
     ui->SelectedDipInfoCAYStaticText->setText(entryAt(m.getSelectedDipInfoCAY(), index));
-    ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(), index));
+    ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(coordinateForm), index));
     ui->SelectedDipInfoCBXStaticText->setText(entryAt(m.getSelectedDipInfoCBX(), index));
     ui->SelectedDipInfoCBYStaticText->setText(entryAt(m.getSelectedDipInfoCBY(), index));
-    ui->SelectedDipInfoCBCoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCBCoordinates(), index));
+    ui->SelectedDipInfoCBCoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCBCoordinates(coordinateForm), index));
 }
 
 void GridView::refreshSelectionPanel()
@@ -662,13 +662,13 @@ void GridView::refreshSelectionPanel()
     ui->SelectedKRInfoKRIdStaticText->setText(m.getSelectedKRInfoKRId());
     ui->SelectedKRInfoP1XStaticText->setText(m.getSelectedKRInfoP1X());
     ui->SelectedKRInfoP1YStaticText->setText(m.getSelectedKRInfoP1Y());
-    ui->SelectedKRInfoP1CoordinatesStaticText->setText(m.getSelectedKRInfoP1Coordinates());
+    ui->SelectedKRInfoP1CoordinatesStaticText->setText(m.getSelectedKRInfoP1Coordinates(coordinateForm));
     ui->SelectedKRInfoP2XStaticText->setText(m.getSelectedKRInfoP2X());
     ui->SelectedKRInfoP2YStaticText->setText(m.getSelectedKRInfoP2Y());
-    ui->SelectedKRInfoP2CoordinatesStaticText->setText(m.getSelectedKRInfoP2Coordinates());
+    ui->SelectedKRInfoP2CoordinatesStaticText->setText(m.getSelectedKRInfoP2Coordinates(coordinateForm));
     ui->SelectedKRInfoP3XStaticText->setText(m.getSelectedKRInfoP3X());
     ui->SelectedKRInfoP3YStaticText->setText(m.getSelectedKRInfoP3Y());
-    ui->SelectedKRInfoP3CoordinatesStaticText->setText(m.getSelectedKRInfoP3Coordinates());
+    ui->SelectedKRInfoP3CoordinatesStaticText->setText(m.getSelectedKRInfoP3Coordinates(coordinateForm));
     ui->InfoNumSurveyKr->setText(m.getSelectedKRInfoSurveyNumber());
 
     refreshDipoleStrip();
@@ -786,8 +786,9 @@ QString GridView::shownDipoleId() const
     return ui->SelectedDipInfoDipIdStaticText->currentText();
 }
 
-void GridView::fitPositionLabels()
+void GridView::setCoordinateForm(CoordinateFormat form)
 {
+    coordinateForm = form;
     // The long form (degrees, minutes, seconds) needs far more room than the others, and a width
     // kept for it would push the strip past the screen.
     QLabel* labels[] = {ui->SelectedKRInfoP1CoordinatesStaticText, ui->SelectedKRInfoP2CoordinatesStaticText,
@@ -798,7 +799,7 @@ void GridView::fitPositionLabels()
     // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
     for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999}, std::pair{-0.000001, -100.000001},
                                               std::pair{83.999999, 179.999999}})
-        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), false)));
+        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), form, false)));
     // The sunken frame and a pixel of air on each side.
     const int width = widest + 2 * (labels[0]->frameWidth() + 1);
     for (QLabel* label : labels)
@@ -844,7 +845,7 @@ void GridView::SurveyGridStringGridMouseMove(int x, int y)
         return;
 
     const GridFrame frame = model.frame();
-    auto coordinates = [&](const Electrode& e) { return e.getCoordinateText(frame, false); };
+    auto coordinates = [&](const Electrode& e) { return e.getCoordinateText(frame, coordinateForm, false); };
     if (isPotentialType(entry.type)) {
         if (model.getKelverIndex(entry.id) < 0)
             return;

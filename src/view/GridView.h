@@ -98,8 +98,9 @@ public:
     void clearDipoleInfoStrip();
     // The dipole id the strip shows (or the user typed).
     QString shownDipoleId() const;
-    // The five position labels as wide as the longest position text of the coordinate form.
-    void fitPositionLabels();
+    // The form of every position text from now on; the five position labels take the width of
+    // its longest text. The panel is not refreshed.
+    void setCoordinateForm(CoordinateFormat form);
     void EditKrSurveyNumberClick();
     void EditInSurveyNumberClick();
 
@@ -147,5 +148,6 @@ private:
 
     Ui::GridView* ui;
     SurveySession* session = nullptr;
+    CoordinateFormat coordinateForm = 0;
     bool popupEnabled = true;
 };

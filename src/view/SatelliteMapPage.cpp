@@ -138,7 +138,7 @@ void SatelliteMapPage::showDrop(const MapDropOutcome& outcome)
     nameElectrode->setText(outcome.electrodeName);
     electrodeX->setText(numbertext::fixed(outcome.electrode.getXMeters(grid.getSpacingX()), 6, 2));
     electrodeY->setText(numbertext::fixed(outcome.electrode.getYMeters(grid.getSpacingY()), 6, 2));
-    latLong->setText(outcome.electrode.getCoordinateText(grid.frame(), false));
+    latLong->setText(outcome.electrode.getCoordinateText(grid.frame(), coordinateForm, false));
     strip->show();
 }
 

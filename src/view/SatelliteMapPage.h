@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/GeoCoords.h"
+
 #include "view/SatelliteMapView.h"
 
 #include <QWidget>
@@ -23,8 +25,11 @@ public:
     QLabel* electrodeLatLong() const { return latLong; }
     // Writes the position text of the selected marker's electrode (the selection panel's refresh).
     void setSelectedPositionText(const QString& text);
+    // The form of the position texts from now on.
+    void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
 
 private:
+    CoordinateFormat coordinateForm = 0;
     void toolClicked(QToolButton* clicked);
     void showDrop(const MapDropOutcome& outcome);
 

@@ -48,13 +48,11 @@ protected:
         savedCache = qgetenv("XDG_CACHE_HOME");
         hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", cacheFolder().toUtf8());
-        coordinateFormat = 0;
     }
 
     void TearDown() override
     {
         stop(false);
-        coordinateFormat = 0;
         if (hadAppData)
             qputenv("APPDATA", savedAppData);
         else

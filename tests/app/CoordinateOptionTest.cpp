@@ -14,18 +14,14 @@ TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)
                           {child<QAction>("LatLongDecimalAction"), 0}};
     for (const Case& c : cases) {
         c.action->trigger();
-        EXPECT_EQ(coordinateFormat, c.format);
+        EXPECT_EQ(main->coordinateForm, c.format);
         EXPECT_EQ(main->gpsOption, c.format);
         const QString text = dialogChild<QLineEdit>("CoordinatesEdit")->text();
-        EXPECT_EQ(text, toDisplayString(origin, false)) << int(c.format);
+        EXPECT_EQ(text, toDisplayString(origin, c.format, false)) << int(c.format);
         // The origin is read again from its own text each time, so it stays where it was.
         EXPECT_NEAR(dialog->getOrigin().Latitude(), origin.Latitude(), 1e-4);
     }
-    coordinateFormat = 1;
-    const QString dms = toDisplayString(origin, false);
-    coordinateFormat = 3;
-    EXPECT_NE(dms, toDisplayString(origin, false));
-    coordinateFormat = 0;
+    EXPECT_NE(toDisplayString(origin, 1, false), toDisplayString(origin, 3, false));
     EXPECT_TRUE(prompt.messages.empty());
 }
 
@@ -33,8 +29,8 @@ TEST_F(AppTest, CoordinateOptionWithoutAGridRefreshesWithoutError)
 {
     start();
     child<QAction>("UTMAction")->trigger();
-    EXPECT_EQ(coordinateFormat, 3);
-    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getOrigin(), false));
+    EXPECT_EQ(main->coordinateForm, 3);
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getOrigin(), 3, false));
     EXPECT_TRUE(dialogChild<QLineEdit>("CoordinatesEdit")->text().startsWith(QStringLiteral("31n")));
     EXPECT_TRUE(prompt.messages.empty());
 }
@@ -48,5 +44,5 @@ TEST_F(AppTest, UnreadableOriginTextIsReportedOnceWhenTheFormChanges)
     EXPECT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), QStringLiteral("not a place"));
     EXPECT_EQ(dialog->getOrigin().Latitude(), before.Latitude());
-    EXPECT_EQ(coordinateFormat, 1);
+    EXPECT_EQ(main->coordinateForm, 1);
 }

@@ -14,7 +14,7 @@ protected:
     QString coordinates(const ElectrodeHolder& holder, int electrode)
     {
         const KelverGrid& m = model();
-        return holder.getElectrode(electrode).getCoordinateText(m.frame(), false);
+        return holder.getElectrode(electrode).getCoordinateText(m.frame(), main->coordinateForm, false);
     }
     bool panelShown() { return !child<QFrame>("PanelInfos")->isHidden(); }
 };

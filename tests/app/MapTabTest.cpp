@@ -194,7 +194,7 @@ TEST_F(MapTabTest, MoveAllRecordsOnceAndTheSelectionPanelWritesTheMarkersPositio
     EXPECT_EQ(main->session().history().undoCount(), entries + 1);
     EXPECT_TRUE(sameOrigin(main->session().values().origin, model().getOrigin()));
     const Electrode e = firstReceiverElectrode();
-    const QString now = e.getCoordinateText(GridFrame{model().getOrigin(), model().getAzimuth(), 50, 50, 0, 0}, false);
+    const QString now = e.getCoordinateText(GridFrame{model().getOrigin(), model().getAzimuth(), 50, 50, 0, 0}, main->coordinateForm, false);
     EXPECT_NE(now, before);
     EXPECT_EQ(page().electrodeLatLong()->text(), now);
 }

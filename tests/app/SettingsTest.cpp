@@ -60,7 +60,7 @@ TEST_F(AppTest, SettingsSurviveARestart)
     EXPECT_EQ(main->frameGeometry(), bounds);
     EXPECT_TRUE(child<QAction>("LatLongDMSAction")->isChecked());
     EXPECT_EQ(main->gpsOption, 1);
-    EXPECT_EQ(coordinateFormat, 1);
+    EXPECT_EQ(main->coordinateForm, 1);
     EXPECT_FALSE(child<QAction>("ShowPopupInfoAction")->isChecked());
     EXPECT_EQ(main->sheetExporter.separator(), 59);
     EXPECT_TRUE(child<QAction>("Semicomma1")->isChecked());
@@ -131,7 +131,7 @@ TEST_F(AppTest, CoordinateOptionComesBackAndIsStoredInItsOwnForm)
         writeStored({{QStringLiteral("GPSOption"), QString::fromLatin1(c.stored)}});
         start();
         EXPECT_TRUE(main->findChild<QAction*>(QString::fromLatin1(c.checked))->isChecked()) << c.stored;
-        EXPECT_EQ(coordinateFormat, c.format) << c.stored;
+        EXPECT_EQ(main->coordinateForm, c.format) << c.stored;
         stop();
         EXPECT_EQ(stored(QStringLiteral("GPSOption")), QString::fromLatin1(c.written)) << c.stored;
     }

@@ -68,7 +68,7 @@ TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
     // The coordinate cells are the electrode's position in the chosen form, one part per cell.
     const Electrode p1 = model().getKelver(0).getElectrode(0);
     EXPECT_EQ(coordinateCells(rx, 1, 4, 5),
-              p1.getCoordinateText(model().frame(), true));
+              p1.getCoordinateText(model().frame(), main->coordinateForm, true));
     EXPECT_FALSE(shownCell(rx, 4, 1).isEmpty());
     // Report point of CH1 lies between the dipole and the channel's electrodes, below ground.
     EXPECT_TRUE(shownCell(mp, 6, 1).startsWith(QLatin1Char('-'))) << shownCell(mp, 6, 1).toStdString();
@@ -122,7 +122,7 @@ TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
         // The coordinate cells follow the form: zone, easting, northing for UTM/UPS.
         const Electrode p3 = model().getKelver(0).getElectrode(2);
         EXPECT_EQ(coordinateCells(rx, 3, 4, c.columns - 2),
-                  p3.getCoordinateText(model().frame(), true))
+                  p3.getCoordinateText(model().frame(), main->coordinateForm, true))
             << form;
     }
     EXPECT_TRUE(prompt.messages.empty());

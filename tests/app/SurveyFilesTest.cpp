@@ -181,7 +181,7 @@ protected:
         d.target = main->session().target();
         d.zoomFactor = main->session().zoomFactor();
         d.zoomIndex = main->session().zoomIndex();
-        d.coordinateForm = coordinateFormat;
+        d.coordinateForm = main->coordinateForm;
         return writeSurveyBytes(d);
     }
 
@@ -350,7 +350,7 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         }
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectOpened(tom);
-        EXPECT_EQ(coordinateFormat, 0);
+        EXPECT_EQ(main->coordinateForm, 0);
         EXPECT_TRUE(documentBytes() == saved);
         EXPECT_EQ(main->session().values().origin.Latitude(), 45.123456789);
         EXPECT_EQ(main->session().target(), target);
@@ -1100,4 +1100,22 @@ TEST_F(SurveyFilesTest, TheSavedDocumentsAreNamedAfterTheNameBox)
     EXPECT_NE(readRaw(out + QStringLiteral("/Site A.gpx")).find("\"Renamed\""), std::string::npos);
     // Without an icon base the folder gets the document's icons.
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/image/report.png")));
+}
+
+TEST_F(SurveyFilesTest, TheSavedDocumentsGivePositionsInTheCoordinateFormInForce)
+{
+    buildSurvey();
+    child<QAction>("LatLongDMSAction")->trigger();
+    const Electrode p1 = main->session().grid().getKelverById(1).getElectrode(0);
+    const std::string dms = p1.getCoordinateText(main->session().grid().frame(), 1, false).toStdString();
+    const std::string decimal = p1.getCoordinateText(main->session().grid().frame(), 0, false).toStdString();
+    ASSERT_NE(dms, decimal);
+    const QString out = makeFolder(QStringLiteral("dms"));
+    saveAs(out);
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    for (const char* extension : {".kml", ".gpx"}) {
+        const std::string document = readRaw(out + QStringLiteral("/Site A") + QLatin1String(extension));
+        EXPECT_NE(document.find("Coordinates: " + dms), std::string::npos) << extension;
+        EXPECT_EQ(document.find(decimal), std::string::npos) << extension;
+    }
 }

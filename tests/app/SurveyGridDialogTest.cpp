@@ -27,7 +27,7 @@ TEST_F(AppTest, DialogStartsWithTheDesignValues)
     EXPECT_EQ(v.parameters.spacingY, 50.0);
     EXPECT_NEAR(v.parameters.origin.Latitude(), 45.0, 1e-12);
     EXPECT_EQ(v.parameters.nameText(), "Position");
-    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(v.origin, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(v.origin, 0, false));
     EXPECT_FALSE(dialog->isOriginTextRed());
 }
 
@@ -136,7 +136,7 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     dialog->FormShow();
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->palette().color(QPalette::Text), QColor(0, 0, 0));
-    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getValues().origin, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getValues().origin, 0, false));
 
     dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("45.5 3.25"));
     QTest::mouseClick(dialogChild<QToolButton>("OkSpeedButton"), Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(AppTest, ApplyReadsTheOriginBackFromItsText)
     }
     dialog->FormShow();
     dialog->applyDialog();
-    const GeoCoords shown = parseGeoCoords(toDisplayString(makeGeoCoords(45.123456789, 3.987654321), false));
+    const GeoCoords shown = parseGeoCoords(toDisplayString(makeGeoCoords(45.123456789, 3.987654321), 0, false));
     EXPECT_EQ(dialog->getValues().origin.Latitude(), shown.Latitude());
     EXPECT_EQ(dialog->getValues().origin.Longitude(), shown.Longitude());
 }

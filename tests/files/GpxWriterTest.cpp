@@ -56,7 +56,6 @@ class GpxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        coordinateFormat = 0;
         grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 3, 3});
     }
 
@@ -69,18 +68,19 @@ protected:
     }
     std::string coordinates(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.frame(), false)
-            .toStdString();
+        return e.getCoordinateText(grid.frame(), form, false).toStdString();
     }
     static std::string waypoint(const std::string& latLon, const std::string& name, const std::string& desc)
     {
         return "\t<wpt " + latLon + ">\r\n\t\t<name>\r\n\t\t\t<![CDATA[" + name + "]]>\r\n\t\t</name>\r\n" +
                "\t\t<desc>\r\n\t\t\t<![CDATA[" + desc + "]]>\r\n\t\t</desc>\r\n\t</wpt>\r\n";
     }
-    std::string gpx() const { return buildGpxDocument(grid, gridName); }
+    std::string gpx() const { return buildGpxDocument(grid, gridName, form); }
 
     KelverGrid grid;
     QString gridName = QStringLiteral("Position");
+    // The coordinate form of the descriptions.
+    CoordinateFormat form = 0;
 };
 
 const std::string gpxHead =
@@ -184,23 +184,22 @@ TEST_F(GpxTest, DocumentsPassTheGpxSchema)
     ASSERT_TRUE(grid.addDipole(1, 1, 4, 7, {}, false));
     ASSERT_TRUE(grid.addDipole(8, 2, electrodeInfinity, electrodeInfinity, {}, true));
     const QStringList schema{QStringLiteral("--schema"), exporttest::testData(QStringLiteral("gpx11.xsd"))};
-    for (std::uint8_t form : {0, 1, 3}) {
-        coordinateFormat = form;
+    for (CoordinateFormat each : {0, 1, 3}) {
+        form = each;
         EXPECT_EQ(xmllint(gpx(), schema), "") << int(form);
     }
-    coordinateFormat = 0;
-    EXPECT_EQ(xmllint(buildGpxDocument(KelverGrid(), QString()), schema), "");
+    EXPECT_EQ(xmllint(buildGpxDocument(KelverGrid(), QString(), 0), schema), "");
 }
 
 TEST_F(GpxTest, WriteGpxWritesOrSaysWhyNot)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Survey.gpx"));
-    ASSERT_EQ(writeGpx(path, grid, gridName), QString());
+    ASSERT_EQ(writeGpx(path, grid, gridName, form), QString());
     EXPECT_EQ(readFile(path), gpx());
 
     const QString missing = dir.filePath(QStringLiteral("missing/Survey.gpx"));
-    const QString error = writeGpx(missing, grid, gridName);
+    const QString error = writeGpx(missing, grid, gridName, form);
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 }

@@ -131,14 +131,9 @@ std::string nested(const std::string& doc, const std::string& name, int which = 
 // 3 x 3 nodes 10 m apart (sizes 4 x 4 with the headers), origin 45.5 N 73.25 W, azimuth 0.
 class KmlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        coordinateFormat = 0;
-        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 3, 3});
-    }
-    void TearDown() override { coordinateFormat = 0; }
+    void SetUp() override { grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 3, 3}); }
 
-    KmlSurvey survey() const { return KmlSurvey{grid, target, showTarget, gridName, iconBase}; }
+    KmlSurvey survey() const { return KmlSurvey{grid, target, showTarget, gridName, iconBase, form}; }
     std::string kml(int elevation = 0) const { return buildKmlDocument(survey(), elevation); }
 
     // "lon,lat" of a local point, as "%f" writes them.
@@ -158,8 +153,7 @@ protected:
     }
     std::string coordinates(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.frame(), false)
-            .toStdString();
+        return e.getCoordinateText(grid.frame(), form, false).toStdString();
     }
 
     void addReceiver(std::int32_t id, double x, double y)
@@ -193,6 +187,8 @@ protected:
     bool showTarget = true;
     QString gridName = QStringLiteral("Position");
     QString iconBase = QStringLiteral("https://icons.example");
+    // The coordinate form of the descriptions and labels.
+    CoordinateFormat form = 0;
 };
 
 // ---------------------------------------------------------------- header, styles, camera view
@@ -667,7 +663,7 @@ TEST_F(KmlTest, LabelsStandOnEveryFifthNodeOfTheEdges)
 {
     const auto label = [&](double x, double y, const char* tabs) {
         return "\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>#LabelLine</styleUrl>\r\n<name>" +
-               grid.localToCoordinateText(x, y).toStdString() + "</name>\r\n<Point>\r\n" + tabs + "<coordinates>" +
+               grid.localToCoordinateText(x, y, form).toStdString() + "</name>\r\n<Point>\r\n" + tabs + "<coordinates>" +
                at(x, y) + ",0</coordinates>\r\n</Point></Placemark>";
     };
     const std::string start = "<Document>\r\n\t<name>Grid label</name>\r\n            ";
@@ -694,7 +690,7 @@ TEST_F(KmlTest, ElevatedLabelsCarryTheOffset)
     const std::string doc = nested(kml(1), "Grid label", 0);
     const std::string first = "\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>#LabelLine</styleUrl>\r\n"
                               "<name>" +
-                              grid.localToCoordinateText(0, 0).toStdString() +
+                              grid.localToCoordinateText(0, 0, form).toStdString() +
                               "</name>\r\n<Point>\r\n\t\t\t<altitudeMode>relativeToGround</altitudeMode>\r\n"
                               "<coordinates>" +
                               at(0, 0) + "," + offset + "\r\n</coordinates>\r\n</Point></Placemark>";
@@ -704,9 +700,9 @@ TEST_F(KmlTest, ElevatedLabelsCarryTheOffset)
 
 TEST_F(KmlTest, LabelTextsAreEscaped)
 {
-    coordinateFormat = 1; // degrees, minutes and seconds hold a double quote
+    form = 1; // degrees, minutes and seconds hold a double quote
     const std::string doc = kml();
-    const std::string text = grid.localToCoordinateText(0, 0).toStdString();
+    const std::string text = grid.localToCoordinateText(0, 0, form).toStdString();
     ASSERT_NE(text.find('"'), std::string::npos) << text;
     EXPECT_EQ(doc.find("<name>" + text + "</name>"), std::string::npos);
     EXPECT_EQ(xmllint(doc), "");
@@ -784,8 +780,8 @@ TEST_F(KmlTest, WholeDocumentsAreWellFormed)
     addReceiver(2, 5, 5);
     addDipole(1, 1, 1, 4, 7);
     addDipole(2, 8, 2, electrodeInfinity, electrodeInfinity, true);
-    for (std::uint8_t form : {0, 1, 3}) {
-        coordinateFormat = form;
+    for (CoordinateFormat each : {0, 1, 3}) {
+        form = each;
         for (int elevation : {0, 1})
             EXPECT_EQ(xmllint(kml(elevation)), "") << int(form) << " " << elevation;
     }

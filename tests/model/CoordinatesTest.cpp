@@ -8,10 +8,7 @@
 
 namespace {
 
-class Coordinates : public testing::Test {
-protected:
-    void TearDown() override { coordinateFormat = 0; }
-};
+class Coordinates : public testing::Test {};
 
 TEST_F(Coordinates, ParsesTheFormsOfUserText)
 {
@@ -72,12 +69,9 @@ TEST_F(Coordinates, DisplayTextsInEveryForm)
         {4, false, "18n 636722 5039986"},
         {7, true, ""},
     };
-    for (const auto& c : cases) {
-        coordinateFormat = c.format;
-        EXPECT_EQ(toDisplayString(g, c.precise).toStdString(), c.text) << int(c.format) << " " << c.precise;
-    }
-    coordinateFormat = 3;
-    EXPECT_EQ(toDisplayString(makeGeoCoords(-33.9, 151.2), false).toStdString(), "56s 333568.941 6247473.337");
+    for (const auto& c : cases)
+        EXPECT_EQ(toDisplayString(g, c.format, c.precise).toStdString(), c.text) << int(c.format) << " " << c.precise;
+    EXPECT_EQ(toDisplayString(makeGeoCoords(-33.9, 151.2), 3, false).toStdString(), "56s 333568.941 6247473.337");
 }
 
 TEST_F(Coordinates, RecordRoundTrip)

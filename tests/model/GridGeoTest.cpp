@@ -9,13 +9,12 @@ namespace {
 class GridGeo : public GridTest {
 protected:
     void SetUp() override { make(20, 20, 5.0, 10.0, 35.0); }
-    void TearDown() override { coordinateFormat = 0; }
 };
 
 TEST_F(GridGeo, TheOriginItself)
 {
-    EXPECT_EQ(grid.localToCoordinateText(0, 0), toDisplayString(origin, false));
-    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005), toDisplayString(origin, false));
+    EXPECT_EQ(grid.localToCoordinateText(0, 0, 0), toDisplayString(origin, 0, false));
+    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005, 0), toDisplayString(origin, 0, false));
     const GeoCoords c = grid.localToGeoCoords(0, 0);
     EXPECT_EQ(c.Latitude(), origin.Latitude());
     EXPECT_EQ(c.Longitude(), origin.Longitude());
@@ -30,7 +29,7 @@ TEST_F(GridGeo, OffsetsAndBack)
         const GeoCoords c = grid.localToGeoCoords(x, y);
         EXPECT_NEAR(c.Latitude(), latitude, 1e-12);
         EXPECT_NEAR(c.Longitude(), longitude, 1e-12);
-        EXPECT_EQ(grid.localToCoordinateText(x, y), toDisplayString(c, false));
+        EXPECT_EQ(grid.localToCoordinateText(x, y, 0), toDisplayString(c, 0, false));
         // The way back is the exact inverse of the way out.
         EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 1e-6) << x << "," << y;
         EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 1e-6) << x << "," << y;

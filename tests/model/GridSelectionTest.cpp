@@ -229,21 +229,20 @@ protected:
     void TearDown() override
     {
         QLocale::setDefault(QLocale::c());
-        coordinateFormat = 0;
     }
     std::vector<QString> kelverTexts() const
     {
         return {grid.getSelectedKRInfoKRId(),   grid.getSelectedKRInfoP1X(), grid.getSelectedKRInfoP1Y(),
-                grid.getSelectedKRInfoP1Coordinates(), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
-                grid.getSelectedKRInfoP2Coordinates(), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
-                grid.getSelectedKRInfoP3Coordinates(), grid.getSelectedKRInfoSurveyNumber()};
+                grid.getSelectedKRInfoP1Coordinates(0), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
+                grid.getSelectedKRInfoP2Coordinates(0), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
+                grid.getSelectedKRInfoP3Coordinates(0), grid.getSelectedKRInfoSurveyNumber()};
     }
     // CB X, CB Y, CB coordinates of the single selected dipole.
     std::vector<QString> cbTexts() const
     {
         const auto x = grid.getSelectedDipInfoCBX();
         const auto y = grid.getSelectedDipInfoCBY();
-        const auto c = grid.getSelectedDipInfoCBCoordinates();
+        const auto c = grid.getSelectedDipInfoCBCoordinates(0);
         EXPECT_EQ(x.size(), 1u);
         EXPECT_EQ(y.size(), 1u);
         EXPECT_EQ(c.size(), 1u);
@@ -260,7 +259,7 @@ TEST_F(SelectionTexts, NothingSelected)
     EXPECT_TRUE(grid.getSelectedKRInfoSurveyNumberList().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoDipId().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCAX().empty());
-    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(0).empty());
     EXPECT_TRUE(grid.getSelectedDipInfoSurveyNumber().empty());
 }
 
@@ -292,7 +291,7 @@ TEST_F(SelectionTexts, PartlyBuiltReceiver)
     EXPECT_EQ(texts[0], "1");
     EXPECT_EQ(texts[1], "0.00");
     EXPECT_EQ(texts[2], "0.00");
-    EXPECT_EQ(texts[3], toDisplayString(origin, false)); // P1 on the origin
+    EXPECT_EQ(texts[3], toDisplayString(origin, 0, false)); // P1 on the origin
     for (int i = 4; i <= 9; ++i)
         EXPECT_TRUE(texts[static_cast<std::size_t>(i)].isEmpty()) << i;
     EXPECT_EQ(texts[10], "4");
@@ -335,7 +334,7 @@ TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
         }
         EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"10.00"});
         EXPECT_EQ(grid.getSelectedDipInfoCAY(), std::vector<QString>{"15.00"});
-        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates()[0].isEmpty());
+        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates(0)[0].isEmpty());
     }
 }
 
@@ -376,17 +375,14 @@ TEST_F(SelectionTexts, CoordinateTextsInEachForm)
     grid.addKelver(4, 6, {});
     grid.selectCell(4, 6);
     for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
-        coordinateFormat = form;
-        const QString text = grid.getSelectedKRInfoP2Coordinates();
+        const QString text = grid.getSelectedKRInfoP2Coordinates(form);
         EXPECT_FALSE(text.isEmpty()) << int(form);
         // The electrode's text and the model's conversion of its offset agree.
-        EXPECT_EQ(text, grid.localToCoordinateText(15.0, 25.0)) << int(form);
-        EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates()) << int(form);
+        EXPECT_EQ(text, grid.localToCoordinateText(15.0, 25.0, form)) << int(form);
+        EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates(form)) << int(form);
     }
-    coordinateFormat = 0;
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates().startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates().toStdString();
-    coordinateFormat = 2;
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates().isEmpty());
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(0).startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates(0).toStdString();
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(2).isEmpty());
 }
 
 } // namespace

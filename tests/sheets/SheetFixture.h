@@ -35,18 +35,9 @@ inline std::vector<std::string> blankRow(int cols)
     return std::vector<std::string>(static_cast<std::size_t>(cols));
 }
 
-// Keeps the process-wide coordinate form and the default locale as a test found them.
-class CoordinateFormGuard {
-public:
-    CoordinateFormGuard() : saved(coordinateFormat) {}
-    ~CoordinateFormGuard()
-    {
-        coordinateFormat = saved;
-        QLocale::setDefault(QLocale::c());
-    }
-
-private:
-    CoordinateFormat saved;
+// Puts the default locale back after a test that sets a comma-decimal one.
+struct DefaultLocaleGuard {
+    ~DefaultLocaleGuard() { QLocale::setDefault(QLocale::c()); }
 };
 
 // A survey grid of 40 x 40 nodes (5 m by 10 m unless told otherwise) and the three sheets bound
@@ -55,7 +46,6 @@ class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        coordinateFormat = 0;
         QLocale::setDefault(QLocale::c());
         makeGrid(5.0, 10.0);
     }
@@ -95,24 +85,21 @@ protected:
 
     void bind(CoordinateFormat form = 0)
     {
-        coordinateFormat = form;
         sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, form);
     }
     void refresh(CoordinateFormat form)
     {
-        coordinateFormat = form;
         sheet.setCoordinateForm(form);
         sheet.refresh();
     }
 
-    // The coordinate text of a model electrode, as the sheets cut it.
+    // The coordinate text of a model electrode in the sheet's form, as the sheets cut it.
     QStringList coordinateParts(const Electrode& e) const
     {
-        return e.getCoordinateText(grid.frame(), true)
-            .split(QLatin1Char(' '));
+        return e.getCoordinateText(grid.frame(), sheet.getCoordinateForm(), true).split(QLatin1Char(' '));
     }
 
-    CoordinateFormGuard formGuard;
+    DefaultLocaleGuard localeGuard;
     GeoCoords origin = makeGeoCoords(45.5, -73.25);
     KelverGrid grid;
     SheetTable measurePoints;

@@ -334,7 +334,7 @@ TEST_F(SheetTest, ElectrodeAtTheOriginShowsTheOriginsCoordinate)
         SCOPED_TRACE(static_cast<int>(form));
         bind(form);
         refresh(form);
-        const QStringList parts = toDisplayString(origin, true).split(QLatin1Char(' '));
+        const QStringList parts = toDisplayString(origin, form, true).split(QLatin1Char(' '));
         EXPECT_EQ(receivers.cell(2, 1).toStdString(), "0.00");
         EXPECT_EQ(receivers.cell(3, 1).toStdString(), "0.00");
         for (int p = 0; p < parts.size(); ++p)
@@ -449,26 +449,16 @@ TEST_F(SheetTest, DipoleWithOnlyCAPlaced)
     EXPECT_EQ(rowTexts(dipoles, 2), (Row{"6", "CB", "", "", "", "", "7"}));
 }
 
-// The layout follows the sheet's form; texts come in the process-wide one. Parts the text lacks
-// leave their cells empty, and the survey numbers are still written.
+// A form without a text (MGRS is shown as nothing) leaves the coordinate cells empty, and the
+// survey numbers are still written.
 TEST_F(SheetTest, CoordinateTextWithTooFewPartsLeavesCellsEmpty)
 {
     receiverAt(1, 3, 3, {2});
     dipole(1, GridPos{2, 8}, GridPos{6, 8}, {2});
-    bind(0);
-    coordinateFormat = 2; // shown as nothing
+    bind(2);
     sheet.refresh();
     EXPECT_EQ(rowTexts(dipoles, 1), (Row{"1", "CA", "5.00", "70.00", "", "", "2"}));
     EXPECT_EQ(rowTexts(receivers, 1), (Row{"1", "P1", "10.00", "10.00", "", "", "2"}));
-
-    sheet.setCoordinateForm(3);
-    coordinateFormat = 0; // two parts for a three-part layout
-    sheet.refresh();
-    const Row r = rowTexts(dipoles, 1);
-    EXPECT_FALSE(r[4].empty());
-    EXPECT_FALSE(r[5].empty());
-    EXPECT_EQ(r[6], "");
-    EXPECT_EQ(r[7], "2");
 }
 
 } // namespace
