@@ -516,14 +516,20 @@ void GraphView::applyView()
     graph->axisY()->setLabelFormat(QStringLiteral("%.1f"));
     graph->axisZ()->setLabelFormat(QStringLiteral("%.1f"));
 
+    // A theme setter marks its part for the renderer even when the value stays: the label colour
+    // alone draws every label again, tens of milliseconds. Only changes are set.
     Q3DTheme* theme = graph->activeTheme();
+    auto update = [theme](auto get, auto set, const auto& value) {
+        if ((theme->*get)() != value)
+            (theme->*set)(value);
+    };
     const QColor back = opaque(s.graphBackColor);
-    theme->setBackgroundColor(back);
-    theme->setWindowColor(back);
-    theme->setGridEnabled(chart.gridLineControl() != GridLineControl::NoGrid);
-    theme->setGridLineColor(opaque(s.graphForeColor));
-    theme->setLabelTextColor(Qt::black);
-    theme->setSingleHighlightColor(opaque(s.highlightColor));
+    update(&Q3DTheme::backgroundColor, &Q3DTheme::setBackgroundColor, back);
+    update(&Q3DTheme::windowColor, &Q3DTheme::setWindowColor, back);
+    update(&Q3DTheme::isGridEnabled, &Q3DTheme::setGridEnabled, chart.gridLineControl() != GridLineControl::NoGrid);
+    update(&Q3DTheme::gridLineColor, &Q3DTheme::setGridLineColor, opaque(s.graphForeColor));
+    update(&Q3DTheme::labelTextColor, &Q3DTheme::setLabelTextColor, QColor(Qt::black));
+    update(&Q3DTheme::singleHighlightColor, &Q3DTheme::setSingleHighlightColor, opaque(s.highlightColor));
 
     Q3DCamera* camera = graph->scene()->activeCamera();
     // A build sets the view's direction again; the distance follows the zoom commands.
