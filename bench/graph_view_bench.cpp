@@ -54,7 +54,8 @@ struct DrawnGraph {
     }
 };
 
-// A click on a receiver electrode: the recolouring, the new series and the frame that shows them.
+// A click on a receiver electrode: the recolouring, the pool items it rewrites and the frame that
+// shows them.
 void HighlightClickDrawn(benchmark::State& state)
 {
     DrawnGraph g;

@@ -42,10 +42,17 @@ constexpr float turnPerPixel = 0.4F;
 // neighbouring colours share a series.
 constexpr std::size_t shadeLimit = 48;
 // Each extra series costs the graph about a millisecond a redraw in software rendering: the lifted
-// points, few, make do with fewer shades.
+// points, few, make do with fewer shades, one pool series each per subset.
 constexpr std::size_t liftedShadeLimit = 12;
 // The most points a recolouring lifts out of their series before it builds them all again.
 constexpr std::size_t liftLimit = 4096;
+
+// Where a hidden item is put: a position on no axis, which the graph leaves out.
+QScatterDataItem hiddenItem()
+{
+    const float nowhere = std::numeric_limits<float>::quiet_NaN();
+    return QScatterDataItem(QVector3D(nowhere, nowhere, nowhere));
+}
 
 std::uint32_t bucketOf(std::uint32_t colour, int shift)
 {
@@ -232,6 +239,7 @@ void GraphView::clearSeries()
         d.series->deleteLater();
     }
     drawn.clear();
+    poolFrom = 0;
 }
 
 void GraphView::redraw()
@@ -252,6 +260,13 @@ int GraphView::liftedSeriesCount() const
     return int(std::count_if(drawn.begin(), drawn.end(), [](const DrawnSeries& d) { return d.lifted; }));
 }
 
+bool GraphView::drawnAsPoints(int subset) const
+{
+    const bool outline = subset >= chart.subsets() - chart.getComparisonSubsets();
+    const bool electrode = subset == 1 || subset == 2;
+    return !outline && !electrode && drawnCounts[std::size_t(subset)] > sphereLimit;
+}
+
 void GraphView::styleSeries(QScatter3DSeries& series, int subset) const
 {
     series.setColorStyle(Q3DTheme::ColorStyleUniform);
@@ -261,7 +276,7 @@ void GraphView::styleSeries(QScatter3DSeries& series, int subset) const
     if (outline) {
         series.setMesh(QAbstract3DSeries::MeshCube);
         series.setItemSize(0.02F);
-    } else if (!electrode && drawnCounts[std::size_t(subset)] > sphereLimit) {
+    } else if (drawnAsPoints(subset)) {
         series.setMesh(QAbstract3DSeries::MeshPoint);
     } else {
         series.setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
@@ -274,7 +289,6 @@ void GraphView::rebuild()
 {
     clearSeries();
     liftedCells.clear();
-    liftedColours.clear();
 
     const ChartSettings& s = chart.settings();
     const int subsets = chart.subsets();
@@ -364,18 +378,75 @@ void GraphView::rebuild()
                 delete g.items;
                 continue;
             }
-            auto* series = new QScatter3DSeries(new QScatterDataProxy);
-            series->dataProxy()->resetArray(g.items);
-            series->setBaseColor(opaque(g.colour));
-            styleSeries(*series, subset);
+            QScatter3DSeries* series = addSeries(g.items, g.colour, subset);
             drawn.push_back(DrawnSeries{series, subset, std::move(g.points), g.colour, false});
-            QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
-                             [this, series](int item) { itemSelected(series, item); });
-            graph->addSeries(series);
         }
     }
     for (QValue3DAxis* axis : {graph->axisX(), graph->axisY(), graph->axisZ()})
         axis->setRange(axis->min(), axis->max());
+    buildPool();
+}
+
+QScatter3DSeries* GraphView::addSeries(QScatterDataArray* items, std::uint32_t colour, int subset)
+{
+    auto* series = new QScatter3DSeries(new QScatterDataProxy);
+    series->dataProxy()->resetArray(items);
+    series->setBaseColor(opaque(colour));
+    styleSeries(*series, subset);
+    QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
+                     [this, series](int item) { itemSelected(series, item); });
+    graph->addSeries(series);
+    return series;
+}
+
+// Adding a series or giving one a new array makes the graph load every series again: the series
+// for lifted points are made here, once, with room for as many as a recolouring may lift, and a
+// recolouring only rewrites their items.
+void GraphView::buildPool()
+{
+    const int subsets = chart.subsets();
+    const int outlineFrom = subsets - chart.getComparisonSubsets();
+    const std::size_t points = std::size_t(chart.points());
+    std::size_t drawnPoints = 0;
+    for (int subset = 0; subset < outlineFrom; ++subset)
+        drawnPoints += std::size_t(drawnCounts[std::size_t(subset)]);
+    poolFrom = drawn.size();
+    pools.assign(std::size_t(subsets), {drawn.size(), 0});
+    poolCapacities.assign(std::size_t(subsets), 0);
+    anchorCells.assign(std::size_t(subsets), -1);
+    for (int subset = 0; subset < outlineFrom; ++subset) {
+        const std::size_t count = std::size_t(drawnCounts[std::size_t(subset)]);
+        if (count == 0)
+            continue;
+        const std::size_t capacity = std::min({liftLimit, drawnPoints / 4 + 16, count});
+        poolCapacities[std::size_t(subset)] = int(capacity);
+        pools[std::size_t(subset)] = {drawn.size(), std::min(liftedShadeLimit, count)};
+        // A point series with no item in the axes' ranges when the graph loads it takes no later
+        // change of its items: one not in use shows a copy of a drawn point, in that point's colour.
+        std::vector<int> shown;
+        std::uint32_t colour = 0;
+        if (drawnAsPoints(subset)) {
+            const std::size_t first = std::size_t(subset) * points;
+            std::size_t cell = first;
+            while (places[cell].series < 0)
+                ++cell;
+            anchorCells[std::size_t(subset)] = std::ptrdiff_t(cell);
+            shown.push_back(int(cell - first));
+            colour = drawn[std::size_t(places[cell].series)].colour;
+        }
+        for (std::size_t i = 0; i < pools[std::size_t(subset)].second; ++i) {
+            auto* items = new QScatterDataArray(qsizetype(capacity), hiddenItem());
+            if (!shown.empty()) {
+                const std::size_t cell = std::size_t(anchorCells[std::size_t(subset)]);
+                const std::vector<double>& xs = chart.xArray();
+                const std::vector<double>& ys = chart.yArray();
+                const std::vector<double>& zs = chart.zArray();
+                (*items)[0] = QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
+            }
+            QScatter3DSeries* series = addSeries(items, colour, subset);
+            drawn.push_back(DrawnSeries{series, subset, shown, colour, false});
+        }
+    }
 }
 
 bool GraphView::recolour()
@@ -387,13 +458,19 @@ bool GraphView::recolour()
     const std::size_t points = std::size_t(chart.points());
     const int outlineFrom = chart.subsets() - chart.getComparisonSubsets();
     auto cellOf = [&](const DrawnSeries& d, int point) { return std::size_t(d.subset) * points + std::size_t(point); };
+    auto positionOf = [&](std::size_t cell) {
+        return QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
+    };
 
     // Each series takes the shade most of its points now have; the points too far from it are
-    // lifted out.
+    // lifted out. Nothing is drawn differently until the lifted points are known to fit the pool.
+    std::vector<std::uint32_t> bases(drawn.size());
     std::vector<std::size_t> lift;
     std::size_t drawnPoints = 0;
-    for (DrawnSeries& d : drawn) {
-        if (d.lifted || d.subset >= outlineFrom)
+    for (std::size_t i = 0; i < poolFrom; ++i) {
+        const DrawnSeries& d = drawn[i];
+        bases[i] = d.colour;
+        if (d.subset >= outlineFrom)
             continue;
         drawnPoints += d.points.size();
         const int shift = shadeShifts[std::size_t(d.subset)];
@@ -414,19 +491,14 @@ bool GraphView::recolour()
         }
         if (shades.empty())
             continue;
-        const std::uint32_t most =
-            std::max_element(shades.begin(), shades.end(), [](const Shade& a, const Shade& b) {
-                return a.count < b.count;
-            })->colour;
-        if (most != d.colour) {
-            d.colour = most;
-            d.series->setBaseColor(opaque(most));
-        }
+        bases[i] = std::max_element(shades.begin(), shades.end(), [](const Shade& a, const Shade& b) {
+                       return a.count < b.count;
+                   })->colour;
         // As close as the shades that share a series when it is built.
         const int tolerance = (1 << shift) - 1;
         for (int p : d.points) {
             const std::size_t cell = cellOf(d, p);
-            if (!nearColour(colours[cell] & 0x00FFFFFFU, d.colour, tolerance))
+            if (!nearColour(colours[cell] & 0x00FFFFFFU, bases[i], tolerance))
                 lift.push_back(cell);
         }
     }
@@ -434,74 +506,97 @@ bool GraphView::recolour()
     if (lift.size() > std::min(liftLimit, drawnPoints / 4 + 16))
         return false;
 
-    std::vector<char> nowLifted(isLifted.size(), 0);
-    for (std::size_t cell : lift)
-        nowLifted[cell] = 1;
-    auto setItem = [&](std::size_t cell, const QVector3D& at) {
-        const Place& place = places[cell];
-        drawn[std::size_t(place.series)].series->dataProxy()->setItem(place.item, QScatterDataItem(at));
-    };
-    for (std::size_t cell : liftedCells) {
-        if (!nowLifted[cell])
-            setItem(cell, QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
-    }
-    // A position on no axis: the graph leaves the item out.
-    const float nowhere = std::numeric_limits<float>::quiet_NaN();
-    for (std::size_t cell : lift) {
-        if (!isLifted[cell])
-            setItem(cell, QVector3D(nowhere, nowhere, nowhere));
-    }
-
-    // The lifted points again, by shade, when they or their colours changed.
+    // The lifted points by shade, one pool series each; they come in subset order.
     std::vector<std::uint32_t> liftColours;
     liftColours.reserve(lift.size());
     for (std::size_t cell : lift)
         liftColours.push_back(colours[cell] & 0x00FFFFFFU);
-    const bool sameLift = lift == liftedCells && liftColours == liftedColours;
-    isLifted = std::move(nowLifted);
-    liftedCells = std::move(lift);
-    liftedColours = std::move(liftColours);
-    if (sameLift)
-        return true;
-
-    while (!drawn.empty() && drawn.back().lifted) {
-        graph->removeSeries(drawn.back().series);
-        drawn.back().series->deleteLater();
-        drawn.pop_back();
+    std::vector<std::vector<int>> shown(drawn.size());
+    std::vector<char> inUse(drawn.size(), 0);
+    std::vector<std::uint32_t> poolColours(drawn.size());
+    for (std::size_t i = poolFrom; i < drawn.size(); ++i)
+        poolColours[i] = drawn[i].colour;
+    std::vector<std::uint32_t> anchorColours(anchorCells.size());
+    for (std::size_t subset = 0; subset < anchorCells.size(); ++subset) {
+        if (anchorCells[subset] >= 0)
+            anchorColours[subset] = bases[std::size_t(places[std::size_t(anchorCells[subset])].series)];
     }
-    // Lifted cells come in subset order: one run of groups per subset.
-    for (std::size_t runStart = 0; runStart < liftedCells.size();) {
-        const int subset = int(liftedCells[runStart] / points);
+    for (std::size_t runStart = 0; runStart < lift.size();) {
+        const std::size_t subset = lift[runStart] / points;
         std::size_t runEnd = runStart;
-        while (runEnd < liftedCells.size() && int(liftedCells[runEnd] / points) == subset)
+        while (runEnd < lift.size() && lift[runEnd] / points == subset)
             ++runEnd;
-        const int shift = shadeShift(liftedColours.data() + runStart, runEnd - runStart, liftedShadeLimit);
-        std::vector<DrawnSeries> groups;
-        std::vector<QScatterDataArray*> items;
+        const auto [first, count] = pools[subset];
+        if (count == 0)
+            return false;
+        const int shift = shadeShift(liftColours.data() + runStart, runEnd - runStart, count);
         std::unordered_map<std::uint32_t, std::size_t> byColour;
         for (std::size_t i = runStart; i < runEnd; ++i) {
-            const std::size_t cell = liftedCells[i];
-            auto [at, added] = byColour.try_emplace(bucketOf(liftedColours[i], shift), groups.size());
+            auto [at, added] = byColour.try_emplace(bucketOf(liftColours[i], shift), first + byColour.size());
+            const std::size_t series = at->second;
             if (added) {
-                groups.push_back(DrawnSeries{nullptr, subset, {}, liftedColours[i], true});
-                items.push_back(new QScatterDataArray);
+                inUse[series] = 1;
+                poolColours[series] = liftColours[i];
             }
-            items[at->second]->append(QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell]))));
-            groups[at->second].points.push_back(int(cell % points));
-        }
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            auto* series = new QScatter3DSeries(new QScatterDataProxy);
-            series->dataProxy()->resetArray(items[g]);
-            series->setBaseColor(opaque(groups[g].colour));
-            styleSeries(*series, subset);
-            groups[g].series = series;
-            drawn.push_back(std::move(groups[g]));
-            QObject::connect(series, &QScatter3DSeries::selectedItemChanged, this,
-                             [this, series](int item) { itemSelected(series, item); });
-            graph->addSeries(series);
+            shown[series].push_back(int(lift[i] % points));
+            if (shown[series].size() > std::size_t(poolCapacities[subset]))
+                return false;
+            if (std::ptrdiff_t(lift[i]) == anchorCells[subset])
+                anchorColours[subset] = poolColours[series];
         }
         runStart = runEnd;
     }
+    for (std::size_t i = poolFrom; i < drawn.size(); ++i) {
+        const std::size_t subset = std::size_t(drawn[i].subset);
+        if (!inUse[i] && anchorCells[subset] >= 0) {
+            shown[i].push_back(int(std::size_t(anchorCells[subset]) % points));
+            poolColours[i] = anchorColours[subset];
+        }
+    }
+
+    for (std::size_t i = 0; i < poolFrom; ++i) {
+        if (bases[i] != drawn[i].colour) {
+            drawn[i].colour = bases[i];
+            drawn[i].series->setBaseColor(opaque(bases[i]));
+        }
+    }
+    std::vector<char> nowLifted(isLifted.size(), 0);
+    for (std::size_t cell : lift)
+        nowLifted[cell] = 1;
+    auto setItem = [&](std::size_t cell, const QScatterDataItem& item) {
+        const Place& place = places[cell];
+        drawn[std::size_t(place.series)].series->dataProxy()->setItem(place.item, item);
+    };
+    for (std::size_t cell : liftedCells) {
+        if (!nowLifted[cell])
+            setItem(cell, positionOf(cell));
+    }
+    for (std::size_t cell : lift) {
+        if (!isLifted[cell])
+            setItem(cell, hiddenItem());
+    }
+    // Only the pool items that changed are written, in one run per series.
+    for (std::size_t i = poolFrom; i < drawn.size(); ++i) {
+        DrawnSeries& d = drawn[i];
+        d.lifted = inUse[i] != 0;
+        if (shown[i] != d.points) {
+            const std::size_t first = std::size_t(d.subset) * points;
+            QScatterDataArray items;
+            items.reserve(qsizetype(std::max(shown[i].size(), d.points.size())));
+            for (int p : shown[i])
+                items.append(positionOf(first + std::size_t(p)));
+            while (std::size_t(items.size()) < d.points.size())
+                items.append(hiddenItem());
+            d.series->dataProxy()->setItems(0, items);
+            d.points = std::move(shown[i]);
+        }
+        if (!d.points.empty() && poolColours[i] != d.colour) {
+            d.colour = poolColours[i];
+            d.series->setBaseColor(opaque(d.colour));
+        }
+    }
+    isLifted = std::move(nowLifted);
+    liftedCells = std::move(lift);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QtContainerFwd>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 
 class QPrinter;
 class QScatter3DSeries;
+class QScatterDataItem;
+using QScatterDataArray = QList<QScatterDataItem>;
 class Q3DScatter;
 
 // The report-point graph on screen: draws a ChartModel with Q3DScatter and turns clicks into the
@@ -21,7 +24,8 @@ class Q3DScatter;
 //
 // A change of the point colours alone (a highlight) keeps every series: each takes the colour most
 // of its points now have, and the few points that no longer match it are hidden in place and
-// drawn by small extra series. Only a change of the layout builds the series again.
+// drawn by a pool of extra series built with the layout, whose items are only rewritten. Only a
+// change of the layout, or more changed points than the pool holds, builds the series again.
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
@@ -47,8 +51,9 @@ public:
     bool hasGraphics() const;
     // The (subset, point) of a series item; (-1, -1) when there is none.
     std::pair<int, int> chartPointOf(const QScatter3DSeries* series, int item) const;
-    int seriesCount() const { return static_cast<int>(drawn.size()); }
-    // The series that draw points whose colour left their own series' colour.
+    // The series built one per colour with the layout, the pool aside.
+    int seriesCount() const { return static_cast<int>(poolFrom); }
+    // The pool's series now drawing points whose colour left their own series' colour.
     int liftedSeriesCount() const;
 
 signals:
@@ -59,10 +64,11 @@ private:
     struct DrawnSeries {
         QScatter3DSeries* series = nullptr;
         int subset = 0;
+        // Per item shown; a pool series' items past these are hidden.
         std::vector<int> points;
         // The colour the series is drawn in (0x00BBGGRR).
         std::uint32_t colour = 0;
-        // Draws points lifted out of the series that hold them.
+        // A pool series whose items now show points lifted out of the series that hold them.
         bool lifted = false;
     };
     // Where a chart cell is drawn in the series built with the layout.
@@ -76,7 +82,10 @@ private:
     void rebuild();
     // False when too many points changed colour to keep the series.
     bool recolour();
+    bool drawnAsPoints(int subset) const;
     void styleSeries(QScatter3DSeries& series, int subset) const;
+    QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);
+    void buildPool();
     void itemSelected(const QScatter3DSeries* series, int item);
     void openMaximized();
     void openPrintDialog();
@@ -87,7 +96,9 @@ private:
     Q3DScatter* graph = nullptr;
     QWidget* container = nullptr;
     InputHandler* input = nullptr;
+    // The layout's series, then from poolFrom on the pool's.
     std::vector<DrawnSeries> drawn;
+    std::size_t poolFrom = 0;
     // The layout the series were built for, by the chart's layout revision and null values.
     int layoutSeen = -1;
     double nullsSeen[3] = {0.0, 0.0, 0.0};
@@ -95,9 +106,13 @@ private:
     // Per subset: the colour bits dropped to group its shades, and how many points it draws.
     std::vector<int> shadeShifts;
     std::vector<int> drawnCounts;
+    // Per subset: its pool series in `drawn` (first, count), the items each holds, and the cell
+    // that a point-mesh pool series not in use shows (-1 for none).
+    std::vector<std::pair<std::size_t, std::size_t>> pools;
+    std::vector<int> poolCapacities;
+    std::vector<std::ptrdiff_t> anchorCells;
     // The cells now hidden in their series and drawn by a lifted series.
     std::vector<std::size_t> liftedCells;
-    std::vector<std::uint32_t> liftedColours;
     std::vector<char> isLifted;
     int cameraResetSeen = -1;
     float zoomSeen = 0.0F;

@@ -64,6 +64,28 @@ bool yellowish(QColor c)
     return c.red() > 150 && c.green() > 150 && c.blue() < 60;
 }
 
+// Hidden items sit on no axis.
+bool shown(const QScatter3DSeries* series, int item)
+{
+    return !std::isnan(series->dataProxy()->itemAt(item)->position().x());
+}
+
+// Where a chart point is drawn: each series and item that shows it.
+using DrawnAt = std::vector<std::pair<QScatter3DSeries*, int>>;
+DrawnAt drawnAt(const GraphView& view, int subset, int point)
+{
+    DrawnAt at;
+    for (QScatter3DSeries* s : view.scatter()->seriesList())
+        for (int i = 0; i < s->dataProxy()->itemCount(); ++i)
+            if (shown(s, i) && view.chartPointOf(s, i) == std::make_pair(subset, point))
+                at.emplace_back(s, i);
+    return at;
+}
+
+constexpr std::uint32_t yellow = 0xFF00FFFF;
+constexpr std::uint32_t navy = 0xFF800000;
+constexpr std::uint32_t red = 0xFF0000FF;
+
 // One receiver and one current dipole: two report points at the ends of the K scale (green and
 // red), three navy receiver electrodes, two red current electrodes.
 class GraphViewTest : public ::testing::Test {
@@ -107,6 +129,8 @@ TEST_F(GraphViewTest, OneSeriesPerColourWithoutNullCells)
     int receiverItems = 0;
     for (QScatter3DSeries* s : series) {
         for (int i = 0; i < s->dataProxy()->itemCount(); ++i) {
+            if (!shown(s, i))
+                continue;
             const auto [subset, point] = view->chartPointOf(s, i);
             EXPECT_GE(subset, 0);
             if (subset == ReceiverElectrodes) {
@@ -135,44 +159,125 @@ TEST_F(GraphViewTest, RenderedImageHoldsTheColoursOfTheSurvey)
 }
 
 // A change of colours alone keeps the series and their item arrays: the point that left its
-// series' colour is hidden there and drawn by a lifted series; a rebuild replaces them all.
+// series' colour is hidden there and drawn by a series of the pool made with the layout; a
+// rebuild replaces them all.
 TEST_F(GraphViewTest, RecolouringKeepsTheBuiltSeries)
 {
     const QList<QScatter3DSeries*> before = view->scatter()->seriesList();
     std::vector<const QScatterDataArray*> arrays;
     for (QScatter3DSeries* s : before)
         arrays.push_back(s->dataProxy()->array());
-    QScatter3DSeries* receivers = nullptr;
-    for (QScatter3DSeries* s : before)
-        if (view->chartPointOf(s, 0).first == ReceiverElectrodes)
-            receivers = s;
-    ASSERT_NE(receivers, nullptr);
-    const QVector3D first = receivers->dataProxy()->itemAt(0)->position();
+    const DrawnAt built = drawnAt(*view, ReceiverElectrodes, 0);
+    ASSERT_EQ(built.size(), 1U);
+    QScatter3DSeries* receivers = built.front().first;
+    const QVector3D first = receivers->dataProxy()->itemAt(built.front().second)->position();
 
-    chart.setPointColor(ReceiverElectrodes, 0, 0xFF00FFFF);
+    chart.setPointColor(ReceiverElectrodes, 0, yellow);
     chart.perform(ChartAction::ReinitAndReset);
-    const QList<QScatter3DSeries*> lifted = view->scatter()->seriesList();
-    for (std::size_t i = 0; i < arrays.size(); ++i) {
-        ASSERT_TRUE(lifted.contains(before[int(i)]));
+    EXPECT_EQ(view->scatter()->seriesList(), before);
+    for (std::size_t i = 0; i < arrays.size(); ++i)
         EXPECT_EQ(before[int(i)]->dataProxy()->array(), arrays[i]);
-    }
     ASSERT_EQ(view->liftedSeriesCount(), 1);
     EXPECT_EQ(receivers->baseColor(), QColor(0, 0, 128));
-    EXPECT_TRUE(std::isnan(receivers->dataProxy()->itemAt(0)->position().x()));
-    QScatter3DSeries* extra = lifted.back();
-    EXPECT_EQ(extra->dataProxy()->itemCount(), 1);
-    EXPECT_EQ(view->chartPointOf(extra, 0), std::make_pair(int(ReceiverElectrodes), 0));
+    EXPECT_FALSE(shown(receivers, built.front().second));
+    const DrawnAt lifted = drawnAt(*view, ReceiverElectrodes, 0);
+    ASSERT_EQ(lifted.size(), 1U);
+    QScatter3DSeries* extra = lifted.front().first;
+    EXPECT_NE(extra, receivers);
+    EXPECT_EQ(extra->dataProxy()->itemAt(lifted.front().second)->position(), first);
     EXPECT_EQ(extra->baseColor(), QColor(255, 255, 0));
+    int extraShown = 0;
+    for (int i = 0; i < extra->dataProxy()->itemCount(); ++i)
+        extraShown += shown(extra, i) ? 1 : 0;
+    EXPECT_EQ(extraShown, 1);
 
     // Back in its colour, the point is drawn by its own series again.
-    chart.setPointColor(ReceiverElectrodes, 0, 0xFF800000);
+    chart.setPointColor(ReceiverElectrodes, 0, navy);
     chart.perform(ChartAction::ReinitAndReset);
     EXPECT_EQ(view->liftedSeriesCount(), 0);
-    EXPECT_EQ(receivers->dataProxy()->itemAt(0)->position(), first);
+    EXPECT_EQ(drawnAt(*view, ReceiverElectrodes, 0), built);
+    EXPECT_EQ(receivers->dataProxy()->itemAt(built.front().second)->position(), first);
     EXPECT_EQ(receivers->dataProxy()->array(), arrays[std::size_t(before.indexOf(receivers))]);
 
     build();
     EXPECT_FALSE(view->scatter()->seriesList().contains(receivers));
+}
+
+// Recolourings in a row reuse the same series: every point stays drawn once, in its own colour,
+// whichever series draws it, as the majority and the lifted points change.
+TEST_F(GraphViewTest, RecolouringsInARowDrawEachPointOnceInItsColour)
+{
+    const QList<QScatter3DSeries*> before = view->scatter()->seriesList();
+    struct Step {
+        std::uint32_t colours[3];
+        int liftedSeries;
+    };
+    const Step steps[] = {
+        {{yellow, navy, navy}, 1},
+        {{navy, yellow, red}, 2},
+        // Yellow is now most of the receiver's colour: the navy point is the lifted one.
+        {{yellow, yellow, navy}, 1},
+        {{red, red, red}, 0},
+        {{navy, navy, navy}, 0},
+    };
+    for (const Step& step : steps) {
+        for (int p = 0; p < 3; ++p)
+            chart.setPointColor(ReceiverElectrodes, p, step.colours[p]);
+        chart.perform(ChartAction::ReinitAndReset);
+        EXPECT_EQ(view->scatter()->seriesList(), before);
+        EXPECT_EQ(view->liftedSeriesCount(), step.liftedSeries);
+        for (int p = 0; p < 3; ++p) {
+            const DrawnAt at = drawnAt(*view, ReceiverElectrodes, p);
+            ASSERT_EQ(at.size(), 1U) << "point " << p;
+            const std::uint32_t c = step.colours[p];
+            EXPECT_EQ(at.front().first->baseColor(), QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)))
+                << "point " << p;
+        }
+    }
+}
+
+// Past a few thousand report points the graph draws plain points from buffers it loads once,
+// with the layout: the lifted points show all the same, and leave nothing behind once back.
+TEST(GraphViewPlainPointsTest, LiftedPointsShowAndGoAgain)
+{
+    constexpr int side = 70;
+    constexpr int count = side * side;
+    constexpr std::uint32_t green = 0xFF00C000;
+    ChartModel chart;
+    chart.setSubsets(1);
+    chart.setPoints(count);
+    std::vector<double> xs, ys, zs;
+    for (int i = 0; i < count; ++i) {
+        xs.push_back(1 + i % side);
+        ys.push_back(1 + i / side);
+        zs.push_back(1 + i % 3);
+    }
+    const std::vector<std::uint32_t> colours(count, green);
+    chart.storeValues(chartarray::xData, 0, count, xs.data());
+    chart.storeValues(chartarray::yData, 0, count, ys.data());
+    chart.storeValues(chartarray::zData, 0, count, zs.data());
+    chart.storeValues(chartarray::pointColors, 0, count, colours.data());
+    GraphView view(chart);
+    const QSize size(640, 480);
+    if (view.renderImage(size).isNull() || !view.hasGraphics())
+        GTEST_SKIP() << "no OpenGL context";
+    const QList<QScatter3DSeries*> before = view.scatter()->seriesList();
+
+    // The first rows in yellow, then the last rows instead, then none.
+    auto lift = [&](int from, int to) {
+        for (int i = 0; i < count; ++i)
+            chart.setPointColor(0, i, i >= from && i < to ? yellow : green);
+        chart.perform(ChartAction::ReinitAndReset);
+        return find(view.renderImage(size), yellowish);
+    };
+    const ColourHits first = lift(0, 3 * side);
+    EXPECT_GT(first.count, 10);
+    const ColourHits last = lift(count - 3 * side, count);
+    EXPECT_GT(last.count, 10);
+    EXPECT_GT((first.centre - last.centre).manhattanLength(), 50);
+    EXPECT_EQ(lift(0, 0).count, 0);
+    EXPECT_EQ(view.scatter()->seriesList(), before);
+    EXPECT_GT(find(view.renderImage(size), greenish).count, 1000);
 }
 
 TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
