@@ -100,6 +100,7 @@ constexpr Colour targetColour = 0x0000FFFF; // yellow
 GridView::GridView(QWidget* parent) : QWidget(parent), Timer1(new QTimer(this)), ui(new Ui::GridView)
 {
     ui->setupUi(this);
+    popupDesignedWidth = ui->PanelInfos->width();
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPointSize(8);
     ui->SurveyGridStringGrid->setFont(gridFont);
@@ -880,6 +881,9 @@ void GridView::SurveyGridStringGridMouseMove(int x, int y)
     }
     for (QLabel* value : {ui->infoId, ui->InfoSurveyNumber, ui->InfoCoords1, ui->InfoCoords2, ui->InfoCoords3})
         value->adjustSize();
+    // The long position forms are wider than the designed panel: it grows to hold them whole.
+    const int right = ui->PanelInfos->childrenRect().right() + 2 * ui->PanelInfos->frameWidth() + 4;
+    ui->PanelInfos->resize(std::max(popupDesignedWidth, right), ui->PanelInfos->height());
     // Top-left corner at the cursor; near the page's edges the panel is cut off.
     ui->PanelInfos->move(ui->SurveyGridStringGrid->mapTo(ui->PanelInfos->parentWidget(), QPoint(x, y)));
     hoverPending = true;

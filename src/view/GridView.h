@@ -150,4 +150,6 @@ private:
     SurveySession* session = nullptr;
     CoordinateFormat coordinateForm = 0;
     bool popupEnabled = true;
+    // The hover popup is never narrower than designed.
+    int popupDesignedWidth = 0;
 };

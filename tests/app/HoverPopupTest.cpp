@@ -181,3 +181,25 @@ TEST_F(HoverPopupTest, TheNextFillUsesTheCurrentCoordinateForm)
     EXPECT_NE(poleUtm, poleDecimal);
     EXPECT_EQ(poleUtm, coordinates(model().getDipoleById(1), 0));
 }
+
+TEST_F(HoverPopupTest, ThePanelHoldsTheLongestPositionFormWhole)
+{
+    dblClick(2, 3);
+    QFrame* panel = child<QFrame>("PanelInfos");
+    const int designed = panel->width();
+    for (const char* form : {"LatLongDMSAction", "UTMAction", "LatLongDecimalAction"}) {
+        SCOPED_TRACE(form);
+        child<QAction>(form)->trigger();
+        moveMouse(cellCentre(5, 5));
+        rest(2, 3);
+        main->gridView().Timer1Timer();
+        ASSERT_TRUE(panelShown());
+        EXPECT_GE(panel->width(), designed);
+        for (const char* value : {"infoId", "InfoSurveyNumber", "InfoCoords1", "InfoCoords2", "InfoCoords3"}) {
+            const QLabel* label = child<QLabel>(value);
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << value;
+            EXPECT_LE(label->geometry().right(), panel->contentsRect().right()) << value;
+        }
+    }
+}
+
