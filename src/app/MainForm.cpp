@@ -13,7 +13,6 @@
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/SettingsStore.h"
-
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
 

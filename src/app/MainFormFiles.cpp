@@ -15,9 +15,8 @@
 #include "platform/Prompt.h"
 #include "platform/widgets/StringGrid.h"
 
-#include "view/SatelliteMapPage.h"
-
 #include "view/GridView.h"
+#include "view/SatelliteMapPage.h"
 
 #include "ui_MainForm.h"
 

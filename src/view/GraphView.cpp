@@ -260,6 +260,11 @@ int GraphView::liftedSeriesCount() const
     return int(std::count_if(drawn.begin(), drawn.end(), [](const DrawnSeries& d) { return d.lifted; }));
 }
 
+QVector3D GraphView::positionOf(std::size_t cell) const
+{
+    return QVector3D(float(chart.xArray()[cell]), float(chart.yArray()[cell]), float(chart.zArray()[cell]));
+}
+
 bool GraphView::drawnAsPoints(int subset) const
 {
     const bool outline = subset >= chart.subsets() - chart.getComparisonSubsets();
@@ -334,13 +339,12 @@ void GraphView::rebuild()
             for (int p = 0; p < points; ++p) {
                 if (isNull(first + std::size_t(p)))
                     continue;
-                const QVector3D here(float(xs[first + p]), float(ys[first + p]), float(zs[first + p]));
+                const QVector3D here = positionOf(first + std::size_t(p));
                 if (previous < 0) {
                     g.items->append(QScatterDataItem(here));
                     g.points.push_back(p);
                 } else {
-                    const QVector3D from(float(xs[first + previous]), float(ys[first + previous]),
-                                         float(zs[first + previous]));
+                    const QVector3D from = positionOf(first + std::size_t(previous));
                     for (int step = 1; step <= outlineSteps; ++step) {
                         g.items->append(QScatterDataItem(from + (here - from) * (float(step) / outlineSteps)));
                         g.points.push_back(p);
@@ -364,7 +368,7 @@ void GraphView::rebuild()
                 Group& g = groups[at->second];
                 // Non-empty groups become series in order, after those of earlier subsets.
                 places[cell] = Place{int(drawn.size() + at->second), int(g.points.size())};
-                g.items->append(QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell]))));
+                g.items->append(QScatterDataItem(positionOf(cell)));
                 g.points.push_back(p);
             }
         }
@@ -437,11 +441,7 @@ void GraphView::buildPool()
         for (std::size_t i = 0; i < pools[std::size_t(subset)].second; ++i) {
             auto* items = new QScatterDataArray(qsizetype(capacity), hiddenItem());
             if (!shown.empty()) {
-                const std::size_t cell = std::size_t(anchorCells[std::size_t(subset)]);
-                const std::vector<double>& xs = chart.xArray();
-                const std::vector<double>& ys = chart.yArray();
-                const std::vector<double>& zs = chart.zArray();
-                (*items)[0] = QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
+                (*items)[0] = QScatterDataItem(positionOf(std::size_t(anchorCells[std::size_t(subset)])));
             }
             QScatter3DSeries* series = addSeries(items, colour, subset);
             drawn.push_back(DrawnSeries{series, subset, shown, colour, false});
@@ -451,16 +451,11 @@ void GraphView::buildPool()
 
 bool GraphView::recolour()
 {
-    const std::vector<double>& xs = chart.xArray();
-    const std::vector<double>& ys = chart.yArray();
-    const std::vector<double>& zs = chart.zArray();
     const std::vector<std::uint32_t>& colours = chart.colorArray();
     const std::size_t points = std::size_t(chart.points());
     const int outlineFrom = chart.subsets() - chart.getComparisonSubsets();
     auto cellOf = [&](const DrawnSeries& d, int point) { return std::size_t(d.subset) * points + std::size_t(point); };
-    auto positionOf = [&](std::size_t cell) {
-        return QScatterDataItem(QVector3D(float(xs[cell]), float(ys[cell]), float(zs[cell])));
-    };
+    auto itemAt = [this](std::size_t cell) { return QScatterDataItem(positionOf(cell)); };
 
     // Each series takes the shade most of its points now have; the points too far from it are
     // lifted out. Nothing is drawn differently until the lifted points are known to fit the pool.
@@ -569,7 +564,7 @@ bool GraphView::recolour()
     };
     for (std::size_t cell : liftedCells) {
         if (!nowLifted[cell])
-            setItem(cell, positionOf(cell));
+            setItem(cell, itemAt(cell));
     }
     for (std::size_t cell : lift) {
         if (!isLifted[cell])
@@ -584,7 +579,7 @@ bool GraphView::recolour()
             QScatterDataArray items;
             items.reserve(qsizetype(std::max(shown[i].size(), d.points.size())));
             for (int p : shown[i])
-                items.append(positionOf(first + std::size_t(p)));
+                items.append(itemAt(first + std::size_t(p)));
             while (std::size_t(items.size()) < d.points.size())
                 items.append(hiddenItem());
             d.series->dataProxy()->setItems(0, items);

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QtContainerFwd>
+#include <QVector3D>
 #include <QWidget>
 
 #include <cstdint>
@@ -83,6 +84,8 @@ private:
     // False when too many points changed colour to keep the series.
     bool recolour();
     bool drawnAsPoints(int subset) const;
+    // Where a chart cell (subset * points + point) stands in the graph.
+    QVector3D positionOf(std::size_t cell) const;
     void styleSeries(QScatter3DSeries& series, int subset) const;
     QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);
     void buildPool();

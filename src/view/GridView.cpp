@@ -223,20 +223,9 @@ void GridView::connectControls()
         });
     }
 
-    // A failed survey-number edit ends without a message.
-    auto quiet = [this](QAbstractButton* button, const char* name, void (GridView::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, name, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception& e) {
-                NorvaneLogger::error() << name << " : " << e.what() << std::endl;
-            } catch (...) {
-                NorvaneLogger::error() << name << std::endl;
-            }
-        });
-    };
-    quiet(ui->EditKrSurveyNumber, "EditKrSurveyNumberClick", &GridView::EditKrSurveyNumberClick);
-    quiet(ui->EditInSurveyNumber, "EditInSurveyNumberClick", &GridView::EditInSurveyNumberClick);
+    // They only ask; whoever runs the dialog handles its failures.
+    connect(ui->EditKrSurveyNumber, &QAbstractButton::clicked, this, &GridView::EditKrSurveyNumberClick);
+    connect(ui->EditInSurveyNumber, &QAbstractButton::clicked, this, &GridView::EditInSurveyNumberClick);
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event)
@@ -293,24 +282,25 @@ void GridView::targetChanged()
 
 void GridView::zoomGridIn()
 {
-    const std::int32_t step = std::clamp(session->zoomIndex(), 0, 5);
-    session->setZoomIndex(step);
-    if (step + 1 == 6)
-        return;
-    session->setZoomIndex(step + 1);
-    shownZoomStep = step + 1;
-    scaleGridView(gridZoomSteps[step + 1] / gridZoomSteps[step]);
+    stepZoom(1);
 }
 
 void GridView::zoomGridOut()
 {
+    stepZoom(-1);
+}
+
+void GridView::stepZoom(int direction)
+{
+    // A step out of range is first brought back into it.
     const std::int32_t step = std::clamp(session->zoomIndex(), 0, 5);
     session->setZoomIndex(step);
-    if (step == 0)
+    const std::int32_t next = step + direction;
+    if (next < 0 || next > 5)
         return;
-    session->setZoomIndex(step - 1);
-    shownZoomStep = step - 1;
-    scaleGridView(gridZoomSteps[step - 1] / gridZoomSteps[step]);
+    session->setZoomIndex(next);
+    shownZoomStep = next;
+    scaleGridView(gridZoomSteps[next] / gridZoomSteps[step]);
 }
 
 void GridView::scaleGridView(double factor)

@@ -133,6 +133,8 @@ protected:
 
 private:
     void connectControls();
+    // One zoom step in (+1) or out (-1), kept within the six steps.
+    void stepZoom(int direction);
     // The string grid's counts and cell sizes laid out on the model; the pole steps.
     // `cellSizes` sets every cell's size anew; a change of counts does so anyway.
     void layOutStringGrid(bool cellSizes);
