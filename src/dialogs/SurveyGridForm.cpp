@@ -279,6 +279,8 @@ void TSurveyGridForm::drawCompass()
     const QString text = ui->AzimuthEdit->text();
     if (!text.isEmpty() && !userTextToDouble(text, degrees))
         degrees = 0;
+    // A huge or infinite turn would overflow the cast to pixels below.
+    degrees = std::isfinite(degrees) ? std::fmod(degrees, 360.0) : 0.0;
     float t = static_cast<float>(degrees * 3.14159 / 180.0);
     t = t + 1.570795f;
 

@@ -2,6 +2,8 @@
 
 #include "model/GeoCoords.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // Where a survey grid lies and how large it is: the values that always travel together.
@@ -17,3 +19,15 @@ struct GridFrame {
     // Same position (latitude and longitude), azimuth, spacings and sizes.
     bool operator==(const GridFrame& other) const;
 };
+
+// Largest node count along one axis.
+inline constexpr std::uint32_t maxGridNodes = 9999;
+// Longest side of a grid in metres (spacing times node count).
+inline constexpr double maxGridExtent = 1'000'000;
+
+// Why spacings and node counts cannot carry a grid, or an empty text when they can.
+QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
+// Why a frame read or applied cannot be a survey's: node counts, spacings and extent as above, a
+// finite azimuth and a position on the globe. Empty when it can. Every reader and the dialog use it,
+// so that no writer ever meets a value it would write as NaN.
+QString gridFrameProblem(const GridFrame& frame);

@@ -36,19 +36,6 @@ bool checkGridValues(double spacingX, double spacingY, long long sizeX, long lon
 
 } // namespace
 
-QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY)
-{
-    if (sizeX < 1 || sizeX > static_cast<long long>(maxGridNodes))
-        return QStringLiteral("The grid size X must be a whole number from 1 to 9999.");
-    if (sizeY < 1 || sizeY > static_cast<long long>(maxGridNodes))
-        return QStringLiteral("The grid size Y must be a whole number from 1 to 9999.");
-    if (!std::isfinite(spacingX) || !(spacingX > 0))
-        return QStringLiteral("The grid spacing X must be a number of metres above 0.");
-    if (!std::isfinite(spacingY) || !(spacingY > 0))
-        return QStringLiteral("The grid spacing Y must be a number of metres above 0.");
-    return {};
-}
-
 SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
 {
     SurveyGridValues values = base;

@@ -20,12 +20,6 @@ class GridSurface;
 class ParserCsv;
 struct KmlOutcome;
 
-// Largest node count along one axis.
-inline constexpr std::uint32_t maxGridNodes = 9999;
-
-// Why spacings and node counts cannot carry a grid, or an empty text when they can.
-QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
-
 // What the views of the open survey follow. Every callback comes after the session changed.
 class SurveySessionListener {
 public:
