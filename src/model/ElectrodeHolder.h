@@ -9,6 +9,10 @@
 #include <set>
 #include <vector>
 
+// Most survey numbers one receiver or dipole may carry: a survey numbers its campaigns one by one
+// in the survey-number dialog, so no real survey comes near it, while a file can claim millions.
+inline constexpr std::size_t maxSurveyNumbers = 1000;
+
 // What a receiver and a current dipole share: an id, a fixed count of electrodes and the survey
 // numbers. Holders are plain values kept in vectors; they are never deleted through the base.
 class ElectrodeHolder {
