@@ -60,6 +60,17 @@ std::string pathExtension(const std::string& path)
     return path.substr(dot);
 }
 
+// A survey the sheets and the graph could not show is refused before it replaces the open one.
+bool refusedAsTooLarge(const char* name, const std::string& path, const KelverGrid& grid)
+{
+    const QString problem = SummarySheet::layoutProblem(grid);
+    if (problem.isEmpty())
+        return false;
+    NorvaneLogger::error() << name << " : " << path << " : " << problem.toStdString() << std::endl;
+    prompt().showError(fileErrorText(), problem);
+    return true;
+}
+
 } // namespace
 
 void TMainForm::connectFileCommands()
@@ -151,6 +162,8 @@ bool TMainForm::readSurveyFile(const std::string& path)
         prompt().showError(result.message(), QString::fromStdString(result.detail));
         return false;
     }
+    if (refusedAsTooLarge("readSurveyFile", path, result.document->model))
+        return false;
     resetViewsForOpen();
     survey.open(std::move(*result.document), path);
     // The coordinate form in force stays, whatever the file holds.
@@ -177,6 +190,8 @@ bool TMainForm::openKml(const std::string& path)
         reportKmlFailure("openKml", path, outcome);
         return false;
     }
+    if (refusedAsTooLarge("openKml", path, outcome.grid))
+        return false;
     resetViewsForOpen();
     applyKmlOutcome(outcome, path);
     return true;
@@ -194,6 +209,8 @@ void TMainForm::Importpositionsfromkml1Click()
         reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
         return;
     }
+    if (refusedAsTooLarge("Importpositionsfromkml1Click", chosen.toStdString(), outcome.grid))
+        return;
     applyKmlOutcome(outcome, std::string());
     NorvaneLogger::info() << "Importpositionsfromkml1Click : " << chosen.toStdString() << std::endl;
 }
@@ -241,8 +258,10 @@ bool TMainForm::importCsv(const std::string& path)
         prompt().showError(fileErrorText(), QString::fromUtf8(e.what()));
         return false;
     }
+    if (refusedAsTooLarge("importCsv", path, import.grid))
+        return false;
     resetViewsForOpen();
-    survey.openCsv(import, path);
+    survey.openCsv(std::move(import), path);
     if (import.outside > 0)
         prompt().showMessage(QStringLiteral("%1 electrode(s) of the file lie outside its grid and were not placed.")
                                  .arg(import.outside));

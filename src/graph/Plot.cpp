@@ -28,15 +28,8 @@ std::uint32_t argb(std::uint32_t alpha, std::uint32_t r, std::uint32_t g, std::u
 // A pair is shown when it shares the asked survey number, or for -1 any number (or neither has one).
 bool passesFilter(const std::set<int>& receiver, const std::set<int>& dipole, int surveyNumber)
 {
-    if (surveyNumber == -1) {
-        if (receiver.empty() && dipole.empty())
-            return true;
-        for (int n : receiver) {
-            if (dipole.count(n) != 0)
-                return true;
-        }
-        return false;
-    }
+    if (surveyNumber == -1)
+        return isListedPair(receiver, dipole);
     return receiver.count(surveyNumber) != 0 && dipole.count(surveyNumber) != 0;
 }
 
@@ -55,6 +48,12 @@ bool Plot::isAtInfinity(const Electrode& electrode)
 void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const KelverGrid& grid,
                       const Anomaly& target, int surveyNumber)
 {
+    // Every filter shows a part of the listed points: a survey with too many is refused whole,
+    // before anything is built.
+    const QString tooMany = measurePointsProblem(grid);
+    if (!tooMany.isEmpty())
+        throw std::length_error(tooMany.toStdString());
+
     minK = noSmallestK;
     maxK = 0.0;
     points.clear();

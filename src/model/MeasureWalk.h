@@ -3,8 +3,29 @@
 #include "model/KelverGrid.h"
 #include "model/MeasurePoint.h"
 
+#include <QString>
+
 #include <memory>
+#include <set>
 #include <vector>
+
+// Most measure points a survey may list. The sheets and the graph hold a text and a point for
+// each: beyond this a survey takes seconds and gigabytes to show, so it is refused on opening and
+// the views refuse to build it.
+inline constexpr long long maxMeasurePoints = 500'000;
+// Most receiver-dipole pairs that are walked to count the listed ones; past it the count alone
+// would take seconds.
+inline constexpr long long maxMeasurePairs = 100'000'000;
+
+// Whether the pair of a receiver and a dipole is measured: they share a survey number, or neither
+// has one.
+bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole);
+
+// Measure points (two per listed pair of placed holders), counted up to just past `limit`.
+long long countListedMeasurePoints(const KelverGrid& grid, long long limit = maxMeasurePoints);
+
+// Why the survey has more measure points than the program shows, or an empty text.
+QString measurePointsProblem(const KelverGrid& grid);
 
 // The one order in which measure points are visited everywhere: placed current dipoles in record
 // order, within each the placed receivers in record order (then, per pair, channel 1 and 2).

@@ -162,25 +162,28 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
         import.placements.push_back({line.isCurrentElectrode(), electrode, line.getIdDevice(),
                                      line.getSurveyNumbers(), x, y});
     }
+    import.grid.createGrid(import.values.frame());
+    for (const CsvImport::Placement& p : import.placements) {
+        if (p.current) {
+            const ElectrodeType type = p.electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+            import.grid.placeCurrentElectrodeFor(p.x, p.y, type, p.device, p.surveyNumbers, false);
+        } else {
+            import.grid.placePotentialElectrodeFor(p.device, static_cast<std::int32_t>(p.electrode) + 1, p.x, p.y,
+                                                   p.surveyNumbers);
+        }
+    }
     return import;
 }
 
-void SurveySession::openCsv(const CsvImport& import, const std::string& path)
+void SurveySession::openCsv(CsvImport&& import, const std::string& path)
 {
     states.clear();
     filePath = path;
     model.clearGrid();
     gridValues = import.values;
     layOutGrid();
-    for (const CsvImport::Placement& p : import.placements) {
-        if (p.current) {
-            const ElectrodeType type = p.electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-            model.placeCurrentElectrodeFor(p.x, p.y, type, p.device, p.surveyNumbers, false);
-        } else {
-            model.placePotentialElectrodeFor(p.device, static_cast<std::int32_t>(p.electrode) + 1, p.x, p.y,
-                                             p.surveyNumbers);
-        }
-    }
+    model.assignKeepingDrawer(std::move(import.grid));
+    model.rebuildGrid();
     notify([](SurveySessionListener& l) { l.pathChanged(); });
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }

@@ -47,6 +47,8 @@ struct CsvImport {
     };
     SurveyGridValues values;
     std::vector<Placement> placements;
+    // The survey the placements make, on the file's grid: judged whole before it is taken.
+    KelverGrid grid;
     // Electrodes other than a CB that lie beyond the grid, left out.
     int outside = 0;
 };
@@ -100,7 +102,7 @@ public:
     // cannot be worked out.
     CsvImport planCsvImport(const ParserCsv& parser) const;
     // The planned import as a new survey with an empty history, on the file's grid.
-    void openCsv(const CsvImport& import, const std::string& path);
+    void openCsv(CsvImport&& import, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.
     SurveyDocument document(std::int32_t coordinateForm) const;
     // Writes the survey file and takes its path.

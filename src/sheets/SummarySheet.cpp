@@ -25,24 +25,9 @@ bool isUtmForm(CoordinateFormat form)
     return form == 3 || form == 4;
 }
 
-// A pair is listed when both carry no survey number or when they share one.
 bool isListed(const Kelver& receiver, const CurrentDipole& dipole)
 {
-    const std::set<int>& r = receiver.surveyNumbersRef();
-    const std::set<int>& d = dipole.surveyNumbersRef();
-    if (r.empty() || d.empty())
-        return r.empty() && d.empty();
-    auto i = r.begin();
-    auto j = d.begin();
-    while (i != r.end() && j != d.end()) {
-        if (*i == *j)
-            return true;
-        if (*i < *j)
-            ++i;
-        else
-            ++j;
-    }
-    return false;
+    return isListedPair(receiver.surveyNumbersRef(), dipole.surveyNumbersRef());
 }
 
 template <class Holder>
@@ -56,12 +41,30 @@ int placedCount(const std::vector<Holder>& records)
     return n;
 }
 
-int checkedRows(long long rows, const char* sheet)
+std::string rowsProblem(long long rows, const char* sheet)
 {
     if (rows > SheetTable::maxRowCount)
-        throw std::length_error(std::string("The ") + sheet + " sheet would need " + std::to_string(rows) +
-                                " rows, more than " + std::to_string(SheetTable::maxRowCount));
+        return std::string("The ") + sheet + " sheet would need " + std::to_string(rows) + " rows, more than " +
+               std::to_string(SheetTable::maxRowCount);
+    return {};
+}
+
+int checkedRows(long long rows, const char* sheet)
+{
+    const std::string problem = rowsProblem(rows, sheet);
+    if (!problem.empty())
+        throw std::length_error(problem);
     return static_cast<int>(rows);
+}
+
+long long receiverRowsOf(const KelverGrid& grid)
+{
+    return 3LL * placedCount(grid.getKelvers()) + 2;
+}
+
+long long dipoleRowsOf(const KelverGrid& grid)
+{
+    return 2LL * placedCount(grid.getDipoles()) + 2;
 }
 
 template <std::size_t N>
@@ -112,6 +115,17 @@ bool SummarySheet::isBound() const
     return receiversGrid && dipolesGrid && measurePointsGrid && model;
 }
 
+QString SummarySheet::layoutProblem(const KelverGrid& grid)
+{
+    const QString points = measurePointsProblem(grid);
+    if (!points.isEmpty())
+        return points;
+    std::string rows = rowsProblem(receiverRowsOf(grid), "receiver");
+    if (rows.empty())
+        rows = rowsProblem(dipoleRowsOf(grid), "current-dipole");
+    return QString::fromStdString(rows);
+}
+
 long long SummarySheet::countMeasureRows(const KelverGrid& grid)
 {
     long long rows = 0;
@@ -135,8 +149,11 @@ void SummarySheet::setupHeaders()
     receiverColumns = utm ? 8 : 7;
     dipoleColumns = receiverColumns;
 
-    const int receiverRows = checkedRows(3LL * placedCount(model->getKelvers()) + 2, "receiver");
-    const int dipoleRows = checkedRows(2LL * placedCount(model->getDipoles()) + 2, "current-dipole");
+    const QString points = measurePointsProblem(*model);
+    if (!points.isEmpty())
+        throw std::length_error(points.toStdString());
+    const int receiverRows = checkedRows(receiverRowsOf(*model), "receiver");
+    const int dipoleRows = checkedRows(dipoleRowsOf(*model), "current-dipole");
     const int measureRows = checkedRows(countMeasureRows(*model) + 2, "measure-point");
 
     SheetTable& m = *measurePointsGrid;

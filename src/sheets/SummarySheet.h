@@ -61,6 +61,9 @@ public:
     int receiverColumnCount() const { return receiverColumns; }
     int dipoleColumnCount() const { return dipoleColumns; }
 
+    // Why the sheets cannot show the survey (too many measure points, or rows beyond a sheet's
+    // cap), or an empty text: what refresh() would refuse, judged before a survey is taken.
+    static QString layoutProblem(const KelverGrid& model);
     // Rows the measure-point sheet lists for the model as it stands (two per listed pair).
     static long long countMeasureRows(const KelverGrid& model);
 

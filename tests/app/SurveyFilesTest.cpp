@@ -7,6 +7,7 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "support/ManyPairs.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -427,6 +428,18 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         bool chosenInDialog = false;
     };
     const std::string latitude95 = "Electrode\nh\n" + std::string("1,p1,95,6.25,1\n");
+    // A small file whose pairs the sheets and the graph could not hold.
+    const std::string tooManyPoints = [] {
+        SurveyDocument d;
+        d.model = surveyOfManyPairs(501, 500);
+        d.dialog.setFrame(d.model.frame());
+        d.dialog.parameters.sizeX = d.model.frame().sizeX;
+        d.dialog.parameters.sizeY = d.model.frame().sizeY;
+        d.dialog.parameters.spacingX = d.model.frame().spacingX;
+        d.dialog.parameters.spacingY = d.model.frame().spacingY;
+        d.dialog.parameters.origin = d.model.frame().origin;
+        return writeSurveyBytes(d);
+    }();
     const Case cases[] = {
         {"wrong marker", "marker.tom", withWord(0, 2), errorFile()},
         {"unknown format word", "format.tom", withWord(4, 0), errorFile()},
@@ -444,6 +457,7 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         {"CSV electrode at infinite latitude alone", "latinf.csv",
          csvText({}) + "Electrode\nh\n1,p1,inf,6.25,1\n", fileError()},
         {"missing CSV", "missing.csv", std::nullopt, errorFile()},
+        {"more measure points than the program shows", "many.tom", tooManyPoints, fileError()},
     };
     const QString bad = makeFolder(QStringLiteral("bad"));
     for (const Case& c : cases) {

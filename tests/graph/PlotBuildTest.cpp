@@ -1,8 +1,10 @@
 // Building the graph: points, subsets, labels and the target outline.
 #include "GraphFixture.h"
+#include "support/ManyPairs.h"
 
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -322,3 +324,20 @@ TEST_F(BuildTest, PointSizeOutsideTheRangeIsLeftAlone)
 }
 
 } // namespace
+
+TEST_F(BuildTest, ASurveyWithMorePointsThanTheLimitIsRefusedBeforeAnythingIsBuilt)
+{
+    twoByTwo();
+    build();
+    const std::size_t built = plot.getPoints().size();
+    const auto actions = chart.actions().size();
+    grid = surveyOfManyPairs(501, 500);
+    try {
+        build();
+        ADD_FAILURE() << "no refusal";
+    } catch (const std::length_error& e) {
+        EXPECT_STREQ(e.what(), "The survey has more than 500000 measure points, the most the program can show.");
+    }
+    EXPECT_EQ(plot.getPoints().size(), built) << "the graph shown stays";
+    EXPECT_EQ(chart.actions().size(), actions);
+}

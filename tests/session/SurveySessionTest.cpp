@@ -124,7 +124,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     session.applyFrame(frame());
     session.recordEdit();
     session.setGridName("Kept");
-    const CsvImport import = session.planCsvImport(parser);
+    CsvImport import = session.planCsvImport(parser);
     EXPECT_EQ(import.outside, 1);
     ASSERT_EQ(import.placements.size(), 3u);
     EXPECT_EQ(import.values.sizeX, 20u);
@@ -133,7 +133,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     EXPECT_EQ(session.grid().getSizeX(), 41) << "planning changes nothing";
 
     listener.heard.clear();
-    session.openCsv(import, "/tmp/positions.csv");
+    session.openCsv(std::move(import), "/tmp/positions.csv");
     EXPECT_EQ(session.grid().getSizeX(), 21);
     EXPECT_EQ(session.grid().getSpacingY(), 10.0);
     EXPECT_EQ(session.values().origin.Latitude(), 45.5) << "the file's origin exactly";
