@@ -7,6 +7,7 @@
 #include "model/GeoCoords.h"
 #include "model/GridCell.h"
 #include "platform/NumberText.h"
+#include "platform/Prompt.h"
 #include "platform/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "platform/widgets/StringGrid.h"
@@ -509,10 +510,10 @@ void GridView::setTargetShown(bool shown)
 
 void GridView::NextKelverIdKelverInputEditExit()
 {
-    // Ids below 1 (an emptied edit included) are refused by the model.
+    // An emptied edit hands nothing over.
     std::int32_t id = 0;
-    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id))
-        session->grid().setNextKelverId(id);
+    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id) && !session->grid().setNextKelverId(id))
+        refuseNextId();
 }
 
 void GridView::NextKelverIdKelverInputEditChange()
@@ -523,8 +524,33 @@ void GridView::NextKelverIdKelverInputEditChange()
 void GridView::NextDipoleIdInputEditChange()
 {
     std::int32_t id = 0;
-    if (nextIdValue(ui->NextDipoleIdInputEdit, id))
-        session->grid().setNextDipoleId(id);
+    // The id the model holds reads back unrefused, also one below 1 from a file.
+    if (!nextIdValue(ui->NextDipoleIdInputEdit, id) || id == session->grid().getNextDipoleId())
+        return;
+    if (!session->grid().setNextDipoleId(id))
+        refuseNextId();
+}
+
+void GridView::refuseNextId()
+{
+    // The boxes show the ids in force again rather than one that was not taken.
+    refreshSelectionPanel();
+    prompt().showMessage(QStringLiteral("The next id must be a whole number from 1 to 2147483647."));
+}
+
+void GridView::refuseForLackOfId(PlacementMode mode)
+{
+    const KelverGrid& model = session->grid();
+    const bool receiver = mode == PlacementMode::Kelver || mode == PlacementMode::PotentialElectrode;
+    const std::int32_t id = mode == PlacementMode::Kelver               ? model.getNextKelverId()
+                            : mode == PlacementMode::PotentialElectrode ? model.getCurrentKelverId()
+                            : mode == PlacementMode::Dipole             ? model.getCurrentDipoleId()
+                                                                        : model.getNextDipoleId();
+    if (id >= 1)
+        return;
+    prompt().showMessage(QStringLiteral("No %1 can be placed with the id %2: type a next id from 1 to 2147483647.")
+                             .arg(receiver ? QStringLiteral("receiver") : QStringLiteral("current dipole"))
+                             .arg(id));
 }
 
 void GridView::SurveyGridStringGridSelectCell(int col, int row)
@@ -551,19 +577,21 @@ void GridView::SurveyGridStringGridDblClick(int col, int row)
     if (isElectrodeCell(col, row)) {
         CellEntry entry;
         const bool empty = model.getCellContent(c, r, entry);
+        // A placement refused for want of an id says so; the others are refused quietly.
+        bool placed = true;
         switch (mode) {
         case PlacementMode::Kelver:
-            model.addKelver(c, r, {ui->SpinEdit1->value()});
+            placed = model.addKelver(c, r, {ui->SpinEdit1->value()});
             break;
         case PlacementMode::PotentialElectrode:
             if (empty)
-                model.placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
+                placed = model.placePotentialElectrode(c, r, {ui->SpinEdit1->value()});
             else if (isPotentialType(entry.type))
                 model.removePotentialElectrodeAt(c, r, entry.id);
             break;
         case PlacementMode::Dipole:
             if (empty || isCurrentType(entry.type))
-                model.placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
+                placed = model.placeCurrentElectrode(c, r, {ui->SpinEdit2->value()});
             break;
         case PlacementMode::Pole: {
             const SurveyGridValues& values = session->values();
@@ -578,13 +606,15 @@ void GridView::SurveyGridStringGridDblClick(int col, int row)
                 const bool blocked =
                     (!empty && isPotentialType(entry.type)) || (!cbEmpty && isPotentialType(cb.type));
                 if (!blocked && !(c == xB && r == yB))
-                    model.addDipole(c, r, xB, yB, numbers, false);
+                    placed = model.addDipole(c, r, xB, yB, numbers, false);
             } else if (empty) {
-                model.addDipole(c, r, xB, yB, numbers, true);
+                placed = model.addDipole(c, r, xB, yB, numbers, true);
             }
             break;
         }
         }
+        if (!placed)
+            refuseForLackOfId(mode);
     }
     model.selectCell(col, row);
     refreshSelectionPanel();

@@ -132,6 +132,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A next id below 1 typed: shown and the boxes put back.
+    void refuseNextId();
+    // Tells why a placement was refused when the id it would take is below 1.
+    void refuseForLackOfId(PlacementMode mode);
     void connectControls();
     // One zoom step in (+1) or out (-1), kept within the six steps.
     void stepZoom(int direction);

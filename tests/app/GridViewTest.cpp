@@ -504,15 +504,25 @@ TEST_F(GridViewTest, NextReceiverIdIsTakenWhenTheEditIsLeft)
     EXPECT_EQ(shown(2, 3), (CellEntry{12, P2}));
     EXPECT_EQ(edit->text(), "13");
 
-    // An emptied edit, or 0, does not make 0 the next id.
+    // An emptied edit hands nothing over; 0 is refused with a message and the box shows the id again.
     edit->clear();
     QApplication::sendEvent(edit, &leave);
     EXPECT_EQ(model().getNextKelverId(), 13);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     QTest::keyClicks(edit, "00000");
     EXPECT_EQ(edit->text(), "0000") << "at most four digits";
     QApplication::sendEvent(edit, &leave);
     EXPECT_EQ(model().getNextKelverId(), 13);
-    EXPECT_TRUE(prompt.messages.empty());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), "The next id must be a whole number from 1 to 2147483647.");
+    EXPECT_EQ(edit->text(), "13");
+    prompt.messages.clear();
+    QLineEdit* dipoleEdit = child<QLineEdit>("NextDipoleIdInputEdit");
+    dipoleEdit->setText(QStringLiteral("0"));
+    EXPECT_EQ(model().getNextDipoleId(), 1);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(dipoleEdit->text(), "1");
+    prompt.messages.clear();
 
     // In the potential-electrode mode the edit shows the receiver being completed.
     choose(Mode::PotentialElectrode);
@@ -586,5 +596,37 @@ TEST_F(GridViewTest, CellsShowTheirElectrodesWithIdsAndTheSelection)
         main->gridView().Timer1Timer();
         QApplication::processEvents();
         main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("grid_view_target_popup.png")));
+    }
+}
+
+TEST_F(GridViewTest, APlacementWithNoIdLeftSaysSo)
+{
+    // After the highest id the next one wraps below 1, as a file may also hold it.
+    struct Case {
+        Mode mode;
+        const char* edit;
+        std::vector<std::pair<int, int>> clicks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Mode::Kelver, "NextKelverIdKelverInputEdit", {{2, 3}, {5, 3}},
+         "No receiver can be placed with the id -2147483648: type a next id from 1 to 2147483647."},
+        {Mode::Pole, "NextDipoleIdInputEdit", {{2, 2}, {4, 2}},
+         "No current dipole can be placed with the id -2147483648: type a next id from 1 to 2147483647."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        open();
+        choose(c.mode);
+        child<QLineEdit>(c.edit)->setText(QStringLiteral("2147483647"));
+        if (c.mode == Mode::Kelver) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(child<QLineEdit>(c.edit), &leave);
+        }
+        prompt.messages.clear();
+        for (const auto& [col, row] : c.clicks)
+            dblClick(col, row);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front().toStdString(), c.message);
     }
 }
