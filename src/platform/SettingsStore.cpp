@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -137,10 +139,15 @@ QByteArray SettingsStore::iniText()
         whole = whole && check.value(name) == copy.value(name);
     if (whole)
         return text;
-    // The draft stopped where the system refused a byte; one byte more than it holds asks the
-    // system for its reason.
+    // QSettings gives no reason and may not notice at all: a probe as long as the text it had to
+    // write (at least its names and values, else one byte more than the draft holds) asks the system.
+    qsizetype needed = text.size() + 1;
+    qsizetype values = 0;
+    for (const QString& name : copy.allKeys())
+        values += name.size() + copy.value(name).toString().toUtf8().size() + 2;
     AtomicFile probe(scratch.filePath(QStringLiteral("probe")));
-    if (probe.open() && probe.write(std::string(static_cast<std::size_t>(text.size()) + 1, '\n')) && probe.commit())
+    if (probe.open() && probe.write(std::string(static_cast<std::size_t>(std::max(needed, values)), '\n')) &&
+        probe.commit())
         failure = QStringLiteral("The settings text could not be made in full.");
     else
         failure = probe.errorReason();
