@@ -201,7 +201,7 @@ TEST_F(AtomicWriteFaultTest, AFileSizeLimitLeavesEveryOldFile)
             message = writer.write(folder, 1);
         }
         expectNamed(message, folder, writer, faults::tooLarge);
-        EXPECT_EQ(folderImage(folder), before) << writer.name;
+        EXPECT_EQ(faults::changes(before, folderImage(folder)), "") << writer.name;
         // Once the limit is gone the same call writes.
         const QString again = writer.write(folder, 1);
         EXPECT_TRUE(again.isEmpty()) << writer.name << ": " << again.toStdString();
@@ -221,7 +221,7 @@ TEST_F(AtomicWriteFaultTest, AFullDiskLeavesEveryOldFile)
         ASSERT_TRUE(disk.fill()) << writer.name;
         const QString message = writer.write(folder, 1);
         expectNamed(message, folder, writer, faults::noSpace);
-        EXPECT_EQ(folderImage(folder, faults::SmallDisk::fillerName()), before) << writer.name;
+        EXPECT_EQ(faults::changes(before, folderImage(folder, faults::SmallDisk::fillerName())), "") << writer.name;
     }
 }
 

@@ -113,4 +113,22 @@ inline std::map<QString, QByteArray> folderImage(const QString& folder, const QS
     return image;
 }
 
+// The files that differ between two images, as "name: what", one a line; empty when none does.
+inline std::string changes(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
+{
+    std::string out;
+    for (const auto& [name, bytes] : before) {
+        const auto now = after.find(name);
+        if (now == after.end())
+            out += name.toStdString() + ": gone\n";
+        else if (now->second != bytes)
+            out += name.toStdString() + ": " + std::to_string(bytes.size()) + " bytes became " +
+                   std::to_string(now->second.size()) + "\n";
+    }
+    for (const auto& [name, bytes] : after)
+        if (before.find(name) == before.end())
+            out += name.toStdString() + ": new\n";
+    return out;
+}
+
 } // namespace faults
