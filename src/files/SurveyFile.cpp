@@ -1,10 +1,10 @@
 // Reading and writing the binary survey file.
 #include "files/SurveyFile.h"
 
-#include "platform/AtomicFile.h"
 #include "files/ByteReader.h"
 #include "model/BinaryIO.h"
 #include "model/SurveyFileVersion.h"
+#include "platform/AtomicFile.h"
 #include "platform/LegacyText.h"
 
 #include <QFile>
@@ -195,7 +195,7 @@ private:
     std::string& text;
 };
 
-// Buffers writes into a device; a failed device write fails the stream.
+// Buffers writes into the atomic file; a failed write fails the stream.
 class DeviceSink : public std::streambuf {
 public:
     explicit DeviceSink(AtomicFile& file) : file(file), buffer(streamBufferBytes)

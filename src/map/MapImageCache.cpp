@@ -1,8 +1,8 @@
 // The disk cache of map images.
 #include "map/MapImageCache.h"
 
-#include "platform/AtomicFile.h"
 #include "map/MapRequest.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
