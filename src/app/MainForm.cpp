@@ -315,7 +315,8 @@ void TMainForm::FormCloseQuery(bool& canClose)
     SettingsStore store;
     writeSettings(store);
     if (!store.sync())
-        prompt().showMessage(QStringLiteral("The settings could not be written to %1.").arg(store.fileName()));
+        prompt().showMessage(
+            QStringLiteral("The settings could not be written to %1. %2").arg(store.fileName(), store.errorReason()));
     restrictSettingsFile();
 }
 

@@ -4,10 +4,10 @@
 #include "files/ByteReader.h"
 #include "model/BinaryIO.h"
 #include "model/SurveyFileVersion.h"
+#include "platform/AtomicFile.h"
 #include "platform/LegacyText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -195,10 +195,10 @@ private:
     std::string& text;
 };
 
-// Buffers writes into a device; a failed device write fails the stream.
+// Buffers writes into the atomic file; a failed write fails the stream.
 class DeviceSink : public std::streambuf {
 public:
-    explicit DeviceSink(QIODevice& device) : device(device), buffer(streamBufferBytes)
+    explicit DeviceSink(AtomicFile& file) : file(file), buffer(streamBufferBytes)
     {
         setp(buffer.data(), buffer.data() + buffer.size());
     }
@@ -220,13 +220,13 @@ private:
     bool drain()
     {
         const qint64 n = pptr() - pbase();
-        if (n > 0 && device.write(pbase(), n) != n)
+        if (n > 0 && !file.write(pbase(), static_cast<std::size_t>(n)))
             return false;
         setp(buffer.data(), buffer.data() + buffer.size());
         return true;
     }
 
-    QIODevice& device;
+    AtomicFile& file;
     std::vector<char> buffer;
 };
 
@@ -420,9 +420,9 @@ SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::str
     if (!problem.isEmpty())
         return failed(problem);
 
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+    AtomicFile file(name);
+    if (!file.open())
+        return failed(file.errorReason());
     bool written = false;
     try {
         DeviceSink sink(file);
@@ -431,16 +431,11 @@ SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::str
         out.flush();
         written = static_cast<bool>(out);
     } catch (const std::exception& e) {
-        file.cancelWriting();
+        file.cancel();
         return failed(QString::fromStdString(e.what()));
     }
-    if (!written) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (!written || !file.commit())
+        return failed(file.errorReason());
     return SurveyWriteResult{true, {}};
 }
 

@@ -2,11 +2,11 @@
 #include "map/MapImageCache.h"
 
 #include "map/MapRequest.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 MapImageCache::MapImageCache() : root(defaultFolder()) {}
@@ -46,10 +46,11 @@ bool MapImageCache::store(const QString& name, const QByteArray& bytes, QString*
             *error = QStringLiteral("the map folder cannot be made");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QString failure =
+        writeFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!failure.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = failure;
         return false;
     }
     return true;

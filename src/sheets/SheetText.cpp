@@ -1,8 +1,7 @@
 // Chunked UTF-8 text and atomic text files for the sheet exports.
 #include "sheets/SheetText.h"
 
-#include <QDir>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 
 Utf8Chunks::Utf8Chunks(Sink s, std::size_t size) : sink(std::move(s)), chunkSize(size)
 {
@@ -57,23 +56,15 @@ bool Utf8Chunks::finish()
 
 bool saveTextFile(const QString& path, const std::function<void(Utf8Chunks&)>& produce, QString& error)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString());
+    AtomicFile file(path);
+    if (!file.open()) {
+        error = file.errorMessage();
         return false;
     }
-    Utf8Chunks chunks([&file](const char* data, std::size_t size) {
-        return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-    });
+    Utf8Chunks chunks([&file](const char* data, std::size_t size) { return file.write(data, size); });
     produce(chunks);
-    if (!chunks.finish()) {
-        error = QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString());
+    if (!chunks.finish() || !file.commit()) {
+        error = file.errorMessage();
         return false;
     }
     return true;

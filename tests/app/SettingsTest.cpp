@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "platform/SettingsStore.h"
+#include "support/WriteFaults.h"
 
 #include <QDate>
 #include <QFile>
@@ -44,6 +45,26 @@ TEST_F(AppTest, FirstCloseWritesAllSixteenValues)
     EXPECT_EQ(stored(QStringLiteral("ColorBI")), QStringLiteral("clRed"));
     EXPECT_EQ(stored(QStringLiteral("ColorBIP")), QStringLiteral("$0000A5FF"));
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(AppTest, SettingsThatCannotBeWrittenAtCloseKeepTheOldFileAndSayWhy)
+{
+    start();
+    stop();
+    const auto written = faults::folderImage(settingsFolder());
+    ASSERT_EQ(written.size(), 1u);
+    start();
+    main->setGeometry(40, 50, 500, 400);
+    {
+        const faults::FileSizeLimit limit(64);
+        main->close();
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().startsWith(
+        QStringLiteral("The settings could not be written to %1. ").arg(settingsFile())))
+        << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(faults::tooLarge)) << prompt.messages.front().toStdString();
+    EXPECT_EQ(faults::changes(written, faults::folderImage(settingsFolder())), "");
 }
 
 TEST_F(AppTest, SettingsSurviveARestart)

@@ -1,5 +1,6 @@
 // Opening and saving surveys through the main window, good and bad files.
 #include "GridViewFixture.h"
+#include "support/WriteFaults.h"
 
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
@@ -592,6 +593,77 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
     EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
     EXPECT_TRUE(documentBytes() == before.document);
+}
+
+TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
+{
+    buildSurvey();
+    const QString out = makeFolder(QStringLiteral("limited"));
+    const QString tom = saveAs(out);
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    // One receiver more: every one of the four files would change.
+    choose(PlacementMode::Kelver);
+    dblClick(5, 3);
+    ASSERT_EQ(main->session().grid().getKelverCount(), 2);
+    const std::size_t undo = main->session().history().undoCount();
+    const auto saved = faults::folderImage(out);
+    const QStringList order{QStringLiteral("Site A.tom"), QStringLiteral("Site A.txt"), QStringLiteral("Site A.kml"),
+                            QStringLiteral("Site A.gpx")};
+
+    // No file fits: the survey file fails first and nothing of the folder changes.
+    {
+        const faults::FileSizeLimit limit(64);
+        child<QAction>("SaveGridAction")->trigger();
+        // The log's own writes fail meanwhile.
+        main->flushLogQueue();
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(tom)) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(faults::tooLarge)) << prompt.messages.front().toStdString();
+    EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
+    EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
+
+    // Room for the survey file only: the first companion that does not fit ends the save, and the
+    // files after it are not touched.
+    prompt.messages.clear();
+    {
+        const faults::FileSizeLimit limit(static_cast<rlim_t>(documentBytes().size()));
+        child<QAction>("SaveGridAction")->trigger();
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    const QString message = prompt.messages.front();
+    qsizetype failed = -1;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (message.contains(out + QLatin1Char('/') + order[i]))
+            failed = i;
+    ASSERT_GT(failed, 0) << message.toStdString();
+    EXPECT_TRUE(message.contains(faults::tooLarge)) << message.toStdString();
+    const auto now = faults::folderImage(out);
+    EXPECT_TRUE(now.at(order[0]).toStdString() == documentBytes()) << "the survey file was written";
+    // Only the files before the failed one changed; no temporary file is left.
+    std::string written;
+    for (qsizetype i = 0; i < failed; ++i)
+        written += order[i].toStdString() + ": " + std::to_string(saved.at(order[i]).size()) + " bytes became " +
+                   std::to_string(now.at(order[i]).size()) + "\n";
+    EXPECT_EQ(faults::changes(saved, now), written);
+
+    // A disk that is full.
+    prompt.messages.clear();
+    const QString disk = folder.path() + QStringLiteral("/disk");
+    const faults::SmallDisk small(disk);
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << small.whyNot().toStdString();
+    const QString onDisk = saveAs(disk);
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    dblClick(1, 4);
+    ASSERT_EQ(main->session().grid().getKelverCount(), 3);
+    const auto full = faults::folderImage(disk);
+    ASSERT_TRUE(small.fill());
+    child<QAction>("SaveGridAction")->trigger();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(onDisk)) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(faults::noSpace)) << prompt.messages.front().toStdString();
+    EXPECT_EQ(faults::changes(full, faults::folderImage(disk, faults::SmallDisk::fillerName())), "");
 }
 
 // --- Positions CSV import -------------------------------------------------------------------------

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class QSaveFile;
+
+// A file written in pieces that replaces the file at its path only when commit() finds every byte
+// on the disk: the bytes go to a temporary file beside it, which is flushed, measured and synced
+// before it takes the old file's place. Any failure removes the temporary file and leaves an
+// existing file exactly as it was; errorMessage() then names the file and the system's reason.
+// Destroying an uncommitted file cancels it.
+class AtomicFile {
+public:
+    enum class Access {
+        Inherited, // an existing file's permissions, else the umask's
+        OwnerOnly, // readable and writable by the owner only (the file holds an access key)
+    };
+
+    explicit AtomicFile(QString path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(Access access = Access::Inherited);
+    // Bytes are kept in a small buffer; large pieces go straight to the file.
+    bool write(const char* data, std::size_t size);
+    bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    bool commit();
+    // Drops what was written; the old file stays. Nothing when not open.
+    void cancel();
+
+    bool isOpen() const { return file != nullptr; }
+    // The bytes given to write() since open().
+    qint64 bytesGiven() const { return given; }
+    // After a failure: `Cannot create file "<path>". <reason>` or `Cannot write file "<path>". <reason>`.
+    const QString& errorMessage() const { return message; }
+    // The reason alone, for callers that put the file name into a message of their own.
+    const QString& errorReason() const { return reason; }
+
+private:
+    bool drain();
+    bool writeThrough(const char* data, qint64 size);
+    bool fail(const char* what, const QString& why);
+
+    QString path;
+    std::unique_ptr<QSaveFile> file;
+    std::vector<char> buffer;
+    qint64 given = 0;
+    QString message;
+    QString reason;
+};
+
+// Writes `bytes` as the whole new content of the file at `path` through an AtomicFile. Returns an
+// empty text on success, else the message naming the file and the reason, fit to be shown.
+QString writeFileAtomically(const QString& path, std::string_view bytes,
+                            AtomicFile::Access access = AtomicFile::Access::Inherited);

@@ -1,0 +1,326 @@
+// Every atomic writer under a file-size limit and on a full disk: the call fails, names the file and
+// the system's reason, and leaves the folder as it was.
+#include "support/ScriptedPrompt.h"
+#include "support/WriteFaults.h"
+
+#include "files/GpxWriter.h"
+#include "files/KmlWriter.h"
+#include "files/PositionExports.h"
+#include "files/SurveyFile.h"
+#include "map/MapImageCache.h"
+#include "model/Anomaly.h"
+#include "model/KelverGrid.h"
+#include "platform/AtomicFile.h"
+#include "platform/SettingsStore.h"
+#include "sheets/SheetExporter.h"
+#include "sheets/SheetTable.h"
+#include "sheets/SheetText.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using faults::folderImage;
+
+// The grid of the survey writers; the second generation has more on it, so its files differ.
+KelverGrid surveyGrid(int generation)
+{
+    KelverGrid grid;
+    grid.createGrid({makeGeoCoords(45.5, 6.25), 30, 5, 10, 12, 8});
+    grid.addKelver(2, 3, {1});
+    grid.addDipole(5, 2, 6, 2, {1}, false);
+    if (generation > 0) {
+        grid.addKelver(4, 6, {1, 2});
+        grid.addDipole(8, 5, 9, 5, {1, 2}, false);
+    }
+    return grid;
+}
+
+SurveyDocument surveyDocument(int generation)
+{
+    SurveyDocument d;
+    d.zoomIndex = 3;
+    d.dialog.sizeX = 12;
+    d.dialog.sizeY = 8;
+    d.dialog.spacingX = 5;
+    d.dialog.spacingY = 10;
+    d.dialog.azimuth = 30;
+    d.dialog.origin = makeGeoCoords(45.5, 6.25);
+    d.dialog.parameters.sizeX = 12;
+    d.dialog.parameters.sizeY = 8;
+    d.dialog.parameters.spacingX = 5;
+    d.dialog.parameters.spacingY = 10;
+    d.dialog.parameters.origin = d.dialog.origin;
+    d.dialog.parameters.setName(generation > 0 ? "Site B" : "Site A");
+    d.model = surveyGrid(generation);
+    return d;
+}
+
+SheetTable sheet(int generation)
+{
+    SheetTable t;
+    t.reset(3, 20 + 40 * generation);
+    for (int r = 0; r < t.rowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            t.setCell(c, r, QStringLiteral("cell %1,%2").arg(c).arg(r));
+    return t;
+}
+
+struct Writer {
+    const char* name;
+    // What the writer makes, relative to the folder; the message names one of them.
+    QStringList files;
+    // Writes generation 0 (the old files) or 1 into the folder: empty, or the message shown.
+    std::function<QString(const QString& folder, int generation)> write;
+};
+
+const Anomaly noTarget;
+
+const std::vector<Writer>& writers()
+{
+    static const std::vector<Writer> table{
+        {"bytes", {QStringLiteral("data.bin")},
+         [](const QString& folder, int generation) {
+             return writeFileAtomically(folder + QStringLiteral("/data.bin"),
+                                        std::string(generation > 0 ? 5000 : 300, generation > 0 ? 'n' : 'o'));
+         }},
+        {"survey file", {QStringLiteral("Site.tom")},
+         [](const QString& folder, int generation) {
+             return writeSurveyFile(surveyDocument(generation), (folder + QStringLiteral("/Site.tom")).toStdString())
+                 .message;
+         }},
+        {"text file", {QStringLiteral("summary.txt")},
+         [](const QString& folder, int generation) {
+             QString error;
+             saveTextFile(
+                 folder + QStringLiteral("/summary.txt"),
+                 [generation](Utf8Chunks& out) {
+                     for (int i = 0; i < 50 + 100 * generation; ++i)
+                         out.append(QStringLiteral("line %1 \u00e9\r\n").arg(i));
+                 },
+                 error);
+             return error;
+         }},
+        {"sheet export", {QStringLiteral("sheet.csv")},
+         [](const QString& folder, int generation) {
+             QString error;
+             writeDelimitedFile(sheet(generation), ',', folder + QStringLiteral("/sheet.csv"), error);
+             return error;
+         }},
+        {"KML document and icons",
+         QStringList{QStringLiteral("Site.kml")} + [] {
+             QStringList icons;
+             for (const QString& icon : kmlIconFiles())
+                 icons << QStringLiteral("image/") + icon;
+             return icons;
+         }(),
+         [](const QString& folder, int generation) {
+             const KelverGrid grid = surveyGrid(generation);
+             return writeKml(folder + QStringLiteral("/Site.kml"), KmlSurvey{grid, noTarget, false, QStringLiteral("Site"), QString(), 0},
+                             1);
+         }},
+        {"KML icons",
+         [] {
+             QStringList icons;
+             for (const QString& icon : kmlIconFiles())
+                 icons << QStringLiteral("image/") + icon;
+             return icons;
+         }(),
+         [](const QString& folder, int) { return writeKmlIcons(folder); }},
+        {"GPX", {QStringLiteral("Site.gpx")},
+         [](const QString& folder, int generation) {
+             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), 0);
+         }},
+        {"position export", {QStringLiteral("positions.txt")},
+         [](const QString& folder, int generation) {
+             ScriptedPrompt prompt;
+             prompt.paths.push_back(folder + QStringLiteral("/positions.txt"));
+             if (exportElectrodePositions(surveyGrid(generation), QStringLiteral("Site"), prompt))
+                 return QString();
+             return prompt.messages.empty() ? QStringLiteral("<no message>") : prompt.messages.back();
+         }},
+        {"map image", {QStringLiteral("tile.png")},
+         [](const QString& folder, int generation) {
+             QString error;
+             MapImageCache(folder).store(QStringLiteral("tile.png"), QByteArray(generation > 0 ? 4000 : 200, 'p'), &error);
+             return error;
+         }},
+        {"settings", {QStringLiteral("Norvane/Pelorix.ini")},
+         [](const QString& folder, int generation) {
+             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+             SettingsStore store;
+             store.writeInt(QStringLiteral("Top"), 10 + generation);
+             store.writeString(QStringLiteral("Key"), QString(generation > 0 ? 2000 : 100, QLatin1Char('k')));
+             if (store.sync())
+                 return QString();
+             return QStringLiteral("The settings could not be written to %1. %2").arg(store.fileName(), store.errorReason());
+         }},
+    };
+    return table;
+}
+
+// The message names one of the writer's files (as shown) and the reason.
+void expectNamed(const QString& message, const QString& folder, const Writer& writer, const QString& reason)
+{
+    bool named = false;
+    for (const QString& file : writer.files)
+        named = named || message.contains(QDir::toNativeSeparators(folder + QLatin1Char('/') + file));
+    EXPECT_TRUE(named) << writer.name << ": " << message.toStdString();
+    EXPECT_TRUE(message.contains(reason)) << writer.name << ": " << message.toStdString();
+}
+
+class AtomicWriteFaultTest : public ::testing::Test {
+protected:
+    void TearDown() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString()); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(AtomicWriteFaultTest, AFileSizeLimitLeavesEveryOldFile)
+{
+    for (const Writer& writer : writers()) {
+        const QString folder = dir.filePath(QString::fromLatin1(writer.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString first = writer.write(folder, 0);
+        ASSERT_TRUE(first.isEmpty()) << writer.name << ": " << first.toStdString();
+        const auto before = folderImage(folder);
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(writer.files.size())) << writer.name;
+        QString message;
+        {
+            const faults::FileSizeLimit limit(64);
+            message = writer.write(folder, 1);
+        }
+        expectNamed(message, folder, writer, faults::tooLarge);
+        EXPECT_EQ(faults::changes(before, folderImage(folder)), "") << writer.name;
+        // Once the limit is gone the same call writes.
+        const QString again = writer.write(folder, 1);
+        EXPECT_TRUE(again.isEmpty()) << writer.name << ": " << again.toStdString();
+    }
+}
+
+TEST_F(AtomicWriteFaultTest, AFullDiskLeavesEveryOldFile)
+{
+    for (const Writer& writer : writers()) {
+        const QString folder = dir.filePath(QString::fromLatin1(writer.name));
+        const faults::SmallDisk disk(folder);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.whyNot().toStdString();
+        const QString first = writer.write(folder, 0);
+        ASSERT_TRUE(first.isEmpty()) << writer.name << ": " << first.toStdString();
+        const auto before = folderImage(folder);
+        ASSERT_TRUE(disk.fill()) << writer.name;
+        const QString message = writer.write(folder, 1);
+        expectNamed(message, folder, writer, faults::noSpace);
+        EXPECT_EQ(faults::changes(before, folderImage(folder, faults::SmallDisk::fillerName())), "") << writer.name;
+    }
+}
+
+TEST_F(AtomicWriteFaultTest, PiecesOfAnySizeMakeTheWholeFile)
+{
+    // Small pieces that fill the buffer, one that passes it and one larger than it.
+    std::string expected;
+    const QString path = dir.filePath(QStringLiteral("pieces.bin"));
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{65530}, std::size_t{100},
+                                   std::size_t{200000}, std::size_t{3}}) {
+        const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+        ASSERT_TRUE(file.write(piece));
+        expected += piece;
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "nothing is in place before the commit";
+    ASSERT_TRUE(file.commit()) << file.errorMessage().toStdString();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(), expected);
+    EXPECT_EQ(file.bytesGiven(), static_cast<qint64>(expected.size()));
+}
+
+TEST_F(AtomicWriteFaultTest, CancelledOrAbandonedWritesLeaveTheOldFile)
+{
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    ASSERT_EQ(writeFileAtomically(path, "old"), QString());
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(std::string(100000, 'x')));
+        file.cancel();
+        EXPECT_FALSE(file.commit());
+    }
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(std::string(100000, 'y')));
+    }
+    const auto image = folderImage(dir.path());
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image.begin()->second, QByteArray("old"));
+}
+
+TEST_F(AtomicWriteFaultTest, AnOwnerOnlyFileIsNeverReadableByOthers)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
+    ASSERT_EQ(writeFileAtomically(fresh, "a=1\n", AtomicFile::Access::OwnerOnly), QString());
+    EXPECT_EQ(QFile::permissions(fresh) & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser, ownerOnly);
+
+    const QString shared = dir.filePath(QStringLiteral("shared.ini"));
+    ASSERT_EQ(writeFileAtomically(shared, "a=1\n"), QString());
+    ASSERT_TRUE(QFile::setPermissions(shared, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(writeFileAtomically(shared, "a=2\n", AtomicFile::Access::OwnerOnly), QString());
+    EXPECT_EQ(QFile::permissions(shared) & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser, ownerOnly);
+    // Without the flag the existing file keeps its permissions.
+    ASSERT_TRUE(QFile::setPermissions(shared, ownerOnly | QFileDevice::ReadGroup));
+    ASSERT_EQ(writeFileAtomically(shared, "a=3\n"), QString());
+    EXPECT_EQ(QFile::permissions(shared) & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+              ownerOnly | QFileDevice::ReadGroup);
+}
+
+TEST_F(AtomicWriteFaultTest, TheSettingsFileIsMadeOwnerOnlyAndReadBack)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    {
+        SettingsStore store;
+        store.writeString(QStringLiteral("Name"), QStringLiteral("a, b"));
+        store.writeInt(QStringLiteral("Top"), -5);
+        std::int32_t top = 0;
+        // What is pending reads back before the sync.
+        EXPECT_EQ(store.readInt(QStringLiteral("Top"), top), SettingsStore::Read::Ok);
+        EXPECT_EQ(top, -5);
+        ASSERT_TRUE(store.sync()) << store.errorReason().toStdString();
+        EXPECT_EQ(QFile::permissions(store.fileName()) & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // Values of other groups stay; the file is one QSettings reads.
+    {
+        QSettings other(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Pelorix"));
+        other.setValue(QStringLiteral("Other/Kept"), QStringLiteral("yes"));
+    }
+    {
+        SettingsStore store;
+        store.writeInt(QStringLiteral("Top"), 7);
+        ASSERT_TRUE(store.sync());
+        QString name;
+        std::int32_t top = 0;
+        EXPECT_EQ(store.readString(QStringLiteral("Name"), name), SettingsStore::Read::Ok);
+        EXPECT_EQ(name, QStringLiteral("a, b"));
+        EXPECT_EQ(store.readInt(QStringLiteral("Top"), top), SettingsStore::Read::Ok);
+        EXPECT_EQ(top, 7);
+    }
+    const QSettings reread(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Pelorix"));
+    EXPECT_EQ(reread.value(QStringLiteral("Other/Kept")).toString(), QStringLiteral("yes"));
+    EXPECT_EQ(reread.value(SettingsStore::groupName() + QStringLiteral("/Top")).toString(), QStringLiteral("7"));
+    EXPECT_EQ(folderImage(dir.path()).size(), 1u) << "no draft or lock file is left beside it";
+}
+
+} // namespace
