@@ -153,6 +153,7 @@ void UpdateCheck::onManifest()
         return;
     }
     setupUrl = manifest->url;
+    setupVersion = manifest->version;
     setupDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelve-update-XXXXXX")));
     if (!setupDir->isValid()) {
         const QString why = setupDir->errorString();
@@ -207,7 +208,8 @@ void UpdateCheck::onSignature()
         endWithDownloadFailure(done->status(), done->errorText());
         return;
     }
-    if (!verifySetupFileSignature(publicKey, setupFile->fileName(), signatureText)) {
+    // Signed with its version: an older signed program cannot pass for this one.
+    if (!verifySetupFileSignature(publicKey, setupFile->fileName(), setupVersion, signatureText)) {
         discardSetupProgram();
         ask.showMessage(QStringLiteral("The downloaded set-up program was deleted: its signature does not verify."));
         end();

@@ -107,6 +107,7 @@ private:
     QByteArray signatureText;
     QBuffer signatureBuffer;
     QString setupUrl;
+    QString setupVersion;
     QByteArray publicKey;
     std::unique_ptr<QTemporaryDir> setupDir;
     std::unique_ptr<QFile> setupFile;

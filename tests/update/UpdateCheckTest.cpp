@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,13 @@ const QByteArray setupPath = "/Download/setup.bin";
 FileVersionNumbers version(std::uint16_t major, std::uint16_t minor, std::uint16_t release, std::uint16_t build = 0)
 {
     return {major, minor, release, build};
+}
+
+// What the maker signs, built here from its description rather than from the code under test.
+QByteArray signedFor(const Ed25519TestKey& key, const char* version, const QByteArray& program)
+{
+    return key.sign(QByteArray(version) + QByteArray(1, '\0') +
+                    QCryptographicHash::hash(program, QCryptographicHash::Sha256));
 }
 
 // A field of /proc/self/status in kB, -1 when it cannot be read.
@@ -239,7 +247,7 @@ TEST_F(UpdateCheckTest, EventLoopRunsWhileTheServerStalls)
 
 TEST_F(UpdateCheckTest, VerifiedSetupProgramReachesTheOpenerFromAPrivateFolder)
 {
-    serveSetup({200, key.sign(setupBody)});
+    serveSetup({200, signedFor(key, "2.4.0", setupBody)});
     prompt.yesNoAnswers = {true};
     QString opened;
     QFile::Permissions permissions;
@@ -282,10 +290,15 @@ TEST_F(UpdateCheckTest, UnverifiedSetupProgramIsDeletedAndTheUserTold)
         QString message;
     };
     const QString bad = QStringLiteral("The downloaded set-up program was deleted: its signature does not verify.");
+    QByteArray changed = setupBody;
+    changed[changed.size() / 2] = 'y';
     const Case cases[] = {
-        {"signature of other bytes", {200, key.sign("something else")}, bad},
-        {"signature by another key", {200, Ed25519TestKey().sign(setupBody)}, bad},
-        {"truncated signature", {200, key.sign(setupBody).left(63)}, bad},
+        {"signature of other bytes", {200, signedFor(key, "2.4.0", "something else")}, bad},
+        {"the same program signed for an older version", {200, signedFor(key, "2.3.4", setupBody)}, bad},
+        {"signature of one changed byte", {200, signedFor(key, "2.4.0", changed)}, bad},
+        {"signature of the bare bytes", {200, key.sign(setupBody)}, bad},
+        {"signature by another key", {200, signedFor(Ed25519TestKey(), "2.4.0", setupBody)}, bad},
+        {"truncated signature", {200, signedFor(key, "2.4.0", setupBody).left(63)}, bad},
         {"no signature", {404, "none"}, QStringLiteral("The downloaded set-up program was deleted: it has no signature.")},
     };
     for (const Case& c : cases) {
@@ -307,7 +320,7 @@ TEST_F(UpdateCheckTest, UnverifiedSetupProgramIsDeletedAndTheUserTold)
 
 TEST_F(UpdateCheckTest, NoKeyFetchesNoSetupProgram)
 {
-    serveSetup({200, key.sign(setupBody)});
+    serveSetup({200, signedFor(key, "2.4.0", setupBody)});
     for (const QString& setting : {QString(), QStringLiteral("bm90IGEga2V5")}) {
         prompt.yesNoAnswers = {true};
         prompt.messages.clear();
