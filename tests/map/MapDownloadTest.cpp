@@ -213,7 +213,8 @@ TEST_F(MapDownloadTest, AStallEndsAtTheTimeOutWhileTheEventLoopRuns)
 
 TEST_F(MapDownloadTest, ATrickleEndsAtTheDeadlineAndTheStatusLineSaysSo)
 {
-    // One byte every 50 ms: never silent for the 400 ms stall time-out, but never done either.
+    // One byte every 50 ms: never silent, but not done within the deadline either. The stall
+    // time-out is longer than the deadline: requests queued behind busy connections see no data.
     TestServer server([](QTcpSocket* s, const QUrl& url) {
         const QByteArray png = pngFor(url);
         s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png.size()) + "\r\n\r\n");
@@ -225,7 +226,7 @@ TEST_F(MapDownloadTest, ATrickleEndsAtTheDeadlineAndTheStatusLineSaysSo)
         });
         drip->start(50);
     });
-    auto source = sourceFor(server, 400, 0, 800);
+    auto source = sourceFor(server, 3000, 0, 800);
     QElapsedTimer clock;
     clock.start();
     source->refresh(grid, 1535, 470, 5.0);

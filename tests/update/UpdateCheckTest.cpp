@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -381,6 +382,7 @@ TEST_F(UpdateCheckTest, ATrickledManifestEndsAtTheDeadline)
     trickle.trickleMs = 50; // never silent long enough for the stall time-out
     server.answer(manifestPath, trickle);
     UpdateCheckOptions o = options();
+    o.policy.stallTimeoutMs = 3000; // a busy machine may be slow to send the headers
     o.policy.deadlineMs = 700;
     const auto check = run(o);
     EXPECT_FALSE(check->result());
@@ -407,7 +409,7 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
     bool done = false;
     qint64 largestFile = 0;
     qint64 largestReceived = 0;
-    std::vector<qint64> bufferSizes;
+    std::set<qint64> bufferSizes; // of every reply alive, the manifest's too while it goes
     QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
     QObject::connect(&check, &UpdateCheck::progress, [&](qint64 received, qint64) {
         if (check.stage() != UpdateCheck::Stage::SetupProgram)
@@ -416,7 +418,7 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
         largestFile = qMax(largestFile, QFileInfo(QDir(check.setupFolder()).filePath(setupProgramFileName)).size());
         if (bufferSizes.empty())
             for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
-                bufferSizes.push_back(reply->readBufferSize());
+                bufferSizes.insert(reply->readBufferSize());
     });
     check.checkForUpdate();
     ASSERT_TRUE(waitUntil([&] { return done; }, 120000));
@@ -427,7 +429,7 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
     EXPECT_GT(largestReceived, o.setupSizeLimit / 2) << "the body went to the file";
     EXPECT_LE(largestReceived, o.setupSizeLimit);
     EXPECT_LE(largestFile, o.setupSizeLimit);
-    EXPECT_EQ(bufferSizes, std::vector<qint64>{HttpDownload::readBufferBytes});
+    EXPECT_EQ(bufferSizes, std::set<qint64>{HttpDownload::readBufferBytes});
     EXPECT_TRUE(check.setupFolder().isEmpty());
     EXPECT_TRUE(prompt.opened.empty());
     // Generous: the old download held the body it had not yet written, about the body's size.
