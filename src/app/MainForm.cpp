@@ -148,8 +148,9 @@ void TMainForm::prepareLogFolder()
     QString folder = base + QStringLiteral("/KelveRavazeru");
     QDir().mkpath(folder);
     folder += QStringLiteral("/Logs");
-    QDir().mkpath(folder);
     logFolder = folder.toStdString();
+    // The logs hold full paths: the folder and its files are the user's alone.
+    openLogFolder(logFolder);
 }
 
 void TMainForm::writeStartLines()

@@ -6,14 +6,21 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <locale>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr mode_t privateFolderMode = 0700;
+constexpr mode_t privateFileMode = 0600;
 
 // Set once, never cleared: the logger lives until the process ends.
 NorvaneLogger* theLogger = nullptr;
@@ -86,6 +93,37 @@ bool readNameDate(const std::string& name, std::chrono::sys_days& date)
     if (!ymd.ok())
         return false;
     date = std::chrono::sys_days{ymd};
+    return true;
+}
+
+// Opens for appending without following a link and without blocking on a FIFO; -1 unless the
+// result is a regular file, which then has the private mode.
+int openPrivateForAppend(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                          privateFileMode);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ((info.st_mode & 07777) != privateFileMode && ::fchmod(fd, privateFileMode) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeWhole(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
     return true;
 }
 
@@ -255,15 +293,48 @@ void writeLogLine(std::string folder, const std::string& stamp, const std::strin
     appendNumber(path, today.tm_year + 1900LL, 4);
     path += ".log";
 
-    std::ofstream file(path, std::ios::out | std::ios::app);
-    if (!file)
-        return;
+    std::string line;
     if (message.empty())
-        file << message << std::endl;
+        line = "\n";
     else if (message == "\n")
-        file << message;
+        line = message;
     else
-        file << '[' << stamp << "] " << NorvaneLogger::severityName(severity) << " : " << message;
+        line = '[' + stamp + "] " + NorvaneLogger::severityName(severity) + " : " + message;
+
+    const int fd = openPrivateForAppend(path);
+    if (fd < 0)
+        return;
+    writeWhole(fd, line);
+    ::close(fd);
+}
+
+bool openLogFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path directory(folder);
+    if (directory.has_parent_path())
+        fs::create_directories(directory.parent_path(), error);
+    // Made private from the start rather than restricted after.
+    if (::mkdir(folder.c_str(), privateFolderMode) != 0 && errno != EEXIST)
+        return false;
+    // O_NOFOLLOW: a link in place of the folder is refused, not chmod'ed through.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const bool restricted = ::fchmod(dirFd, privateFolderMode) == 0;
+    ::close(dirFd);
+    if (!restricted)
+        return false;
+    // The folder is the user's alone by now, so nobody can swap a file for a link in between.
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        const auto mode = static_cast<mode_t>(status.permissions()) & 07777;
+        if (status.type() == fs::file_type::regular && mode != privateFileMode)
+            ::chmod(it->path().c_str(), privateFileMode);
+    }
+    return true;
 }
 
 void purgeOldLogs(std::string folder)

@@ -126,10 +126,16 @@ private:
     bool started = false;
 };
 
+// The log files hold full paths: the folder is the user's alone (0700) and so are its files (0600).
+// Creates `folder` (and its parents) when missing, then gives it and the regular files in it those
+// modes; symbolic links are not followed. False when the folder cannot be made or restricted.
+bool openLogFolder(const std::string& folder);
+
 // Appends one record to the day's file "dd_mm_yyyy.log" in `folder` (the local date now, not the
 // record's): "" adds an empty line, "\n" adds itself, anything else
-// "[" + stamp + "] " + severity name + " : " + message. A missing folder or a file that cannot be
-// opened loses the record silently. `mutex` serialises the appends.
+// "[" + stamp + "] " + severity name + " : " + message. The file is made 0600, and one found with
+// another mode is set to it. A missing folder, or a file that cannot be opened or is no regular file
+// (a symbolic link included), loses the record silently. `mutex` serialises the appends.
 void writeLogLine(std::string folder, const std::string& stamp, const std::string& message, Severity severity,
                   std::mutex* mutex);
 

@@ -1,72 +1,54 @@
 // HTTP downloads of map images on the UI thread.
 #include "map/NetworkMapFetcher.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QBuffer>
 
-#include <memory>
+DownloadPolicy NetworkMapFetcher::defaultPolicy()
+{
+    DownloadPolicy p;
+    p.stallTimeoutMs = defaultStallTimeoutMs;
+    p.deadlineMs = defaultDeadlineMs;
+    p.maxRedirects = 0;
+    p.httpsOnly = false;
+    return p;
+}
 
 NetworkMapFetcher::NetworkMapFetcher(QObject* parent) : QObject(parent) {}
 
 NetworkMapFetcher::~NetworkMapFetcher()
 {
-    for (QNetworkReply* reply : manager.findChildren<QNetworkReply*>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
+    // Before the manager goes: each download aborts its own reply without finishing.
+    qDeleteAll(findChildren<HttpDownload*>(Qt::FindDirectChildrenOnly));
 }
 
 void NetworkMapFetcher::fetch(const QUrl& url, std::function<void(FetchResult)> done)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager.get(request);
-
-    struct Transfer {
-        QByteArray body;
-        bool tooLarge = false;
-    };
-    auto transfer = std::make_shared<Transfer>();
+    auto* download = new HttpDownload(manager, policy, this);
+    auto* body = new QBuffer(download);
+    body->open(QIODevice::WriteOnly);
+    download->setUserAgent(QStringLiteral("Mozilla/5.0"));
     const qint64 cap = sizeCap;
-    connect(reply, &QNetworkReply::readyRead, this, [reply, transfer, cap] {
-        if (transfer->tooLarge)
-            return;
-        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (declared > cap || transfer->body.size() + reply->bytesAvailable() > cap) {
-            transfer->tooLarge = true;
-            transfer->body.clear();
-            reply->abort();
-            return;
-        }
-        transfer->body += reply->readAll();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, transfer, cap, done = std::move(done)] {
-        reply->deleteLater();
+    connect(download, &HttpDownload::finished, this, [download, body, cap, done = std::move(done)] {
+        // It is still emitting: deleted from the event loop.
+        download->deleteLater();
         FetchResult result;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (transfer->tooLarge) {
+        switch (download->status()) {
+        case HttpDownload::Status::Done:
+            result.ok = true;
+            result.body = std::move(body->buffer());
+            break;
+        case HttpDownload::Status::TooLarge:
             result.error = QStringLiteral("the answer is larger than %1 bytes").arg(cap);
-        } else if (reply->error() != QNetworkReply::NoError) {
-            result.error = reply->errorString();
-        } else if (status != 200) {
-            result.error = QStringLiteral("HTTP status %1").arg(status);
-        } else {
-            transfer->body += reply->readAll();
-            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (transfer->body.size() > cap)
-                result.error = QStringLiteral("the answer is larger than %1 bytes").arg(cap);
-            else if (declared.isValid() && declared.toLongLong() != transfer->body.size())
-                result.error = QStringLiteral("the answer ended after %1 of %2 bytes")
-                                   .arg(transfer->body.size())
-                                   .arg(declared.toLongLong());
-            else {
-                result.ok = true;
-                result.body = std::move(transfer->body);
-            }
+            break;
+        case HttpDownload::Status::BadAddress:
+            result.error = QStringLiteral("the address is not valid");
+            break;
+        default:
+            result.error = download->errorText().isEmpty() ? QStringLiteral("the download failed")
+                                                           : download->errorText();
+            break;
         }
         done(std::move(result));
     });
+    download->start(url, body, cap);
 }

@@ -1,12 +1,10 @@
-// One capped, time-limited HTTP download on the event loop.
+// One capped, time-limited HTTP download on the event loop, streamed to its device.
 #include "platform/HttpDownload.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <new>
 
 namespace {
 
@@ -23,6 +21,11 @@ HttpDownload::HttpDownload(QNetworkAccessManager& n, DownloadPolicy p, QObject* 
 {
     stall.setSingleShot(true);
     connect(&stall, &QTimer::timeout, this, [this] { fail(Status::TimedOut, QStringLiteral("Operation timed out")); });
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [this] {
+        fail(Status::TimedOut,
+             QStringLiteral("The download took longer than %1 s").arg(QString::number(policy.deadlineMs / 1000.0)));
+    });
 }
 
 HttpDownload::~HttpDownload()
@@ -49,17 +52,29 @@ void HttpDownload::start(const QUrl& url, QIODevice* device, qint64 cap)
         QTimer::singleShot(0, this, [this] { finish(Status::BadAddress); });
         return;
     }
+    chunk.resize(chunkBytes);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    if (policy.maxRedirects > 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        request.setMaximumRedirectsAllowed(policy.maxRedirects);
+    } else {
+        // A redirect then ends as an unexpected status.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!userAgent.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     reply = network.get(request);
+    // Without a bound the reply keeps whatever the socket delivers faster than we write it.
+    reply->setReadBufferSize(readBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
     connect(reply, &QNetworkReply::redirected, this, &HttpDownload::onRedirected);
     connect(reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
     stall.start(policy.stallTimeoutMs);
+    if (policy.deadlineMs > 0)
+        deadline.start(policy.deadlineMs);
 }
 
 void HttpDownload::cancel()
@@ -85,26 +100,28 @@ void HttpDownload::onMetaData()
 
 void HttpDownload::onReadyRead()
 {
-    if (state != Status::Running)
+    if (state != Status::Running || !reply)
         return;
     stall.start();
-    try {
+    const qint64 before = received;
+    while (reply->bytesAvailable() > 0) {
         // One byte past the cap is enough to tell that the body is too large.
-        const QByteArray chunk = reply->read(qMin<qint64>(reply->bytesAvailable(), limit - received + 1));
-        if (received + chunk.size() > limit) {
+        const qint64 want = qMin<qint64>(chunk.size(), limit - received + 1);
+        const qint64 got = reply->read(chunk.data(), want);
+        if (got <= 0)
+            break;
+        if (received + got > limit) {
             fail(Status::TooLarge);
             return;
         }
-        if (sink->write(chunk) != chunk.size()) {
+        if (sink->write(chunk.constData(), got) != got) {
             fail(Status::Failed, sink->errorString());
             return;
         }
-        received += chunk.size();
-        if (!chunk.isEmpty())
-            emit progress(received, expected);
-    } catch (const std::bad_alloc&) {
-        fail(Status::OutOfMemory);
+        received += got;
     }
+    if (received != before)
+        emit progress(received, expected);
 }
 
 void HttpDownload::onRedirected(const QUrl& target)
@@ -134,6 +151,8 @@ void HttpDownload::onFinished()
         fail(Status::Failed, reply->errorString());
     } else if (statusCode < 200 || statusCode > 299) {
         fail(Status::Failed, QStringLiteral("Unexpected HTTP status %1").arg(statusCode));
+    } else if (expected >= 0 && received != expected) {
+        fail(Status::Failed, QStringLiteral("The answer ended after %1 of %2 bytes").arg(received).arg(expected));
     } else {
         finish(Status::Done);
     }
@@ -155,13 +174,15 @@ void HttpDownload::finish(Status status)
     done = true;
     state = status;
     stall.stop();
+    deadline.stop();
     if (reply) {
         QNetworkReply* r = reply;
         reply = nullptr;
         r->disconnect(this);
         // Not inside the reply's own signal: the reply is aborted once that returns.
         QTimer::singleShot(0, r, [r] {
-            if (r->isRunning())
+            // A reply that already failed is ending by itself; aborting it again only warns.
+            if (r->isRunning() && r->error() == QNetworkReply::NoError)
                 r->abort();
             r->deleteLater();
         });

@@ -58,7 +58,7 @@ void UpdateCheck::checkForUpdate()
     manifestBuffer.setBuffer(&manifestText);
     manifestBuffer.open(QIODevice::WriteOnly);
     setStage(Stage::Manifest);
-    download(options.updateManifestUrl, &manifestBuffer, manifestSizeLimit, &UpdateCheck::onManifest);
+    download(options.updateManifestUrl, &manifestBuffer, manifestSizeLimit, options.policy, &UpdateCheck::onManifest);
 }
 
 void UpdateCheck::cancel()
@@ -67,9 +67,10 @@ void UpdateCheck::cancel()
         running->cancel();
 }
 
-void UpdateCheck::download(const QString& url, QIODevice* sink, qint64 limit, void (UpdateCheck::*next)())
+void UpdateCheck::download(const QString& url, QIODevice* sink, qint64 limit, const DownloadPolicy& policy,
+                           void (UpdateCheck::*next)())
 {
-    running = std::make_unique<HttpDownload>(network, options.policy);
+    running = std::make_unique<HttpDownload>(network, policy);
     connect(running.get(), &HttpDownload::progress, this, &UpdateCheck::progress);
     connect(running.get(), &HttpDownload::finished, this, next);
     running->start(QUrl(url, QUrl::StrictMode), sink, limit);
@@ -95,7 +96,6 @@ void UpdateCheck::endWithDownloadFailure(HttpDownload::Status status, const QStr
         failure = urlInvalidMessage;
         break;
     case HttpDownload::Status::TooLarge:
-    case HttpDownload::Status::OutOfMemory:
         failure = bufferMessage;
         break;
     default:
@@ -153,6 +153,7 @@ void UpdateCheck::onManifest()
         return;
     }
     setupUrl = manifest->url;
+    setupVersion = manifest->version;
     setupDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelve-update-XXXXXX")));
     if (!setupDir->isValid()) {
         const QString why = setupDir->errorString();
@@ -170,7 +171,9 @@ void UpdateCheck::onManifest()
         return;
     }
     setStage(Stage::SetupProgram);
-    download(setupUrl, setupFile.get(), setupProgramSizeLimit, &UpdateCheck::onSetupProgram);
+    DownloadPolicy setupPolicy = options.policy;
+    setupPolicy.deadlineMs = options.setupDeadlineMs;
+    download(setupUrl, setupFile.get(), options.setupSizeLimit, setupPolicy, &UpdateCheck::onSetupProgram);
 }
 
 void UpdateCheck::onSetupProgram()
@@ -186,7 +189,8 @@ void UpdateCheck::onSetupProgram()
     signatureBuffer.setBuffer(&signatureText);
     signatureBuffer.open(QIODevice::WriteOnly);
     setStage(Stage::Signature);
-    download(setupUrl + QStringLiteral(".sig"), &signatureBuffer, signatureSizeLimit, &UpdateCheck::onSignature);
+    download(setupUrl + QStringLiteral(".sig"), &signatureBuffer, signatureSizeLimit, options.policy,
+             &UpdateCheck::onSignature);
 }
 
 void UpdateCheck::onSignature()
@@ -204,7 +208,8 @@ void UpdateCheck::onSignature()
         endWithDownloadFailure(done->status(), done->errorText());
         return;
     }
-    if (!verifySetupFileSignature(publicKey, setupFile->fileName(), signatureText)) {
+    // Signed with its version: an older signed program cannot pass for this one.
+    if (!verifySetupFileSignature(publicKey, setupFile->fileName(), setupVersion, signatureText)) {
         discardSetupProgram();
         ask.showMessage(QStringLiteral("The downloaded set-up program was deleted: its signature does not verify."));
         end();

@@ -33,10 +33,19 @@ constexpr qint64 manifestSizeLimit = 64 * 1024;
 constexpr qint64 setupProgramSizeLimit = 512LL * 1024 * 1024;
 constexpr qint64 signatureSizeLimit = 1024;
 
+// The manifest and the signature are small: a minute is plenty. The set-up program may be large.
+constexpr int updateDeadlineMs = 60 * 1000;
+constexpr int setupProgramDeadlineMs = 30 * 60 * 1000;
+
 struct UpdateCheckOptions {
+    UpdateCheckOptions() { policy.deadlineMs = updateDeadlineMs; }
+
     QString updateManifestUrl;
     QString publicKey;
+    // Of every download; the set-up program's deadline is `setupDeadlineMs` instead.
     DownloadPolicy policy;
+    int setupDeadlineMs = setupProgramDeadlineMs;
+    qint64 setupSizeLimit = setupProgramSizeLimit;
     // The running version; read once per check, after the manifest.
     std::function<FileVersionNumbers()> runningVersion = readProgramFileVersion;
 };
@@ -79,7 +88,8 @@ private:
     void onManifest();
     void onSetupProgram();
     void onSignature();
-    void download(const QString& url, QIODevice* sink, qint64 limit, void (UpdateCheck::*next)());
+    void download(const QString& url, QIODevice* sink, qint64 limit, const DownloadPolicy& policy,
+                  void (UpdateCheck::*next)());
     HttpDownload* takeFinishedDownload();
     // Ends the check after a download that did not succeed.
     void endWithDownloadFailure(HttpDownload::Status status, const QString& text);
@@ -97,6 +107,7 @@ private:
     QByteArray signatureText;
     QBuffer signatureBuffer;
     QString setupUrl;
+    QString setupVersion;
     QByteArray publicKey;
     std::unique_ptr<QTemporaryDir> setupDir;
     std::unique_ptr<QFile> setupFile;

@@ -306,5 +306,7 @@ std::optional<UpdateManifest> readUpdateManifest(const QByteArray& text)
         !readInt32(version->member("release"), m.release))
         return std::nullopt;
     m.url = QString::fromUtf8(url->text.data(), qsizetype(url->text.size()));
+    m.version = QString::fromStdString(version->member("maj")->text + '.' + version->member("min")->text + '.' +
+                                       version->member("release")->text);
     return m;
 }

@@ -12,6 +12,9 @@ struct UpdateManifest {
     std::int32_t major = 0;
     std::int32_t minor = 0;
     std::int32_t release = 0;
+    // The three numbers as the manifest writes them, joined by dots ("2.4.0"); the set-up
+    // program's signature covers this text.
+    QString version;
 };
 
 // Reads the manifest: one JSON object whose "kelvedesigner" object holds the string "url" and

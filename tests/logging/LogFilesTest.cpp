@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,28 @@ std::string dayFileName(const QDate& date)
 {
     return date.toString(QStringLiteral("dd_MM_yyyy")).toStdString() + ".log";
 }
+
+// The mode bits of a path, links not followed.
+fs::perms modeOf(const fs::path& path)
+{
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+constexpr fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms privateFolder = fs::perms::owner_all;
+constexpr fs::perms shared644 = privateFile | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms shared755 = privateFolder | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+
+// The usual umask, so that a file made without an explicit mode would come out 0644.
+class UsualUmask {
+public:
+    UsualUmask() : saved(::umask(022)) {}
+    ~UsualUmask() { ::umask(saved); }
+
+private:
+    mode_t saved;
+};
 
 class LogFileTest : public ::testing::Test {
 protected:
@@ -115,6 +139,106 @@ TEST_F(LogFileTest, AMissingFolderLosesTheRecordSilently)
     EXPECT_TRUE(namesIn(folder()).empty());
     EXPECT_TRUE(mutex.try_lock());
     mutex.unlock();
+}
+
+TEST_F(LogFileTest, TheDayFileIsTheUsersAlone)
+{
+    const UsualUmask umask;
+    const fs::path today = fs::path(folder()) / dayFileName(QDate::currentDate());
+    writeLogLine(folder(), "2026-03-05 14:07:09.045", "new\n", Severity::Info, &mutex);
+    EXPECT_EQ(modeOf(today), privateFile);
+
+    // A file of an older version of the program is restricted when next written to.
+    fs::permissions(today, shared644);
+    writeLogLine(folder(), "2026-03-05 14:07:09.045", "again\n", Severity::Info, &mutex);
+    EXPECT_EQ(modeOf(today), privateFile);
+    EXPECT_EQ(readAll(today), "[2026-03-05 14:07:09.045] info : new\n[2026-03-05 14:07:09.045] info : again\n");
+}
+
+TEST_F(LogFileTest, ALinkOrAPipeInPlaceOfTheDayFileLosesTheRecord)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path target = fs::path(elsewhere.path().toStdString()) / "other.txt";
+    createFile(target, "someone else's\n");
+    fs::permissions(target, shared644);
+    const fs::path today = fs::path(folder()) / dayFileName(QDate::currentDate());
+
+    fs::create_symlink(target, today);
+    writeLogLine(folder(), "2026-03-05 14:07:09.045", "lost\n", Severity::Info, &mutex);
+    EXPECT_EQ(readAll(target), "someone else's\n");
+    EXPECT_EQ(modeOf(target), shared644);
+
+    // Nobody reads the pipe: opening it must neither block nor write.
+    fs::remove(today);
+    ASSERT_EQ(::mkfifo(today.c_str(), 0644), 0);
+    writeLogLine(folder(), "2026-03-05 14:07:09.045", "lost\n", Severity::Info, &mutex);
+    EXPECT_EQ(fs::symlink_status(today).type(), fs::file_type::fifo);
+    EXPECT_TRUE(mutex.try_lock());
+    mutex.unlock();
+}
+
+// The log folder as the program opens it at start-up.
+class LogFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    fs::path root() const { return fs::path(dir.path().toStdString()); }
+
+    QTemporaryDir dir;
+    const UsualUmask umask;
+};
+
+TEST_F(LogFolderTest, AMissingFolderIsMadePrivateWithItsParents)
+{
+    const fs::path logs = root() / "KelveRavazeru" / "Logs";
+    EXPECT_TRUE(openLogFolder(logs.string()));
+    EXPECT_TRUE(fs::is_directory(logs));
+    EXPECT_EQ(modeOf(logs), privateFolder);
+}
+
+TEST_F(LogFolderTest, AnExistingFolderAndItsFilesAreRestricted)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path outside = fs::path(elsewhere.path().toStdString()) / "outside.txt";
+    createFile(outside);
+    fs::permissions(outside, shared644);
+
+    const fs::path logs = root() / "Logs";
+    fs::create_directory(logs);
+    fs::permissions(logs, shared755);
+    createFile(logs / "04_03_2026.log");
+    fs::permissions(logs / "04_03_2026.log", shared644);
+    createFile(logs / "05_03_2026.log");
+    fs::permissions(logs / "05_03_2026.log", fs::perms::all);
+    createFile(logs / "06_03_2026.log");
+    fs::permissions(logs / "06_03_2026.log", privateFile);
+    fs::create_directory(logs / "sub");
+    fs::permissions(logs / "sub", shared755);
+    fs::create_symlink(outside, logs / "07_03_2026.log");
+
+    EXPECT_TRUE(openLogFolder(logs.string()));
+    EXPECT_EQ(modeOf(logs), privateFolder);
+    for (const char* name : {"04_03_2026.log", "05_03_2026.log", "06_03_2026.log"})
+        EXPECT_EQ(modeOf(logs / name), privateFile) << name;
+    EXPECT_EQ(modeOf(logs / "sub"), shared755) << "only files are the logger's";
+    EXPECT_EQ(modeOf(outside), shared644) << "a link is not followed";
+}
+
+TEST_F(LogFolderTest, SomethingElseInPlaceOfTheFolderIsRefused)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path target = fs::path(elsewhere.path().toStdString());
+    fs::permissions(target, shared755);
+    fs::create_symlink(target, root() / "Linked");
+    EXPECT_FALSE(openLogFolder((root() / "Linked").string()));
+    EXPECT_EQ(modeOf(target), shared755);
+
+    createFile(root() / "AFile");
+    EXPECT_FALSE(openLogFolder((root() / "AFile").string()));
+    EXPECT_TRUE(fs::is_regular_file(root() / "AFile"));
 }
 
 // The clean-up at start-up.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -96,14 +97,18 @@ protected:
         levels = static_cast<int>(planMapImages(grid).size());
     }
 
-    std::unique_ptr<MapImageSource> sourceFor(const TestServer& server, int timeoutMs = 5000, qint64 cap = 0)
+    std::unique_ptr<MapImageSource> sourceFor(const TestServer& server, int stallMs = 5000, qint64 cap = 0,
+                                              int deadlineMs = 20000)
     {
         MapServiceSettings service;
         service.scheme = QStringLiteral("http");
         service.host = server.host();
         service.key = QStringLiteral("SECRET-KEY");
         auto fetcher = std::make_unique<NetworkMapFetcher>();
-        fetcher->setTimeout(timeoutMs);
+        DownloadPolicy policy = NetworkMapFetcher::defaultPolicy();
+        policy.stallTimeoutMs = stallMs;
+        policy.deadlineMs = deadlineMs;
+        fetcher->setPolicy(policy);
         if (cap)
             fetcher->setSizeCap(cap);
         auto source = std::make_unique<MapImageSource>(service, MapImageCache(dir.path() + QStringLiteral("/maps")),
@@ -204,6 +209,37 @@ TEST_F(MapDownloadTest, AStallEndsAtTheTimeOutWhileTheEventLoopRuns)
     EXPECT_GE(ticks, 5) << "the UI timer kept ticking during the stall";
     EXPECT_TRUE(cached().isEmpty());
     EXPECT_FALSE(source->statusText().isEmpty());
+}
+
+TEST_F(MapDownloadTest, ATrickleEndsAtTheDeadlineAndTheStatusLineSaysSo)
+{
+    // One byte every 50 ms: never silent, but not done within the deadline either. The stall
+    // time-out is longer than the deadline: requests queued behind busy connections see no data.
+    TestServer server([](QTcpSocket* s, const QUrl& url) {
+        const QByteArray png = pngFor(url);
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png.size()) + "\r\n\r\n");
+        auto* drip = new QTimer(s);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(drip, &QTimer::timeout, s, [s, png, sent] {
+            if (*sent < png.size() && s->state() == QAbstractSocket::ConnectedState)
+                s->write(png.mid((*sent)++, 1));
+        });
+        drip->start(50);
+    });
+    auto source = sourceFor(server, 3000, 0, 800);
+    QElapsedTimer clock;
+    clock.start();
+    source->refresh(grid, 1535, 470, 5.0);
+    ASSERT_TRUE(waitFor([&] { return finished == levels; }));
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(cached().isEmpty());
+    const QString status = source->statusText();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Map image "))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral(": The download took longer than 0.8 s"))) << status.toStdString();
+    for (const auto& [level, request] : planMapImages(grid)) {
+        EXPECT_FALSE(source->isPending(cacheFileName(request))) << level;
+        EXPECT_TRUE(source->hasFailed(cacheFileName(request))) << level;
+    }
 }
 
 TEST_F(MapDownloadTest, AnEndlessBodyIsCutAtTheCap)

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTimer>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -24,6 +30,24 @@ const QByteArray setupPath = "/Download/setup.bin";
 FileVersionNumbers version(std::uint16_t major, std::uint16_t minor, std::uint16_t release, std::uint16_t build = 0)
 {
     return {major, minor, release, build};
+}
+
+// What the maker signs, built here from its description rather than from the code under test.
+QByteArray signedFor(const Ed25519TestKey& key, const char* version, const QByteArray& program)
+{
+    return key.sign(QByteArray(version) + QByteArray(1, '\0') +
+                    QCryptographicHash::hash(program, QCryptographicHash::Sha256));
+}
+
+// A field of /proc/self/status in kB, -1 when it cannot be read.
+long long statusKb(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1));
+    return -1;
 }
 
 class UpdateCheckTest : public ::testing::Test {
@@ -224,7 +248,7 @@ TEST_F(UpdateCheckTest, EventLoopRunsWhileTheServerStalls)
 
 TEST_F(UpdateCheckTest, VerifiedSetupProgramReachesTheOpenerFromAPrivateFolder)
 {
-    serveSetup({200, key.sign(setupBody)});
+    serveSetup({200, signedFor(key, "2.4.0", setupBody)});
     prompt.yesNoAnswers = {true};
     QString opened;
     QFile::Permissions permissions;
@@ -267,10 +291,15 @@ TEST_F(UpdateCheckTest, UnverifiedSetupProgramIsDeletedAndTheUserTold)
         QString message;
     };
     const QString bad = QStringLiteral("The downloaded set-up program was deleted: its signature does not verify.");
+    QByteArray changed = setupBody;
+    changed[changed.size() / 2] = 'y';
     const Case cases[] = {
-        {"signature of other bytes", {200, key.sign("something else")}, bad},
-        {"signature by another key", {200, Ed25519TestKey().sign(setupBody)}, bad},
-        {"truncated signature", {200, key.sign(setupBody).left(63)}, bad},
+        {"signature of other bytes", {200, signedFor(key, "2.4.0", "something else")}, bad},
+        {"the same program signed for an older version", {200, signedFor(key, "2.3.4", setupBody)}, bad},
+        {"signature of one changed byte", {200, signedFor(key, "2.4.0", changed)}, bad},
+        {"signature of the bare bytes", {200, key.sign(setupBody)}, bad},
+        {"signature by another key", {200, signedFor(Ed25519TestKey(), "2.4.0", setupBody)}, bad},
+        {"truncated signature", {200, signedFor(key, "2.4.0", setupBody).left(63)}, bad},
         {"no signature", {404, "none"}, QStringLiteral("The downloaded set-up program was deleted: it has no signature.")},
     };
     for (const Case& c : cases) {
@@ -292,7 +321,7 @@ TEST_F(UpdateCheckTest, UnverifiedSetupProgramIsDeletedAndTheUserTold)
 
 TEST_F(UpdateCheckTest, NoKeyFetchesNoSetupProgram)
 {
-    serveSetup({200, key.sign(setupBody)});
+    serveSetup({200, signedFor(key, "2.4.0", setupBody)});
     for (const QString& setting : {QString(), QStringLiteral("bm90IGEga2V5")}) {
         prompt.yesNoAnswers = {true};
         prompt.messages.clear();
@@ -345,6 +374,69 @@ TEST_F(UpdateCheckTest, CancelledSetupDownloadLeavesNothing)
     ASSERT_FALSE(saved.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_TRUE(prompt.opened.empty());
+}
+
+TEST_F(UpdateCheckTest, ATrickledManifestEndsAtTheDeadline)
+{
+    HttpAnswer trickle{200, manifestFor(R"({"maj":9,"min":0,"release":0})")};
+    trickle.trickleMs = 50; // never silent long enough for the stall time-out
+    server.answer(manifestPath, trickle);
+    UpdateCheckOptions o = options();
+    o.policy.stallTimeoutMs = 3000; // a busy machine may be slow to send the headers
+    o.policy.deadlineMs = 700;
+    const auto check = run(o);
+    EXPECT_FALSE(check->result());
+    EXPECT_EQ(check->failureMessage(), otherErrorMessage(QStringLiteral("The download took longer than 0.7 s")));
+}
+
+TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
+{
+    EndlessBodyServer endless;
+    ASSERT_TRUE(endless.listening());
+    server.answer(manifestPath, {200, "{\"kelvedesigner\":{\"url\":\"" +
+                                          endless.url(QStringLiteral("/setup.bin")).toUtf8() +
+                                          "\",\"version\":{\"maj\":2,\"min\":4,\"release\":0}}}"});
+    prompt.yesNoAnswers = {true};
+    UpdateCheckOptions o = options();
+    o.setupSizeLimit = 192LL * 1024 * 1024;
+    o.policy.stallTimeoutMs = 5000;
+
+    // The high-water mark starts again from what is resident now.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long long residentBefore = statusKb("VmRSS");
+
+    UpdateCheck check(network, prompt, o);
+    bool done = false;
+    qint64 largestFile = 0;
+    qint64 largestReceived = 0;
+    std::set<qint64> bufferSizes; // of every reply alive, the manifest's too while it goes
+    QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
+    QObject::connect(&check, &UpdateCheck::progress, [&](qint64 received, qint64) {
+        if (check.stage() != UpdateCheck::Stage::SetupProgram)
+            return;
+        largestReceived = qMax(largestReceived, received);
+        largestFile = qMax(largestFile, QFileInfo(QDir(check.setupFolder()).filePath(setupProgramFileName)).size());
+        if (bufferSizes.empty())
+            for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
+                bufferSizes.insert(reply->readBufferSize());
+    });
+    check.checkForUpdate();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 120000));
+    const long long peakGrowthKb = statusKb("VmHWM") - residentBefore;
+
+    EXPECT_EQ(check.failureMessage(), bufferMessage);
+    EXPECT_GT(endless.bytesSent(), o.setupSizeLimit);
+    EXPECT_GT(largestReceived, o.setupSizeLimit / 2) << "the body went to the file";
+    EXPECT_LE(largestReceived, o.setupSizeLimit);
+    EXPECT_LE(largestFile, o.setupSizeLimit);
+    EXPECT_EQ(bufferSizes, std::set<qint64>{HttpDownload::readBufferBytes});
+    EXPECT_TRUE(check.setupFolder().isEmpty());
+    EXPECT_TRUE(prompt.opened.empty());
+    // Generous: the old download held the body it had not yet written, about the body's size.
+    if (residentBefore > 0)
+        EXPECT_LT(peakGrowthKb, 48 * 1024) << "peak resident growth in kB";
+    std::printf("peak resident growth %lld kB for a %lld MiB cap\n", peakGrowthKb,
+                static_cast<long long>(o.setupSizeLimit / 1024 / 1024));
 }
 
 } // namespace

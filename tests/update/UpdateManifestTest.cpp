@@ -21,6 +21,7 @@ TEST(UpdateManifest, ReadsTheEntryOfThisProgram)
     EXPECT_EQ(m->major, 2);
     EXPECT_EQ(m->minor, -4);
     EXPECT_EQ(m->release, 0);
+    EXPECT_EQ(m->version, QStringLiteral("2.-4.0"));
 }
 
 TEST(UpdateManifest, UnreadableManifests)
@@ -74,4 +75,6 @@ TEST(UpdateManifest, Int32RangeLimitsAreReadable)
     EXPECT_EQ(m->major, 2147483647);
     EXPECT_EQ(m->minor, -2147483647 - 1);
     EXPECT_EQ(m->release, 0);
+    // The text as written is what the signature covers: "-0" stays "-0".
+    EXPECT_EQ(m->version, QStringLiteral("2147483647.-2147483648.-0"));
 }
