@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -51,6 +53,50 @@ TEST(ProgressWindowTest, ATaskShorterThanTheDelayShowsNothing)
     }
     progress.end();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ProgressWindowTest, AJobKeepsOneWindowAcrossItsTasksAndAnswersCancel)
+{
+    QWidget parent;
+    parent.show();
+    ProgressWindow progress(&parent, 0);
+    progress.beginJob();
+    progress.begin(QStringLiteral("Writing the survey file ..."));
+    EXPECT_FALSE(progress.cancelled());
+    QDialog* window = progress.shownWindow();
+    ASSERT_NE(window, nullptr) << "asking whether to stop shows the window once the delay is over";
+    ASSERT_NE(progress.cancelButton(), nullptr);
+    progress.advance(0.5);
+    progress.end();
+    EXPECT_EQ(progress.shownWindow(), window) << "the job's window stays between its tasks";
+
+    progress.begin(QStringLiteral("Writing the KML document ..."));
+    EXPECT_EQ(window->findChild<QLabel*>()->text(), QStringLiteral("Writing the KML document ..."));
+    EXPECT_EQ(progress.bar()->value(), 0);
+    // A click that waits in the event queue is taken while the task asks.
+    QMetaObject::invokeMethod(progress.cancelButton(), "click", Qt::QueuedConnection);
+    QElapsedTimer waited;
+    waited.start();
+    bool stopped = false;
+    while (!stopped && waited.elapsed() < 5000)
+        stopped = progress.cancelled();
+    EXPECT_TRUE(stopped);
+    progress.end();
+    progress.endJob();
+    EXPECT_EQ(progress.shownWindow(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The next job starts uncancelled; a window outside a job has no Cancel button.
+    progress.beginJob();
+    progress.begin(QStringLiteral("Writing the GPX file ..."));
+    EXPECT_FALSE(progress.cancelled());
+    progress.end();
+    progress.endJob();
+    progress.begin(QStringLiteral("Creating the grid..."));
+    progress.advance(0.1);
+    ASSERT_NE(progress.shownWindow(), nullptr);
+    EXPECT_EQ(progress.cancelButton(), nullptr);
+    progress.end();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -23,6 +24,14 @@ public:
     void advance(double fraction) override;
     void end() override;
 
+    // A job of several tasks (a save writes one file after the other) shares one window, which has
+    // a Cancel button: it shows once the job has lasted the delay, each task puts its name on it, and
+    // it goes at endJob(). While it shows, the window answers its button a few times a second.
+    void beginJob();
+    void endJob();
+    // Cancel was pressed during the job in force. Asking lets the window show and answer.
+    bool cancelled();
+
     // The window while it shows, null otherwise, and its bar.
     QDialog* shownWindow() const { return window.get(); }
     QProgressBar* bar() const { return progressBar; }
@@ -30,8 +39,12 @@ public:
     // The bar's range: advance() gives it fraction * steps.
     static constexpr int steps = 1000;
 
+    QAbstractButton* cancelButton() const { return cancel; }
+
 private:
     void show();
+    // Shows the window once the delay is over and lets it paint and answer now and then.
+    void poll(bool first);
 
     QPointer<QWidget> parent;
     int delay;
@@ -40,6 +53,10 @@ private:
     QElapsedTimer sincePaint;
     static constexpr int paintInterval = 100;
     bool running = false;
+    bool inJob = false;
+    bool cancelPressed = false;
     std::unique_ptr<QDialog> window;
+    QLabel* taskLabel = nullptr;
     QProgressBar* progressBar = nullptr;
+    QAbstractButton* cancel = nullptr;
 };
