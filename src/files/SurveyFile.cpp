@@ -6,17 +6,22 @@
 #include "model/SurveyFileVersion.h"
 #include "platform/LegacyText.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <istream>
 #include <sstream>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,12 +61,10 @@ std::string documentProblem(const SurveyDocument& d)
     if (d.zoomIndex < 0 || d.zoomIndex >= zoomStepCount)
         return "the zoom step is not one of the six steps";
     const SurveyGridValues& g = d.dialog;
-    if (!std::isfinite(g.azimuth))
-        return "the grid orientation is not a number";
-    if (!isNodeCount(g.sizeX) || !isNodeCount(g.sizeY))
-        return "the grid's node counts must lie between 1 and 9999";
-    if (!isSpacing(g.spacingX) || !isSpacing(g.spacingY))
-        return "the grid's spacings must be above 0";
+    // The dialog's own check: the grid is built from these values.
+    const QString frameProblem = gridFrameProblem(g.frame());
+    if (!frameProblem.isEmpty())
+        return frameProblem.toStdString();
     if (!isPosition(g.origin.Latitude(), g.origin.Longitude()))
         return "the grid's origin is not a position on the globe";
     const SurveyGridParameters& p = g.parameters;
@@ -237,6 +240,41 @@ std::size_t estimatedSize(const SurveyDocument& d)
            m.getDipoles().size() * 72;
 }
 
+// Closes a descriptor however reading ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(fd); }
+
+private:
+    int fd;
+};
+
+std::string systemError(int error)
+{
+    return std::system_category().message(error);
+}
+
+// Reads until `size` bytes or the end of the file; nothing on a read error (errno tells why).
+std::optional<std::size_t> readUpTo(int fd, char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 SurveyReadResult refused(SurveyFileStatus status, std::string detail)
 {
     SurveyReadResult result;
@@ -357,14 +395,25 @@ SurveyReadResult readSurveyBytes(std::string_view bytes)
 
 SurveyReadResult readSurveyFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(SurveyFileStatus::ErrorFile, file.errorString().toStdString());
-    const qint64 size = file.size();
+    // Non-blocking, so that a named pipe put where a survey file was cannot hold the window in
+    // open(2); the opened descriptor is then judged, so a swap after any check of the path is seen.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+    const Descriptor descriptor(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+    if (!S_ISREG(info.st_mode))
+        return refused(SurveyFileStatus::ErrorFile, "not a regular file");
+    const qint64 size = info.st_size;
     if (size > largestSurveyFile) {
         // Still tell a foreign file from a damaged survey file.
-        const QByteArray head = file.read(8);
-        ByteReader in(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+        std::string head(8, '\0');
+        const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
+        if (!got)
+            return refused(SurveyFileStatus::FileError, systemError(errno));
+        ByteReader in(std::string_view(head.data(), *got));
         std::int32_t format = 0;
         if (auto refusal = checkSignature(in, format))
             return std::move(*refusal);
@@ -372,10 +421,11 @@ SurveyReadResult readSurveyFile(const std::string& path)
     }
     try {
         std::string content(static_cast<std::size_t>(size), '\0');
-        const qint64 got = size > 0 ? file.read(content.data(), size) : 0;
-        if (got < 0)
-            return refused(SurveyFileStatus::FileError, file.errorString().toStdString());
-        content.resize(static_cast<std::size_t>(got));
+        const std::optional<std::size_t> got = readUpTo(fd, content.data(), content.size());
+        if (!got)
+            return refused(SurveyFileStatus::FileError, systemError(errno));
+        // A file that shrank since fstat is read as far as it goes.
+        content.resize(*got);
         return readSurveyBytes(content);
     } catch (const std::exception& e) {
         return refused(SurveyFileStatus::FileError, e.what());
