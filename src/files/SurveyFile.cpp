@@ -81,6 +81,13 @@ std::string documentProblem(const SurveyDocument& d)
     }
     if (d.coordinateForm > largestCoordinateForm)
         return "the coordinate form is unknown";
+    // The reader refuses a record with more: a survey saved with them could not be opened again.
+    const auto tooManyNumbers = [](const ElectrodeHolder& h) { return h.surveyNumbersRef().size() > maxSurveyNumbers; };
+    const auto& kelvers = d.model.getKelvers();
+    const auto& dipoles = d.model.getDipoles();
+    if (std::any_of(kelvers.begin(), kelvers.end(), tooManyNumbers) ||
+        std::any_of(dipoles.begin(), dipoles.end(), tooManyNumbers))
+        return "a receiver or dipole carries more than " + std::to_string(maxSurveyNumbers) + " survey numbers";
     return {};
 }
 

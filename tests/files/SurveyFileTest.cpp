@@ -315,6 +315,18 @@ TEST_F(SurveyFileTest, UnsoundValuesAreNotWritten)
     d = *result.document;
     d.dialog.parameters.origin = GeoCoords();
     EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
+
+    // More survey numbers than the reader takes back: saved, the survey could not be opened again.
+    std::set<int> numbers;
+    for (int n = 1; n <= static_cast<int>(maxSurveyNumbers); ++n)
+        numbers.insert(n);
+    d = *result.document;
+    d.model.setDipoleSurveyNumbers(1, numbers);
+    EXPECT_TRUE(readSurveyBytes(writeSurveyBytes(d)).ok());
+    numbers.insert(0);
+    d.model.setDipoleSurveyNumbers(1, numbers);
+    EXPECT_EQ(surveyDocumentProblem(d), QStringLiteral("a receiver or dipole carries more than 1000 survey numbers"));
+    EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
 }
 
 // --- Refusals -----------------------------------------------------------------------------------
