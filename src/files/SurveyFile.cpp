@@ -31,6 +31,8 @@ constexpr CoordinateFormat largestCoordinateForm = 4;
 // No sound survey file comes near this: the largest grid's cell table is about 1 GB.
 constexpr qint64 largestSurveyFile = qint64(2) * 1024 * 1024 * 1024;
 constexpr std::size_t streamBufferBytes = 64 * 1024;
+// Bytes after the model: the target box (six float64 and an int32) and the coordinate form.
+constexpr std::size_t surveyTailSize = 6 * 8 + 4 + 1;
 
 bool isKnownFormat(std::int32_t word)
 {
@@ -305,7 +307,8 @@ std::optional<SurveyReadResult> checkSignature(ByteReader& in, std::int32_t& for
     return std::nullopt;
 }
 
-void readBody(ByteReader& in, SurveyDocument& d)
+// Everything before the model, past the marker and the format word.
+void readHead(ByteReader& in, SurveyDocument& d)
 {
     in.skip(8); // two reserved words
     d.zoomFactor = in.float64();
@@ -333,16 +336,18 @@ void readBody(ByteReader& in, SurveyDocument& d)
     } else {
         p.setName(legacytext::utf8FromWindows1252(name));
     }
+}
 
-    // The model reader judges its own stream; it measures what is left from here to the end.
-    const std::string_view rest = in.rest();
-    MemoryStreamBuf buffer(rest.data(), rest.size());
-    std::istream stream(&buffer);
+// The model and what follows it, from a stream that starts at the model and can be measured: the
+// model reader judges every count against what is left of it.
+void readModelAndTail(std::istream& stream, SurveyDocument& d)
+{
     readKelverGrid(stream, d.model);
     if (!stream)
         throw TruncatedInput();
-    in.skip(buffer.consumed());
-
+    char tailBytes[surveyTailSize];
+    stream.read(tailBytes, static_cast<std::streamsize>(surveyTailSize));
+    ByteReader in(std::string_view(tailBytes, static_cast<std::size_t>(stream.gcount())));
     const double x = in.float64();
     const double y = in.float64();
     const double depth = in.float64();
@@ -356,6 +361,36 @@ void readBody(ByteReader& in, SurveyDocument& d)
     const std::string problem = documentProblem(d);
     if (!problem.empty())
         throw std::runtime_error(problem);
+}
+
+// A survey from the bytes before its model (up to surveyHeaderSize of them; fewer when the file is
+// shorter) and a stream of the rest.
+SurveyReadResult readSurvey(std::string_view head, std::istream& rest)
+{
+    ByteReader in(head);
+    std::int32_t format = 0;
+    if (auto refusal = checkSignature(in, format))
+        return std::move(*refusal);
+
+    // The record readers follow the file's format until this scope ends, however it ends.
+    SurveyFileVersionScope version(format);
+    SurveyReadResult result;
+    try {
+        SurveyDocument document;
+        readHead(in, document);
+        readModelAndTail(rest, document);
+        result.document.emplace(std::move(document));
+        result.status = SurveyFileStatus::Ok;
+    } catch (const std::exception& e) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = e.what();
+    } catch (...) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = "unknown error";
+    }
+    return result;
 }
 
 } // namespace
@@ -375,29 +410,11 @@ QString SurveyReadResult::message() const
 
 SurveyReadResult readSurveyBytes(std::string_view bytes)
 {
-    ByteReader in(bytes);
-    std::int32_t format = 0;
-    if (auto refusal = checkSignature(in, format))
-        return std::move(*refusal);
-
-    // The record readers follow the file's format until this scope ends, however it ends.
-    SurveyFileVersionScope version(format);
-    SurveyReadResult result;
-    try {
-        SurveyDocument document;
-        readBody(in, document);
-        result.document.emplace(std::move(document));
-        result.status = SurveyFileStatus::Ok;
-    } catch (const std::exception& e) {
-        result.document.reset();
-        result.status = SurveyFileStatus::FileError;
-        result.detail = e.what();
-    } catch (...) {
-        result.document.reset();
-        result.status = SurveyFileStatus::FileError;
-        result.detail = "unknown error";
-    }
-    return result;
+    const std::string_view head = bytes.substr(0, std::min(bytes.size(), surveyHeaderSize));
+    const std::string_view rest = bytes.substr(head.size());
+    MemoryStreamBuf buffer(rest.data(), rest.size());
+    std::istream stream(&buffer);
+    return readSurvey(head, stream);
 }
 
 SurveyReadResult readSurveyFile(const std::string& path)
@@ -413,27 +430,28 @@ SurveyReadResult readSurveyFile(const std::string& path)
         return refused(SurveyFileStatus::ErrorFile, systemError(errno));
     if (!S_ISREG(info.st_mode))
         return refused(SurveyFileStatus::ErrorFile, "not a regular file");
-    const qint64 size = info.st_size;
-    if (size > largestSurveyFile) {
+
+    std::string head(surveyHeaderSize, '\0');
+    const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
+    if (!got)
+        return refused(SurveyFileStatus::FileError, systemError(errno));
+    head.resize(*got);
+    if (info.st_size > largestSurveyFile) {
         // Still tell a foreign file from a damaged survey file.
-        std::string head(8, '\0');
-        const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
-        if (!got)
-            return refused(SurveyFileStatus::FileError, systemError(errno));
-        ByteReader in(std::string_view(head.data(), *got));
+        ByteReader in(head);
         std::int32_t format = 0;
         if (auto refusal = checkSignature(in, format))
             return std::move(*refusal);
         return refused(SurveyFileStatus::FileError, "the file is too large for a survey file");
     }
     try {
-        std::string content(static_cast<std::size_t>(size), '\0');
-        const std::optional<std::size_t> got = readUpTo(fd, content.data(), content.size());
-        if (!got)
-            return refused(SurveyFileStatus::FileError, systemError(errno));
-        // A file that shrank since fstat is read as far as it goes.
-        content.resize(*got);
-        return readSurveyBytes(content);
+        // The rest is read as the model reader goes: a count it refuses costs no more reading.
+        DescriptorStreamBuf buffer(fd);
+        std::istream stream(&buffer);
+        SurveyReadResult result = readSurvey(head, stream);
+        if (buffer.error() != 0)
+            return refused(SurveyFileStatus::FileError, systemError(buffer.error()));
+        return result;
     } catch (const std::exception& e) {
         return refused(SurveyFileStatus::FileError, e.what());
     }

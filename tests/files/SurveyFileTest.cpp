@@ -468,6 +468,54 @@ TEST_F(SurveyFileTest, FilesOnDisk)
     EXPECT_EQ(readSurveyFile(empty.toStdString()).status, SurveyFileStatus::ErrorFile);
 }
 
+// From disk the reader streams the file in blocks: it must judge every file as it judges its bytes,
+// also where a record's look-ahead steps back across a block's edge.
+TEST_F(SurveyFileTest, FromDiskAsFromBytes)
+{
+    SurveyDocument many = *readSurveyBytes(current()).document;
+    many.dialog.sizeX = 200;
+    many.dialog.sizeY = 60;
+    many.model = KelverGrid();
+    many.model.createGrid({many.dialog.origin, many.dialog.azimuth, 5.0, 10.0, 200, 60});
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(many.model.addKelver(2 + (i % 66) * 3, 2 + (i / 66) * 2, {i % 7, 7 + i % 3}));
+        ASSERT_TRUE(many.model.addDipole(1 + (i % 200), 50 + (i / 200), 1 + (i % 200), 50.5 + (i / 200), {i}, false));
+    }
+    const std::string large = writeSurveyBytes(many);
+    ASSERT_GT(large.size(), 4u * 64 * 1024);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"the fixture", current()},
+        {"a survey over several blocks", large},
+        {"cut within the marker", current().substr(0, 3)},
+        {"cut within the header", current().substr(0, 500)},
+        {"cut after the header", current().substr(0, surveyHeaderSize)},
+        {"cut within the tail", current().substr(0, current().size() - 20)},
+        {"cut within the records, past the first block", large.substr(0, 100'000)},
+        {"cut within the cell table", large.substr(0, large.size() - 1000)},
+        {"receiver count past the data", withBytesAt(current(), 788 + 110, bytes::i32(0x7fffffff))},
+        {"model spacing X 0", withBytesAt(current(), 788 + 50, bytes::f64(0))},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("case.tom");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeRaw(path, c.bytes));
+        const SurveyReadResult fromBytes = readSurveyBytes(c.bytes);
+        const SurveyReadResult fromDisk = readSurveyFile(path.toStdString());
+        EXPECT_EQ(fromDisk.status, fromBytes.status);
+        EXPECT_EQ(fromDisk.detail, fromBytes.detail);
+        ASSERT_EQ(fromDisk.ok(), fromBytes.ok());
+        if (fromDisk.ok())
+            EXPECT_EQ(writeSurveyBytes(*fromDisk.document), c.bytes);
+    }
+}
+
 // A named pipe would block open(2) until a writer came; a device or a folder is no survey file either.
 TEST_F(SurveyFileTest, OnlyRegularFilesAreRead)
 {
