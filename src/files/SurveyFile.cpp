@@ -6,6 +6,7 @@
 #include "model/SurveyFileVersion.h"
 #include "platform/LegacyText.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
