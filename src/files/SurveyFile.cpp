@@ -431,6 +431,10 @@ SurveyReadResult readSurveyFile(const std::string& path)
         return refused(SurveyFileStatus::ErrorFile, systemError(errno));
     if (!S_ISREG(info.st_mode))
         return refused(SurveyFileStatus::ErrorFile, "not a regular file");
+    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
 
     std::string head(surveyHeaderSize, '\0');
     const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
