@@ -1,8 +1,11 @@
-// Writes a few sound survey files as the survey fuzzer's seeds: an empty grid and a small survey
-// with receivers, an emptied receiver record, dipoles and a pole.
+// Writes a few sound survey files as the survey fuzzer's seeds: an empty grid, a small survey
+// with receivers, an emptied receiver record, dipoles and a pole, and a receiver carrying as many
+// survey numbers as a holder may.
 #include "files/SurveyFile.h"
+#include "model/ElectrodeHolder.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -51,5 +54,13 @@ int main(int argc, char** argv)
     survey.model.addDipole(3, 5, 6, 5, {2, 9}, false);
     survey.model.addDipole(6, 1, 99999999.0 / 5 + 1, 99999999.0 / 10 + 1, {4}, true);
     survey.coordinateForm = 1;
-    return save(empty, folder + "/empty.tom") && save(survey, folder + "/survey.tom") ? 0 : 1;
+    SurveyDocument numbered = baseDocument();
+    std::set<int> numbers;
+    for (int n = 0; n < static_cast<int>(maxSurveyNumbers); ++n)
+        numbers.insert(n * 7 - 300);
+    numbered.model.addKelver(3, 3, numbers);
+    return save(empty, folder + "/empty.tom") && save(survey, folder + "/survey.tom") &&
+                   save(numbered, folder + "/numbers.tom")
+               ? 0
+               : 1;
 }

@@ -1,7 +1,17 @@
-// A bounded read-only stream over bytes already in memory.
+// Bounded read-only streams over bytes in memory and over a file, and checked little-endian fields.
 #include "files/ByteReader.h"
 
 #include <bit>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t descriptorBufferBytes = 64 * 1024;
+
+} // namespace
 
 MemoryStreamBuf::MemoryStreamBuf(const char* data, std::size_t size)
 {
@@ -34,6 +44,66 @@ MemoryStreamBuf::pos_type MemoryStreamBuf::seekoff(off_type offset, std::ios_bas
 }
 
 MemoryStreamBuf::pos_type MemoryStreamBuf::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+DescriptorStreamBuf::DescriptorStreamBuf(int fd) : fd(fd), buffer(descriptorBufferBytes)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    filePosition = at < 0 ? 0 : at;
+    setg(buffer.data(), buffer.data(), buffer.data());
+}
+
+DescriptorStreamBuf::int_type DescriptorStreamBuf::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        readError = errno;
+        return traits_type::eof();
+    }
+    if (n == 0)
+        return traits_type::eof();
+    filePosition += n;
+    setg(buffer.data(), buffer.data(), buffer.data() + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+DescriptorStreamBuf::pos_type DescriptorStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                           std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in))
+        return pos_type(off_type(-1));
+    const off_type bufferStart = filePosition - (egptr() - eback());
+    off_type target = offset;
+    if (direction == std::ios_base::cur) {
+        target = filePosition - (egptr() - gptr()) + offset;
+    } else if (direction == std::ios_base::end) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return pos_type(off_type(-1));
+        target = info.st_size + offset;
+    }
+    if (target < 0)
+        return pos_type(off_type(-1));
+    // tellg and short steps stay inside the block already read.
+    if (target >= bufferStart && target <= filePosition) {
+        setg(eback(), eback() + (target - bufferStart), egptr());
+        return pos_type(target);
+    }
+    if (::lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0)
+        return pos_type(off_type(-1));
+    filePosition = target;
+    setg(buffer.data(), buffer.data(), buffer.data());
+    return pos_type(target);
+}
+
+DescriptorStreamBuf::pos_type DescriptorStreamBuf::seekpos(pos_type position, std::ios_base::openmode which)
 {
     return seekoff(off_type(position), std::ios_base::beg, which);
 }

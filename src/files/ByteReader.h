@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string_view>
+#include <vector>
 
 // Thrown when a record asks for more bytes than the input has left.
 class TruncatedInput : public std::runtime_error {
@@ -25,6 +26,27 @@ protected:
     std::streamsize showmanyc() override;
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+};
+
+// A read-only stream buffer over an open file descriptor, for reading a large file without holding
+// it whole: it reads in blocks and supports tellg/seekg (the file must be seekable). The descriptor
+// stays the caller's. A failed read(2) ends the stream; error() then gives its errno.
+class DescriptorStreamBuf : public std::streambuf {
+public:
+    explicit DescriptorStreamBuf(int fd);
+
+    int error() const { return readError; }
+
+protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    int fd;
+    std::vector<char> buffer;
+    off_type filePosition = 0; // the file offset of the buffer's end
+    int readError = 0;
 };
 
 // Little-endian fields from a byte range, checked against the end: a read that does not fit

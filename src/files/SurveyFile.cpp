@@ -10,13 +10,19 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <istream>
 #include <sstream>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,8 @@ constexpr CoordinateFormat largestCoordinateForm = 4;
 // No sound survey file comes near this: the largest grid's cell table is about 1 GB.
 constexpr qint64 largestSurveyFile = qint64(2) * 1024 * 1024 * 1024;
 constexpr std::size_t streamBufferBytes = 64 * 1024;
+// Bytes after the model: the target box (six float64 and an int32) and the coordinate form.
+constexpr std::size_t surveyTailSize = 6 * 8 + 4 + 1;
 
 bool isKnownFormat(std::int32_t word)
 {
@@ -56,12 +64,10 @@ std::string documentProblem(const SurveyDocument& d)
     if (d.zoomIndex < 0 || d.zoomIndex >= zoomStepCount)
         return "the zoom step is not one of the six steps";
     const SurveyGridValues& g = d.dialog;
-    if (!std::isfinite(g.azimuth))
-        return "the grid orientation is not a number";
-    if (!isNodeCount(g.sizeX) || !isNodeCount(g.sizeY))
-        return "the grid's node counts must lie between 1 and 9999";
-    if (!isSpacing(g.spacingX) || !isSpacing(g.spacingY))
-        return "the grid's spacings must be above 0";
+    // The dialog's own check: the grid is built from these values.
+    const QString frameProblem = gridFrameProblem(g.frame());
+    if (!frameProblem.isEmpty())
+        return frameProblem.toStdString();
     if (!isPosition(g.origin.Latitude(), g.origin.Longitude()))
         return "the grid's origin is not a position on the globe";
     const SurveyGridParameters& p = g.parameters;
@@ -78,6 +84,13 @@ std::string documentProblem(const SurveyDocument& d)
     }
     if (d.coordinateForm > largestCoordinateForm)
         return "the coordinate form is unknown";
+    // The reader refuses a record with more: a survey saved with them could not be opened again.
+    const auto tooManyNumbers = [](const ElectrodeHolder& h) { return h.surveyNumbersRef().size() > maxSurveyNumbers; };
+    const auto& kelvers = d.model.getKelvers();
+    const auto& dipoles = d.model.getDipoles();
+    if (std::any_of(kelvers.begin(), kelvers.end(), tooManyNumbers) ||
+        std::any_of(dipoles.begin(), dipoles.end(), tooManyNumbers))
+        return "a receiver or dipole carries more than " + std::to_string(maxSurveyNumbers) + " survey numbers";
     return {};
 }
 
@@ -237,6 +250,41 @@ std::size_t estimatedSize(const SurveyDocument& d)
            m.getDipoles().size() * 72;
 }
 
+// Closes a descriptor however reading ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(fd); }
+
+private:
+    int fd;
+};
+
+std::string systemError(int error)
+{
+    return std::system_category().message(error);
+}
+
+// Reads until `size` bytes or the end of the file; nothing on a read error (errno tells why).
+std::optional<std::size_t> readUpTo(int fd, char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 SurveyReadResult refused(SurveyFileStatus status, std::string detail)
 {
     SurveyReadResult result;
@@ -260,7 +308,8 @@ std::optional<SurveyReadResult> checkSignature(ByteReader& in, std::int32_t& for
     return std::nullopt;
 }
 
-void readBody(ByteReader& in, SurveyDocument& d)
+// Everything before the model, past the marker and the format word.
+void readHead(ByteReader& in, SurveyDocument& d)
 {
     in.skip(8); // two reserved words
     d.zoomFactor = in.float64();
@@ -288,16 +337,18 @@ void readBody(ByteReader& in, SurveyDocument& d)
     } else {
         p.setName(legacytext::utf8FromWindows1252(name));
     }
+}
 
-    // The model reader judges its own stream; it measures what is left from here to the end.
-    const std::string_view rest = in.rest();
-    MemoryStreamBuf buffer(rest.data(), rest.size());
-    std::istream stream(&buffer);
+// The model and what follows it, from a stream that starts at the model and can be measured: the
+// model reader judges every count against what is left of it.
+void readModelAndTail(std::istream& stream, SurveyDocument& d)
+{
     readKelverGrid(stream, d.model);
     if (!stream)
         throw TruncatedInput();
-    in.skip(buffer.consumed());
-
+    char tailBytes[surveyTailSize];
+    stream.read(tailBytes, static_cast<std::streamsize>(surveyTailSize));
+    ByteReader in(std::string_view(tailBytes, static_cast<std::size_t>(stream.gcount())));
     const double x = in.float64();
     const double y = in.float64();
     const double depth = in.float64();
@@ -311,6 +362,36 @@ void readBody(ByteReader& in, SurveyDocument& d)
     const std::string problem = documentProblem(d);
     if (!problem.empty())
         throw std::runtime_error(problem);
+}
+
+// A survey from the bytes before its model (up to surveyHeaderSize of them; fewer when the file is
+// shorter) and a stream of the rest.
+SurveyReadResult readSurvey(std::string_view head, std::istream& rest)
+{
+    ByteReader in(head);
+    std::int32_t format = 0;
+    if (auto refusal = checkSignature(in, format))
+        return std::move(*refusal);
+
+    // The record readers follow the file's format until this scope ends, however it ends.
+    SurveyFileVersionScope version(format);
+    SurveyReadResult result;
+    try {
+        SurveyDocument document;
+        readHead(in, document);
+        readModelAndTail(rest, document);
+        result.document.emplace(std::move(document));
+        result.status = SurveyFileStatus::Ok;
+    } catch (const std::exception& e) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = e.what();
+    } catch (...) {
+        result.document.reset();
+        result.status = SurveyFileStatus::FileError;
+        result.detail = "unknown error";
+    }
+    return result;
 }
 
 } // namespace
@@ -330,53 +411,52 @@ QString SurveyReadResult::message() const
 
 SurveyReadResult readSurveyBytes(std::string_view bytes)
 {
-    ByteReader in(bytes);
-    std::int32_t format = 0;
-    if (auto refusal = checkSignature(in, format))
-        return std::move(*refusal);
-
-    // The record readers follow the file's format until this scope ends, however it ends.
-    SurveyFileVersionScope version(format);
-    SurveyReadResult result;
-    try {
-        SurveyDocument document;
-        readBody(in, document);
-        result.document.emplace(std::move(document));
-        result.status = SurveyFileStatus::Ok;
-    } catch (const std::exception& e) {
-        result.document.reset();
-        result.status = SurveyFileStatus::FileError;
-        result.detail = e.what();
-    } catch (...) {
-        result.document.reset();
-        result.status = SurveyFileStatus::FileError;
-        result.detail = "unknown error";
-    }
-    return result;
+    const std::string_view head = bytes.substr(0, std::min(bytes.size(), surveyHeaderSize));
+    const std::string_view rest = bytes.substr(head.size());
+    MemoryStreamBuf buffer(rest.data(), rest.size());
+    std::istream stream(&buffer);
+    return readSurvey(head, stream);
 }
 
 SurveyReadResult readSurveyFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(SurveyFileStatus::ErrorFile, file.errorString().toStdString());
-    const qint64 size = file.size();
-    if (size > largestSurveyFile) {
+    // Non-blocking, so that a named pipe put where a survey file was cannot hold the window in
+    // open(2); the opened descriptor is then judged, so a swap after any check of the path is seen.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+    const Descriptor descriptor(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+    if (!S_ISREG(info.st_mode))
+        return refused(SurveyFileStatus::ErrorFile, "not a regular file");
+    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+
+    std::string head(surveyHeaderSize, '\0');
+    const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
+    if (!got)
+        return refused(SurveyFileStatus::FileError, systemError(errno));
+    head.resize(*got);
+    if (info.st_size > largestSurveyFile) {
         // Still tell a foreign file from a damaged survey file.
-        const QByteArray head = file.read(8);
-        ByteReader in(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+        ByteReader in(head);
         std::int32_t format = 0;
         if (auto refusal = checkSignature(in, format))
             return std::move(*refusal);
         return refused(SurveyFileStatus::FileError, "the file is too large for a survey file");
     }
     try {
-        std::string content(static_cast<std::size_t>(size), '\0');
-        const qint64 got = size > 0 ? file.read(content.data(), size) : 0;
-        if (got < 0)
-            return refused(SurveyFileStatus::FileError, file.errorString().toStdString());
-        content.resize(static_cast<std::size_t>(got));
-        return readSurveyBytes(content);
+        // The rest is read as the model reader goes: a count it refuses costs no more reading.
+        DescriptorStreamBuf buffer(fd);
+        std::istream stream(&buffer);
+        SurveyReadResult result = readSurvey(head, stream);
+        if (buffer.error() != 0)
+            return refused(SurveyFileStatus::FileError, systemError(buffer.error()));
+        return result;
     } catch (const std::exception& e) {
         return refused(SurveyFileStatus::FileError, e.what());
     }

@@ -9,6 +9,7 @@
 
 #include <istream>
 #include <stdexcept>
+#include <string>
 
 ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
     : id(id), electrodes(count), surveyNumbers(std::move(surveyNumbers))
@@ -114,14 +115,26 @@ std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
             holder.electrodes.push_back(e);
     }
     if (surveyFileVersion == surveyFormatCurrent && in) {
-        std::set<int> numbers;
         const std::uint32_t m = binio::readUInt32(in);
-        for (std::uint32_t i = 0; i < m && in; ++i) {
+        if (!in)
+            return in;
+        // Judged from the count alone: a file may claim millions, and each would become a set node.
+        if (m > maxSurveyNumbers)
+            throw std::runtime_error(std::to_string(m) + " survey numbers, more than the " + std::to_string(maxSurveyNumbers) +
+                                     " one receiver or dipole may carry");
+        std::vector<int> numbers;
+        numbers.reserve(m);
+        for (std::uint32_t i = 0; i < m; ++i) {
             const std::int32_t n = binio::readInt32(in);
-            if (in)
-                numbers.insert(n);
+            if (!in)
+                return in;
+            // The writer gives a set in order: anything else was not written by it.
+            if (!numbers.empty() && n <= numbers.back())
+                throw std::runtime_error("survey numbers not in ascending order");
+            numbers.push_back(n);
         }
-        holder.surveyNumbers = std::move(numbers);
+        // Ascending input: each node goes in at the end, without a search.
+        holder.surveyNumbers = std::set<int>(numbers.begin(), numbers.end());
     }
     return in;
 }

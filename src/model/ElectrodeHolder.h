@@ -57,7 +57,8 @@ protected:
 };
 
 // Holder record: int32 id, uint32 count, the electrode records, then (current format only) uint32
-// count and the int32 survey numbers in ascending order. The reader checks nothing; the readers of
-// whole streams judge the stream.
+// count and the int32 survey numbers in ascending order. The reader throws std::runtime_error for
+// more than maxSurveyNumbers numbers (judged from the count, before any is read) or numbers out of
+// order; everything else is left to the readers of whole streams, which judge the stream.
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
 std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);

@@ -2,6 +2,7 @@
 #include "model/KelverGrid.h"
 
 #include "model/BinaryIO.h"
+#include "model/GridFrame.h"
 #include "model/SurveyFileVersion.h"
 
 #include <algorithm>
@@ -158,7 +159,11 @@ void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t ele
     for (std::uint32_t i = 0; i < n; ++i) {
         checkHolderRecord(source, electrodes, what);
         Holder holder(9999, {});
-        source.stream() >> holder;
+        try {
+            source.stream() >> holder;
+        } catch (const std::runtime_error& e) {
+            damaged(std::string(what) + ": " + e.what());
+        }
         source.check(what);
         if (holder.getNbElectrodes() != electrodes)
             damaged(std::string("wrong electrode count in ") + what);
@@ -465,6 +470,10 @@ std::istream& readKelverGrid(std::istream& in, KelverGrid& grid)
     if (!std::isfinite(m.origin.Latitude()) || !std::isfinite(m.origin.Longitude()))
         damaged("origin not a number");
     m.azimuth = source.real("the azimuth");
+    // The frame the dialog would accept, judged before any record is read.
+    const QString frameProblem = gridFrameProblem(m.frame());
+    if (!frameProblem.isEmpty())
+        damaged(frameProblem.toStdString());
     m.highestKelverId = source.int32("the highest receiver id");
 
     readIndexMap(source, m.kelverIndexById, "the receiver map");

@@ -11,12 +11,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +315,18 @@ TEST_F(SurveyFileTest, UnsoundValuesAreNotWritten)
     d = *result.document;
     d.dialog.parameters.origin = GeoCoords();
     EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
+
+    // More survey numbers than the reader takes back: saved, the survey could not be opened again.
+    std::set<int> numbers;
+    for (int n = 1; n <= static_cast<int>(maxSurveyNumbers); ++n)
+        numbers.insert(n);
+    d = *result.document;
+    d.model.setDipoleSurveyNumbers(1, numbers);
+    EXPECT_TRUE(readSurveyBytes(writeSurveyBytes(d)).ok());
+    numbers.insert(0);
+    d.model.setDipoleSurveyNumbers(1, numbers);
+    EXPECT_EQ(surveyDocumentProblem(d), QStringLiteral("a receiver or dipole carries more than 1000 survey numbers"));
+    EXPECT_THROW(writeSurveyBytes(d), std::invalid_argument);
 }
 
 // --- Refusals -----------------------------------------------------------------------------------
@@ -317,6 +335,7 @@ struct RefusalCase {
     const char* name;
     std::string bytes;
     SurveyFileStatus status;
+    const char* detail = ""; // the log text, when the case says why
 };
 
 std::string current()
@@ -349,6 +368,16 @@ std::vector<RefusalCase> refusalCases()
         {"spacing X 0", withBytesAt(current(), 44, bytes::f64(0)), S::FileError},
         {"spacing Y negative", withBytesAt(current(), 52, bytes::f64(-10)), S::FileError},
         {"spacing Y NaN", withBytesAt(current(), 52, bytes::f64(nan)), S::FileError},
+        {"spacing X 1e308", withBytesAt(current(), 44, bytes::f64(1e308)), S::FileError,
+         "The grid extent along X must be at most 1000 km."},
+        {"extent along Y over 1000 km", withBytesAt(current(), 52, bytes::f64(500'001)), S::FileError,
+         "The grid extent along Y must be at most 1000 km."},
+        {"model spacing X 0", withBytesAt(current(), 788 + 50, bytes::f64(0)), S::FileError,
+         "Damaged survey grid: The grid spacing X must be a number of metres above 0."},
+        {"model spacing Y -5", withBytesAt(current(), 788 + 58, bytes::f64(-5)), S::FileError,
+         "Damaged survey grid: The grid spacing Y must be a number of metres above 0."},
+        {"model spacing Y 1e308", withBytesAt(current(), 788 + 58, bytes::f64(1e308)), S::FileError,
+         "Damaged survey grid: The grid extent along Y must be at most 1000 km."},
         {"origin latitude 91", withBytesAt(current(), 60, bytes::f64(91)), S::FileError},
         {"origin longitude NaN", withBytesAt(current(), 68, bytes::f64(nan)), S::FileError},
         {"parameters size X 0", withBytesAt(current(), 156, bytes::i32(0)), S::FileError},
@@ -372,10 +401,23 @@ TEST_F(SurveyFileTest, RefusedFilesGiveTheirErrorKindAndNoDocument)
         EXPECT_EQ(result.status, c.status) << result.detail;
         EXPECT_FALSE(result.document.has_value());
         EXPECT_FALSE(result.detail.empty());
+        if (*c.detail != '\0')
+            EXPECT_EQ(result.detail, c.detail);
         EXPECT_EQ(result.message(), c.status == SurveyFileStatus::ErrorFile ? QStringLiteral("error file")
                                                                             : QStringLiteral(" File Error "));
         EXPECT_EQ(surveyFileVersion, surveyFormatCurrent);
     }
+}
+
+// A turn of any finite size is sound (the views reduce it): read, it is written back as it was.
+TEST_F(SurveyFileTest, AnyFiniteAzimuthReadsAndWritesBack)
+{
+    const std::string file = withBytesAt(withBytesAt(current(), 28, bytes::f64(1e308)), 788 + 86, bytes::f64(-1e308));
+    const SurveyReadResult result = readSurveyBytes(file);
+    ASSERT_TRUE(result.ok()) << result.detail;
+    EXPECT_EQ(result.document->dialog.azimuth, 1e308);
+    EXPECT_EQ(result.document->model.getAzimuth(), -1e308);
+    EXPECT_EQ(writeSurveyBytes(*result.document), file);
 }
 
 TEST_F(SurveyFileTest, TrailingBytesAreNotLookedAt)
@@ -421,12 +463,82 @@ TEST_F(SurveyFileTest, FilesOnDisk)
         << failed.message.toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(nowhere)));
 
-    // A folder is not a survey file.
-    EXPECT_EQ(readSurveyFile(dir.path().toStdString()).status, SurveyFileStatus::ErrorFile);
-
     const QString empty = dir.filePath("empty.tom");
     ASSERT_TRUE(writeRaw(empty, ""));
     EXPECT_EQ(readSurveyFile(empty.toStdString()).status, SurveyFileStatus::ErrorFile);
+}
+
+// From disk the reader streams the file in blocks: it must judge every file as it judges its bytes,
+// also where a record's look-ahead steps back across a block's edge.
+TEST_F(SurveyFileTest, FromDiskAsFromBytes)
+{
+    SurveyDocument many = *readSurveyBytes(current()).document;
+    many.dialog.sizeX = 200;
+    many.dialog.sizeY = 60;
+    many.model = KelverGrid();
+    many.model.createGrid({many.dialog.origin, many.dialog.azimuth, 5.0, 10.0, 200, 60});
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(many.model.addKelver(2 + (i % 66) * 3, 2 + (i / 66) * 2, {i % 7, 7 + i % 3}));
+        ASSERT_TRUE(many.model.addDipole(1 + (i % 200), 50 + (i / 200), 1 + (i % 200), 50.5 + (i / 200), {i}, false));
+    }
+    const std::string large = writeSurveyBytes(many);
+    ASSERT_GT(large.size(), 4u * 64 * 1024);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"the fixture", current()},
+        {"a survey over several blocks", large},
+        {"cut within the marker", current().substr(0, 3)},
+        {"cut within the header", current().substr(0, 500)},
+        {"cut after the header", current().substr(0, surveyHeaderSize)},
+        {"cut within the tail", current().substr(0, current().size() - 20)},
+        {"cut within the records, past the first block", large.substr(0, 100'000)},
+        {"cut within the cell table", large.substr(0, large.size() - 1000)},
+        {"receiver count past the data", withBytesAt(current(), 788 + 110, bytes::i32(0x7fffffff))},
+        {"model spacing X 0", withBytesAt(current(), 788 + 50, bytes::f64(0))},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("case.tom");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeRaw(path, c.bytes));
+        const SurveyReadResult fromBytes = readSurveyBytes(c.bytes);
+        const SurveyReadResult fromDisk = readSurveyFile(path.toStdString());
+        EXPECT_EQ(fromDisk.status, fromBytes.status);
+        EXPECT_EQ(fromDisk.detail, fromBytes.detail);
+        ASSERT_EQ(fromDisk.ok(), fromBytes.ok());
+        if (fromDisk.ok())
+            EXPECT_EQ(writeSurveyBytes(*fromDisk.document), c.bytes);
+    }
+}
+
+// A named pipe would block open(2) until a writer came; a device or a folder is no survey file either.
+TEST_F(SurveyFileTest, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pipe = dir.filePath("pipe.tom").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, dir.path().toStdString(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        auto reading = std::async(std::launch::async, [&path] { return readSurveyFile(path); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader blocks";
+            // A writer that comes and goes lets the blocked open return, so that the test ends.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const SurveyReadResult result = reading.get();
+        EXPECT_EQ(result.status, SurveyFileStatus::ErrorFile);
+        EXPECT_EQ(result.message(), QStringLiteral("error file"));
+        EXPECT_EQ(result.detail, "not a regular file");
+        EXPECT_FALSE(result.document.has_value());
+    }
 }
 
 // --- Names and paths of a saved survey folder ---------------------------------------------------

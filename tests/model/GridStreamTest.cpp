@@ -262,6 +262,10 @@ TEST_F(DamagedStream, ImpossibleValuesAreRejected)
         {"no columns", with32(s, 42, 0)},
         {"too many rows", with32(s, 46, 10001)},
         {"spacing not a number", s.substr(0, 50) + bytes::f64(nan) + s.substr(58)},
+        {"spacing X 0", s.substr(0, 50) + bytes::f64(0) + s.substr(58)},
+        {"spacing Y -5", s.substr(0, 58) + bytes::f64(-5) + s.substr(66)},
+        {"spacing X 1e308", s.substr(0, 50) + bytes::f64(1e308) + s.substr(58)},
+        {"extent along X over 1000 km", s.substr(0, 50) + bytes::f64(500'001) + s.substr(58)},
         {"origin tag", with32(s, 66, 3)},
         {"origin latitude", s.substr(0, 70) + bytes::f64(91.0) + s.substr(78)},
         {"huge receiver map", with32(s, receiverMap, huge)},
@@ -290,6 +294,46 @@ TEST_F(DamagedStream, ImpossibleValuesAreRejected)
         ASSERT_EQ(c.bytes.size(), s.size()) << c.label;
         expectRejected(c.bytes, c.label);
     }
+}
+
+// The receiver's numbers {7} replaced: the message names what is wrong.
+TEST_F(DamagedStream, SurveyNumbersBeyondWhatAHolderCarries)
+{
+    const std::string s = expected();
+    auto withNumbers = [&s](std::int32_t count, std::int32_t first, std::int32_t step) {
+        std::string numbers = bytes::i32(count);
+        for (std::int32_t i = 0; i < count; ++i)
+            numbers += bytes::i32(first + i * step);
+        return s.substr(0, receiverNumbers) + numbers + s.substr(receiverNumbers + 8);
+    };
+    const auto limit = static_cast<std::int32_t>(maxSurveyNumbers);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"one more than a holder may carry", withNumbers(limit + 1, 1, 1),
+         "Damaged survey grid: a receiver record: 1001 survey numbers, more than the 1000 one receiver or dipole "
+         "may carry"},
+        {"out of order", withNumbers(2, 9, -2),
+         "Damaged survey grid: a receiver record: survey numbers not in ascending order"},
+    };
+    for (const auto& c : cases) {
+        expectRejected(c.bytes, c.label);
+        KelverGrid target;
+        std::istringstream in(c.bytes, std::ios::binary);
+        try {
+            readKelverGrid(in, target);
+            ADD_FAILURE() << c.label;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+
+    KelverGrid target;
+    std::istringstream in(withNumbers(limit, -10, 2), std::ios::binary);
+    readKelverGrid(in, target);
+    EXPECT_EQ(target.getKelver(0).surveyNumbersRef().size(), maxSurveyNumbers);
 }
 
 TEST_F(DamagedStream, AnEntryCountReachingIntoTheNextCellsIsRejected)

@@ -9,7 +9,9 @@
 #include <QLocale>
 
 #include <sstream>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -168,6 +170,66 @@ TEST(Holders, ReaderStopsAtTheEndOfAShortStream)
     in >> r;
     EXPECT_FALSE(in);
     EXPECT_EQ(r.getNbElectrodes(), 0u);
+}
+
+// A receiver record with no electrodes placed, whose survey-number part is `numbers`.
+std::string receiverRecordWith(const std::string& numbers)
+{
+    std::string s = bytes::i32(3) + bytes::i32(3);
+    for (int i = 0; i < 3; ++i)
+        s += bytes::written(Electrode());
+    return s + numbers;
+}
+
+std::string numberList(std::int32_t count, std::int32_t first, std::int32_t step)
+{
+    std::string s = bytes::i32(count);
+    for (std::int32_t i = 0; i < count; ++i)
+        s += bytes::i32(first + i * step);
+    return s;
+}
+
+TEST(Holders, SurveyNumbersAreBoundedAndAscending)
+{
+    struct Case {
+        const char* what;
+        std::string numbers;
+        const char* refusal; // a part of the message; empty: read
+    };
+    const std::int32_t limit = static_cast<std::int32_t>(maxSurveyNumbers);
+    const Case cases[] = {
+        {"none", numberList(0, 0, 1), ""},
+        {"as many as a holder may carry", numberList(limit, -500, 3), ""},
+        {"one more than that", numberList(limit + 1, 1, 1), "more than the 1000"},
+        // Nothing behind the count: judged from it, not from a read that fails.
+        {"52 million claimed", bytes::i32(52'000'000), "52000000 survey numbers"},
+        {"four billion claimed", bytes::i32(-1), "more than the 1000"},
+        {"descending", numberList(2, 5, -3), "ascending"},
+        {"twice the same", numberList(2, 4, 0), "ascending"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(receiverRecordWith(c.numbers), std::ios::binary);
+        Kelver r(0, {8});
+        if (*c.refusal == '\0') {
+            in >> r;
+            ASSERT_TRUE(in);
+            const std::set<int>& read = r.surveyNumbersRef();
+            ASSERT_EQ(read.size(), c.numbers.size() / 4 - 1);
+            if (!read.empty()) {
+                EXPECT_EQ(*read.begin(), -500);
+                EXPECT_EQ(*read.rbegin(), -500 + (limit - 1) * 3);
+            }
+            continue;
+        }
+        try {
+            in >> r;
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{8}));
+    }
 }
 
 } // namespace
