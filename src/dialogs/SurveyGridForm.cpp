@@ -320,9 +320,10 @@ void TSurveyGridForm::applyDialog()
     if (!checkGridValues(spacingX, spacingY, sizeX, sizeY))
         throw ReportedError("grid values out of range");
     const double azimuth = numberOrInvalid(ui->AzimuthEdit->text());
-    if (!std::isfinite(azimuth)) {
-        prompt().showMessage(QStringLiteral("The grid orientation must be a number of degrees."));
-        throw ReportedError("grid orientation is not a number");
+    const QString azimuthProblem = gridAzimuthProblem(azimuth);
+    if (!azimuthProblem.isEmpty()) {
+        prompt().showMessage(azimuthProblem);
+        throw ReportedError("grid orientation out of range");
     }
     const GeoCoords origin = parseOrigin();
 

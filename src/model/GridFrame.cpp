@@ -27,13 +27,23 @@ QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, lon
     return {};
 }
 
+QString gridAzimuthProblem(double azimuth)
+{
+    if (!std::isfinite(azimuth))
+        return QStringLiteral("The grid orientation must be a number of degrees.");
+    if (!(std::fabs(azimuth) <= maxGridAzimuth))
+        return QStringLiteral("The grid orientation must be a number of degrees from -360000 to 360000.");
+    return {};
+}
+
 QString gridFrameProblem(const GridFrame& frame)
 {
     const QString values = gridValuesProblem(frame.spacingX, frame.spacingY, frame.sizeX, frame.sizeY);
     if (!values.isEmpty())
         return values;
-    if (!std::isfinite(frame.azimuth))
-        return QStringLiteral("The grid orientation must be a number of degrees.");
+    const QString azimuth = gridAzimuthProblem(frame.azimuth);
+    if (!azimuth.isEmpty())
+        return azimuth;
     const double latitude = latitudeOf(frame.origin);
     const double longitude = longitudeOf(frame.origin);
     if (!(std::fabs(latitude) <= 90) || !std::isfinite(longitude))

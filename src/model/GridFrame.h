@@ -25,9 +25,15 @@ inline constexpr std::uint32_t maxGridNodes = 9999;
 // Longest side of a grid in metres (spacing times node count).
 inline constexpr double maxGridExtent = 1'000'000;
 
+// Largest turn of the grid's X axis either way, in degrees. Any orientation a user types is far
+// within it, while a value near the double's range would overflow the single-precision drawing.
+inline constexpr double maxGridAzimuth = 360'000;
+
 // Why spacings and node counts cannot carry a grid, or an empty text when they can.
 QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
+// Why an orientation cannot be a grid's (not a number, or beyond maxGridAzimuth), or an empty text.
+QString gridAzimuthProblem(double azimuth);
 // Why a frame read or applied cannot be a survey's: node counts, spacings and extent as above, a
-// finite azimuth and a position on the globe. Empty when it can. Every reader and the dialog use it,
+// bounded azimuth and a position on the globe. Empty when it can. Every reader and the dialog use it,
 // so that no writer ever meets a value it would write as NaN.
 QString gridFrameProblem(const GridFrame& frame);

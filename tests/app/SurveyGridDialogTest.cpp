@@ -171,7 +171,8 @@ TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
     const Case cases[] = {{"YGridSizeEdit", "0"},      {"XGridSizeEdit", "12000"}, {"XGridSpacingEdit", "0"},
                           {"YGridSpacingEdit", "-5"},  {"XGridSpacingEdit", "inf"}, {"YGridSpacingEdit", "nan"},
                           {"XGridSpacingEdit", "abc"}, {"YGridSpacingEdit", ""},    {"XGridSizeEdit", ""},
-                          {"AzimuthEdit", "north"},    {"AzimuthEdit", ""}};
+                          {"AzimuthEdit", "north"},    {"AzimuthEdit", ""},        {"AzimuthEdit", "1e308"},
+                          {"XGridSpacingEdit", "1e300"}, {"YGridSpacingEdit", "3e38"}};
     for (const Case& c : cases) {
         dialog->FormShow();
         const SurveyGridValues before = dialog->getValues();
@@ -252,7 +253,8 @@ TEST_F(AppTest, CompassNeedlesShowTheGridAxes)
     };
     // The blue needle points to orientation + 90, the red one to orientation + 180; texts that
     // are not whole numbers, or no numbers, still draw.
-    const Case cases[] = {{"30", 120}, {"", 90}, {"0", 90}, {"12.5", 102.5}, {"zz", 90}, {"270", 0}};
+    const Case cases[] = {{"30", 120}, {"", 90}, {"0", 90}, {"12.5", 102.5}, {"zz", 90}, {"270", 0},
+                          {"1e308", std::fmod(1e308, 360.0) + 90}};
     for (const Case& c : cases) {
         dialogChild<QLineEdit>("AzimuthEdit")->setText(QStringLiteral("999"));
         dialogChild<QLineEdit>("AzimuthEdit")->setText(QString::fromLatin1(c.text));

@@ -409,15 +409,25 @@ TEST_F(SurveyFileTest, RefusedFilesGiveTheirErrorKindAndNoDocument)
     }
 }
 
-// A turn of any finite size is sound (the views reduce it): read, it is written back as it was.
-TEST_F(SurveyFileTest, AnyFiniteAzimuthReadsAndWritesBack)
+// A turn of many turns is sound (the views reduce it): read, it is written back as it was. One that
+// would overflow the drawing is refused, in the dialog values and in the model stream.
+TEST_F(SurveyFileTest, AzimuthsWithinTheBoundReadAndWriteBack)
 {
-    const std::string file = withBytesAt(withBytesAt(current(), 28, bytes::f64(1e308)), 788 + 86, bytes::f64(-1e308));
+    const std::string file =
+        withBytesAt(withBytesAt(current(), 28, bytes::f64(360000)), 788 + 86, bytes::f64(-360000));
     const SurveyReadResult result = readSurveyBytes(file);
     ASSERT_TRUE(result.ok()) << result.detail;
-    EXPECT_EQ(result.document->dialog.azimuth, 1e308);
-    EXPECT_EQ(result.document->model.getAzimuth(), -1e308);
+    EXPECT_EQ(result.document->dialog.azimuth, 360000);
+    EXPECT_EQ(result.document->model.getAzimuth(), -360000);
     EXPECT_EQ(writeSurveyBytes(*result.document), file);
+
+    for (const std::size_t offset : {std::size_t(28), std::size_t(788 + 86)}) {
+        const SurveyReadResult refused = readSurveyBytes(withBytesAt(current(), offset, bytes::f64(1e308)));
+        EXPECT_EQ(refused.status, SurveyFileStatus::FileError) << offset;
+        EXPECT_NE(refused.detail.find("The grid orientation must be a number of degrees from -360000 to 360000."),
+                  std::string::npos)
+            << refused.detail;
+    }
 }
 
 TEST_F(SurveyFileTest, TrailingBytesAreNotLookedAt)

@@ -30,7 +30,9 @@ TEST(GridFrameProblem, RefusesWhatNoWriterCouldWriteFinite)
     const Case cases[] = {
         {"good", [](GridFrame&) {}, ""},
         {"largest extent", [](GridFrame& f) { f.spacingX = 100; f.sizeX = 9999; f.spacingY = 1000; f.sizeY = 1000; }, ""},
-        {"azimuth beyond a turn", [](GridFrame& f) { f.azimuth = 1e6; }, ""},
+        {"azimuth beyond a turn", [](GridFrame& f) { f.azimuth = -360000; }, ""},
+        {"azimuth 1e308", [](GridFrame& f) { f.azimuth = 1e308; },
+         "The grid orientation must be a number of degrees from -360000 to 360000."},
         {"size 0", [](GridFrame& f) { f.sizeX = 0; }, "The grid size X must be a whole number from 1 to 9999."},
         {"size above 9999", [](GridFrame& f) { f.sizeY = 10000; }, "The grid size Y must be a whole number from 1 to 9999."},
         {"spacing 0", [](GridFrame& f) { f.spacingX = 0; }, "The grid spacing X must be a number of metres above 0."},
