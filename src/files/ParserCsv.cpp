@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -203,6 +204,18 @@ bool isSectionWord(std::string_view line, std::string_view word)
             return false;
     }
     return true;
+}
+
+// The extractions of GridDefinition's reader, into values thrown away: whether it would read the
+// line, found without the cost of its exception (a file can hold a million grid sections).
+bool readsAsGridLine(std::istream& in)
+{
+    double value = 0;
+    std::int32_t size = 0;
+    char separator = 0;
+    in >> value >> separator >> value >> separator >> value >> separator >> value >> separator >> value >>
+        separator >> size >> separator >> size;
+    return !in.fail();
 }
 
 // Why the grid read cannot carry a survey, in the words of the one frame check; empty when it can.
@@ -394,7 +407,10 @@ bool ParserCsv::readText(std::string_view text)
             NorvaneLogger::error() << "readFile" << " " << unlogged << " more unreadable lines skipped" << std::endl;
     };
 
-    bool gridRead = false;
+    // One stream for every grid line, rather than one made per line.
+    std::istringstream gridLine;
+    gridLine.imbue(std::locale::classic());
+    std::optional<std::string_view> lastGridLine;
     bool gridPending = false;
     bool inElectrodeSection = false;
     // Header and first data line of a section are an empty line where the file ends before them.
@@ -414,17 +430,13 @@ bool ParserCsv::readText(std::string_view text)
 
         if (gridPending) {
             gridPending = false;
-            try {
-                std::istringstream in{std::string(line)};
-                in.imbue(std::locale::classic());
-                // A failed line leaves the grid read before it whole.
-                GridDefinition candidate = grid;
-                in >> candidate;
-                grid = candidate;
-                gridRead = true;
-            } catch (const std::exception& e) {
-                logLineError(" error in read grid ", e.what());
-            }
+            gridLine.clear();
+            gridLine.str(std::string(line));
+            // A failed line leaves the grid read before it whole: the last line that reads gives it.
+            if (readsAsGridLine(gridLine))
+                lastGridLine = line;
+            else
+                logLineError(" error in read grid ", "error in reading grid");
         }
 
         if (inElectrodeSection) {
@@ -445,9 +457,17 @@ bool ParserCsv::readText(std::string_view text)
     }
     logUnlogged();
 
-    if (!gridRead) {
+    if (!lastGridLine) {
         electrodes.clear();
         return refuse("the file has no readable grid section");
+    }
+    gridLine.clear();
+    gridLine.str(std::string(*lastGridLine));
+    try {
+        gridLine >> grid;
+    } catch (const std::exception& e) {
+        electrodes.clear();
+        return refuse(e.what());
     }
     if (std::string why = gridProblem(grid); !why.empty()) {
         electrodes.clear();
