@@ -78,6 +78,10 @@ WholeFileRead readRegularFile(const std::string& path, std::size_t maxSize)
         return failure(WholeFileRead::Status::Failed, errno);
     if (!S_ISREG(info.st_mode))
         return failure(WholeFileRead::Status::NotRegular);
+    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return failure(WholeFileRead::Status::Failed, errno);
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxSize)
         return failure(WholeFileRead::Status::TooLarge);
 
