@@ -1,6 +1,7 @@
 // Any text: the reader refuses it or reads it, and a reading either opens as a survey on a grid
-// of 1 to 9999 nodes per axis or ends in its message; nothing crashes, hangs or grows unbounded.
+// the frame check passes or ends in its message; nothing crashes, hangs or grows unbounded.
 #include "files/ParserKml.h"
+#include "model/GridFrame.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const KmlOutcome opened = ParserKml::openReading(reading, Anomaly());
     if (opened.applied()) {
-        if (opened.values.sizeX < 1 || opened.values.sizeX > 9999 || opened.values.sizeY < 1 ||
-            opened.values.sizeY > 9999 || !(opened.values.spacingX > 0) || !(opened.values.spacingY > 0))
+        // Whatever opens is a frame the writers can write.
+        if (!gridFrameProblem(opened.values.frame()).isEmpty() || !gridFrameProblem(opened.grid.frame()).isEmpty())
             std::abort();
     } else if (opened.message.isEmpty()) {
         std::abort();

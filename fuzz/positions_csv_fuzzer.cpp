@@ -1,7 +1,9 @@
-// Any text: the reader refuses it or gives a usable grid, and every position it read either turns
-// into grid units or raises an error; nothing crashes or hangs.
+// Any text: the reader refuses it or gives a grid the frame check passes, and every position it read
+// either turns into grid units or raises an error; nothing crashes or hangs.
 #include "files/ParserCsv.h"
 #include "logging/NorvaneLogger.h"
+#include "model/ElectrodeHolder.h"
+#include "model/GridFrame.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool usable = parser.readText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (usable) {
         const GridDefinition grid = parser.getGrid();
+        // A usable grid is a frame the writers can write.
+        if (!gridFrameProblem(grid.frame()).isEmpty())
+            std::abort();
         for (const ElectrodeCsv& electrode : parser.electrodesRef()) {
-            if (electrode.getIdDevice() < 1 || electrode.getIdElectrode() > 4)
+            if (electrode.getIdDevice() < 1 || electrode.getIdElectrode() > 4 ||
+                electrode.getSurveyNumbers().size() > maxSurveyNumbers)
                 std::abort();
             try {
                 double x = 0;

@@ -3,6 +3,8 @@
 
 #include "logging/NorvaneLogger.h"
 #include "model/Electrode.h"
+#include "model/ElectrodeHolder.h"
+#include "model/GridFrame.h"
 #include "model/GridGeometry.h"
 #include "platform/TextRead.h"
 
@@ -12,11 +14,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -148,25 +151,32 @@ private:
 };
 
 // A coordinate field: a number and the one character after it, or the whole field "inf".
-void readCoordinate(LineCursor& cursor, double& value, const char* message)
+bool readCoordinate(LineCursor& cursor, double& value)
 {
     if (cursor.decimal(value)) {
         cursor.skipOne();
-        return;
+        return true;
     }
     // Only the exact word: "-inf", "+inf" or "INF" are not positions ("-inf" must not turn into +inf).
     if (cursor.untilComma() != "inf")
-        throw std::runtime_error(message);
+        return false;
     value = std::numeric_limits<double>::infinity();
+    return true;
 }
 
 // Lines as std::getline gives them (a last line feed opens no further line), without the carriage
-// return of a CR LF ending.
-std::vector<std::string_view> splitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
+// return of a CR LF ending, one at a time: a file of blank lines costs no list of them.
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view text) : text(text) {}
+
+    bool atEnd() const { return start >= text.size(); }
+
+    // The next line; an empty one at the end.
+    std::string_view next()
+    {
+        if (atEnd())
+            return {};
         std::size_t end = text.find('\n', start);
         const bool lastLine = end == std::string_view::npos;
         if (lastLine)
@@ -174,45 +184,67 @@ std::vector<std::string_view> splitLines(std::string_view text)
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        lines.push_back(line);
         start = lastLine ? text.size() : end + 1;
+        return line;
     }
-    return lines;
+
+private:
+    std::string_view text;
+    std::size_t start = 0;
+};
+
+// The line is `word` (lower case) in any letter case; ASCII letters only, as toLower does.
+bool isSectionWord(std::string_view line, std::string_view word)
+{
+    if (line.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+            return false;
+    }
+    return true;
 }
 
-bool isUsableGrid(const GridDefinition& grid, std::string& why)
+// The extractions of GridDefinition's reader, into values thrown away: whether it would read the
+// line, found without the cost of its exception (a file can hold a million grid sections).
+bool readsAsGridLine(std::istream& in)
 {
-    std::int32_t xSize = 0;
-    std::int32_t ySize = 0;
-    grid.getSize(xSize, ySize);
+    double value = 0;
+    std::int32_t size = 0;
+    char separator = 0;
+    in >> value >> separator >> value >> separator >> value >> separator >> value >> separator >> value >>
+        separator >> size >> separator >> size;
+    return !in.fail();
+}
+
+// Why the grid read cannot carry a survey, in the words of the one frame check; empty when it can.
+std::string gridProblem(const GridDefinition& grid)
+{
     double xSpacing = 0;
     double ySpacing = 0;
     grid.getSpacing(xSpacing, ySpacing);
-    double latitude = 0;
-    double longitude = 0;
-    grid.getOrigin(latitude, longitude);
-    if (xSize < 1 || xSize > 9999 || ySize < 1 || ySize > 9999) {
-        why = "the grid's node counts must lie between 1 and 9999";
-        return false;
+    std::int32_t xSize = 0;
+    std::int32_t ySize = 0;
+    grid.getSize(xSize, ySize);
+    GridFrame frame{GeoCoords(), grid.getOrientation(), xSpacing, ySpacing, xSize, ySize};
+    try {
+        frame.origin = grid.getOrigin();
+    } catch (const GeographicLib::GeographicErr&) {
+        // A latitude off the globe: the origin stays unknown (NaN) and the check says so.
     }
-    if (!(std::isfinite(xSpacing) && xSpacing > 0) || !(std::isfinite(ySpacing) && ySpacing > 0)) {
-        why = "the grid's spacings must be above 0";
-        return false;
-    }
-    if (!(std::fabs(latitude) <= 90.0) || !(std::fabs(longitude) <= 360.0)) {
-        why = "the grid's origin is not a position on the globe";
-        return false;
-    }
-    if (!std::isfinite(grid.getOrientation())) {
-        why = "the grid's orientation is not a number";
-        return false;
-    }
-    return true;
+    return gridFrameProblem(frame).toStdString();
 }
 
 } // namespace
 
 void ElectrodeCsv::parse(std::string_view line)
+{
+    if (const char* why = read(line))
+        throw std::runtime_error(why);
+}
+
+const char* ElectrodeCsv::read(std::string_view line)
 {
     surveyNumbers.clear();
     LineCursor cursor(line);
@@ -220,40 +252,48 @@ void ElectrodeCsv::parse(std::string_view line)
     std::int32_t device = 0;
     // Receiver and dipole ids start at 1; 0 is the id of an empty cell.
     if (!cursor.integer(device) || !cursor.separator() || device < 1)
-        throw std::runtime_error("error in reading id device electrode");
+        return "error in reading id device electrode";
     idDevice = device;
 
     std::string_view name;
     if (!cursor.take(2, name))
-        throw std::runtime_error("error in reading electrode name");
-    const std::string lower = toLower(std::string(name));
-    if (lower == "p1")
+        return "error in reading electrode name";
+    if (isSectionWord(name, "p1"))
         idElectrode = 0;
-    else if (lower == "p2")
+    else if (isSectionWord(name, "p2"))
         idElectrode = 1;
-    else if (lower == "p3")
+    else if (isSectionWord(name, "p3"))
         idElectrode = 2;
-    else if (lower == "ca")
+    else if (isSectionWord(name, "ca"))
         idElectrode = 3;
-    else if (lower == "cb")
+    else if (isSectionWord(name, "cb"))
         idElectrode = 4;
     else
-        throw std::runtime_error("error in reading electrode name");
+        return "error in reading electrode name";
 
     if (!cursor.separator())
-        throw std::runtime_error("error in reading sep before latitude electrode");
+        return "error in reading sep before latitude electrode";
 
-    readCoordinate(cursor, latitude, "error in reading latitude electrode");
-    readCoordinate(cursor, longitude, "error in reading longitude electrode");
+    if (!readCoordinate(cursor, latitude))
+        return "error in reading latitude electrode";
+    if (!readCoordinate(cursor, longitude))
+        return "error in reading longitude electrode";
 
     std::int32_t number = 0;
     if (cursor.integer(number)) {
         surveyNumbers.insert(number);
-        while (cursor.separator() && cursor.integer(number))
+        while (cursor.separator() && cursor.integer(number)) {
             surveyNumbers.insert(number);
+            // Checked as they come: a line of millions of numbers stops at the first one too many.
+            if (surveyNumbers.size() > maxSurveyNumbers) {
+                surveyNumbers.clear();
+                return tooManySurveyNumbers;
+            }
+        }
     }
     if (surveyNumbers.empty())
         surveyNumbers.insert(0);
+    return nullptr;
 }
 
 std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode)
@@ -328,17 +368,20 @@ bool ParserCsv::readFile(const std::string& path)
 {
     electrodes.clear();
     error.clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.exists())
+    WholeFileRead file = readRegularFile(QFile::encodeName(QString::fromStdString(path)).toStdString(), maxFileSize);
+    switch (file.status) {
+    case WholeFileRead::Status::Read:
+        break;
+    case WholeFileRead::Status::Missing:
         return refuse("the file does not exist");
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString().toStdString());
-    if (file.size() > static_cast<qint64>(maxFileSize))
+    case WholeFileRead::Status::NotRegular:
+        return refuse("the file is not a regular file");
+    case WholeFileRead::Status::TooLarge:
         return refuse("the file is too large for a positions file");
-    const QByteArray content = file.read(static_cast<qint64>(maxFileSize) + 1);
-    if (content.size() > static_cast<qsizetype>(maxFileSize))
-        return refuse("the file is too large for a positions file");
-    return readText(std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
+    case WholeFileRead::Status::Failed:
+        return refuse(file.error);
+    }
+    return readText(file.text);
 }
 
 bool ParserCsv::readText(std::string_view text)
@@ -348,76 +391,85 @@ bool ParserCsv::readText(std::string_view text)
     if (text.size() > maxFileSize)
         return refuse("the file is too large for a positions file");
 
-    const std::vector<std::string_view> lines = splitLines(text);
+    LineWalk lines(text);
     int logged = 0;
     int unlogged = 0;
-    auto logLineError = [&](const char* what, const std::exception& e) {
+    auto logLineError = [&](const char* what, const char* why) {
         if (logged < maxLoggedLines) {
             ++logged;
-            NorvaneLogger::error() << "readFile" << what << e.what() << std::endl;
+            NorvaneLogger::error() << "readFile" << what << why << std::endl;
         } else {
             ++unlogged;
         }
     };
+    auto logUnlogged = [&] {
+        if (unlogged > 0)
+            NorvaneLogger::error() << "readFile" << " " << unlogged << " more unreadable lines skipped" << std::endl;
+    };
 
-    bool gridRead = false;
+    // One stream for every grid line, rather than one made per line.
+    std::istringstream gridLine;
+    gridLine.imbue(std::locale::classic());
+    std::optional<std::string_view> lastGridLine;
     bool gridPending = false;
     bool inElectrodeSection = false;
-    std::size_t next = 0;
-    // Header and first data line of a section; an empty line where the file ends before them.
-    auto nextLine = [&]() -> std::string_view { return next < lines.size() ? lines[next++] : std::string_view(); };
-
-    while (next < lines.size()) {
-        std::string_view line = lines[next++];
-        const std::string lower = toLower(std::string(line));
-        if (lower == "grid") {
-            nextLine();
-            line = nextLine();
+    // Header and first data line of a section are an empty line where the file ends before them.
+    while (!lines.atEnd()) {
+        std::string_view line = lines.next();
+        if (isSectionWord(line, "grid")) {
+            lines.next();
+            line = lines.next();
             gridPending = true;
             inElectrodeSection = false;
-        } else if (lower == "electrode") {
-            nextLine();
-            line = nextLine();
+        } else if (isSectionWord(line, "electrode")) {
+            lines.next();
+            line = lines.next();
             inElectrodeSection = true;
             gridPending = false;
         }
 
         if (gridPending) {
             gridPending = false;
-            try {
-                std::istringstream in{std::string(line)};
-                in.imbue(std::locale::classic());
-                // A failed line leaves the grid read before it whole.
-                GridDefinition candidate = grid;
-                in >> candidate;
-                grid = candidate;
-                gridRead = true;
-            } catch (const std::exception& e) {
-                logLineError(" error in read grid ", e);
-            }
+            gridLine.clear();
+            gridLine.str(std::string(line));
+            // A failed line leaves the grid read before it whole: the last line that reads gives it.
+            if (readsAsGridLine(gridLine))
+                lastGridLine = line;
+            else
+                logLineError(" error in read grid ", "error in reading grid");
         }
 
         if (inElectrodeSection) {
-            try {
-                ElectrodeCsv electrode;
-                electrode.parse(line);
+            ElectrodeCsv electrode;
+            if (const char* why = electrode.read(line)) {
+                if (std::strcmp(why, ElectrodeCsv::tooManySurveyNumbers) == 0) {
+                    logUnlogged();
+                    electrodes.clear();
+                    return refuse("the electrode line of device " + std::to_string(electrode.getIdDevice()) +
+                                  " holds more than " + std::to_string(maxSurveyNumbers) + " survey numbers");
+                }
+                logLineError(" error in read electrode ", why);
+            } else {
                 // The first line of a key wins.
-                electrodes.insert(electrode);
-            } catch (const std::exception& e) {
-                logLineError(" error in read electrode ", e);
+                electrodes.insert(std::move(electrode));
             }
         }
     }
-    if (unlogged > 0)
-        NorvaneLogger::error() << "readFile" << " " << unlogged << " more unreadable lines skipped"
-                               << std::endl;
+    logUnlogged();
 
-    if (!gridRead) {
+    if (!lastGridLine) {
         electrodes.clear();
         return refuse("the file has no readable grid section");
     }
-    std::string why;
-    if (!isUsableGrid(grid, why)) {
+    gridLine.clear();
+    gridLine.str(std::string(*lastGridLine));
+    try {
+        gridLine >> grid;
+    } catch (const std::exception& e) {
+        electrodes.clear();
+        return refuse(e.what());
+    }
+    if (std::string why = gridProblem(grid); !why.empty()) {
         electrodes.clear();
         return refuse(why);
     }

@@ -36,6 +36,12 @@ public:
     friend std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode);
     // The same on the text of one line (no line feed).
     void parse(std::string_view line);
+    // The same without throwing: nullptr when the line reads, else the reason.
+    const char* read(std::string_view line);
+
+    // The reason for a line of more than maxSurveyNumbers different survey numbers; the reader
+    // refuses the whole file for it.
+    static constexpr const char* tooManySurveyNumbers = "error in reading survey numbers: too many";
 
 private:
     std::int32_t idDevice = 0;
@@ -65,8 +71,9 @@ public:
 
     ParserCsv() = default;
 
-    // True when the file gave a usable grid (node counts 1 to 9999, spacings above 0, an origin
-    // on the globe); otherwise errorString() says why and the caller shows "error file".
+    // True when the file gave a usable grid (gridFrameProblem finds nothing) and no line holds
+    // too many survey numbers; otherwise errorString() says why and the caller shows "error file".
+    // Only a regular file is read: a named pipe or a device is refused at once.
     bool readFile(const std::string& path);
     // The same on the file's text.
     bool readText(std::string_view text);

@@ -3,13 +3,14 @@
 
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
+#include "platform/TextRead.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 namespace {
@@ -95,12 +96,19 @@ std::pair<std::string_view, std::string_view> firstAndLastTuple(std::string_view
     return {first, last};
 }
 
+// Pieces split() would cut the text into, counted without cutting it.
+std::size_t pieceCount(std::string_view text, char separator)
+{
+    return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
+}
+
 // Longitude and latitude of a grid-line tuple of exactly three fields.
 void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
 {
-    const auto parts = ParserKml::split(tuple, ',');
-    if (parts.size() != 3)
+    // Counted first: a tuple of a million commas is no reason for a million pieces.
+    if (pieceCount(tuple, ',') != 3)
         fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
+    const auto parts = ParserKml::split(tuple, ',');
     const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
     const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
     if (!lat || !lon)
@@ -119,23 +127,65 @@ ParserKml::ParserKml(char decimalSeparator)
 
 bool ParserKml::loadFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() < 0 || static_cast<std::uint64_t>(info.size()) >= maxFileSize)
-        return false;
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    if (!in)
-        return false;
-    std::string text(static_cast<std::size_t>(info.size()), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    // A file that changed under us reads as what we got, never past it.
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return loadText(text);
+    // Judged on the opened file: a pipe or a device swapped in after a check by name never blocks.
+    const WholeFileRead file =
+        readRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(maxFileSize) - 1);
+    return file.read() && loadText(file.text);
 }
 
 bool ParserKml::loadText(std::string_view text)
 {
     read = KmlReading();
+    document.Clear();
+    if (!markupWithinBounds(text))
+        return false;
     return document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+}
+
+bool ParserKml::markupWithinBounds(std::string_view text)
+{
+    // tinyxml2 makes a node per tag and per text between tags, and one per attribute: each '<' and
+    // each '=' stands for at most one.
+    const auto markup = std::count(text.begin(), text.end(), '<') + std::count(text.begin(), text.end(), '=');
+    if (static_cast<std::uint64_t>(markup) > maxMarkup)
+        return false;
+    // Attributes per tag, walked the way tinyxml2 reads tags. It checks every new attribute against
+    // all before it in its element, which takes the square of their number.
+    std::size_t at = 0;
+    const auto skipPast = [&](std::size_t from, std::string_view end) {
+        const std::size_t found = text.find(end, from);
+        at = found == std::string_view::npos ? text.size() : found + end.size();
+    };
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<?")) {
+            skipPast(at + 2, "?>");
+        } else if (rest.starts_with("<!--")) {
+            skipPast(at + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            skipPast(at + 9, "]]>");
+        } else if (rest.starts_with("<!")) {
+            skipPast(at + 2, ">");
+        } else {
+            std::size_t attributes = 0;
+            ++at;
+            while (at < text.size() && text[at] != '>') {
+                const char c = text[at];
+                if (c == '"' || c == '\'') {
+                    // A value: skipped whole, whatever it holds.
+                    const std::size_t close = text.find(c, at + 1);
+                    if (close == std::string_view::npos)
+                        return true; // unterminated: the parser refuses it
+                    at = close + 1;
+                    continue;
+                }
+                if (c == '=' && ++attributes > maxAttributes)
+                    return false;
+                ++at;
+            }
+        }
+    }
+    return true;
 }
 
 void ParserKml::readKml()
@@ -188,14 +238,21 @@ void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
 
     const std::string_view list = textOf(coordinates);
     const char separator = separatorOf(list);
+    const auto refuseCount = [where](long long count) {
+        fail(std::string("the first line of \"") + where + "\" holds " + std::to_string(count) +
+             " nodes, not 1 to 9999");
+    };
+    // Counted before the text is cut: a line is at most maxNodes tuples, a file can hold millions.
+    const long long pieces = static_cast<long long>(pieceCount(list, separator));
+    if (pieces - 1 > maxNodes)
+        refuseCount(pieces - 1);
     const auto tuples = split(list, separator);
     result.count = static_cast<std::int32_t>(tuples.size()) - 1;
     // A line of one node is written as that node twice.
     if (result.count == 2 && trim(tuples[0]) == trim(tuples[1]) && trim(tuples[2]).empty())
         result.count = 1;
     if (result.count < 1 || result.count > maxNodes)
-        fail(std::string("the first line of \"") + where + "\" holds " + std::to_string(result.count) +
-             " nodes, not 1 to 9999");
+        refuseCount(result.count);
     readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
     const auto [front, back] = firstAndLastTuple(list, separator);
     (void)front;
@@ -223,6 +280,7 @@ void ParserKml::readTarget(const XMLElement* target)
     if (const XMLElement* visibility = target->FirstChildElement("visibility"))
         read.showTarget = lenientInteger(textOf(visibility)) != 0;
     read.targetFaces.clear();
+    std::size_t polygons = 0;
     for (const XMLElement* p = target->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
         const XMLElement* c = p->FirstChildElement("Polygon");
         c = c ? c->FirstChildElement("outerBoundaryIs") : nullptr;
@@ -230,6 +288,9 @@ void ParserKml::readTarget(const XMLElement* target)
         c = c ? c->FirstChildElement("coordinates") : nullptr;
         if (c == nullptr)
             continue;
+        // Every point is fitted with a geodesic: the box's five faces, not millions of polygons.
+        if (++polygons > maxTargetPolygons)
+            fail("the target holds more than " + std::to_string(maxTargetPolygons) + " polygons");
         std::vector<Vec3> points = parseCoordinates(c->GetText());
         for (const Vec3& point : points)
             read.fitPoints.emplace_back(point.x, point.y);
@@ -274,11 +335,15 @@ ElectrodePositionRecord ParserKml::readElectrode(const XMLElement* placemark, st
     const double x = descriptionNumber(description, "X:", "m   Y");
     const double y = descriptionNumber(description, "Y:", "m<br");
     const std::string_view coordinates = childText(placemark->FirstChildElement("Point"), "coordinates");
-    const auto parts = split(coordinates, ',');
-    if (parts.size() < 2)
+    // The first two fields, as split() would cut them, without cutting the rest.
+    const std::size_t firstComma = coordinates.find(',');
+    if (firstComma == std::string_view::npos)
         fail("malformed coordinates " + quoted(coordinates) + " of " + quoted(name));
-    const auto latitude = readNumber(trim(parts[1]));
-    const auto longitude = readNumber(trim(parts[0]));
+    const std::size_t secondComma = coordinates.find(',', firstComma + 1);
+    const std::string_view latitudeField = coordinates.substr(
+        firstComma + 1, secondComma == std::string_view::npos ? std::string_view::npos : secondComma - firstComma - 1);
+    const auto latitude = readNumber(trim(latitudeField));
+    const auto longitude = readNumber(trim(coordinates.substr(0, firstComma)));
     if (!latitude || !longitude)
         fail("malformed coordinates " + quoted(coordinates) + " of " + quoted(name));
     checkPosition(*latitude, *longitude, "the electrode " + quoted(name));
@@ -456,10 +521,14 @@ std::vector<Vec3> ParserKml::parseCoordinates(const char* text)
 {
     std::vector<Vec3> points;
     const std::string_view list = text == nullptr ? std::string_view() : std::string_view(text);
-    for (std::string_view tuple : split(list, separatorOf(list))) {
-        const auto fields = split(tuple, ',');
-        if (fields.size() != 3)
+    const char separator = separatorOf(list);
+    // Counted before the text is cut, and each tuple before it is.
+    if (pieceCount(list, separator) > maxPolygonTuples)
+        fail("more than " + std::to_string(maxPolygonTuples) + " coordinate tuples in a polygon of the target");
+    for (std::string_view tuple : split(list, separator)) {
+        if (pieceCount(tuple, ',') != 3)
             continue;
+        const auto fields = split(tuple, ',');
         const auto latitude = readNumber(trim(fields[1]));
         const auto longitude = readNumber(trim(fields[0]));
         const auto altitude = readNumber(trim(fields[2]));

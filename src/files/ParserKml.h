@@ -114,16 +114,29 @@ public:
     static constexpr std::uint64_t maxFileSize = 256ull * 1024ull * 1024ull;
     // Grid node counts along an axis.
     static constexpr std::int32_t maxNodes = 9999;
+    // Tags, texts and attributes a loaded text may hold, counted from above by its '<' and '='.
+    // tinyxml2 spends about 130 bytes on each node: this bounds a document's tree near 2 GB. The
+    // program's document of a survey of 400,000 measure points holds about 9.7 million.
+    static constexpr std::uint64_t maxMarkup = 16'000'000;
+    // Attributes of one tag; the program writes at most four.
+    static constexpr std::size_t maxAttributes = 16;
+    // Polygons of the target and the pieces of one polygon's coordinates; the program writes five
+    // faces of five tuples, one a line.
+    static constexpr std::size_t maxTargetPolygons = 16;
+    static constexpr std::size_t maxPolygonTuples = 16;
 
     // `decimalSeparator`: the user's, accepted in names and descriptions when "." does not read.
     explicit ParserKml(char decimalSeparator = '.');
     ParserKml(const ParserKml&) = delete;
     ParserKml& operator=(const ParserKml&) = delete;
 
-    // A regular file under maxFileSize that is well-formed XML; false otherwise ("Error load xml
-    // file").
+    // A regular file under maxFileSize that is well-formed XML within maxMarkup and maxAttributes;
+    // false otherwise ("Error load xml file"). A named pipe or a device is refused at once.
     bool loadFile(const QString& path);
     bool loadText(std::string_view text);
+    // The text holds at most maxMarkup '<' and '=' together and no tag more than maxAttributes
+    // attributes.
+    static bool markupWithinBounds(std::string_view text);
 
     // Reads the loaded document into reading(). Throws KmlError for anything malformed.
     void readKml();
@@ -151,7 +164,7 @@ public:
 
     // The points of a coordinates text: tuples of exactly three fields (longitude, latitude,
     // altitude) give Vec3(latitude, longitude, altitude); other tuples are skipped. Throws KmlError
-    // for a field that is no number or a position off the globe.
+    // for more than maxPolygonTuples pieces, a field that is no number or a position off the globe.
     static std::vector<Vec3> parseCoordinates(const char* text);
 
     // --- The text rules of the grid lines (public for their tests) ------------------------

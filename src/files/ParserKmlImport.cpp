@@ -80,6 +80,10 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
         throw KmlError("the grid of the file needs more than 9999 nodes along an axis");
     if (!(std::isfinite(frame.spacingX) && frame.spacingX > 0 && std::isfinite(frame.spacingY) && frame.spacingY > 0))
         throw KmlError("the grid spacing of the file is not above 0");
+    // The one check of a frame: a spacing of 3e38 passes the tests above, and its extent would be
+    // written back as NaN.
+    if (const QString problem = gridFrameProblem(frame); !problem.isEmpty())
+        throw KmlError(problem.toStdString());
     return frame;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -8,3 +9,19 @@ std::string toLower(std::string text);
 
 // The text up to the next delimiter (consumed, not returned), or up to the end of the input.
 std::string readUntilDelimiter(std::istream& in, const std::string& delimiter);
+
+// What reading a whole file gave.
+struct WholeFileRead {
+    enum class Status { Read, Missing, NotRegular, TooLarge, Failed };
+    Status status = Status::Failed;
+    std::string text;
+    // The system's reason for Missing and Failed.
+    std::string error;
+
+    bool read() const { return status == Status::Read; }
+};
+
+// Reads a regular file of at most `maxSize` bytes whole; `path` in the file system's encoding.
+// The file is opened without blocking and judged by its opened descriptor, so a named pipe or a
+// device, even one swapped in after a check by name, is refused at once instead of blocking.
+WholeFileRead readRegularFile(const std::string& path, std::size_t maxSize);

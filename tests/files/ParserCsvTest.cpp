@@ -3,6 +3,7 @@
 
 #include "logging/NorvaneLogger.h"
 #include "model/Electrode.h"
+#include "model/ElectrodeHolder.h"
 #include "model/GridGeometry.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -282,13 +289,7 @@ TEST_F(ParserCsvTest, SectionsAndBadLines)
         {"the file ends after the header", "Grid\nheader", false, 0, {badGrid}},
         {"no grid section", electrodeHead + "1,p1,45.5,6.25\n", false, 0, {}},
         {"an empty file", "", false, 0, {}},
-        {"node count 0", "Grid\nh\n45.5,6.25,5,10,30,0,12\n", false, 0, {}},
-        {"node count 10000", "Grid\nh\n45.5,6.25,5,10,30,20,10000\n", false, 0, {}},
-        {"node count negative", "Grid\nh\n45.5,6.25,5,10,30,-20,12\n", false, 0, {}},
-        {"spacing 0", "Grid\nh\n45.5,6.25,0,10,30,20,12\n", false, 0, {}},
-        {"spacing negative", "Grid\nh\n45.5,6.25,5,-10,30,20,12\n", false, 0, {}},
         {"spacing inf", "Grid\nh\n45.5,6.25,inf,10,30,20,12\n", false, 0, {badGrid}},
-        {"origin latitude 95", "Grid\nh\n95,6.25,5,10,30,20,12\n", false, 0, {}},
         {"grid words with a carriage return", "Grid\r\nh\r\n45.5,6.25,5,10,30,20,12\r\n", true, 0, {}},
     };
     for (const FileCase& c : cases) {
@@ -299,6 +300,146 @@ TEST_F(ParserCsvTest, SectionsAndBadLines)
         EXPECT_EQ(parser.errorString().empty(), c.usable);
         EXPECT_EQ(drainErrors(), c.logged);
     }
+}
+
+TEST_F(ParserCsvTest, GridsTheFrameCheckRefuses)
+{
+    // The reason is the frame check's own; the electrodes read before are dropped.
+    const std::pair<const char*, const char*> cases[] = {
+        {"45.5,6.25,5,10,30,0,12", "The grid size X must be a whole number from 1 to 9999."},
+        {"45.5,6.25,5,10,30,-20,12", "The grid size X must be a whole number from 1 to 9999."},
+        {"45.5,6.25,5,10,30,20,10000", "The grid size Y must be a whole number from 1 to 9999."},
+        {"45.5,6.25,0,10,30,20,12", "The grid spacing X must be a number of metres above 0."},
+        {"45.5,6.25,5,-10,30,20,12", "The grid spacing Y must be a number of metres above 0."},
+        {"45.5,6.25,1e308,10,30,20,12", "The grid extent along X must be at most 1000 km."},
+        {"45.5,6.25,5,1e308,30,1,12", "The grid extent along Y must be at most 1000 km."},
+        {"45.5,6.25,5,100000,30,20,11", "The grid extent along Y must be at most 1000 km."},
+        {"95,6.25,5,10,30,20,12", "The grid origin must be a position on the globe."},
+        {"-90.5,6.25,5,10,30,20,12", "The grid origin must be a position on the globe."},
+    };
+    for (const auto& [gridLine, message] : cases) {
+        SCOPED_TRACE(gridLine);
+        ParserCsv parser;
+        EXPECT_FALSE(parser.readText(std::string("Electrode\nh\n1,p1,45.5,6.25\nGrid\nh\n") + gridLine + "\n"));
+        EXPECT_EQ(parser.errorString(), message);
+        EXPECT_TRUE(parser.getElectrodes().empty());
+    }
+    ParserCsv widest;
+    EXPECT_TRUE(widest.readText("Grid\nh\n-90,-180,100,0.01,-30,9999,9999\n")) << widest.errorString();
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+TEST_F(ParserCsvTest, SurveyNumbersOfALineAreBounded)
+{
+    const auto numbers = [](int count, int step) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += ',';
+            text += std::to_string(1 + i * step);
+        }
+        return text;
+    };
+    const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    const std::string refused = "the electrode line of device 3 holds more than 1000 survey numbers";
+    struct Case {
+        const char* name;
+        std::string numbers;
+        std::size_t kept; // 0: the file is refused
+    };
+    const std::vector<Case> cases = {
+        {"as many as a holder may carry", numbers(static_cast<int>(maxSurveyNumbers), 1), maxSurveyNumbers},
+        {"one too many", numbers(static_cast<int>(maxSurveyNumbers) + 1, 1), 0},
+        {"a million", numbers(1'000'000, 1), 0},
+        {"the same number a million times", numbers(1'000'000, 0), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParserCsv parser;
+        const bool read = parser.readText(head + "1,p1,45.5,6.25,7\n3,ca,45.5,6.25" + c.numbers + "\n");
+        if (c.kept == 0) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(parser.errorString(), refused);
+            EXPECT_TRUE(parser.getElectrodes().empty());
+        } else {
+            ASSERT_TRUE(read) << parser.errorString();
+            ASSERT_EQ(parser.getElectrodes().size(), 2u);
+            EXPECT_EQ(parser.getElectrodes().rbegin()->getSurveyNumbers().size(), c.kept);
+        }
+    }
+    ElectrodeCsv line;
+    EXPECT_THROW(line.parse("3,ca,45.5,6.25" + numbers(static_cast<int>(maxSurveyNumbers) + 1, 1)),
+                 std::runtime_error);
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+TEST_F(ParserCsvTest, BlankLinesUpToTheSizeCapReadFast)
+{
+    // A grid, then blank lines up to the cap: each one is a bad electrode line, and none may cost an
+    // exception or a place in a list of lines (this took minutes and a gigabyte).
+    const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    std::string text = head;
+    text.resize(ParserCsv::maxFileSize, '\n');
+    const auto start = std::chrono::steady_clock::now();
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText(text)) << parser.errorString();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_TRUE(parser.getElectrodes().empty());
+    const std::vector<std::string> logged = drainErrors();
+    ASSERT_EQ(logged.size(), static_cast<std::size_t>(ParserCsv::maxLoggedLines) + 1);
+    EXPECT_EQ(logged.back(), "readFile " + std::to_string(ParserCsv::maxFileSize - head.size() - 100) +
+                                 " more unreadable lines skipped\n");
+}
+
+TEST_F(ParserCsvTest, OnlyRegularFilesAreOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string fifo = dir.filePath("positions.csv").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A named pipe without a writer blocked the reader in open(2) for good.
+    auto reading = std::async(std::launch::async, [&fifo] {
+        ParserCsv parser;
+        const bool read = parser.readFile(fifo);
+        return std::make_pair(read, parser.errorString());
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open return, so that the test ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        FAIL() << "reading a named pipe blocks";
+    }
+    const auto [read, why] = reading.get();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(why, "the file is not a regular file");
+
+    ParserCsv folder;
+    EXPECT_FALSE(folder.readFile(dir.path().toStdString()));
+    EXPECT_EQ(folder.errorString(), "the file is not a regular file");
+
+    // Over the cap without writing it: a sparse file.
+    QFile big(dir.filePath("big.csv"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(static_cast<qint64>(ParserCsv::maxFileSize) + 1));
+    big.close();
+    ParserCsv large;
+    EXPECT_FALSE(large.readFile(big.fileName().toStdString()));
+    EXPECT_EQ(large.errorString(), "the file is too large for a positions file");
+
+    const QString locked = dir.filePath("locked.csv");
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(completeFile);
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    if (::access(locked.toLocal8Bit().constData(), R_OK) != 0) { // root reads anyway
+        ParserCsv denied;
+        EXPECT_FALSE(denied.readFile(locked.toStdString()));
+        EXPECT_EQ(denied.errorString(), "Permission denied");
+    }
+    EXPECT_TRUE(drainErrors().empty());
 }
 
 TEST_F(ParserCsvTest, FirstLineOfAKeyWins)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -394,6 +397,9 @@ TEST(KmlReader, LoadRefusesWhatIsNoSmallWellFormedFile)
     ASSERT_TRUE(big.resize(300ll * 1024 * 1024));
     big.close();
     EXPECT_FALSE(parser.loadFile(big.fileName()));
+    const QString fifo = folder.filePath("pipe.kml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(parser.loadFile(fifo)) << "a named pipe, refused without blocking";
 
     const std::string entityTricks[] = {
         // Internal entities are not expanded: a billion laughs is not well-formed here.
@@ -438,6 +444,138 @@ TEST(KmlReader, GridsBeyondTheLimitsAreRefused)
     const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(x + far)), Anomaly());
     EXPECT_EQ(opened.status, KmlOutcome::Status::Malformed);
     EXPECT_NE(opened.message.indexOf(QStringLiteral("9999")), -1);
+}
+
+TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
+{
+    // tinyxml2 builds a node per element and compares each attribute with the earlier ones of its
+    // element: 250 MB of empty elements took 8 GB, a tag of many attributes the square of their number.
+    const auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto attributes = [](int count, const std::string& value) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"" + value + "\"";
+        return text;
+    };
+    const int most = static_cast<int>(ParserKml::maxAttributes);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"empty elements past the cap", "<kml>" + repeated("<a/>", ParserKml::maxMarkup) + "</kml>", false},
+        {"attributes count with the elements", "<kml" + attributes(10, "") + ">" +
+                                                   repeated("<a/>", ParserKml::maxMarkup - 11) + "</kml>",
+         false},
+        {"a tag of as many attributes as allowed", "<kml" + attributes(most, "") + "/>", true},
+        {"one attribute too many", "<kml" + attributes(most + 1, "") + "/>", false},
+        {"a tag of 200,000 attributes", "<kml" + attributes(200'000, "") + "/>", false},
+        {"values hold '=', '>' and the other quote", "<kml" + attributes(most, "=>'<=") + "/>", true},
+        {"a quote in a comment does not hide a tag", "<kml><!-- \" --><a" + attributes(most + 1, "") + "/></kml>",
+         false},
+        {"attributes in a comment or CDATA are text",
+         "<kml><!--<a" + attributes(most + 1, "") + "/>--><b><![CDATA[<a" + attributes(most + 1, "") +
+             ">]]></b></kml>",
+         true},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        ParserKml parser;
+        EXPECT_EQ(parser.loadText(c.text), c.loads) << c.name;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << c.name;
+    }
+    EXPECT_TRUE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup, '<')));
+    EXPECT_FALSE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup + 1, '=')));
+
+    // A file over the cap ends in the reader's own message.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("flat.kml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cases[0].text.data(), static_cast<qint64>(cases[0].text.size()));
+    file.close();
+    const KmlOutcome opened = ParserKml::openKmlProject(file.fileName(), Anomaly(), '.');
+    EXPECT_EQ(opened.status, KmlOutcome::Status::LoadFailed);
+    EXPECT_EQ(opened.message, QStringLiteral("Error load xml file"));
+}
+
+TEST(KmlReader, CoordinateTuplesAreCountedBeforeTheTextIsCut)
+{
+    const auto ones = [](std::size_t tuples) {
+        std::string text;
+        text.reserve(tuples * 6);
+        for (std::size_t i = 0; i < tuples; ++i)
+            text += "1 1 1 ";
+        return text;
+    };
+    const auto face = [](const std::string& name, const std::string& coordinates) {
+        return "<Document><name>Target</name><Placemark><name>" + name +
+               "</name><Polygon><outerBoundaryIs><LinearRing><coordinates>" + coordinates +
+               "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></Document>";
+    };
+    const std::string ring = "3,45,0\n3.1,45,0\n3.1,45.1,0\n3,45.1,0\n3,45,0\n";
+    std::string polygons;
+    for (std::size_t i = 0; i <= ParserKml::maxTargetPolygons; ++i)
+        polygons += "<Placemark><name>Wall</name><Polygon><outerBoundaryIs><LinearRing><coordinates>" + ring +
+                    "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
+    const std::pair<std::string, std::string> cases[] = {
+        {gridLines("Surface Grid X", "X:0", "X:50", ones(1'000'000)), "holds 3000000 nodes, not 1 to 9999"},
+        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0\n" + std::string(1'000'000, ',') + "\n"),
+         "malformed coordinates"},
+        // Its tuples of one field each were skipped, and the face accepted.
+        {face("Target Top", ones(1'000'000)), "more than 16 coordinate tuples in a polygon of the target"},
+        {face("Target South", ring + ring + ring + ring), "more than 16 coordinate tuples"},
+        {"<Document><name>Target</name>" + polygons + "</Document>", "the target holds more than 16 polygons"},
+    };
+    for (const auto& [children, message] : cases) {
+        const std::string error = readError(surveyDocument(children));
+        EXPECT_NE(error.find(message), std::string::npos) << children.substr(0, 200) << "\n -> " << error;
+    }
+    EXPECT_EQ(read(surveyDocument(face("Target Top", ring))).targetFaces.at(0).size(), 5u);
+    // A point's coordinates: the first two fields, however many follow.
+    const KmlReading r = read(surveyDocument(electrodes(
+        "Kelver electrodes",
+        placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3,45" + std::string(1'000'000, ',')))));
+    EXPECT_EQ(r.kelverElectrodes.at({1, 1}).latitude, 45);
+}
+
+TEST(KmlReader, FramesTheCheckRefusesAreNotApplied)
+{
+    // The spacing of the first two names; 3e38 is a float, and the grid's extent would be infinite.
+    // The X line runs south along +Y and gives the Y size, the Y line east along +X.
+    const std::string south = "3,45,0\n3,44.9,0\n";
+    const std::string east = "3,45,0\n3.1,45,0\n";
+    std::string longSouth;
+    for (int i = 0; i < 200; ++i)
+        longSouth += "3," + std::to_string(45.0 - 0.01 * i) + ",0\n";
+    const std::pair<std::string, QString> cases[] = {
+        {gridLines("Surface Grid X", "X:0", "X:3e38", south),
+         QStringLiteral("The grid extent along X must be at most 1000 km.")},
+        {gridLines("Surface Grid Y", "Y:0", "Y:3e38", east),
+         QStringLiteral("The grid extent along Y must be at most 1000 km.")},
+        {gridLines("Surface Grid X", "X:0", "X:10", longSouth) + gridLines("Surface Grid Y", "Y:0", "Y:6000", east),
+         QStringLiteral("The grid extent along Y must be at most 1000 km.")},
+    };
+    KelverGrid loaded;
+    loaded.createGrid({makeGeoCoords(45, 3), 0, 10, 10, 5, 5});
+    SurveyGridValues values;
+    values.setFrame(loaded.frame());
+    for (const auto& [children, message] : cases) {
+        const KmlReading r = read(surveyDocument(children));
+        const KmlOutcome opened = ParserKml::openReading(r, Anomaly());
+        EXPECT_EQ(opened.status, KmlOutcome::Status::Malformed) << children;
+        EXPECT_EQ(opened.message, message) << children;
+        const KmlOutcome imported = ParserKml::importReading(r, loaded, values, Anomaly());
+        EXPECT_EQ(imported.status, KmlOutcome::Status::Malformed) << children;
+        EXPECT_EQ(imported.message, message) << children;
+    }
 }
 
 } // namespace
