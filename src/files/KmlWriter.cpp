@@ -937,34 +937,15 @@ QString writeKmlIcons(const QString& folder)
 
 bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
 {
-    bool written = false;
-    try {
-        FileSink sink(file);
-        written = writeKmlDocument(sink, survey, withElevation, progress);
-    } catch (...) {
-        file.cancel();
-        throw;
-    }
-    // Stopped by the user: what was written goes with the temporary file.
-    if (!written)
-        file.cancel();
-    return written;
+    return streamToFile(file, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
 }
 
 QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
 {
-    AtomicFile file(path);
-    if (!file.open())
-        return file.errorMessage();
-    if (!writeKml(file, survey, withElevation, progress)) {
-        if (!file.errorMessage().isEmpty())
-            return file.errorMessage();
-        return writingCancelledMessage(path);
-    }
-    if (!file.commit())
-        return file.errorMessage();
-    if (!survey.iconBase.isEmpty())
-        return QString();
+    const QString error = streamToFile(
+        path, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
+    if (!error.isEmpty() || !survey.iconBase.isEmpty())
+        return error;
     return writeKmlIcons(QFileInfo(path).absolutePath());
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,3 +98,14 @@ private:
 
     AtomicFile& file;
 };
+
+// Runs `write` on a sink into `file`, opened by the caller, and flushes it. `write` returns false
+// when it stopped early (the sink failed, or the user cancelled). True when all was written;
+// otherwise the file is cancelled, its errorMessage() naming the reason or empty when the user
+// cancelled. An exception of `write` cancels the file and passes through.
+bool streamToFile(AtomicFile& file, const std::function<bool(TextSink&)>& write);
+
+// Opens the atomic file at `path`, streams `write` into it and commits it. An empty text when
+// written; else the message naming the file and the reason, writingCancelledMessage() when the
+// user cancelled. The old file stays unless all was written; exceptions pass through.
+QString streamToFile(const QString& path, const std::function<bool(TextSink&)>& write);
