@@ -63,7 +63,7 @@ void addWaypoint(TextSink& out, const Electrode& e, const KelverGrid& grid, cons
 }
 
 // Holders between two looks at the sink and the cancel button.
-constexpr std::size_t checkEvery = 64;
+constexpr std::size_t checkEvery = 16;
 
 } // namespace
 
@@ -145,6 +145,7 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
                       ProgressSink* progress)
 {
     ProgressTask task(progress, QStringLiteral("Writing the GPX file..."));
+    task.part(1.0);
     appendWithCrLf(out, "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
                         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -159,9 +160,9 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     std::size_t done = 0;
     // Before each holder: false when the writing is to stop.
     const auto goOn = [&] {
-        if (++done % checkEvery != 0)
+        if (done++ % checkEvery != 0)
             return true;
-        task.step(done, holders);
+        task.step(done - 1, holders);
         return !out.failed() && !task.cancelled();
     };
 

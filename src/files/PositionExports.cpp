@@ -58,21 +58,23 @@ bool writeExport(const QString& path, const std::function<bool(TextSink&)>& writ
     return showFailure(error, prompt);
 }
 
-// Lines between two looks at the sink and the cancel button.
-constexpr std::size_t checkEvery = 256;
+// Measure points, and holders, between two looks at the sink and the cancel button.
+constexpr std::size_t pointsPerCheck = 256;
+constexpr std::size_t holdersPerCheck = 16;
 
-// Counts the lines of one export and tells whether to go on.
+// Counts the steps of one export and tells whether to go on; it looks before the first step too.
 class Steps {
 public:
-    Steps(ProgressSink* progress, const QString& text, TextSink& out, std::size_t total)
-        : task(progress, text), out(out), total(total)
+    Steps(ProgressSink* progress, const QString& text, TextSink& out, std::size_t total, std::size_t every)
+        : task(progress, text), out(out), total(total), every(every)
     {
+        task.part(1.0);
     }
     bool next()
     {
-        if (++done % checkEvery != 0)
+        if (done++ % every != 0)
             return true;
-        task.step(done, total);
+        task.step(done - 1, total);
         return !stopped();
     }
     bool stopped() const { return out.failed() || task.cancelled(); }
@@ -88,6 +90,7 @@ private:
     ProgressTask task;
     TextSink& out;
     std::size_t total;
+    std::size_t every;
     std::size_t done = 0;
 };
 
@@ -117,7 +120,7 @@ bool writeElectrodePositionsCsv(TextSink& out, const KelverGrid& grid, ProgressS
     const double sx = grid.getSpacingX();
     const double sy = grid.getSpacingY();
     Steps steps(progress, QStringLiteral("Writing the electrode positions..."), out,
-                2 * grid.getKelvers().size() * grid.getDipoles().size());
+                2 * grid.getKelvers().size() * grid.getDipoles().size(), pointsPerCheck);
     out += "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint\r\n";
     bool goOn = true;
     forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
@@ -164,7 +167,8 @@ bool writeViewerPositions(TextSink& out, const KelverGrid& grid, ProgressSink* p
 {
     const double sx = grid.getSpacingX();
     const double sy = grid.getSpacingY();
-    Steps steps(progress, QStringLiteral("Writing the viewer positions..."), out, holderCount(grid));
+    Steps steps(progress, QStringLiteral("Writing the viewer positions..."), out, holderCount(grid),
+                holdersPerCheck);
     const auto line = [&](const char* kind, std::int32_t id, const char* electrodeName, const Electrode& e) {
         if (!e.isPlaced())
             return;
@@ -208,7 +212,8 @@ std::string viewerPositions(const KelverGrid& grid)
 bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress)
 {
     const GridFrame frame = grid.frame();
-    Steps steps(progress, QStringLiteral("Writing the network positions..."), out, holderCount(grid));
+    Steps steps(progress, QStringLiteral("Writing the network positions..."), out, holderCount(grid),
+                holdersPerCheck);
     const auto line = [&](std::int32_t id, const char* tag, const Electrode& e) {
         if (!e.isPlaced())
             return;

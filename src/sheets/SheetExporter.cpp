@@ -99,6 +99,7 @@ namespace {
 bool writeSheet(Utf8Chunks& out, const SheetTable& sheet, char separator, ProgressSink* progress)
 {
     ProgressTask task(progress, QStringLiteral("Writing the sheet..."));
+    task.part(1.0);
     if (!writeDelimited(out, sheet, separator, &task) || task.cancelled())
         return false;
     task.finish();

@@ -395,6 +395,7 @@ bool writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet, ProgressTask* 
 bool writeSummaryWithProgress(Utf8Chunks& out, const SummarySheet& sheet, ProgressSink* progress)
 {
     ProgressTask task(progress, QStringLiteral("Writing the summary..."));
+    task.part(1.0);
     if (!writeSummaryText(out, sheet, &task) || task.cancelled())
         return false;
     task.finish();
