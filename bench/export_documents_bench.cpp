@@ -21,8 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>

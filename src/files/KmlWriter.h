@@ -50,9 +50,10 @@ bool writeKmlDocument(TextSink& out, const KmlSurvey& survey, int withElevation,
 // The same document in one string, for tests and small surveys.
 std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
 
-// How many bytes writeKmlDocument() will write at most: the parts of a fixed count of lines
-// exactly, the report points and grid lines from their counts at the widest their numbers can
-// be here. Walks the measure points once, without converting or writing any.
+// How many bytes writeKmlDocument() will write at most, for asking before a large write: the
+// header, target, electrodes and grid labels exactly (written to a counter), the report points and
+// grid-line tuples from their counts at the widest their numbers can be here. Walks the measure
+// points once without converting them: some 5 % of the time of the write.
 std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation);
 
 // The nested "Target" document for the given altitude offset.

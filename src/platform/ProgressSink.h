@@ -14,8 +14,9 @@ public:
     virtual void advance(double fraction) = 0;
     // The task is over, finished or given up by an exception.
     virtual void end() = 0;
-    // The user asked to stop: work that can stop early looks here between its steps.
-    virtual bool cancelled() const { return false; }
+    // The user asked to stop: work that can stop early looks here between its steps. Not const: a
+    // window asked lets itself show and answer its button.
+    virtual bool cancelled() { return false; }
 };
 
 // One task reported on a sink that may be missing. Begins when made and ends when destroyed, so

@@ -1,5 +1,4 @@
-// The export writers streaming into their files: the same bytes as the whole-string forms, a file
-// the caller commits, progress and cancel, and the KML size bound against the real size.
+// The export writers streamed into their files, with progress and cancel, and the KML size bound.
 #include "ExportTestSupport.h"
 
 #include "support/RecordingProgress.h"
@@ -33,7 +32,7 @@ using exporttest::writeFile;
 class CancellingProgress : public RecordingProgress {
 public:
     explicit CancellingProgress(double at) : at(at) {}
-    bool cancelled() const override { return at <= 0.0 || (!fractions.empty() && fractions.back() >= at); }
+    bool cancelled() override { return at <= 0.0 || (!fractions.empty() && fractions.back() >= at); }
 
 private:
     double at;
