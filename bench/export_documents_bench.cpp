@@ -1,16 +1,337 @@
-// Building the export documents of a large survey in memory: 100 receivers x 500 current
-// dipoles (100,000 measure points) on 200 x 200 nodes, the KML flat and elevated (which builds
-// every measure point twice), the GPX and the position files.
+// The export documents of large surveys: each writer streaming into its file against a plain write
+// of the same bytes to the same folder, the heap a write adds, and the documents built in memory.
+//
+// Counters of the file benchmarks (medians of the repetitions):
+//   x_raw         the writer's time over that of write(2) + fdatasync of its bytes (what the
+//                 atomic file does too: the same durability)
+//   x_raw_nosync  the same over write(2) alone, into the page cache
+//   peak_heap_MB  the most bytes held through operator new during one write above what was held
+//                 before it
+//   file_MB       the document's size
+#include "BenchSurveys.h"
 #include "files/GpxWriter.h"
 #include "files/KmlWriter.h"
 #include "files/PositionExports.h"
+#include "files/TextSink.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
+#include "model/MeasureWalk.h"
+#include "sheets/SheetTable.h"
+#include "sheets/SummarySheet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+// ---------------------------------------------------------------- heap counting
+
 namespace {
 
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void noteAllocation(void* p)
+{
+    const std::size_t now = liveBytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void noteRelease(void* p)
+{
+    liveBytes.fetch_sub(malloc_usable_size(p));
+}
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (!p)
+        throw std::bad_alloc();
+    noteAllocation(p);
+    return p;
+}
+
+void* operator new[](std::size_t n)
+{
+    return ::operator new(n);
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    noteRelease(p);
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    ::operator delete(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+
+namespace {
+
+// The peak from now on, above what is held now.
+struct HeapWindow {
+    std::size_t base = liveBytes.load();
+    HeapWindow() { peakBytes.store(base); }
+    double peakMB() const { return static_cast<double>(peakBytes.load() - base) / 1e6; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The anchor: the bytes with write(2), synced or not, into a new file of the folder.
+double rawWrite(const std::string& path, const std::string& bytes, bool sync)
+{
+    const auto start = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return 0.0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (sync)
+        ::fdatasync(fd);
+    ::close(fd);
+    const double seconds = secondsSince(start);
+    ::unlink(path.c_str());
+    return seconds;
+}
+
+// Runs `write` (the writer under test, into `folder`) against the raw writes of `bytes`.
+void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, const std::string& bytes,
+                         const std::function<QString()>& write)
+{
+    const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
+    double writer = 0.0, raw = 0.0, rawNoSync = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        HeapWindow window;
+        const auto start = Clock::now();
+        const QString error = write();
+        const double seconds = secondsSince(start);
+        peak = std::max(peak, window.peakMB());
+        if (!error.isEmpty()) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        writer += seconds;
+        raw += rawWrite(rawPath, bytes, true);
+        rawNoSync += rawWrite(rawPath, bytes, false);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+    state.counters["x_raw"] = raw > 0 ? writer / raw : 0.0;
+    state.counters["x_raw_nosync"] = rawNoSync > 0 ? writer / rawNoSync : 0.0;
+    state.counters["raw_MBps"] = raw > 0 ? static_cast<double>(bytes.size()) * state.iterations() / raw / 1e6 : 0.0;
+    state.counters["peak_heap_MB"] = peak;
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+// The benchmark survey with 200 receivers and as many dipoles as give `points` report points.
+const KelverGrid& surveyOf(std::int64_t points)
+{
+    static std::map<std::int64_t, std::unique_ptr<KelverGrid>> grids;
+    auto& grid = grids[points];
+    if (!grid)
+        grid = std::make_unique<KelverGrid>(benchsurvey::build(static_cast<int>(points / (2 * benchsurvey::receivers))));
+    return *grid;
+}
+
+const Anomaly benchTarget(100, 100, 200, 200, 20, 5, 1);
+
+KmlSurvey kmlSurveyOf(const KelverGrid& grid)
+{
+    return KmlSurvey{grid, benchTarget, true, QStringLiteral("Bench"), QStringLiteral("https://icons.example")};
+}
+
+// ---------------------------------------------------------------- writers against raw writes
+
+void WriteKmlFile(benchmark::State& state)
+{
+    const KelverGrid& grid = surveyOf(state.range(0));
+    const KmlSurvey survey = kmlSurveyOf(grid);
+    const std::string bytes = buildKmlDocument(survey, 1);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.kml"));
+    compareWithRawWrite(state, folder, bytes, [&] { return writeKml(path, survey, 1); });
+    state.counters["report_points"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(WriteKmlFile)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(400'000)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void WriteGpxFile(benchmark::State& state)
+{
+    const KelverGrid& grid = surveyOf(400'000);
+    const std::string bytes = buildGpxDocument(grid, QStringLiteral("Bench"), 0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.gpx"));
+    compareWithRawWrite(state, folder, bytes, [&] { return writeGpx(path, grid, QStringLiteral("Bench"), 0); });
+}
+BENCHMARK(WriteGpxFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+struct Sheets {
+    SheetTable measurePoints;
+    SheetTable receivers;
+    SheetTable dipoles;
+    SummarySheet sheet;
+
+    explicit Sheets(const KelverGrid& grid)
+    {
+        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, 0);
+        sheet.refresh();
+    }
+};
+
+void WriteSummaryFile(benchmark::State& state)
+{
+    const Sheets sheets(surveyOf(400'000));
+    std::ostringstream text;
+    text << sheets.sheet;
+    const std::string bytes = text.str();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.txt"));
+    compareWithRawWrite(state, folder, bytes, [&] {
+        QString error;
+        if (!writeSummaryFile(path, sheets.sheet, error) && error.isEmpty())
+            error = QStringLiteral("not written");
+        return error;
+    });
+}
+BENCHMARK(WriteSummaryFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The KML writer into a sink that drops the bytes: the cost of making the document, without the
+// file system's.
+class DroppingSink final : public TextSink {
+private:
+    bool take(const char*, std::size_t) override { return true; }
+};
+
+void StreamKmlWithoutFile(benchmark::State& state)
+{
+    const KmlSurvey survey = kmlSurveyOf(surveyOf(state.range(0)));
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        DroppingSink sink;
+        writeKmlDocument(sink, survey, 1);
+        bytes = sink.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(StreamKmlWithoutFile)
+    ->Arg(100'000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The bound the save asks about before writing, and how close it is.
+void KmlSizeBound(benchmark::State& state)
+{
+    const KmlSurvey survey = kmlSurveyOf(surveyOf(state.range(0)));
+    const double actual = static_cast<double>(buildKmlDocument(survey, 1).size());
+    std::uint64_t bound = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bound = kmlDocumentSizeBound(survey, 1));
+    state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
+}
+BENCHMARK(KmlSizeBound)->Arg(10'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- a general converter
+
+// A general converter, when installed, writing a KML of as many points from a CSV of them: a
+// yardstick of what such a document costs elsewhere, process start included.
+void ConverterKml(benchmark::State& state)
+{
+    const QString converter = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (converter.isEmpty()) {
+        state.SkipWithError("gpsbabel is not installed (apt-get install gpsbabel); skipped");
+        return;
+    }
+    const KelverGrid& grid = surveyOf(state.range(0));
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("points.csv"));
+    {
+        std::string text = "lat,lon,name,desc\n";
+        std::uint32_t k = 0;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
+            double latitude = 0, longitude = 0;
+            grid.localToLatLong(p.getX(), p.getY(), latitude, longitude);
+            text += std::to_string(latitude) + ',' + std::to_string(longitude) + ",R" + std::to_string(++k) +
+                    ",Report point\n";
+        });
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+            state.SkipWithError("cannot write the CSV");
+            return;
+        }
+    }
+    const QString kml = folder.filePath(QStringLiteral("points.kml"));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int code = QProcess::execute(
+            converter, {QStringLiteral("-i"), QStringLiteral("unicsv"), QStringLiteral("-f"), csv,
+                        QStringLiteral("-o"), QStringLiteral("kml"), QStringLiteral("-F"), kml});
+        state.SetIterationTime(secondsSince(start));
+        if (code != 0) {
+            state.SkipWithError("the converter failed");
+            return;
+        }
+    }
+    state.counters["file_MB"] = static_cast<double>(QFile(kml).size()) / 1e6;
+}
+BENCHMARK(ConverterKml)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- in memory
+
+// 100 receivers x 500 current dipoles (100,000 measure points) on 200 x 200 nodes.
 constexpr int receivers = 100;
 constexpr int dipoles = 500;
 
@@ -40,12 +361,12 @@ bool checkSurvey(benchmark::State& state)
     return true;
 }
 
+// The KML flat and elevated (which walks every measure point twice), into one string.
 void BuildKml(benchmark::State& state)
 {
     if (!checkSurvey(state))
         return;
-    const Anomaly target(100, 100, 200, 200, 20, 5, 1);
-    const KmlSurvey s{survey(), target, true, QStringLiteral("Bench"), QStringLiteral("https://icons.example")};
+    const KmlSurvey s = kmlSurveyOf(survey());
     const int elevation = static_cast<int>(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -56,7 +377,7 @@ void BuildKml(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["measure points"] = 2.0 * receivers * dipoles;
 }
-BENCHMARK(BuildKml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildKml)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BuildGpx(benchmark::State& state)
 {

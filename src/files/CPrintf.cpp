@@ -1,6 +1,8 @@
 // printf-style number forms in the C locale for the file writers.
 #include "files/CPrintf.h"
 
+#include "files/TextSink.h"
+
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -13,13 +15,13 @@ namespace {
 // Enough for the widest double in fixed notation (309 integer digits) with many decimals.
 constexpr std::size_t wideBuffer = 400;
 
-template <class... Format>
-void appendChars(std::string& out, double value, Format... format)
+template <class Out, class... Format>
+void appendChars(Out& out, double value, Format... format)
 {
     char buffer[wideBuffer];
     const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
     if (res.ec == std::errc()) {
-        out.append(buffer, res.ptr);
+        out.append(buffer, static_cast<std::size_t>(res.ptr - buffer));
         return;
     }
     // Only huge values with very many decimals get here.
@@ -27,17 +29,19 @@ void appendChars(std::string& out, double value, Format... format)
     const auto res2 = std::to_chars(big.data(), big.data() + big.size(), value, format...);
     if (res2.ec != std::errc())
         throw std::logic_error("number too long for its format");
-    out.append(big.data(), res2.ptr);
+    out.append(big.data(), static_cast<std::size_t>(res2.ptr - big.data()));
 }
 
-void appendNonFinite(std::string& out, double value)
+template <class Out>
+void appendNonFinite(Out& out, double value)
 {
     if (std::signbit(value))
         out += '-';
     out += std::isnan(value) ? "nan" : "inf";
 }
 
-void appendFixed(std::string& out, double value, int decimals)
+template <class Out>
+void appendFixed(Out& out, double value, int decimals)
 {
     if (!std::isfinite(value)) {
         appendNonFinite(out, value);
@@ -46,7 +50,8 @@ void appendFixed(std::string& out, double value, int decimals)
     appendChars(out, value, std::chars_format::fixed, decimals);
 }
 
-void appendGeneral(std::string& out, double value, int significant)
+template <class Out>
+void appendGeneral(Out& out, double value, int significant)
 {
     if (!std::isfinite(value)) {
         appendNonFinite(out, value);
@@ -114,7 +119,11 @@ std::string shortest(double value)
     return out;
 }
 
-void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args)
+namespace {
+
+// One template filler for both outputs, so a string and a streamed file get the same bytes.
+template <class Out>
+void fill(Out& out, std::string_view tmpl, std::initializer_list<Arg> args)
 {
     const Arg* next = args.begin();
     const Arg* const end = args.end();
@@ -138,7 +147,7 @@ void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg>
             char buffer[24];
             const long long value = take(tmpl, next, end, Arg::Kind::Integer).integer;
             const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
-            out.append(buffer, res.ptr);
+            out.append(buffer, static_cast<std::size_t>(res.ptr - buffer));
         } else if (c == 'f') {
             appendFixed(out, take(tmpl, next, end, Arg::Kind::Real).real, 6);
         } else if (c == 'g') {
@@ -159,6 +168,23 @@ void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg>
     }
     if (next != end)
         badTemplate(tmpl, "too many arguments");
+}
+
+} // namespace
+
+void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args)
+{
+    fill(out, tmpl, args);
+}
+
+void appendf(TextSink& out, std::string_view tmpl, std::initializer_list<Arg> args)
+{
+    fill(out, tmpl, args);
+}
+
+void appendFixed(TextSink& out, double value, int decimals)
+{
+    appendFixed<TextSink>(out, value, decimals);
 }
 
 } // namespace cprintf

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class TextSink;
+
 // printf-style templates and number forms in the C locale, for the file writers. Nothing here
 // reads the process locale: numbers always carry ".", whatever Qt or setlocale did.
 namespace cprintf {
@@ -48,6 +50,10 @@ public:
 // "%f" and "%.Nf" real, "%g" real, "%%". A conversion without a matching argument, an argument
 // of the wrong kind, an unknown conversion or an argument left over throws std::logic_error.
 void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args);
+// The same into a streamed document.
+void appendf(TextSink& out, std::string_view tmpl, std::initializer_list<Arg> args);
+// fixed(value, decimals) into a streamed document.
+void appendFixed(TextSink& out, double value, int decimals);
 
 inline std::string format(std::string_view tmpl, std::initializer_list<Arg> args)
 {

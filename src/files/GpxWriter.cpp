@@ -1,10 +1,11 @@
 // The GPX document of the survey's electrode positions.
 #include "files/GpxWriter.h"
 
-#include "files/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
+#include "files/TextSink.h"
 #include "model/KelverGrid.h"
+#include "platform/ProgressSink.h"
 
 #include <algorithm>
 
@@ -39,27 +40,30 @@ std::string longitudeText(double longitude)
     return text;
 }
 
-void addWaypoint(std::string& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
+// A piece with its "\n" line ends written as CR LF.
+void appendWithCrLf(TextSink& out, std::string_view text)
+{
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', from)) {
+        out += text.substr(from, at - from);
+        out += "\r\n";
+        from = at + 1;
+    }
+    out += text.substr(from);
+}
+
+void addWaypoint(TextSink& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
                  const std::string& desc)
 {
     double latitude = 0.0;
     double longitude = 0.0;
     e.getLatLong(grid.frame(), latitude, longitude);
-    out += gpxWaypoint(latitude, longitude, name, desc, 1);
-    out += '\n';
+    appendWithCrLf(out, gpxWaypoint(latitude, longitude, name, desc, 1));
+    out += "\r\n";
 }
 
-std::string withCrLf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+// Holders between two looks at the sink and the cancel button.
+constexpr std::size_t checkEvery = 16;
 
 } // namespace
 
@@ -107,7 +111,10 @@ std::string gpxMetadata(const QString& gridName, unsigned level)
 {
     std::string out = xmlIndent(level);
     out += "<metadata>\n";
-    out += xmlName("\"" + xmlUtf8(gridName) + "\"", level + 1);
+    std::string quoted = "\"";
+    quoted += xmlUtf8(gridName);
+    quoted += '"';
+    out += xmlName(quoted, level + 1);
     out += '\n';
     out += xmlDesc("Kelve Ravazeru converter", level + 1);
     out += '\n';
@@ -134,20 +141,34 @@ std::string gpxWaypoint(double latitude, double longitude, const std::string& na
     return out;
 }
 
-std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
+bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                      ProgressSink* progress)
 {
-    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
-                      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
-                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                      "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
-                      "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
-    out += gpxMetadata(gridName, 1);
-    out += '\n';
+    ProgressTask task(progress, QStringLiteral("Writing the GPX file..."));
+    task.part(1.0);
+    appendWithCrLf(out, "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+                        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
+                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                        "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+                        "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
+    appendWithCrLf(out, gpxMetadata(gridName, 1));
+    out += "\r\n";
 
     const int receiverWidth = digitsOf(grid.getKelverCount());
     const int dipoleWidth = digitsOf(grid.getDipoleCount());
+    const std::size_t holders = grid.getKelvers().size() + grid.getDipoles().size();
+    std::size_t done = 0;
+    // Before each holder: false when the writing is to stop.
+    const auto goOn = [&] {
+        if (done++ % checkEvery != 0)
+            return true;
+        task.step(done - 1, holders);
+        return !out.failed() && !task.cancelled();
+    };
 
     for (const Kelver& receiver : grid.getKelvers()) {
+        if (!goOn())
+            return false;
         if (receiver.isUnplaced())
             continue;
         const std::string id = std::to_string(receiver.getId());
@@ -165,6 +186,8 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, Co
     }
 
     for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (!goOn())
+            return false;
         if (dipole.isUnplaced())
             continue;
         const std::string id = std::to_string(dipole.getId());
@@ -182,12 +205,31 @@ std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, Co
         }
     }
 
-    out += "</gpx>\n";
-    return withCrLf(out);
+    out += "</gpx>\r\n";
+    if (!out.flush() || task.cancelled())
+        return false;
+    task.finish();
+    return true;
 }
 
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
+std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
 {
-    const std::string document = buildGpxDocument(grid, gridName, form);
-    return writeFileAtomically(path, document);
+    std::string out;
+    {
+        StringSink sink(out);
+        writeGpxDocument(sink, grid, gridName, form);
+    }
+    return out;
+}
+
+bool writeGpx(AtomicFile& file, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+              ProgressSink* progress)
+{
+    return streamToFile(file, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
+}
+
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                 ProgressSink* progress)
+{
+    return streamToFile(path, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
 }

@@ -6,7 +6,10 @@
 
 #include <string>
 
+class AtomicFile;
 class KelverGrid;
+class ProgressSink;
+class TextSink;
 
 // Pieces of the GPX document. Nesting is one tab per level; every name and description stands in
 // a CDATA section on a line of its own, one level deeper than its tags. Lines within a piece are
@@ -27,10 +30,22 @@ std::string gpxWaypoint(double latitude, double longitude, const std::string& na
 // The GPX 1.1 document of a saved survey, with CR LF line ends: the metadata, then one waypoint
 // for each placed receiver electrode (P1, P2, P3), then one for each placed current electrode
 // unless both its grid coordinates are at infinity. Unplaced electrodes have no waypoint. The
-// descriptions give positions in coordinate form `form`.
+// descriptions give positions in coordinate form `form`. Streamed into `out`; `progress`, when
+// given, is told the share written and may stop it. True when all of it reached the sink, false
+// when the sink failed or the user cancelled.
+bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                      ProgressSink* progress = nullptr);
+// The same document in one string.
 std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form);
 
-// Builds the document and writes it atomically to `path`; an empty text when written, else the
-// message naming the file and the reason. Exceptions of the conversions pass through before the
-// file is touched.
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form);
+// Writes the document into `file`, opened by the caller, who commits it. True when written;
+// otherwise the file is cancelled and its errorMessage() names the reason (empty when the user
+// cancelled). Exceptions of the conversions pass through, the file cancelled.
+bool writeGpx(AtomicFile& file, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+              ProgressSink* progress = nullptr);
+
+// Writes the document atomically to `path` as it is made; an empty text when written, else the
+// message naming the file and the reason. Exceptions of the conversions pass through, the old file
+// kept.
+QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                 ProgressSink* progress = nullptr);

@@ -1,6 +1,8 @@
 // Text escaping for the XML documents we write (KML, GPX).
 #include "files/KmlText.h"
 
+#include "files/TextSink.h"
+
 namespace {
 
 bool isXmlChar(char32_t c)
@@ -75,17 +77,34 @@ std::string xmlEscaped(const QString& text)
     return xmlEscaped(xmlUtf8(text));
 }
 
-std::string cdataSection(std::string_view utf8)
+namespace {
+
+template <class Out>
+void appendCdata(Out& out, std::string_view utf8)
 {
-    std::string out = "<![CDATA[";
+    out += "<![CDATA[";
     std::size_t from = 0;
     for (std::size_t at = utf8.find("]]>"); at != std::string_view::npos; at = utf8.find("]]>", from)) {
         // "]]" ends one section, ">" opens the next.
-        out.append(utf8.substr(from, at + 2 - from));
+        out += utf8.substr(from, at + 2 - from);
         out += "]]><![CDATA[";
         from = at + 2;
     }
-    out.append(utf8.substr(from));
+    out += utf8.substr(from);
     out += "]]>";
+}
+
+} // namespace
+
+std::string cdataSection(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() + 12);
+    appendCdata(out, utf8);
     return out;
+}
+
+void appendCdataSection(TextSink& out, std::string_view utf8)
+{
+    appendCdata(out, utf8);
 }

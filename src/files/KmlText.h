@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class TextSink;
+
 // Texts for the XML documents we write (KML, GPX): UTF-8, and never a character that would make
 // the document ill-formed.
 
@@ -20,3 +22,5 @@ std::string xmlEscaped(const QString& text);
 
 // "<![CDATA[" text "]]>"; a "]]>" inside the text is split over two sections so that it survives.
 std::string cdataSection(std::string_view utf8);
+// cdataSection(utf8) appended to `out`, without a copy of the text.
+void appendCdataSection(TextSink& out, std::string_view utf8);

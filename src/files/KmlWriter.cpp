@@ -4,11 +4,13 @@
 #include "files/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
+#include "files/TextSink.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
+#include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using cprintf::appendf;
 
@@ -50,7 +53,7 @@ struct IconStyle {
     bool hidden;
 };
 
-void appendIconStyle(std::string& out, const IconStyle& s, const std::string& iconBase)
+void appendIconStyle(TextSink& out, const IconStyle& s, const std::string& iconBase)
 {
     out += s.styleIndent;
     out += "<Style id=\"";
@@ -125,7 +128,7 @@ constexpr const char* targetLineStyle = "    <Style id=\"TargetLine\">\r\n"
                                         "      </PolyStyle>\r\n"
                                         "    </Style>\r\n";
 
-void appendHeader(std::string& out, const QString& gridName, const QString& iconBaseText)
+void appendHeader(TextSink& out, const QString& gridName, const QString& iconBaseText)
 {
     const std::string name = xmlEscaped(gridName);
     // Without a base the icons are the ones written beside the document.
@@ -157,11 +160,18 @@ bool isZero(float offset)
     return offset == 0.0f;
 }
 
+// Thrown between two steps of the document when the sink failed or the user cancelled.
+struct Stopped {};
+
+// Steps between two looks at the sink and the cancel button.
+constexpr std::uint32_t checkEvery = 256;
+
 // One KML survey document, written front to back into `out`.
 class KmlDocument {
 public:
-    KmlDocument(const KmlSurvey& survey, int withElevation, std::string& out)
-        : survey(survey), grid(survey.grid), frame(survey.grid.frame()), withElevation(withElevation), out(out)
+    KmlDocument(const KmlSurvey& survey, int withElevation, TextSink& out, ProgressTask& task)
+        : survey(survey), grid(survey.grid), frame(survey.grid.frame()), withElevation(withElevation), out(out),
+          task(task)
     {
     }
 
@@ -169,13 +179,29 @@ public:
     {
         offset = kmlAltitudeOffset(grid, withElevation);
         elevated = !isZero(offset);
+        // The parts share the progress as they share the bytes, roughly: a report point makes some
+        // 470 bytes, a node of the grid lines some 23 per tuple.
+        const double points = 2.0 * static_cast<double>(grid.getKelverCount()) * static_cast<double>(grid.getDipoleCount());
+        const double nodes = static_cast<double>(std::max(0, grid.getSizeX() - 1)) *
+                             static_cast<double>(std::max(0, grid.getSizeY() - 1));
+        const double pointShare = 470.0 * points;
+        const double lineShare = 23.0 * nodes * (elevated ? 4.0 : 2.0);
+        const double whole = pointShare + lineShare + 1.0;
+
         appendHeader(out, survey.gridName, survey.iconBase);
         writeCameraView();
         appendKmlTarget(out, grid, survey.target, survey.showTarget, offset);
         writeReceivers();
         writeCurrentElectrodes();
+        checkpoint();
+        task.part(pointShare / whole);
         writeReportPoints();
         writeGridLabels();
+        checkpoint();
+        task.part(lineShare / whole);
+        linesDone = 0;
+        linesTotal = (elevated ? 2u : 1u) * (static_cast<std::size_t>(std::max(0, grid.getSizeX() - 1)) +
+                                              static_cast<std::size_t>(std::max(0, grid.getSizeY() - 1)));
         if (elevated) {
             writeGridLines("Top Grid X", true, true);
             writeGridLines("Top Grid Y", false, true);
@@ -183,9 +209,61 @@ public:
         writeGridLines("Surface Grid X", true, false);
         writeGridLines("Surface Grid Y", false, false);
         out += "</Document>\r\n</kml>\r\n";
+        checkpoint();
+    }
+
+    // kmlDocumentSizeBound(): `out` counts. The parts of a fixed count of lines are written to it;
+    // report points and grid lines are counted at the widest their numbers can be.
+    std::uint64_t sizeBound()
+    {
+        const PointSurvey points = surveyPoints();
+        offset = -points.lowest;
+        elevated = !isZero(offset);
+        appendHeader(out, survey.gridName, survey.iconBase);
+        writeCameraView();
+        appendKmlTarget(out, grid, survey.target, survey.showTarget, offset);
+        writeReceivers();
+        writeCurrentElectrodes();
+        std::uint64_t counted = 0;
+        if (grid.getKelverCount() > 0 && grid.getDipoleCount() > 0) {
+            out += reportPointsHead;
+            out += "</Document>\r\n";
+            counted += reportPointsBound(points);
+        }
+        writeGridLabels();
+
+        // Grid lines: each tuple at the widest longitude and latitude of the area.
+        Range longitudes;
+        Range latitudes;
+        const double endX = std::max(0.0, static_cast<double>(grid.getSizeX() - 2) * grid.getSpacingX());
+        const double endY = std::max(0.0, static_cast<double>(grid.getSizeY() - 2) * grid.getSpacingY());
+        const double x0 = std::min(0.0, points.x.low), x1 = std::max(endX, points.x.high);
+        const double y0 = std::min(0.0, points.y.low), y1 = std::max(endY, points.y.high);
+        for (const double fx : {0.0, 0.5, 1.0}) {
+            for (const double fy : {0.0, 0.5, 1.0}) {
+                toLatLong(x0 + fx * (x1 - x0), y0 + fy * (y1 - y0));
+                longitudes.add(longitude);
+                latitudes.add(latitude);
+            }
+        }
+        coordinateWidth = fixedWidth(longitudes.widened(180.0)) + 1 + fixedWidth(latitudes.widened(90.0)) + 1;
+        if (elevated) {
+            counted += gridLinesBound("Top Grid X", true, true);
+            counted += gridLinesBound("Top Grid Y", false, true);
+        }
+        counted += gridLinesBound("Surface Grid X", true, false);
+        counted += gridLinesBound("Surface Grid Y", false, false);
+        out += "</Document>\r\n</kml>\r\n";
+        return out.size() + counted;
     }
 
 private:
+    void checkpoint() const
+    {
+        if (out.failed() || task.cancelled())
+            throw Stopped{};
+    }
+
     void toLatLong(double x, double y)
     {
         grid.localToLatLong(x, y, latitude, longitude);
@@ -231,7 +309,6 @@ private:
             return;
         out += "<Document>\r\n\t<name>Kelver electrodes</name>\r\n   ";
         std::string name;
-        std::string description;
         for (const Kelver& receiver : grid.getKelvers()) {
             if (receiver.isUnplaced())
                 continue;
@@ -272,7 +349,6 @@ private:
             return;
         out += "<Document>\r\n\t<name>Current electrodes</name>\r\n   ";
         std::string name;
-        std::string description;
         for (const CurrentDipole& dipole : grid.getDipoles()) {
             if (dipole.isUnplaced())
                 continue;
@@ -322,46 +398,70 @@ private:
         out += "</Document>\r\n";
     }
 
+    // What one report-point placemark shows.
+    struct PointText {
+        bool inside;
+        std::uint32_t number;
+        std::int32_t receiverId;
+        int channel;
+        std::int32_t dipoleId;
+        double x, y, z, k;
+        double longitude, latitude, altitude;
+    };
+
+    void appendReportPoint(const PointText& p)
+    {
+        description = "<hr />Kelver #";
+        description += std::to_string(p.receiverId);
+        description += " CH";
+        description += p.channel == 1 ? "1" : "2";
+        description += "<br />Dipole Injection ";
+        description += std::to_string(p.dipoleId);
+        description += "<br />position:<br />      X: ";
+        description += numbertext::general(p.x, '.');
+        description += "m<br />      Y: ";
+        description += numbertext::general(p.y, '.');
+        description += "m<br /> Report : ";
+        description += numbertext::pattern(p.z, 1, '.');
+        description += "m<br /> Rho = ( ";
+        description += numbertext::pattern(p.k, 1, '.');
+        description += " * V/I ) Ohm.m";
+        if (p.inside)
+            description += "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>";
+        appendf(out,
+                "\r\n<Placemark>\r\n<visibility>%d</visibility>\r\n<styleUrl>%s</styleUrl>\r\n"
+                "<name>R%d</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n"
+                "<coordinates>%f,%f,%f</coordinates>\r\n</Point>\r\n<description>",
+                {elevated ? 1 : 0, p.inside ? "#ReportInTarget" : "#Report", p.number, p.longitude, p.latitude,
+                 p.altitude});
+        appendCdataSection(out, description);
+        out += "</description>\r\n\t\t  </Placemark>\r\n";
+    }
+
+    static constexpr const char* reportPointsHead =
+        "<Document>\r\n\t<name>ReportPoint</name>\r\n    <visibility>1</visibility>\r\n";
+
     void writeReportPoints()
     {
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
             return;
-        out += "<Document>\r\n\t<name>ReportPoint</name>\r\n    <visibility>1</visibility>\r\n";
-        const int visibility = elevated ? 1 : 0;
+        out += reportPointsHead;
         std::uint32_t k = 0;
-        std::string description;
+        const std::size_t total = 2 * static_cast<std::size_t>(grid.getKelverCount()) *
+                                  static_cast<std::size_t>(grid.getDipoleCount());
         forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
             ++k;
+            if (k % checkEvery == 0) {
+                checkpoint();
+                task.step(k, total);
+            }
             // A point built on an unplaced electrode has no place; the others keep their numbers.
             if (!p.electrodesPlaced())
                 return;
-            const bool inside = survey.target.contains(p.getX(), p.getY(), p.getZ());
-            description = "<hr />Kelver #";
-            description += std::to_string(p.getKelver()->getId());
-            description += " CH";
-            description += channel == 1 ? "1" : "2";
-            description += "<br />Dipole Injection ";
-            description += std::to_string(p.getDipole()->getId());
-            description += "<br />position:<br />      X: ";
-            description += numbertext::general(p.getX(), '.');
-            description += "m<br />      Y: ";
-            description += numbertext::general(p.getY(), '.');
-            description += "m<br /> Report : ";
-            description += numbertext::pattern(p.getZ(), 1, '.');
-            description += "m<br /> Rho = ( ";
-            description += numbertext::pattern(p.getK(), 1, '.');
-            description += " * V/I ) Ohm.m";
-            if (inside)
-                description += "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>";
             toLatLong(p.getX(), p.getY());
-            const double altitude = static_cast<double>(offset) + (withElevation == 1 ? p.getZ() : 0.0);
-            appendf(out,
-                    "\r\n<Placemark>\r\n<visibility>%d</visibility>\r\n<styleUrl>%s</styleUrl>\r\n"
-                    "<name>R%d</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n"
-                    "<coordinates>%f,%f,%f</coordinates>\r\n</Point>\r\n<description>%s</description>\r\n"
-                    "\t\t  </Placemark>\r\n",
-                    {visibility, inside ? "#ReportInTarget" : "#Report", k, longitude, latitude, altitude,
-                     cdataSection(description)});
+            appendReportPoint({survey.target.contains(p.getX(), p.getY(), p.getZ()), k, p.getKelver()->getId(),
+                               channel, p.getDipole()->getId(), p.getX(), p.getY(), p.getZ(), p.getK(), longitude,
+                               latitude, static_cast<double>(offset) + (withElevation == 1 ? p.getZ() : 0.0)});
         });
         out += "</Document>\r\n";
     }
@@ -369,6 +469,8 @@ private:
     // One label; `fourTabs` picks the indentation of the top-edge labels.
     void writeLabel(double x, double y, bool fourTabs)
     {
+        if (++labels % checkEvery == 0)
+            checkpoint();
         const std::string name = xmlEscaped(grid.localToCoordinateText(x, y, survey.coordinateForm));
         toLatLong(x, y);
         const char* tabs = fourTabs ? "\t\t\t\t" : "\t\t\t";
@@ -427,16 +529,44 @@ private:
             appendf(out, "%f,%f,0\r\n", {longitude, latitude});
     }
 
-    // The X lines (one per node column, through its rows) or the Y lines (one per node row).
-    void writeGridLines(const char* documentName, bool xLines, bool top)
+    void appendLineHead(char axis, const std::string& valueText, bool top)
+    {
+        out += "\r\n<Placemark>\r\n<styleUrl>#GridLine</styleUrl>\r\n<name>";
+        out += axis;
+        out += ':';
+        out += valueText;
+        out += "</name>\r\n<LineString>\r\n";
+        if (top)
+            out += "<altitudeMode>relativeToGround</altitudeMode>\r\n";
+        out += "<coordinates>";
+    }
+
+    void appendLineTail(char axis, const std::string& valueText)
+    {
+        out += "</coordinates>\r\n</LineString><description>Grid ";
+        out += axis;
+        out += " Line: ";
+        out += valueText;
+        out += "m</description></Placemark>";
+    }
+
+    void appendLinesHead(const char* documentName)
     {
         out += "<Document>\r\n\t<name>";
         out += documentName;
         out += "</name>\r\n            ";
+    }
+
+    // The X lines (one per node column, through its rows) or the Y lines (one per node row).
+    void writeGridLines(const char* documentName, bool xLines, bool top)
+    {
+        appendLinesHead(documentName);
         const std::int32_t lines = (xLines ? grid.getSizeX() : grid.getSizeY()) - 1;
         const std::int32_t points = (xLines ? grid.getSizeY() : grid.getSizeX()) - 1;
         const char axis = xLines ? 'X' : 'Y';
         for (std::int32_t line = 0; line < lines && points > 0; ++line) {
+            checkpoint();
+            task.step(linesDone++, linesTotal);
             const double value = static_cast<double>(line) * (xLines ? grid.getSpacingX() : grid.getSpacingY());
             const std::string valueText = lineValue(value);
             for (std::int32_t i = 0; i < points; ++i) {
@@ -446,37 +576,185 @@ private:
                 else
                     toLatLong(along, value);
                 if (i == 0) {
-                    out += "\r\n<Placemark>\r\n<styleUrl>#GridLine</styleUrl>\r\n<name>";
-                    out += axis;
-                    out += ':';
-                    out += valueText;
-                    out += "</name>\r\n<LineString>\r\n";
-                    if (top)
-                        out += "<altitudeMode>relativeToGround</altitudeMode>\r\n";
-                    out += "<coordinates>";
+                    appendLineHead(axis, valueText, top);
                     appendTuple(top);
                     // A line of a single node ends on that node again, so that it has two tuples.
                     if (points > 1)
                         continue;
                 }
                 appendTuple(top);
-                if (i == points - 1) {
-                    out += "</coordinates>\r\n</LineString><description>Grid ";
-                    out += axis;
-                    out += " Line: ";
-                    out += valueText;
-                    out += "m</description></Placemark>";
-                }
+                if (i == points - 1)
+                    appendLineTail(axis, valueText);
             }
         }
         out += "</Document>\r\n";
+    }
+
+    struct Range {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        void add(double v)
+        {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        // Wider by half a degree and a quarter of its span, within +-limit: the geodesics between
+        // the sampled places may bulge past them.
+        Range widened(double limit) const
+        {
+            const double margin = 0.5 + 0.25 * (high - low);
+            return {std::max(-limit, low - margin), std::min(limit, high + margin)};
+        }
+    };
+
+    // The widest "%f" of a value within the range.
+    static std::size_t fixedWidth(const Range& r)
+    {
+        const double magnitude = std::max(std::fabs(r.low), std::fabs(r.high));
+        return cprintf::fixed(magnitude, 6).size() + (r.low < 0.0 ? 1 : 0);
+    }
+
+    // The widest pattern(value, 1) of a value of at most this magnitude, sign included.
+    static std::size_t patternWidth(double magnitude, bool special)
+    {
+        std::size_t width = numbertext::pattern(magnitude, 1, '.').size() + 1;
+        // "-INF", "NAN".
+        return special ? std::max<std::size_t>(width, 4) : width;
+    }
+
+    static std::size_t idWidth(std::int64_t low, std::int64_t high)
+    {
+        return std::max(std::to_string(low).size(), std::to_string(high).size());
+    }
+
+    // What the bound needs of the report points, from one walk that converts and writes nothing.
+    struct PointSurvey {
+        // As kmlAltitudeOffset() keeps it: a float, and only below zero.
+        float lowest = 0.0f;
+        std::uint64_t placed = 0;
+        std::uint64_t inside = 0;
+        std::uint32_t numbered = 0;
+        Range x, y;
+        double zMagnitude = 0.0;
+        double kMagnitude = 0.0;
+        bool kSpecial = false;
+        std::int64_t receiverLow = 0, receiverHigh = 0, dipoleLow = 0, dipoleHigh = 0;
+        // The smallest X or Y magnitude other than zero.
+        double smallest = std::numeric_limits<double>::infinity();
+    };
+
+    PointSurvey surveyPoints() const
+    {
+        PointSurvey s;
+        if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
+            return s;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
+            ++s.numbered;
+            if (!p.electrodesPlaced())
+                return;
+            ++s.placed;
+            if (withElevation == 1 && static_cast<double>(s.lowest) > p.getZ())
+                s.lowest = static_cast<float>(p.getZ());
+            if (survey.target.contains(p.getX(), p.getY(), p.getZ()))
+                ++s.inside;
+            s.x.add(p.getX());
+            s.y.add(p.getY());
+            for (const double v : {std::fabs(p.getX()), std::fabs(p.getY())})
+                if (v > 0.0)
+                    s.smallest = std::min(s.smallest, v);
+            s.zMagnitude = std::max(s.zMagnitude, std::fabs(p.getZ()));
+            if (std::isfinite(p.getK()))
+                s.kMagnitude = std::max(s.kMagnitude, std::fabs(p.getK()));
+            else
+                s.kSpecial = true;
+            s.receiverLow = std::min<std::int64_t>(s.receiverLow, p.getKelver()->getId());
+            s.receiverHigh = std::max<std::int64_t>(s.receiverHigh, p.getKelver()->getId());
+            s.dipoleLow = std::min<std::int64_t>(s.dipoleLow, p.getDipole()->getId());
+            s.dipoleHigh = std::max<std::int64_t>(s.dipoleHigh, p.getDipole()->getId());
+        });
+        return s;
+    }
+
+    // The report points at their widest: a point of one-digit fields is written and measured, and
+    // each field is then counted at its widest instead.
+    std::uint64_t reportPointsBound(const PointSurvey& s)
+    {
+        if (s.placed == 0)
+            return 0;
+        const std::uint64_t before = out.size();
+        appendReportPoint({false, 0, 0, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+        const std::uint64_t plain = out.size() - before;
+        appendReportPoint({true, 0, 0, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+        const std::uint64_t insideExtra = out.size() - before - 2 * plain;
+        // The sample's fields: "0" for the number, both ids, X and Y; "0.0" for the report and
+        // rho; "0.000000" for the three coordinates.
+        const std::uint64_t sampleFields = 5 * 1 + 2 * 3 + 3 * 8;
+        // 15 significant digits and a point, with the zeros a fraction needs; below 1E-4 the
+        // exponent form ("1.23456789012345E-5").
+        const double least = s.smallest;
+        const std::uint64_t generalDigits = least >= 1 ? 16 : least >= 0.1 ? 17 : least >= 1e-4 ? 20 : 21;
+        const std::uint64_t generalWidth = generalDigits + (s.x.low < 0 || s.y.low < 0 ? 1 : 0);
+        const double altitudeMagnitude = std::fabs(static_cast<double>(offset)) + s.zMagnitude;
+        const std::uint64_t widest =
+            std::to_string(s.numbered).size() + idWidth(s.receiverLow, s.receiverHigh) +
+            idWidth(s.dipoleLow, s.dipoleHigh) + 2 * generalWidth + patternWidth(s.zMagnitude, false) +
+            patternWidth(s.kMagnitude, s.kSpecial) + coordinateWidthOfPoints(s) +
+            cprintf::fixed(altitudeMagnitude, 6).size() + 1;
+        const std::uint64_t perPoint = plain - sampleFields + widest;
+        // The two samples are not part of the document.
+        return s.placed * perPoint + s.inside * insideExtra - (out.size() - before);
+    }
+
+    // Longitude and latitude of the report points at their widest.
+    std::size_t coordinateWidthOfPoints(const PointSurvey& s)
+    {
+        Range longitudes;
+        Range latitudes;
+        for (const double fx : {0.0, 0.5, 1.0}) {
+            for (const double fy : {0.0, 0.5, 1.0}) {
+                toLatLong(s.x.low + fx * (s.x.high - s.x.low), s.y.low + fy * (s.y.high - s.y.low));
+                longitudes.add(longitude);
+                latitudes.add(latitude);
+            }
+        }
+        return fixedWidth(longitudes.widened(180.0)) + fixedWidth(latitudes.widened(90.0));
+    }
+
+    // One grid-line document: heads and tails as written, the tuples at coordinateWidth.
+    std::uint64_t gridLinesBound(const char* documentName, bool xLines, bool top)
+    {
+        appendLinesHead(documentName);
+        const std::int32_t lines = (xLines ? grid.getSizeX() : grid.getSizeY()) - 1;
+        const std::int32_t points = (xLines ? grid.getSizeY() : grid.getSizeX()) - 1;
+        const char axis = xLines ? 'X' : 'Y';
+        // Longitude, latitude, the altitude ("0" or the offset) and the line end.
+        const std::uint64_t tuple =
+            coordinateWidth + (top ? cprintf::fixed(static_cast<double>(offset), 6).size() : 1) + 2;
+        const std::uint64_t tuples = points > 1 ? static_cast<std::uint64_t>(points) : 2;
+        std::uint64_t counted = 0;
+        for (std::int32_t line = 0; line < lines && points > 0; ++line) {
+            const std::string valueText =
+                lineValue(static_cast<double>(line) * (xLines ? grid.getSpacingX() : grid.getSpacingY()));
+            appendLineHead(axis, valueText, top);
+            appendLineTail(axis, valueText);
+            counted += tuples * tuple;
+        }
+        out += "</Document>\r\n";
+        return counted;
     }
 
     const KmlSurvey& survey;
     const KelverGrid& grid;
     const GridFrame frame;
     const int withElevation;
-    std::string& out;
+    TextSink& out;
+    ProgressTask& task;
+    std::uint32_t labels = 0;
+    std::size_t coordinateWidth = 0;
+    // Reused by every report point.
+    std::string description;
+    std::size_t linesDone = 0;
+    std::size_t linesTotal = 0;
     float offset = 0.0f;
     bool elevated = false;
     double latitude = 0.0;
@@ -505,6 +783,13 @@ float kmlAltitudeOffset(const KelverGrid& grid, int withElevation)
 }
 
 void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
+                     float altitudeOffset)
+{
+    StringSink sink(out);
+    appendKmlTarget(sink, grid, target, showTarget, altitudeOffset);
+}
+
+void appendKmlTarget(TextSink& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
                      float altitudeOffset)
 {
     const int visibility = showTarget ? 1 : 0;
@@ -578,10 +863,47 @@ void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& ta
     out += "</Document>\r\n";
 }
 
+bool writeKmlDocument(TextSink& out, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
+{
+    ProgressTask task(progress, QStringLiteral("Writing the KML document..."));
+    try {
+        KmlDocument(survey, withElevation, out, task).write();
+    } catch (const Stopped&) {
+        return false;
+    }
+    if (!out.flush())
+        return false;
+    task.finish();
+    return true;
+}
+
+namespace {
+
+// Counts what it is given and keeps none of it.
+class CountingSink final : public TextSink {
+public:
+    CountingSink() : TextSink(4096) {}
+
+private:
+    bool take(const char*, std::size_t) override { return true; }
+};
+
+} // namespace
+
+std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation)
+{
+    CountingSink counter;
+    ProgressTask quiet(nullptr, QString());
+    return KmlDocument(survey, withElevation, counter, quiet).sizeBound();
+}
+
 std::string buildKmlDocument(const KmlSurvey& survey, int withElevation)
 {
     std::string out;
-    KmlDocument(survey, withElevation, out).write();
+    {
+        StringSink sink(out);
+        writeKmlDocument(sink, survey, withElevation);
+    }
     return out;
 }
 
@@ -613,10 +935,15 @@ QString writeKmlIcons(const QString& folder)
     return QString();
 }
 
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation)
+bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
 {
-    const std::string document = buildKmlDocument(survey, withElevation);
-    const QString error = writeFileAtomically(path, document);
+    return streamToFile(file, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
+}
+
+QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
+{
+    const QString error = streamToFile(
+        path, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
     if (!error.isEmpty() || !survey.iconBase.isEmpty())
         return error;
     return writeKmlIcons(QFileInfo(path).absolutePath());

@@ -5,11 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 
 class Anomaly;
+class AtomicFile;
 class KelverGrid;
+class ProgressSink;
 class Prompt;
+class TextSink;
 
 // What a KML survey document shows of the open survey. The document only reads it.
 struct KmlSurvey {
@@ -37,11 +41,25 @@ float kmlAltitudeOffset(const KelverGrid& grid, int withElevation);
 // The whole KML survey document: header and styles, the camera view (elevated only), "Target",
 // "Kelver electrodes", "Current electrodes", "ReportPoint", two "Grid label" documents, "Top Grid
 // X/Y" (elevated only), "Surface Grid X/Y" and the closing. Elevation is applied only when
-// withElevation is 1. Exceptions of the coordinate conversions pass through.
+// withElevation is 1. The bytes go to `out` as they are made; `progress`, when given, is told the
+// share written and may stop the writing. True when all of it reached the sink; false when the
+// sink failed or the user cancelled (the sink then holds a part). Exceptions of the coordinate
+// conversions pass through.
+bool writeKmlDocument(TextSink& out, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
+
+// The same document in one string, for tests and small surveys.
 std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
+
+// How many bytes writeKmlDocument() will write at most, for asking before a large write: the
+// header, target, electrodes and grid labels exactly (written to a counter), the report points and
+// grid-line tuples from their counts at the widest their numbers can be here. Walks the measure
+// points once without converting them: some 5 % of the time of the write.
+std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation);
 
 // The nested "Target" document for the given altitude offset.
 void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
+                     float altitudeOffset);
+void appendKmlTarget(TextSink& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
                      float altitudeOffset);
 
 // The icon files the styles refer to ("report.png", "target.png", ...): seven names.
@@ -52,11 +70,19 @@ const QStringList& kmlIconFiles();
 // are written, else the message naming the file and the reason.
 QString writeKmlIcons(const QString& folder);
 
-// Builds the document and writes it atomically to `path`; without an icon base the icons are
+// Writes the document into `file`, opened by the caller, who commits it (so that several files
+// can be checked before any is put in place). True when all of it was written; otherwise the file
+// is cancelled: its errorMessage() names the reason, or is empty when the user cancelled. The
+// icons are not written here (writeKmlIcons). Exceptions of the conversions pass through, the file
+// cancelled.
+bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
+
+// Writes the document atomically to `path` as it is made; without an icon base the icons are
 // written beside it too. Returns an empty text when all is written, else the message naming the
-// file and the reason; nothing is written unless the whole document was built (exceptions of the
-// conversions pass through before the file is touched).
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation);
+// file and the reason (writingCancelledMessage() when the user cancelled); the old file stays
+// unless the whole document was written (exceptions of the conversions pass through, the old file
+// kept).
+QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
 // The private folder of this run for files handed to other programs; made on first use and removed
 // when the program ends. Empty when it cannot be made.

@@ -1,18 +1,20 @@
 // The position exports of the Export menu: electrode CSV, viewer file and network CSV.
 #include "files/PositionExports.h"
 
-#include "files/AtomicFile.h"
 #include "files/CPrintf.h"
+#include "files/TextSink.h"
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
+#include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -41,17 +43,71 @@ bool showFailure(const QString& error, Prompt& prompt)
     return false;
 }
 
-// Builds the text and writes it; a failure of either is shown.
-template <class Build>
-bool writeExport(const QString& path, Build&& build, Prompt& prompt)
+// Streams the text into the file; a failure is shown, a cancel by the user is not.
+bool writeExport(const QString& path, const std::function<bool(TextSink&)>& write, ProgressSink* progress,
+                 Prompt& prompt)
 {
     QString error;
     try {
-        error = writeFileAtomically(path, build());
+        error = streamToFile(path, write);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
+    if (!error.isEmpty() && progress && progress->cancelled())
+        return false;
     return showFailure(error, prompt);
+}
+
+// Measure points, and holders, between two looks at the sink and the cancel button.
+constexpr std::size_t pointsPerCheck = 256;
+constexpr std::size_t holdersPerCheck = 16;
+
+// Counts the steps of one export and tells whether to go on; it looks before the first step too.
+class Steps {
+public:
+    Steps(ProgressSink* progress, const QString& text, TextSink& out, std::size_t total, std::size_t every)
+        : task(progress, text), out(out), total(total), every(every)
+    {
+        task.part(1.0);
+    }
+    bool next()
+    {
+        if (done++ % every != 0)
+            return true;
+        task.step(done - 1, total);
+        return !stopped();
+    }
+    bool stopped() const { return out.failed() || task.cancelled(); }
+    bool finish()
+    {
+        if (!out.flush() || task.cancelled())
+            return false;
+        task.finish();
+        return true;
+    }
+
+private:
+    ProgressTask task;
+    TextSink& out;
+    std::size_t total;
+    std::size_t every;
+    std::size_t done = 0;
+};
+
+std::size_t holderCount(const KelverGrid& grid)
+{
+    return grid.getKelvers().size() + grid.getDipoles().size();
+}
+
+template <class Write>
+std::string inString(Write&& write)
+{
+    std::string text;
+    {
+        StringSink sink(text);
+        write(sink);
+    }
+    return text;
 }
 
 const QStringList textFilter{QStringLiteral("File text (*.txt)")};
@@ -59,12 +115,18 @@ const QStringList csvFilter{QStringLiteral("Comma separated value (*.csv)")};
 
 } // namespace
 
-std::string electrodePositionsCsv(const KelverGrid& grid)
+bool writeElectrodePositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress)
 {
     const double sx = grid.getSpacingX();
     const double sy = grid.getSpacingY();
-    std::string out = "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint\r\n";
+    Steps steps(progress, QStringLiteral("Writing the electrode positions..."), out,
+                2 * grid.getKelvers().size() * grid.getDipoles().size(), pointsPerCheck);
+    out += "xA,yA,zA,xB,yB,zB,xM,yM,zM,xN,yN,zN,xReportPoint,yReportPoint,zReportPoint\r\n";
+    bool goOn = true;
     forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+        // The walk cannot be left: once stopped, the points pass by unwritten.
+        if (!goOn || !(goOn = steps.next()))
+            return;
         // A row stands for positions on the ground: all four electrodes.
         if (!p.electrodesPlaced())
             return;
@@ -93,14 +155,20 @@ std::string electrodePositionsCsv(const KelverGrid& grid)
         out += metres(p.getZ());
         out += "\r\n";
     });
-    return out;
+    return goOn && steps.finish();
 }
 
-std::string viewerPositions(const KelverGrid& grid)
+std::string electrodePositionsCsv(const KelverGrid& grid)
+{
+    return inString([&](TextSink& out) { writeElectrodePositionsCsv(out, grid); });
+}
+
+bool writeViewerPositions(TextSink& out, const KelverGrid& grid, ProgressSink* progress)
 {
     const double sx = grid.getSpacingX();
     const double sy = grid.getSpacingY();
-    std::string out;
+    Steps steps(progress, QStringLiteral("Writing the viewer positions..."), out, holderCount(grid),
+                holdersPerCheck);
     const auto line = [&](const char* kind, std::int32_t id, const char* electrodeName, const Electrode& e) {
         if (!e.isPlaced())
             return;
@@ -114,6 +182,8 @@ std::string viewerPositions(const KelverGrid& grid)
         out += "\r\n";
     };
     for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (!steps.next())
+            return false;
         if (dipole.isUnplaced())
             continue;
         const char* names[] = {"_Ca,", "_Cb,"};
@@ -122,6 +192,8 @@ std::string viewerPositions(const KelverGrid& grid)
             line("IN", dipole.getId(), names[e], dipole.electrode(e));
     }
     for (const Kelver& receiver : grid.getKelvers()) {
+        if (!steps.next())
+            return false;
         if (receiver.isUnplaced())
             continue;
         const char* names[] = {"_P1,", "_P2,", "_P3,"};
@@ -129,13 +201,19 @@ std::string viewerPositions(const KelverGrid& grid)
         for (int e = 0; e < count; ++e)
             line("VP", receiver.getId(), names[e], receiver.electrode(e));
     }
-    return out;
+    return steps.finish();
 }
 
-std::string networkPositionsCsv(const KelverGrid& grid)
+std::string viewerPositions(const KelverGrid& grid)
+{
+    return inString([&](TextSink& out) { writeViewerPositions(out, grid); });
+}
+
+bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress)
 {
     const GridFrame frame = grid.frame();
-    std::string out;
+    Steps steps(progress, QStringLiteral("Writing the network positions..."), out, holderCount(grid),
+                holdersPerCheck);
     const auto line = [&](std::int32_t id, const char* tag, const Electrode& e) {
         if (!e.isPlaced())
             return;
@@ -157,6 +235,8 @@ std::string networkPositionsCsv(const KelverGrid& grid)
         out += "\r\n";
     };
     for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (!steps.next())
+            return false;
         if (dipole.isUnplaced())
             continue;
         const char* tags[] = {"a", "b"};
@@ -165,6 +245,8 @@ std::string networkPositionsCsv(const KelverGrid& grid)
             line(dipole.getId(), tags[e], dipole.electrode(e));
     }
     for (const Kelver& receiver : grid.getKelvers()) {
+        if (!steps.next())
+            return false;
         if (receiver.isUnplaced())
             continue;
         const char* tags[] = {"p1", "p2", "p3"};
@@ -172,7 +254,27 @@ std::string networkPositionsCsv(const KelverGrid& grid)
         for (int e = 0; e < count; ++e)
             line(receiver.getId(), tags[e], receiver.electrode(e));
     }
-    return out;
+    return steps.finish();
+}
+
+std::string networkPositionsCsv(const KelverGrid& grid)
+{
+    return inString([&](TextSink& out) { writeNetworkPositionsCsv(out, grid); });
+}
+
+bool writeElectrodePositionsCsv(AtomicFile& file, const KelverGrid& grid, ProgressSink* progress)
+{
+    return streamToFile(file, [&](TextSink& out) { return writeElectrodePositionsCsv(out, grid, progress); });
+}
+
+bool writeViewerPositions(AtomicFile& file, const KelverGrid& grid, ProgressSink* progress)
+{
+    return streamToFile(file, [&](TextSink& out) { return writeViewerPositions(out, grid, progress); });
+}
+
+bool writeNetworkPositionsCsv(AtomicFile& file, const KelverGrid& grid, ProgressSink* progress)
+{
+    return streamToFile(file, [&](TextSink& out) { return writeNetworkPositionsCsv(out, grid, progress); });
 }
 
 QString folderOfName(const QString& name)
@@ -185,23 +287,26 @@ QString folderOfName(const QString& name)
     return name.left(slash);
 }
 
-bool exportElectrodePositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt)
+bool exportElectrodePositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt, ProgressSink* progress)
 {
     const QString path = prompt.saveFileName(QString(), textFilter, QStringLiteral("txt"), gridName, true);
     if (path.isEmpty())
         return false;
-    return writeExport(path, [&] { return electrodePositionsCsv(grid); }, prompt);
+    return writeExport(path, [&](TextSink& out) { return writeElectrodePositionsCsv(out, grid, progress); }, progress,
+                       prompt);
 }
 
-bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt)
+bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt, ProgressSink* progress)
 {
     const QString path = prompt.saveFileName(QString(), textFilter, QStringLiteral("txt"), gridName, true);
     if (path.isEmpty())
         return false;
-    return writeExport(path, [&] { return viewerPositions(grid); }, prompt);
+    return writeExport(path, [&](TextSink& out) { return writeViewerPositions(out, grid, progress); }, progress,
+                       prompt);
 }
 
-bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt)
+bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt,
+                            ProgressSink* progress)
 {
     if (defaultFolder.isEmpty())
         defaultFolder = folderOfName(gridName);
@@ -211,5 +316,6 @@ bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QSt
     const QString path = prompt.saveFileName(QString(), csvFilter, QStringLiteral("csv"), preset, true);
     if (path.isEmpty())
         return false;
-    return writeExport(path, [&] { return networkPositionsCsv(grid); }, prompt);
+    return writeExport(path, [&](TextSink& out) { return writeNetworkPositionsCsv(out, grid, progress); }, progress,
+                       prompt);
 }

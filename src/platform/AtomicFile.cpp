@@ -45,6 +45,7 @@ bool AtomicFile::open(Access access)
     message.clear();
     reason.clear();
     given = 0;
+    prepared = false;
     if (path.isEmpty())
         return fail("Cannot create file", QStringLiteral("No file name was given."));
     // Unbuffered: QSaveFile forgets the error of a buffered flush, so every write here is a system call
@@ -91,6 +92,7 @@ bool AtomicFile::write(const char* data, std::size_t size)
 {
     if (!file)
         return false;
+    prepared = false;
     given += static_cast<qint64>(size);
     if (buffer.size() + size <= bufferBytes) {
         buffer.insert(buffer.end(), data, data + size);
@@ -104,10 +106,12 @@ bool AtomicFile::write(const char* data, std::size_t size)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::prepareCommit()
 {
     if (!file)
         return false;
+    if (prepared)
+        return true;
     if (!drain())
         return false;
     if (!file->flush()) {
@@ -125,6 +129,14 @@ bool AtomicFile::commit()
         const int error = errno;
         return fail("Cannot write file", QString::fromLocal8Bit(std::strerror(error)));
     }
+    prepared = true;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!prepareCommit())
+        return false;
     if (!file->commit()) {
         const int error = errno;
         const QString why = systemReason(*file, error);
@@ -133,12 +145,14 @@ bool AtomicFile::commit()
     }
     file.reset();
     buffer.clear();
+    prepared = false;
     return true;
 }
 
 void AtomicFile::cancel()
 {
     buffer.clear();
+    prepared = false;
     if (!file)
         return;
     // The QSaveFile removes its temporary file when it is destroyed uncommitted.
@@ -152,4 +166,10 @@ QString writeFileAtomically(const QString& path, std::string_view bytes, AtomicF
     if (!file.open(access) || !file.write(bytes) || !file.commit())
         return file.errorMessage();
     return QString();
+}
+
+QString writingCancelledMessage(const QString& path)
+{
+    return QStringLiteral("The file \"%1\" was not written: the writing was cancelled.")
+        .arg(QDir::toNativeSeparators(path));
 }

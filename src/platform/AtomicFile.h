@@ -30,6 +30,10 @@ public:
     // Bytes are kept in a small buffer; large pieces go straight to the file.
     bool write(const char* data, std::size_t size);
     bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    // Every check of commit() but the rename: the bytes are flushed, measured and synced. After it
+    // commit() only puts the file in place, so several files can be checked before any replaces
+    // its old one. A write after it is checked again by commit().
+    bool prepareCommit();
     bool commit();
     // Drops what was written; the old file stays. Nothing when not open.
     void cancel();
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<QSaveFile> file;
     std::vector<char> buffer;
     qint64 given = 0;
+    bool prepared = false;
     QString message;
     QString reason;
 };
@@ -59,3 +64,7 @@ private:
 // empty text on success, else the message naming the file and the reason, fit to be shown.
 QString writeFileAtomically(const QString& path, std::string_view bytes,
                             AtomicFile::Access access = AtomicFile::Access::Inherited);
+
+// What a writer stopped by the user says of its file: `The file "<path>" was not written: the
+// writing was cancelled.` The old file, if any, is kept.
+QString writingCancelledMessage(const QString& path);

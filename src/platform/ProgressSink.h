@@ -14,6 +14,9 @@ public:
     virtual void advance(double fraction) = 0;
     // The task is over, finished or given up by an exception.
     virtual void end() = 0;
+    // The user asked to stop: work that can stop early looks here between its steps. Not const: a
+    // window asked lets itself show and answer its button.
+    virtual bool cancelled() { return false; }
 };
 
 // One task reported on a sink that may be missing. Begins when made and ends when destroyed, so
@@ -32,6 +35,8 @@ public:
     void step(std::size_t done, std::size_t total);
     // The whole task is done: the sink gets 1.
     void finish();
+    // Whether the sink was asked to stop; never without a sink.
+    bool cancelled() const { return sink && sink->cancelled(); }
 
 private:
     void report(double fraction);

@@ -1,6 +1,7 @@
 // Exports of the summary sheets with the chosen separator.
 #include "sheets/SheetExporter.h"
 
+#include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
 #include "sheets/SheetText.h"
 
@@ -33,9 +34,18 @@ void appendCell(Utf8Chunks& out, const QString& text, char separator)
     out.append('"');
 }
 
-void writeDelimited(Utf8Chunks& out, const SheetTable& sheet, char separator)
+// Rows between two looks at the sink and the cancel button.
+constexpr int checkEvery = 256;
+
+// False when it stopped early: a chunk was refused or the user cancelled.
+bool writeDelimited(Utf8Chunks& out, const SheetTable& sheet, char separator, ProgressTask* task = nullptr)
 {
     for (int r = 0; r < sheet.rowCount(); ++r) {
+        if (r % checkEvery == 0 && task) {
+            task->step(static_cast<std::size_t>(r), static_cast<std::size_t>(sheet.rowCount()));
+            if (out.failed() || task->cancelled())
+                return false;
+        }
         for (int c = 0; c < sheet.colCount(); ++c) {
             if (c > 0)
                 out.append(separator);
@@ -43,6 +53,7 @@ void writeDelimited(Utf8Chunks& out, const SheetTable& sheet, char separator)
         }
         out.append(std::string_view("\r\n"));
     }
+    return true;
 }
 
 } // namespace
@@ -83,9 +94,30 @@ std::string delimitedText(const SheetTable& sheet, char separator)
     return text;
 }
 
-bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error)
+namespace {
+
+bool writeSheet(Utf8Chunks& out, const SheetTable& sheet, char separator, ProgressSink* progress)
 {
-    return saveTextFile(path, [&](Utf8Chunks& out) { writeDelimited(out, sheet, separator); }, error);
+    ProgressTask task(progress, QStringLiteral("Writing the sheet..."));
+    task.part(1.0);
+    if (!writeDelimited(out, sheet, separator, &task) || task.cancelled())
+        return false;
+    task.finish();
+    return true;
+}
+
+} // namespace
+
+bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error,
+                        ProgressSink* progress)
+{
+    return streamTextFile(
+        path, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); }, error);
+}
+
+bool writeDelimitedFile(const SheetTable& sheet, char separator, AtomicFile& file, ProgressSink* progress)
+{
+    return streamTextFile(file, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); });
 }
 
 SpreadsheetPairNames spreadsheetPairNames(const QString& chosen)

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class AtomicFile;
+class ProgressSink;
 class Prompt;
 
 // The cell separators of the sheet exports.
@@ -27,9 +29,13 @@ QStringList exportFileTypes(char separator);
 // "\r\n"; cells joined by the separator. A cell holding '"', the separator, a blank or a control
 // character (up to the first NUL) is written in double quotes with its own '"' doubled. UTF-8.
 std::string delimitedText(const SheetTable& sheet, char separator);
-// The file of that text, written atomically. False, with `error` naming the file and the
-// reason, when it cannot be written.
-bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error);
+// The file of that text, streamed atomically. False, with `error` naming the file and the
+// reason, when it cannot be written or the user cancelled through `progress`.
+bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error,
+                        ProgressSink* progress = nullptr);
+// The same into `file`, opened by the caller, who commits it. When false the file is cancelled and
+// its errorMessage() names the reason (empty when the user cancelled).
+bool writeDelimitedFile(const SheetTable& sheet, char separator, AtomicFile& file, ProgressSink* progress = nullptr);
 
 // The receiver and current-dipole files of a chosen name: "_RX" and "_TX" before its extension
 // (the text from the last '.' of the file name on), in the same folder.

@@ -56,14 +56,42 @@ bool Utf8Chunks::finish()
 
 bool saveTextFile(const QString& path, const std::function<void(Utf8Chunks&)>& produce, QString& error)
 {
+    return streamTextFile(
+        path,
+        [&produce](Utf8Chunks& chunks) {
+            produce(chunks);
+            return true;
+        },
+        error);
+}
+
+bool streamTextFile(AtomicFile& file, const std::function<bool(Utf8Chunks&)>& produce)
+{
+    bool written = false;
+    try {
+        Utf8Chunks chunks([&file](const char* data, std::size_t size) { return file.write(data, size); });
+        written = produce(chunks) && chunks.finish();
+    } catch (...) {
+        file.cancel();
+        throw;
+    }
+    if (!written)
+        file.cancel();
+    return written;
+}
+
+bool streamTextFile(const QString& path, const std::function<bool(Utf8Chunks&)>& produce, QString& error)
+{
     AtomicFile file(path);
     if (!file.open()) {
         error = file.errorMessage();
         return false;
     }
-    Utf8Chunks chunks([&file](const char* data, std::size_t size) { return file.write(data, size); });
-    produce(chunks);
-    if (!chunks.finish() || !file.commit()) {
+    if (!streamTextFile(file, produce)) {
+        error = file.errorMessage().isEmpty() ? writingCancelledMessage(path) : file.errorMessage();
+        return false;
+    }
+    if (!file.commit()) {
         error = file.errorMessage();
         return false;
     }

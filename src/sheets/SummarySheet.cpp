@@ -5,7 +5,7 @@
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
-#include "platform/NumberText.h"
+#include "platform/ProgressSink.h"
 #include "sheets/SheetText.h"
 
 #include <QLatin1String>
@@ -351,9 +351,25 @@ void SummarySheet::fillDipoles()
 
 namespace {
 
-void writeSheetBlock(Utf8Chunks& out, const SheetTable& table)
+// Rows between two looks at the sink and the cancel button.
+constexpr int checkEvery = 256;
+
+// The rows of the three sheets, for the progress.
+struct SummaryRows {
+    ProgressTask* task = nullptr;
+    std::size_t done = 0;
+    std::size_t total = 0;
+};
+
+// False when it stopped early: a chunk was refused or the user cancelled.
+bool writeSheetBlock(Utf8Chunks& out, const SheetTable& table, SummaryRows& rows)
 {
-    for (int r = 0; r < table.rowCount(); ++r) {
+    for (int r = 0; r < table.rowCount(); ++r, ++rows.done) {
+        if (r % checkEvery == 0 && rows.task) {
+            rows.task->step(rows.done, rows.total);
+            if (out.failed() || rows.task->cancelled())
+                return false;
+        }
         for (int c = 0; c < table.colCount(); ++c) {
             out.append(table.cell(c, r));
             out.append(std::string_view("\t "));
@@ -361,15 +377,29 @@ void writeSheetBlock(Utf8Chunks& out, const SheetTable& table)
         out.append(std::string_view("\r\n"));
     }
     out.append(std::string_view("\r\n"));
+    return true;
 }
 
-void writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet)
+bool writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet, ProgressTask* task = nullptr)
 {
     if (!sheet.isBound())
-        return;
-    writeSheetBlock(out, *sheet.measurePointsTable());
-    writeSheetBlock(out, *sheet.receiversTable());
-    writeSheetBlock(out, *sheet.dipolesTable());
+        return true;
+    SummaryRows rows{task, 0,
+                     static_cast<std::size_t>(sheet.measurePointsTable()->rowCount()) +
+                         static_cast<std::size_t>(sheet.receiversTable()->rowCount()) +
+                         static_cast<std::size_t>(sheet.dipolesTable()->rowCount())};
+    return writeSheetBlock(out, *sheet.measurePointsTable(), rows) &&
+           writeSheetBlock(out, *sheet.receiversTable(), rows) && writeSheetBlock(out, *sheet.dipolesTable(), rows);
+}
+
+bool writeSummaryWithProgress(Utf8Chunks& out, const SummarySheet& sheet, ProgressSink* progress)
+{
+    ProgressTask task(progress, QStringLiteral("Writing the summary..."));
+    task.part(1.0);
+    if (!writeSummaryText(out, sheet, &task) || task.cancelled())
+        return false;
+    task.finish();
+    return true;
 }
 
 } // namespace
@@ -391,9 +421,15 @@ std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet)
     return writeSummarySheet(out, sheet);
 }
 
-bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error)
+bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error, ProgressSink* progress)
 {
-    return saveTextFile(path, [&sheet](Utf8Chunks& out) { writeSummaryText(out, sheet); }, error);
+    return streamTextFile(
+        path, [&](Utf8Chunks& out) { return writeSummaryWithProgress(out, sheet, progress); }, error);
+}
+
+bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress)
+{
+    return streamTextFile(file, [&](Utf8Chunks& out) { return writeSummaryWithProgress(out, sheet, progress); });
 }
 
 QString summaryFileName(const QString& surveyFile)

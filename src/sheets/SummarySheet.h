@@ -8,7 +8,9 @@
 #include <array>
 #include <iosfwd>
 
+class AtomicFile;
 class KelverGrid;
+class ProgressSink;
 
 // Header rows of the three sheets. The receiver and current-dipole sheets have one row per
 // column count: 7 columns for the latitude/longitude forms, 8 for UTM/UPS.
@@ -88,9 +90,14 @@ private:
 std::ostream& writeSummarySheet(std::ostream& out, const SummarySheet& sheet);
 std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet);
 
-// Writes the text summary to `path`, replacing the file only once the whole text is written.
-// False, with `error` naming the file and the reason, when it cannot be written.
-bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error);
+// Streams the text summary to `path`, replacing the file only once the whole text is written;
+// `progress`, when given, is told the share written and may stop it. False, with `error` naming
+// the file and the reason (writingCancelledMessage() when the user cancelled), otherwise.
+bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error,
+                      ProgressSink* progress = nullptr);
+// The same into `file`, opened by the caller, who commits it. When false the file is cancelled and
+// its errorMessage() names the reason (empty when the user cancelled).
+bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress = nullptr);
 
 // The summary's name beside a survey file: its extension replaced by ".txt".
 QString summaryFileName(const QString& surveyFile);

@@ -267,6 +267,46 @@ TEST_F(AtomicWriteFaultTest, CancelledOrAbandonedWritesLeaveTheOldFile)
     EXPECT_EQ(image.begin()->second, QByteArray("old"));
 }
 
+TEST_F(AtomicWriteFaultTest, FilesCheckedBeforeAnyIsPutInPlaceAreAllOrNothing)
+{
+    const QString first = dir.filePath(QStringLiteral("first.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    ASSERT_EQ(writeFileAtomically(first, "old 1"), QString());
+    ASSERT_EQ(writeFileAtomically(second, "old 2"), QString());
+    const auto before = folderImage(dir.path());
+
+    // The second file fails its checks: the first, checked already, is dropped too.
+    {
+        AtomicFile a(first);
+        AtomicFile b(second);
+        ASSERT_TRUE(a.open() && b.open());
+        ASSERT_TRUE(a.write(std::string(100, 'a')));
+        ASSERT_TRUE(b.write(std::string(10000, 'b')));
+        const faults::FileSizeLimit limit(4096);
+        ASSERT_TRUE(a.prepareCommit()) << a.errorMessage().toStdString();
+        EXPECT_FALSE(b.prepareCommit());
+        EXPECT_TRUE(b.errorMessage().contains(QDir::toNativeSeparators(second))) << b.errorMessage().toStdString();
+        EXPECT_TRUE(b.errorMessage().contains(faults::tooLarge)) << b.errorMessage().toStdString();
+        a.cancel();
+    }
+    EXPECT_EQ(faults::changes(before, folderImage(dir.path())), "");
+
+    // Both pass: neither is in place before its commit, which then only renames.
+    AtomicFile a(first);
+    AtomicFile b(second);
+    ASSERT_TRUE(a.open() && b.open());
+    ASSERT_TRUE(a.write("new 1") && b.write("new 2"));
+    ASSERT_TRUE(a.prepareCommit() && b.prepareCommit());
+    EXPECT_EQ(faults::changes(before, folderImage(dir.path())), "");
+    // A write after the checks is checked again by the commit.
+    ASSERT_TRUE(b.write(" and more"));
+    ASSERT_TRUE(a.commit() && b.commit());
+    const auto after = folderImage(dir.path());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.at(QStringLiteral("first.txt")), QByteArray("new 1"));
+    EXPECT_EQ(after.at(QStringLiteral("second.txt")), QByteArray("new 2 and more"));
+}
+
 TEST_F(AtomicWriteFaultTest, AnOwnerOnlyFileIsNeverReadableByOthers)
 {
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -1,0 +1,285 @@
+// The export writers streamed into their files, with progress and cancel, and the KML size bound.
+#include "ExportTestSupport.h"
+
+#include "support/RecordingProgress.h"
+#include "support/ScriptedPrompt.h"
+#include "support/WriteFaults.h"
+
+#include "files/GpxWriter.h"
+#include "files/KmlWriter.h"
+#include "files/PositionExports.h"
+#include "model/Anomaly.h"
+#include "model/KelverGrid.h"
+#include "platform/AtomicFile.h"
+#include "sheets/SheetExporter.h"
+#include "sheets/SheetTable.h"
+#include "sheets/SummarySheet.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using exporttest::readFile;
+using exporttest::writeFile;
+
+// A sink that asks to stop once the share reported reaches `at` (0: from the start).
+class CancellingProgress : public RecordingProgress {
+public:
+    explicit CancellingProgress(double at) : at(at) {}
+    bool cancelled() override { return at <= 0.0 || (!fractions.empty() && fractions.back() >= at); }
+
+private:
+    double at;
+};
+
+// Receivers along rows 2.., dipoles along rows 40..: 2 x receivers x dipoles report points.
+KelverGrid surveyGrid(int sizeX, int sizeY, int receivers, int dipoles, GeoCoords origin = makeGeoCoords(45.5, 6.25),
+                      double spacing = 5.0, double azimuth = 30.0)
+{
+    KelverGrid grid;
+    grid.createGrid({origin, azimuth, spacing, spacing, sizeX, sizeY});
+    for (int i = 0; i < receivers; ++i)
+        grid.addKelver(2 + (i % 20) * 4, 2 + (i / 20) * 3, {1});
+    for (int j = 0; j < dipoles; ++j)
+        grid.addDipole(1 + j % 80, 40 + (j / 80) * 2, 3 + j % 80, 41 + (j / 80) * 2, {1}, false);
+    return grid;
+}
+
+const Anomaly target(10, 5, 60, 40, 30, 2, 0);
+
+KmlSurvey kmlSurvey(const KelverGrid& grid)
+{
+    return KmlSurvey{grid, target, true, QStringLiteral("Stream"), QStringLiteral("https://icons.example"), 0};
+}
+
+// The summary sheets of a grid, refreshed.
+struct Summary {
+    SheetTable measurePoints, receivers, dipoles;
+    SummarySheet sheet;
+    explicit Summary(const KelverGrid& grid) : sheet(&measurePoints, &receivers, &dipoles, &grid, 0) { sheet.refresh(); }
+    std::string text() const
+    {
+        std::ostringstream out;
+        out << sheet;
+        return out.str();
+    }
+};
+
+// One writer, by its three entries: the text it must write, the path entry and the entry into a
+// file the caller opened.
+struct Writer {
+    const char* name;
+    QString task;
+    std::function<std::string()> expected;
+    std::function<QString(const QString& path, ProgressSink* progress)> toPath;
+    std::function<bool(AtomicFile& file, ProgressSink* progress)> toFile;
+};
+
+class StreamedExportsTest : public ::testing::Test {
+protected:
+    // Large enough that the KML, the electrode positions and the sheets fill their buffers many
+    // times over.
+    KelverGrid grid = surveyGrid(160, 120, 40, 160);
+    Summary summary{grid};
+    const SheetTable& sheet = summary.measurePoints;
+
+    std::vector<Writer> writers() const
+    {
+        const KmlSurvey kml = kmlSurvey(grid);
+        return {
+            {"KML", QStringLiteral("Writing the KML document..."), [=] { return buildKmlDocument(kml, 1); },
+             [=](const QString& path, ProgressSink* p) { return writeKml(path, kml, 1, p); },
+             [=](AtomicFile& file, ProgressSink* p) { return writeKml(file, kml, 1, p); }},
+            {"GPX", QStringLiteral("Writing the GPX file..."),
+             [this] { return buildGpxDocument(grid, QStringLiteral("Stream"), 0); },
+             [this](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), 0, p); },
+             [this](AtomicFile& file, ProgressSink* p) { return writeGpx(file, grid, QStringLiteral("Stream"), 0, p); }},
+            {"electrode positions", QStringLiteral("Writing the electrode positions..."),
+             [this] { return electrodePositionsCsv(grid); },
+             [this](const QString& path, ProgressSink* p) {
+                 return streamToFileVia(path, [&](AtomicFile& f) { return writeElectrodePositionsCsv(f, grid, p); });
+             },
+             [this](AtomicFile& file, ProgressSink* p) { return writeElectrodePositionsCsv(file, grid, p); }},
+            {"network positions", QStringLiteral("Writing the network positions..."),
+             [this] { return networkPositionsCsv(grid); },
+             [this](const QString& path, ProgressSink* p) {
+                 return streamToFileVia(path, [&](AtomicFile& f) { return writeNetworkPositionsCsv(f, grid, p); });
+             },
+             [this](AtomicFile& file, ProgressSink* p) { return writeNetworkPositionsCsv(file, grid, p); }},
+            {"summary", QStringLiteral("Writing the summary..."), [this] { return summary.text(); },
+             [this](const QString& path, ProgressSink* p) {
+                 QString error;
+                 writeSummaryFile(path, summary.sheet, error, p);
+                 return error;
+             },
+             [this](AtomicFile& file, ProgressSink* p) { return writeSummaryFile(file, summary.sheet, p); }},
+            {"sheet", QStringLiteral("Writing the sheet..."), [this] { return delimitedText(sheet, ';'); },
+             [this](const QString& path, ProgressSink* p) {
+                 QString error;
+                 writeDelimitedFile(sheet, ';', path, error, p);
+                 return error;
+             },
+             [this](AtomicFile& file, ProgressSink* p) { return writeDelimitedFile(sheet, ';', file, p); }},
+        };
+    }
+
+    // The position exports have no path entry of their own but the menu commands; this is theirs
+    // without the dialog.
+    static QString streamToFileVia(const QString& path, const std::function<bool(AtomicFile&)>& write)
+    {
+        AtomicFile file(path);
+        if (!file.open())
+            return file.errorMessage();
+        if (!write(file))
+            return file.errorMessage().isEmpty() ? writingCancelledMessage(path) : file.errorMessage();
+        return file.commit() ? QString() : file.errorMessage();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(StreamedExportsTest, EveryWriterStreamsTheBytesOfItsStringFormAndReportsItsProgress)
+{
+    for (const Writer& w : writers()) {
+        const std::string expected = w.expected();
+        const QString path = dir.filePath(QString::fromLatin1(w.name));
+        RecordingProgress progress;
+        ASSERT_EQ(w.toPath(path, &progress), QString()) << w.name;
+        EXPECT_EQ(readFile(path), expected) << w.name;
+        EXPECT_EQ(progress.tasks, QStringList{w.task}) << w.name;
+        EXPECT_TRUE(progress.risesToDone()) << w.name;
+        EXPECT_GT(progress.fractions.size(), 3u) << w.name << ": the share is reported as it goes";
+        EXPECT_EQ(progress.ended, 1) << w.name;
+    }
+}
+
+TEST_F(StreamedExportsTest, AFileTheCallerOpenedIsWrittenButPutInPlaceOnlyByTheCaller)
+{
+    for (const Writer& w : writers()) {
+        const QString path = dir.filePath(QString::fromLatin1(w.name));
+        writeFile(path, "old");
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(w.toFile(file, nullptr)) << w.name << ": " << file.errorMessage().toStdString();
+        ASSERT_TRUE(file.isOpen()) << w.name;
+        ASSERT_TRUE(file.prepareCommit()) << w.name << ": " << file.errorMessage().toStdString();
+        EXPECT_EQ(readFile(path), "old") << w.name;
+        ASSERT_TRUE(file.commit()) << w.name;
+        EXPECT_EQ(readFile(path), w.expected()) << w.name;
+    }
+}
+
+TEST_F(StreamedExportsTest, ACancelKeepsTheOldFileAndSaysSo)
+{
+    for (const double at : {0.0, 0.3}) {
+        for (const Writer& w : writers()) {
+            const QString folder = dir.filePath(QStringLiteral("%1 %2").arg(QString::fromLatin1(w.name)).arg(at));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + QStringLiteral("/file");
+            writeFile(path, "old");
+            const auto before = faults::folderImage(folder);
+
+            CancellingProgress progress(at);
+            EXPECT_EQ(w.toPath(path, &progress), writingCancelledMessage(path)) << w.name << " " << at;
+            EXPECT_EQ(faults::changes(before, faults::folderImage(folder)), "") << w.name << " " << at;
+            EXPECT_EQ(progress.ended, 1) << w.name;
+            // Stopped where asked, not at the end.
+            ASSERT_FALSE(progress.fractions.empty());
+            EXPECT_LT(progress.fractions.back(), at + 0.1) << w.name << " " << at;
+
+            AtomicFile file(path);
+            ASSERT_TRUE(file.open());
+            CancellingProgress again(at);
+            EXPECT_FALSE(w.toFile(file, &again)) << w.name;
+            EXPECT_FALSE(file.isOpen()) << w.name << ": the caller's file is cancelled";
+            EXPECT_TRUE(file.errorMessage().isEmpty()) << w.name;
+            EXPECT_EQ(faults::changes(before, faults::folderImage(folder)), "") << w.name;
+        }
+    }
+}
+
+TEST_F(StreamedExportsTest, AFailedWriteNamesTheFileAndKeepsTheOldOne)
+{
+    for (const Writer& w : writers()) {
+        const QString folder = dir.filePath(QString::fromLatin1(w.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/file");
+        writeFile(path, "old");
+        RecordingProgress progress;
+        QString message;
+        {
+            const faults::FileSizeLimit limit(8'000);
+            message = w.toPath(path, &progress);
+        }
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << w.name << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(faults::tooLarge)) << w.name << ": " << message.toStdString();
+        EXPECT_TRUE(readFile(path) == "old") << w.name;
+        EXPECT_EQ(faults::folderImage(folder).size(), 1u) << w.name;
+    }
+}
+
+TEST_F(StreamedExportsTest, TheKmlWriterStopsSoonAfterAFailedWrite)
+{
+    const QString path = dir.filePath(QStringLiteral("Survey.kml"));
+    RecordingProgress progress;
+    {
+        const faults::FileSizeLimit limit(1'000'000);
+        EXPECT_FALSE(writeKml(path, kmlSurvey(grid), 1, &progress).isEmpty());
+    }
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_LT(progress.fractions.back(), 0.5);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(StreamedExportsTest, TheExportCommandsShowNothingWhenTheUserCancels)
+{
+    const QString path = dir.filePath(QStringLiteral("positions.txt"));
+    writeFile(path, "old");
+    ScriptedPrompt prompt;
+    prompt.paths.push_back(path);
+    CancellingProgress progress(0.0);
+    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Stream"), prompt, &progress));
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(readFile(path), "old");
+}
+
+// ---------------------------------------------------------------- the size bound
+
+struct BoundCase {
+    const char* name;
+    KelverGrid grid;
+    int withElevation;
+};
+
+TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
+{
+    std::vector<BoundCase> cases;
+    cases.push_back({"small survey, flat", surveyGrid(12, 60, 2, 2), 0});
+    cases.push_back({"small survey, elevated", surveyGrid(12, 60, 2, 2), 1});
+    cases.push_back({"grid alone", surveyGrid(300, 250, 0, 0), 1});
+    cases.push_back({"receivers alone", surveyGrid(90, 60, 30, 0), 1});
+    cases.push_back({"many report points", surveyGrid(90, 60, 40, 200), 1});
+    cases.push_back({"many report points, flat", surveyGrid(90, 60, 40, 200), 0});
+    // Longitudes and latitudes change sign and width inside the grid.
+    cases.push_back({"over the equator and the date line", surveyGrid(200, 200, 10, 20, makeGeoCoords(-0.004, 179.996), 5.0, 45.0), 1});
+    cases.push_back({"west of Greenwich, south", surveyGrid(120, 80, 10, 20, makeGeoCoords(-9.9995, -99.9995), 2.5, 300.0), 1});
+    // Positions with the noise of a decimal spacing: the longest number texts.
+    cases.push_back({"decimal spacing", surveyGrid(100, 80, 20, 40, makeGeoCoords(45.5, 6.25), 0.1, 10.0), 1});
+    cases.push_back({"smallest grid", surveyGrid(2, 2, 0, 0), 1});
+
+    for (const BoundCase& c : cases) {
+        const KmlSurvey survey = kmlSurvey(c.grid);
+        const double actual = static_cast<double>(buildKmlDocument(survey, c.withElevation).size());
+        const double bound = static_cast<double>(kmlDocumentSizeBound(survey, c.withElevation));
+        EXPECT_GE(bound, actual) << c.name;
+        EXPECT_LE(bound, actual * 1.15) << c.name << ": " << bound << " for " << actual;
+    }
+}
+
+} // namespace
