@@ -6,6 +6,7 @@
 #include "model/SurveyFileVersion.h"
 #include "platform/AtomicFile.h"
 #include "platform/LegacyText.h"
+#include "platform/ProgressSink.h"
 
 #include <QFile>
 
@@ -208,13 +209,17 @@ private:
     std::string& text;
 };
 
-// Buffers writes into the atomic file; a failed write fails the stream.
+// Buffers writes into the atomic file; a failed write fails the stream, and so does a cancel of
+// the task it reports to (told the share of `total` bytes written at each drain).
 class DeviceSink : public std::streambuf {
 public:
-    explicit DeviceSink(AtomicFile& file) : file(file), buffer(streamBufferBytes)
+    DeviceSink(AtomicFile& file, ProgressTask* task = nullptr, std::uint64_t total = 0)
+        : file(file), buffer(streamBufferBytes), task(task), total(total)
     {
         setp(buffer.data(), buffer.data() + buffer.size());
     }
+
+    bool wasCancelled() const { return stopped; }
 
 protected:
     int_type overflow(int_type c) override
@@ -236,11 +241,22 @@ private:
         if (n > 0 && !file.write(pbase(), static_cast<std::size_t>(n)))
             return false;
         setp(buffer.data(), buffer.data() + buffer.size());
+        if (task) {
+            const auto written = static_cast<std::size_t>(file.bytesGiven());
+            task->step(std::min<std::size_t>(written, total), static_cast<std::size_t>(total));
+            if (task->cancelled()) {
+                stopped = true;
+                return false;
+            }
+        }
         return true;
     }
 
     AtomicFile& file;
     std::vector<char> buffer;
+    ProgressTask* task;
+    std::uint64_t total;
+    bool stopped = false;
 };
 
 std::size_t estimatedSize(const SurveyDocument& d)
@@ -490,33 +506,55 @@ bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b)
     return imageAroundModel(a) == imageAroundModel(b) && sameKelverGridImage(a.model, b.model);
 }
 
-SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path)
+std::uint64_t surveyFileSizeEstimate(const SurveyDocument& document)
 {
-    const QString name = QString::fromStdString(path);
-    auto failed = [&name](const QString& why) {
+    return estimatedSize(document);
+}
+
+SurveyWriteResult writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress)
+{
+    const QString name = file.fileName();
+    auto failed = [&name, &file](const QString& why) {
+        file.cancel();
         return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, why)};
     };
     const QString problem = surveyDocumentProblem(document);
     if (!problem.isEmpty())
         return failed(problem);
-
-    AtomicFile file(name);
-    if (!file.open())
-        return failed(file.errorReason());
+    ProgressTask task(progress, QStringLiteral("Writing the survey file ..."));
     bool written = false;
+    bool cancelled = false;
     try {
-        DeviceSink sink(file);
+        DeviceSink sink(file, &task, estimatedSize(document));
         std::ostream out(&sink);
         writeDocument(out, document);
         out.flush();
         written = static_cast<bool>(out);
+        cancelled = sink.wasCancelled();
     } catch (const std::exception& e) {
-        file.cancel();
         return failed(QString::fromStdString(e.what()));
     }
-    if (!written || !file.commit())
+    if (cancelled) {
+        file.cancel();
+        return SurveyWriteResult{false, writingCancelledMessage(name)};
+    }
+    if (!written)
         return failed(file.errorReason());
+    task.finish();
     return SurveyWriteResult{true, {}};
+}
+
+SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path)
+{
+    AtomicFile file(QString::fromStdString(path));
+    if (!file.open())
+        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2")
+                                            .arg(QString::fromStdString(path), file.errorReason())};
+    SurveyWriteResult result = writeSurveyFile(file, document);
+    if (result.ok && !file.commit())
+        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2")
+                                            .arg(QString::fromStdString(path), file.errorReason())};
+    return result;
 }
 
 QString fileComponentProblem(const std::string& name)

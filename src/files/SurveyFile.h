@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+class AtomicFile;
+class ProgressSink;
+
 // The first word of every survey file.
 inline constexpr std::int32_t surveyFileMarker = 1;
 // Bytes before the grid model stream.
@@ -76,6 +79,12 @@ struct SurveyWriteResult {
 
 // Writes the file atomically: an existing file is replaced only once the new one is complete.
 SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path);
+// Writes the document into `file`, opened by the caller, who commits it (a save checks all its files
+// before any replaces its old one). `progress`, when given, is told the share written and may stop
+// it. On failure or cancel the file is cancelled and the message says why.
+SurveyWriteResult writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress = nullptr);
+// About how many bytes the file of the document takes, for the progress and the free-space check.
+std::uint64_t surveyFileSizeEstimate(const SurveyDocument& document);
 
 // Why the reader would refuse the document's values (sizes, spacings, origins, zoom state,
 // target box, coordinate form); empty when there is nothing to refuse.

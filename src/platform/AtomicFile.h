@@ -39,6 +39,8 @@ public:
     void cancel();
 
     bool isOpen() const { return file != nullptr; }
+    // The path of the file it replaces.
+    const QString& fileName() const { return path; }
     // The bytes given to write() since open().
     qint64 bytesGiven() const { return given; }
     // After a failure: `Cannot create file "<path>". <reason>` or `Cannot write file "<path>". <reason>`.

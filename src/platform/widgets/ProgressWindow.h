@@ -30,7 +30,7 @@ public:
     void beginJob();
     void endJob();
     // Cancel was pressed during the job in force. Asking lets the window show and answer.
-    bool cancelled();
+    bool cancelled() override;
 
     // The window while it shows, null otherwise, and its bar.
     QDialog* shownWindow() const { return window.get(); }
