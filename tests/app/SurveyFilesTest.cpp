@@ -11,6 +11,9 @@
 #include "support/ManyPairs.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QPushButton>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -578,7 +581,7 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     QFile::setPermissions(folder.path() + QStringLiteral("/locked"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    // A companion that cannot be replaced: the survey file is written, the save stops there.
+    // A companion that cannot be replaced: the save stops before any file of the folder is.
     prompt.messages.clear();
     const QString out = makeFolder(QStringLiteral("out"));
     QDir().mkpath(out + QStringLiteral("/Site A.kml"));
@@ -587,10 +590,12 @@ TEST_F(SurveyFilesTest, ASaveThatCannotWriteNamesTheFileAndDoesNotReopen)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Site A.kml")))
         << prompt.messages.front().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(tom));
-    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Site A.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tom));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Site A.txt")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Site A.gpx")));
-    EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
+    EXPECT_EQ(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("Site A.kml")})
+        << "no temporary file is left";
+    EXPECT_EQ(child<QLabel>("filePath")->text(), before.filePath);
     EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
     EXPECT_TRUE(documentBytes() == before.document);
 }
@@ -623,8 +628,8 @@ TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
     EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
     EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
 
-    // Room for the survey file only: the first companion that does not fit ends the save, and the
-    // files after it are not touched.
+    // Room for the survey file only: the first companion that does not fit ends the save, and no
+    // file of the folder is replaced, the survey file included.
     prompt.messages.clear();
     {
         const faults::FileSizeLimit limit(static_cast<rlim_t>(documentBytes().size()));
@@ -638,22 +643,16 @@ TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
             failed = i;
     ASSERT_GT(failed, 0) << message.toStdString();
     EXPECT_TRUE(message.contains(faults::tooLarge)) << message.toStdString();
-    const auto now = faults::folderImage(out);
-    EXPECT_TRUE(now.at(order[0]).toStdString() == documentBytes()) << "the survey file was written";
-    // Only the files before the failed one changed; no temporary file is left.
-    std::string written;
-    for (qsizetype i = 0; i < failed; ++i)
-        written += order[i].toStdString() + ": " + std::to_string(saved.at(order[i]).size()) + " bytes became " +
-                   std::to_string(now.at(order[i]).size()) + "\n";
-    EXPECT_EQ(faults::changes(saved, now), written);
+    // Nothing changed and no temporary file is left.
+    EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
 
-    // A disk that is full.
+    // A disk that is full: refused with the sizes before any file is touched.
     prompt.messages.clear();
     const QString disk = folder.path() + QStringLiteral("/disk");
     const faults::SmallDisk small(disk);
     if (!small.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here: " << small.whyNot().toStdString();
-    const QString onDisk = saveAs(disk);
+    saveAs(disk);
     ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     dblClick(1, 4);
     ASSERT_EQ(main->session().grid().getKelverCount(), 3);
@@ -661,9 +660,59 @@ TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
     ASSERT_TRUE(small.fill());
     child<QAction>("SaveGridAction")->trigger();
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages.front().contains(onDisk)) << prompt.messages.front().toStdString();
-    EXPECT_TRUE(prompt.messages.front().contains(faults::noSpace)) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("The survey cannot be saved: its files need about ")))
+        << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("and the disk of \"%1\" has ").arg(disk)))
+        << prompt.messages.front().toStdString();
     EXPECT_EQ(faults::changes(full, faults::folderImage(disk, faults::SmallDisk::fillerName())), "");
+}
+
+TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
+{
+    // Large enough that the save outlasts the progress window's half second: the KML document's grid
+    // lines list every node.
+    open(800, 800, 2, 2);
+    choose(PlacementMode::Kelver);
+    dblClick(2, 3);
+    setGridName(QStringLiteral("Large"));
+    const QString out = makeFolder(QStringLiteral("large"));
+    const QString tom = saveAs(out);
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    dblClick(6, 3);
+    const auto saved = faults::folderImage(out);
+    const std::size_t undo = main->session().history().undoCount();
+
+    // Cancel is pressed as soon as the window shows.
+    QString step;
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed)
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<QDialog*>(top);
+            auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
+            if (!buttons)
+                continue;
+            step = window->findChild<QLabel*>()->text();
+            pressed = true;
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        }
+    });
+    watch.start(20);
+    child<QAction>("SaveGridAction")->trigger();
+    watch.stop();
+
+    ASSERT_TRUE(pressed) << "the progress window showed";
+    EXPECT_TRUE(step.startsWith(QStringLiteral("Writing the "))) << step.toStdString();
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
+    EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
+    EXPECT_EQ(main->session().history().undoCount(), undo) << "the survey stays as it was, unsaved";
+    EXPECT_TRUE(main->hasUnsavedChanges());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
+            << "the progress window went";
 }
 
 // --- Positions CSV import -------------------------------------------------------------------------
