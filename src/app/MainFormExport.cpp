@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "platform/SlotGuard.h"
+#include "platform/widgets/ProgressWindow.h"
 #include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"
 #include "files/PositionExports.h"
@@ -40,21 +41,25 @@ void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
     // The document is named after the name edit as it reads now, stored or not.
     const QString name = gridDialog->nameBoxText();
     const int withElevation = sender->property("elevation").toInt();
+    const ProgressJob job(*gridProgress);
     viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
-                      withElevation, prompt());
+                      withElevation, prompt(), QString(), gridProgress.get());
 }
 
 void TMainForm::ExportPositionsClick()
 {
-    exportElectrodePositions(survey.grid(), storedGridName(), prompt());
+    const ProgressJob job(*gridProgress);
+    exportElectrodePositions(survey.grid(), storedGridName(), prompt(), gridProgress.get());
 }
 
 void TMainForm::ExportPositionsKelveViewerClick()
 {
-    exportViewerPositions(survey.grid(), storedGridName(), prompt());
+    const ProgressJob job(*gridProgress);
+    exportViewerPositions(survey.grid(), storedGridName(), prompt(), gridProgress.get());
 }
 
 void TMainForm::ExportPosKNClick()
 {
-    exportNetworkPositions(survey.grid(), storedGridName(), csvDefaultFolder, prompt());
+    const ProgressJob job(*gridProgress);
+    exportNetworkPositions(survey.grid(), storedGridName(), csvDefaultFolder, prompt(), gridProgress.get());
 }

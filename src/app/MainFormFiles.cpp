@@ -357,11 +357,7 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
     files.push_back(&gpxFile);
 
     ProgressWindow& progress = *gridProgress;
-    progress.beginJob();
-    const struct JobEnd {
-        ProgressWindow& window;
-        ~JobEnd() { window.endJob(); }
-    } jobEnd{progress};
+    const ProgressJob job(progress);
     auto failed = [&progress](const AtomicFile& file, const QString& why) {
         if (progress.cancelled()) {
             NorvaneLogger::info() << "saveSurvey : cancelled, no file changed" << std::endl;

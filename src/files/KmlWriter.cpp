@@ -955,7 +955,8 @@ QString runTemporaryFolder()
     return folder.isValid() ? folder.path() : QString();
 }
 
-bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder)
+bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder,
+                       ProgressSink* progress)
 {
     const QString where = folder.isEmpty() ? runTemporaryFolder() : folder;
     if (where.isEmpty()) {
@@ -965,7 +966,7 @@ bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& promp
     const QString path = QDir(where).filePath(QStringLiteral("Position.kml"));
     QString error;
     try {
-        error = writeKml(path, survey, withElevation);
+        error = writeKml(path, survey, withElevation, progress);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

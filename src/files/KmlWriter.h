@@ -92,4 +92,6 @@ QString runTemporaryFolder();
 // when empty) with elevation when withElevation is 1, then opens it with the shell; when nothing
 // opens KML files the user is told so and where the file is. A failure, of the file or of building
 // the document, is shown through `prompt` and nothing is opened. True when the file was written.
-bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString());
+// `progress`, when given, is told the share written and may stop it.
+bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString(),
+                       ProgressSink* progress = nullptr);

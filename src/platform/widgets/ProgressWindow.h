@@ -60,3 +60,16 @@ private:
     QProgressBar* progressBar = nullptr;
     QAbstractButton* cancel = nullptr;
 };
+
+// One job on a progress window for as long as it lives: a command's long work, ended however the
+// command ends.
+class ProgressJob {
+public:
+    explicit ProgressJob(ProgressWindow& window) : window(window) { window.beginJob(); }
+    ~ProgressJob() { window.endJob(); }
+    ProgressJob(const ProgressJob&) = delete;
+    ProgressJob& operator=(const ProgressJob&) = delete;
+
+private:
+    ProgressWindow& window;
+};
