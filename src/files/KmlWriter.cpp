@@ -1,7 +1,7 @@
 // The KML document of the open survey: electrodes, report points and the target box.
 #include "files/KmlWriter.h"
 
-#include "files/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
 #include "files/TextSink.h"

@@ -1,7 +1,7 @@
 // The C-locale number forms of the file writers.
 #include "ExportTestSupport.h"
 
-#include "files/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
 #include "platform/Settings.h"
