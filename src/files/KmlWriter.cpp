@@ -9,6 +9,7 @@
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
+#include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
 #include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
