@@ -52,28 +52,13 @@ bool FileSink::take(const char* data, std::size_t size)
 
 bool streamToFile(AtomicFile& file, const std::function<bool(TextSink&)>& write)
 {
-    bool written = false;
-    try {
+    return writeOrCancel(file, [&] {
         FileSink sink(file);
-        written = write(sink) && sink.flush();
-    } catch (...) {
-        file.cancel();
-        throw;
-    }
-    // What was written of a document stopped early goes with the temporary file.
-    if (!written)
-        file.cancel();
-    return written;
+        return write(sink) && sink.flush();
+    });
 }
 
 QString streamToFile(const QString& path, const std::function<bool(TextSink&)>& write)
 {
-    AtomicFile file(path);
-    if (!file.open())
-        return file.errorMessage();
-    if (!streamToFile(file, write))
-        return file.errorMessage().isEmpty() ? writingCancelledMessage(path) : file.errorMessage();
-    if (!file.commit())
-        return file.errorMessage();
-    return QString();
+    return writeAtomically(path, [&write](AtomicFile& file) { return streamToFile(file, write); });
 }

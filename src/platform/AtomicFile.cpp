@@ -173,3 +173,29 @@ QString writingCancelledMessage(const QString& path)
     return QStringLiteral("The file \"%1\" was not written: the writing was cancelled.")
         .arg(QDir::toNativeSeparators(path));
 }
+
+bool writeOrCancel(AtomicFile& file, const std::function<bool()>& write)
+{
+    bool written = false;
+    try {
+        written = write();
+    } catch (...) {
+        file.cancel();
+        throw;
+    }
+    if (!written)
+        file.cancel();
+    return written;
+}
+
+QString writeAtomically(const QString& path, const std::function<bool(AtomicFile&)>& write)
+{
+    AtomicFile file(path);
+    if (!file.open())
+        return file.errorMessage();
+    if (!writeOrCancel(file, [&] { return write(file); }))
+        return file.errorMessage().isEmpty() ? writingCancelledMessage(path) : file.errorMessage();
+    if (!file.commit())
+        return file.errorMessage();
+    return QString();
+}

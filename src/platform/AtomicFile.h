@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -70,3 +71,12 @@ QString writeFileAtomically(const QString& path, std::string_view bytes,
 // What a writer stopped by the user says of its file: `The file "<path>" was not written: the
 // writing was cancelled.` The old file, if any, is kept.
 QString writingCancelledMessage(const QString& path);
+
+// Runs `write` on an opened file; when it fails, stops early or throws, what it wrote goes with the
+// temporary file (an exception passes on).
+bool writeOrCancel(AtomicFile& file, const std::function<bool()>& write);
+
+// Opens `path`, runs `write` on it and commits: an empty text when all is in place, else the
+// message naming the file and the reason, or writingCancelledMessage() when `write` stopped without
+// a failure of the file.
+QString writeAtomically(const QString& path, const std::function<bool(AtomicFile&)>& write);

@@ -67,33 +67,14 @@ bool saveTextFile(const QString& path, const std::function<void(Utf8Chunks&)>& p
 
 bool streamTextFile(AtomicFile& file, const std::function<bool(Utf8Chunks&)>& produce)
 {
-    bool written = false;
-    try {
+    return writeOrCancel(file, [&] {
         Utf8Chunks chunks([&file](const char* data, std::size_t size) { return file.write(data, size); });
-        written = produce(chunks) && chunks.finish();
-    } catch (...) {
-        file.cancel();
-        throw;
-    }
-    if (!written)
-        file.cancel();
-    return written;
+        return produce(chunks) && chunks.finish();
+    });
 }
 
 bool streamTextFile(const QString& path, const std::function<bool(Utf8Chunks&)>& produce, QString& error)
 {
-    AtomicFile file(path);
-    if (!file.open()) {
-        error = file.errorMessage();
-        return false;
-    }
-    if (!streamTextFile(file, produce)) {
-        error = file.errorMessage().isEmpty() ? writingCancelledMessage(path) : file.errorMessage();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorMessage();
-        return false;
-    }
-    return true;
+    error = writeAtomically(path, [&produce](AtomicFile& file) { return streamTextFile(file, produce); });
+    return error.isEmpty();
 }
