@@ -45,6 +45,8 @@ constexpr std::size_t shadeLimit = 16;
 // software rendering: the lifted points, few, make do with fewer shades, one pool series each per
 // subset.
 constexpr std::size_t liftedShadeLimit = 4;
+// A click recolours an electrode subset in two colours at most: the one clicked and the rest.
+constexpr std::size_t electrodeLiftedShades = 2;
 // How many pool series' worth of the lifted points one pool series holds at most.
 constexpr std::size_t liftShare = 2;
 // The most points a recolouring lifts out of their series before it builds them all again.
@@ -460,7 +462,8 @@ void GraphView::buildPool()
             continue;
         // All the series share what a recolouring may lift in this subset, each with room for a
         // good part of it: every item held costs the first frame, lifted or not.
-        const std::size_t seriesCount = std::min(liftedShadeLimit, count);
+        const bool electrode = subset == 1 || subset == 2;
+        const std::size_t seriesCount = std::min(electrode ? electrodeLiftedShades : liftedShadeLimit, count);
         const std::size_t lifts = std::min({liftLimit, drawnPoints / 4 + 16, count});
         const std::size_t capacity = std::min(lifts, std::max<std::size_t>(liftShare * lifts / seriesCount, 64));
         poolCapacities[std::size_t(subset)] = int(capacity);
