@@ -38,14 +38,15 @@ constexpr int outlineSteps = 24;
 constexpr int dragThreshold = 3;
 // Degrees of turn per pixel dragged.
 constexpr float turnPerPixel = 0.4F;
-// Each series costs its own buffers and draw calls; past this many colours in one subset,
-// neighbouring colours share a series.
+// Each series costs its own buffers and draw calls, a millisecond or two of the first frame in
+// software rendering; past this many colours in one subset, neighbouring colours share a series.
 constexpr std::size_t shadeLimit = 16;
 // Each extra series costs the graph about a millisecond a redraw and more in its first frame in
 // software rendering: the lifted points, few, make do with fewer shades, one pool series each per
 // subset.
 constexpr std::size_t liftedShadeLimit = 4;
-// A click recolours an electrode subset in two colours at most: the one clicked and the rest.
+// A click lifts one colour out of an electrode subset, the clicked holder's: two series leave room
+// for one more.
 constexpr std::size_t electrodeLiftedShades = 2;
 // How many pool series' worth of the lifted points one pool series holds at most.
 constexpr std::size_t liftShare = 2;
