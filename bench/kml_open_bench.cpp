@@ -1,4 +1,4 @@
-// Opening the KML document of a 100 x 100 survey with 50 receivers and 50 dipoles (about 10 MB,
+// Opening the KML document of a 100 x 100 survey with 50 receivers and 50 dipoles (about 3.5 MB,
 // most of it report points): parsing, reading, checking and building the new survey. Goal: under 1 s.
 #include "files/KmlWriter.h"
 #include "files/ParserKml.h"

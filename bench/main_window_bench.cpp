@@ -264,7 +264,7 @@ void ResizeGrid(benchmark::State& state)
     state.counters["receivers"] = double(p.main->session().grid().getKelverCount());
 }
 
-BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(Placement)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Removal)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Undo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -79,6 +79,16 @@ Scene& scene()
     return s;
 }
 
+// Both benchmarks report the same counters (the CSV output wants one set): the decoded image's
+// bytes, the memory the map took over them, and the scale it ended at.
+void reportMap(benchmark::State& state, const SatelliteMapView& map, double grown)
+{
+    const double held = static_cast<double>(map.backgroundImage().sizeInBytes());
+    state.counters["imageBytes"] = held;
+    state.counters["rssPerImage"] = held > 0 ? grown / held : 0.0;
+    state.counters["pixelsPerMetre"] = map.viewState().pixelsPerMetre;
+}
+
 void BM_FirstPaintWithCachedImage(benchmark::State& state)
 {
     Scene& s = scene();
@@ -88,8 +98,7 @@ void BM_FirstPaintWithCachedImage(benchmark::State& state)
     auto first = s.view();
     first->rebuild();
     first->render(&target);
-    const double grown = residentBytes() - before;
-    const double held = static_cast<double>(first->backgroundImage().sizeInBytes());
+    reportMap(state, *first, residentBytes() - before);
     first.reset();
     for (auto _ : state) {
         auto map = s.view();
@@ -97,24 +106,25 @@ void BM_FirstPaintWithCachedImage(benchmark::State& state)
         map->render(&target);
         benchmark::DoNotOptimize(map->backgroundImage().constBits());
     }
-    state.counters["imageBytes"] = held;
-    state.counters["rssPerImage"] = held > 0 ? grown / held : 0.0;
 }
 BENCHMARK(BM_FirstPaintWithCachedImage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ZoomStepAtTheLargestZoom(benchmark::State& state)
 {
     Scene& s = scene();
+    const double before = residentBytes();
     auto map = s.view();
     map->rebuild();
     for (int i = 0; i < 200; ++i)
         map->zoomIn();
     QPixmap target(1535, 470);
+    map->render(&target);
+    const double grown = residentBytes() - before;
     for (auto _ : state) {
         map->zoomIn();
         map->render(&target);
     }
-    state.counters["pixelsPerMetre"] = map->viewState().pixelsPerMetre;
+    reportMap(state, *map, grown);
 }
 BENCHMARK(BM_ZoomStepAtTheLargestZoom)->Unit(benchmark::kMillisecond)->Iterations(20);
 

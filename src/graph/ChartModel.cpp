@@ -47,6 +47,7 @@ void ChartModel::reshape()
     zs.clear();
     colours.clear();
     labels.clear();
+    labelSources.clear();
 }
 
 void ChartModel::ensureShape() const
@@ -59,7 +60,6 @@ void ChartModel::ensureShape() const
     ys.assign(cells, chartNullValue);
     zs.assign(cells, chartNullValue);
     colours.assign(cells, 0U);
-    labels.assign(cells, QString());
 }
 
 void ChartModel::setComparisonSubsets(int count)
@@ -203,7 +203,12 @@ QString ChartModel::dataPointLabel(int subset, int point) const
 {
     const long index = cellIndex(subset, point);
     ensureShape();
-    return index < 0 ? QString() : labels[static_cast<std::size_t>(index)];
+    if (index < 0)
+        return QString();
+    if (const auto written = labels.find(static_cast<std::size_t>(index)); written != labels.end())
+        return written->second;
+    const auto source = static_cast<std::size_t>(subset);
+    return source < labelSources.size() && labelSources[source] ? labelSources[source](point) : QString();
 }
 
 void ChartModel::setDataPointLabel(int subset, int point, const QString& text)
@@ -212,6 +217,15 @@ void ChartModel::setDataPointLabel(int subset, int point, const QString& text)
     ensureShape();
     if (index >= 0)
         labels[static_cast<std::size_t>(index)] = text;
+}
+
+void ChartModel::setLabelSource(int subset, std::function<QString(int point)> source)
+{
+    if (subset < 0 || subset >= subsetCount)
+        return;
+    if (labelSources.size() <= static_cast<std::size_t>(subset))
+        labelSources.resize(static_cast<std::size_t>(subset) + 1);
+    labelSources[static_cast<std::size_t>(subset)] = std::move(source);
 }
 
 void ChartModel::reset()

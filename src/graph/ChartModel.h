@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // The 3-D scatter chart as the report-point graph writes it: subsets of points with X, Y and Z
@@ -148,6 +149,10 @@ public:
     const std::vector<std::uint32_t>& colorArray() const { return shaped(colours); }
     QString dataPointLabel(int subset, int point) const;
     void setDataPointLabel(int subset, int point, const QString& text);
+    // The labels of a subset's points, composed when one is read: a subset of many points is not
+    // labelled cell by cell at every build. A label written to a cell comes first; the next change
+    // of the shape drops the source.
+    void setLabelSource(int subset, std::function<QString(int point)> source);
 
     // --- Settings and view -------------------------------------------------------------
     ChartSettings& settings() { return settingsValue; }
@@ -213,7 +218,9 @@ private:
     mutable std::vector<double> ys;
     mutable std::vector<double> zs;
     mutable std::vector<std::uint32_t> colours;
-    mutable std::vector<QString> labels;
+    // Only the cells written: most cells of a subset have no label or one from its source.
+    std::unordered_map<std::size_t, QString> labels;
+    std::vector<std::function<QString(int)>> labelSources;
     int storeCalls = 0;
     int layoutChanges = 0;
     ChartSettings settingsValue;

@@ -56,7 +56,9 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 
     minK = noSmallestK;
     maxK = 0.0;
-    points.clear();
+    // A new list: the chart's labels of the last build keep theirs.
+    auto plotted = std::make_shared<std::vector<GraphPoint>>();
+    points = plotted;
     receiverHints.clear();
     dipoleHints.clear();
     pointHolders.clear();
@@ -88,7 +90,7 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     std::map<int, std::vector<QString>> subsetLabels;
     std::map<int, std::vector<std::uint32_t>> subsetColors;
 
-    makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, subsetLabels);
+    makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, *plotted);
 
     if (target.getShow() != 0)
         addTargetBox(subsetX[TargetOutline], subsetY[TargetOutline], subsetZ[TargetOutline], target.toCube());
@@ -121,9 +123,9 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         addHolder(ReceiverElectrodes, receiver, 3, navy);
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
-    reportColors.reserve(points.size());
+    reportColors.reserve(points->size());
     const bool shown = target.getShow() != 0;
-    for (const GraphPoint& p : points) {
+    for (const GraphPoint& p : *points) {
         const float lightness = shown && p.inTarget ? lightnessInTarget : lightnessPlain;
         reportColors.push_back(toChartColor(valueToColor(p.absK, minK, maxK, lightness)));
     }
@@ -142,18 +144,21 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
                 chart->setDataPointLabel(subset, static_cast<int>(i), labels->second[i]);
         }
     }
+    // A report point's label is composed when a click asks for it.
+    chart->setLabelSource(ReportPoints, [plotted = points](int point) {
+        return static_cast<std::size_t>(point) < plotted->size() ? (*plotted)[static_cast<std::size_t>(point)].point.getLabel()
+                                                                 : QString();
+    });
     chart->perform(ChartAction::ReinitAndReset);
 }
 
 void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
                             std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
-                            std::map<int, std::vector<double>>& subsetZ,
-                            std::map<int, std::vector<QString>>& labels)
+                            std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted)
 {
     std::vector<double>& xs = subsetX[ReportPoints];
     std::vector<double>& ys = subsetY[ReportPoints];
     std::vector<double>& zs = subsetZ[ReportPoints];
-    std::vector<QString>& texts = labels[ReportPoints];
     countInTarget = 0;
     const bool shown = target.getShow() != 0;
 
@@ -185,8 +190,7 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                 graphPoint.inTarget = true;
                 ++countInTarget;
             }
-            texts.push_back(m.getLabel());
-            points.push_back(std::move(graphPoint));
+            plotted.push_back(std::move(graphPoint));
             pointHolders.push_back(holders);
             if (minK > absK)
                 minK = absK;
@@ -194,7 +198,7 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                 maxK = absK;
         }
     });
-    countTotal = static_cast<std::int32_t>(points.size());
+    countTotal = static_cast<std::int32_t>(plotted.size());
 }
 
 void Plot::setupChart(ToolControl& pointSizeBar, ToolControl& gridButton)

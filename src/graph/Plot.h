@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class Anomaly;
@@ -83,7 +84,7 @@ public:
     std::int32_t getCountInTarget() const { return countInTarget; }
     std::int32_t getCountTotal() const { return countTotal; }
     std::int32_t getPointSizeIndex() const { return pointSizeIndex; }
-    const std::vector<GraphPoint>& getPoints() const { return points; }
+    const std::vector<GraphPoint>& getPoints() const { return *points; }
     double getMinK() const { return minK; }
     double getMaxK() const { return maxK; }
     ChartModel* getChart() const { return chart; }
@@ -92,12 +93,14 @@ private:
     void zoomStep(float step);
     void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
                           std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
-                          std::map<int, std::vector<double>>& subsetZ, std::map<int, std::vector<QString>>& labels);
+                          std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted);
 
     std::int32_t countInTarget = 0;
     std::int32_t countTotal = 0;
     std::int32_t pointSizeIndex = 1;
-    std::vector<GraphPoint> points;
+    // Shared with the chart, which composes the report points' labels from them when read; each
+    // build makes a new list, so copies of the graph and the chart keep the one they were given.
+    std::shared_ptr<const std::vector<GraphPoint>> points = std::make_shared<const std::vector<GraphPoint>>();
     ChartModel* chart = nullptr;
     double minK = 0.0;
     double maxK = 0.0;

@@ -38,6 +38,7 @@ void Plot::highlightPoint(int subset, int point, const Anomaly& target, const Ke
         dipoleRelated[d] = dipoleHints[d] == label ? 1 : 0;
 
     const bool shown = target.getShow() != 0;
+    const std::vector<GraphPoint>& points = *this->points;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Holders& h = pointHolders[i];
         const bool related = receiverRelated[static_cast<std::size_t>(h.receiver)] != 0 ||

@@ -38,12 +38,18 @@ constexpr int outlineSteps = 24;
 constexpr int dragThreshold = 3;
 // Degrees of turn per pixel dragged.
 constexpr float turnPerPixel = 0.4F;
-// Each series costs its own buffers and draw calls; past this many colours in one subset,
-// neighbouring colours share a series.
-constexpr std::size_t shadeLimit = 48;
-// Each extra series costs the graph about a millisecond a redraw in software rendering: the lifted
-// points, few, make do with fewer shades, one pool series each per subset.
-constexpr std::size_t liftedShadeLimit = 12;
+// Each series costs its own buffers and draw calls, a millisecond or two of the first frame in
+// software rendering; past this many colours in one subset, neighbouring colours share a series.
+constexpr std::size_t shadeLimit = 16;
+// Each extra series costs the graph about a millisecond a redraw and more in its first frame in
+// software rendering: the lifted points, few, make do with fewer shades, one pool series each per
+// subset.
+constexpr std::size_t liftedShadeLimit = 4;
+// A click lifts one colour out of an electrode subset, the clicked holder's: two series leave room
+// for one more.
+constexpr std::size_t electrodeLiftedShades = 2;
+// How many pool series' worth of the lifted points one pool series holds at most.
+constexpr std::size_t liftShare = 2;
 // The most points a recolouring lifts out of their series before it builds them all again.
 constexpr std::size_t liftLimit = 4096;
 
@@ -316,30 +322,43 @@ void GraphView::rebuild()
     drawnCounts.assign(std::size_t(subsets), 0);
     graph->setOptimizationHints(points > sphereLimit ? QAbstract3DGraph::OptimizationStatic
                                                      : QAbstract3DGraph::OptimizationDefault);
-    // The ranges follow the points of this layout and are then held: a point hidden by a later
-    // recolouring moves no axis.
-    for (QValue3DAxis* axis : {graph->axisX(), graph->axisY(), graph->axisZ()})
-        axis->setAutoAdjustRange(true);
 
     struct Group {
         QScatterDataArray* items;
         std::vector<int> points;
         std::uint32_t colour;
+        int subset;
+    };
+    // Every subset's groups, in the order they become series.
+    std::vector<Group> made;
+    QVector3D low(0.0F, 0.0F, 0.0F);
+    QVector3D high(0.0F, 0.0F, 0.0F);
+    bool anyPoint = false;
+    auto extend = [&](const QVector3D& at) {
+        if (!anyPoint) {
+            low = high = at;
+            anyPoint = true;
+            return;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], at[axis]);
+            high[axis] = std::max(high[axis], at[axis]);
+        }
     };
     for (int subset = 0; subset < subsets; ++subset) {
         // The last subsets, as many as the comparison subsets, are lines through their points.
         const bool outline = subset >= subsets - chart.getComparisonSubsets();
-        std::vector<Group> groups;
-        std::unordered_map<std::uint32_t, std::size_t> byColour;
+        const std::size_t firstGroup = made.size();
         const std::size_t first = static_cast<std::size_t>(subset) * static_cast<std::size_t>(points);
         if (outline) {
             // The outline is one line through its vertices, drawn as a row of small points.
-            Group g{new QScatterDataArray, {}, chart.subsetColor(subset)};
+            Group g{new QScatterDataArray, {}, chart.subsetColor(subset), subset};
             int previous = -1;
             for (int p = 0; p < points; ++p) {
                 if (isNull(first + std::size_t(p)))
                     continue;
                 const QVector3D here = positionOf(first + std::size_t(p));
+                extend(here);
                 if (previous < 0) {
                     g.items->append(QScatterDataItem(here));
                     g.points.push_back(p);
@@ -352,42 +371,62 @@ void GraphView::rebuild()
                 }
                 previous = p;
             }
-            groups.push_back(std::move(g));
+            made.push_back(std::move(g));
         } else {
             // Shades: exact colours, or buckets of them when a subset has too many to draw apiece.
             const int shift = shadeShift(colours.data() + first, std::size_t(points));
             shadeShifts[std::size_t(subset)] = shift;
+            std::unordered_map<std::uint32_t, std::size_t> byColour;
             for (int p = 0; p < points; ++p) {
                 const std::size_t cell = first + std::size_t(p);
                 if (isNull(cell))
                     continue;
                 const std::uint32_t colour = colours[cell] & 0x00FFFFFFU;
-                auto [at, added] = byColour.try_emplace(bucketOf(colour, shift), groups.size());
+                auto [at, added] = byColour.try_emplace(bucketOf(colour, shift), made.size() - firstGroup);
                 if (added)
-                    groups.push_back(Group{new QScatterDataArray, {}, colour});
-                Group& g = groups[at->second];
-                // Non-empty groups become series in order, after those of earlier subsets.
-                places[cell] = Place{int(drawn.size() + at->second), int(g.points.size())};
-                g.items->append(QScatterDataItem(positionOf(cell)));
+                    made.push_back(Group{new QScatterDataArray, {}, colour, subset});
+                Group& g = made[firstGroup + at->second];
+                // Groups of a point subset are never empty: each becomes the series at its index.
+                places[cell] = Place{int(firstGroup + at->second), int(g.points.size())};
+                const QVector3D here = positionOf(cell);
+                extend(here);
+                g.items->append(QScatterDataItem(here));
                 g.points.push_back(p);
             }
         }
         int subsetCount = 0;
-        for (const Group& g : groups)
-            subsetCount += int(g.points.size());
+        for (std::size_t i = firstGroup; i < made.size(); ++i)
+            subsetCount += int(made[i].points.size());
         drawnCounts[std::size_t(subset)] = subsetCount;
-        for (Group& g : groups) {
-            // Only the outline can come out empty, and it draws nothing else.
-            if (g.points.empty()) {
-                delete g.items;
-                continue;
-            }
-            QScatter3DSeries* series = addSeries(g.items, g.colour, subset);
-            drawn.push_back(DrawnSeries{series, subset, std::move(g.points), g.colour, false});
+    }
+
+    // The ranges follow the points of this layout and are then held: a point hidden by a later
+    // recolouring moves no axis. They are set before the series come: an axis that adjusts itself
+    // reads every series' items again at each series added.
+    const QVector3D spans = high - low;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (spans[axis] == 0.0F) {
+            // One value on the axis: a span around it, X and Z alike, as the graph's own would.
+            const float span = spans[axis == 0 ? 2 : 0];
+            const float margin = axis == 1 || span == 0.0F ? 1.0F : std::fabs(span) / 20.0F;
+            low[axis] -= margin;
+            high[axis] += margin;
         }
     }
-    for (QValue3DAxis* axis : {graph->axisX(), graph->axisY(), graph->axisZ()})
-        axis->setRange(axis->min(), axis->max());
+    QValue3DAxis* axes[3] = {graph->axisX(), graph->axisY(), graph->axisZ()};
+    for (int axis = 0; axis < 3; ++axis) {
+        axes[axis]->setAutoAdjustRange(false);
+        axes[axis]->setRange(low[axis], high[axis]);
+    }
+    for (Group& g : made) {
+        // Only the outline can come out empty, and it draws nothing else.
+        if (g.points.empty()) {
+            delete g.items;
+            continue;
+        }
+        QScatter3DSeries* series = addSeries(g.items, g.colour, g.subset);
+        drawn.push_back(DrawnSeries{series, g.subset, std::move(g.points), g.colour, false});
+    }
     buildPool();
 }
 
@@ -422,9 +461,14 @@ void GraphView::buildPool()
         const std::size_t count = std::size_t(drawnCounts[std::size_t(subset)]);
         if (count == 0)
             continue;
-        const std::size_t capacity = std::min({liftLimit, drawnPoints / 4 + 16, count});
+        // All the series share what a recolouring may lift in this subset, each with room for a
+        // good part of it: every item held costs the first frame, lifted or not.
+        const bool electrode = subset == 1 || subset == 2;
+        const std::size_t seriesCount = std::min(electrode ? electrodeLiftedShades : liftedShadeLimit, count);
+        const std::size_t lifts = std::min({liftLimit, drawnPoints / 4 + 16, count});
+        const std::size_t capacity = std::min(lifts, std::max<std::size_t>(liftShare * lifts / seriesCount, 64));
         poolCapacities[std::size_t(subset)] = int(capacity);
-        pools[std::size_t(subset)] = {drawn.size(), std::min(liftedShadeLimit, count)};
+        pools[std::size_t(subset)] = {drawn.size(), seriesCount};
         // A point series with no item in the axes' ranges when the graph loads it takes no later
         // change of its items: one not in use shows a copy of a drawn point, in that point's colour.
         std::vector<int> shown;

@@ -1,6 +1,8 @@
 // The graph's value arrays and their layout.
 #include "graph/ChartModel.h"
 #include "graph/Plot.h"
+#include "model/Anomaly.h"
+#include "model/KelverGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,56 @@ TEST_F(SubsetArraysTest, ColoursFillPastTheSubsetsOwn)
     EXPECT_EQ(chart.pointColor(3, 1), 0xFF0000FFU);
     EXPECT_EQ(chart.pointColor(3, 2), 0xFF000000U);
     EXPECT_EQ(chart.pointColor(2, 3), 0U);
+}
+
+// A subset's labels come from its source when read; a written label comes first, and a new shape
+// drops both.
+TEST_F(SubsetArraysTest, LabelsFromASourceYieldToWrittenOnes)
+{
+    chart.setPoints(3);
+    int reads = 0;
+    chart.setLabelSource(0, [&reads](int point) {
+        ++reads;
+        return QStringLiteral("point %1").arg(point);
+    });
+    EXPECT_EQ(reads, 0);
+    chart.setDataPointLabel(0, 1, QStringLiteral("written"));
+    chart.setDataPointLabel(2, 0, QStringLiteral("hint"));
+    EXPECT_EQ(chart.dataPointLabel(0, 0), QStringLiteral("point 0"));
+    EXPECT_EQ(chart.dataPointLabel(0, 1), QStringLiteral("written"));
+    EXPECT_EQ(chart.dataPointLabel(0, 2), QStringLiteral("point 2"));
+    EXPECT_EQ(reads, 2);
+    // Cells the chart does not hold ask no source.
+    EXPECT_TRUE(chart.dataPointLabel(0, 3).isEmpty());
+    EXPECT_TRUE(chart.dataPointLabel(-1, 0).isEmpty());
+    EXPECT_EQ(chart.dataPointLabel(2, 0), QStringLiteral("hint"));
+    EXPECT_TRUE(chart.dataPointLabel(1, 0).isEmpty());
+    EXPECT_EQ(reads, 2);
+
+    chart.setPoints(3);
+    EXPECT_TRUE(chart.dataPointLabel(0, 0).isEmpty());
+    EXPECT_TRUE(chart.dataPointLabel(0, 1).isEmpty());
+    EXPECT_TRUE(chart.dataPointLabel(2, 0).isEmpty());
+    EXPECT_EQ(reads, 2);
+}
+
+// The chart's labels outlive the graph that built them.
+TEST(PlotLabelsTest, LabelsOutliveTheGraphThatBuiltThem)
+{
+    KelverGrid grid;
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 20, 20});
+    grid.addKelver(5, 5, {});
+    grid.addDipole(12, 14, 13, 14, {}, false);
+    ChartModel chart;
+    QString expected;
+    {
+        Plot plot(&chart);
+        ToolControlState bar, button;
+        plot.buildGraph(bar, button, grid, Anomaly(), -1);
+        expected = plot.getPoints()[1].point.getLabel();
+    }
+    EXPECT_TRUE(expected.startsWith(QLatin1String("In:"))) << expected.toStdString();
+    EXPECT_EQ(chart.dataPointLabel(ReportPoints, 1), expected);
 }
 
 TEST(AddPointTest, ModelPointToChartAxes)

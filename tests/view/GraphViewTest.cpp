@@ -20,6 +20,7 @@
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
 
 #include <cmath>
 #include <functional>
@@ -233,6 +234,41 @@ TEST_F(GraphViewTest, RecolouringsInARowDrawEachPointOnceInItsColour)
             EXPECT_EQ(at.front().first->baseColor(), QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)))
                 << "point " << p;
         }
+    }
+}
+
+// The graph sets its axis ranges itself: every drawn point lies within them, and an axis on which
+// all points share one value still gets a span.
+TEST_F(GraphViewTest, EveryDrawnPointLiesWithinTheAxisRanges)
+{
+    QValue3DAxis* axes[3] = {view->scatter()->axisX(), view->scatter()->axisY(), view->scatter()->axisZ()};
+    int checked = 0;
+    for (QScatter3DSeries* s : view->scatter()->seriesList())
+        for (int i = 0; i < s->dataProxy()->itemCount(); ++i) {
+            if (!shown(s, i))
+                continue;
+            const QVector3D at = s->dataProxy()->itemAt(i)->position();
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_GE(at[axis], axes[axis]->min()) << "axis " << axis;
+                EXPECT_LE(at[axis], axes[axis]->max()) << "axis " << axis;
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 5);
+
+    ChartModel lone;
+    lone.setSubsets(1);
+    lone.setPoints(1);
+    const double x = 4, y = 2, z = -3;
+    lone.storeValues(chartarray::xData, 0, 1, &x);
+    lone.storeValues(chartarray::yData, 0, 1, &y);
+    lone.storeValues(chartarray::zData, 0, 1, &z);
+    GraphView one(lone);
+    const float centres[3] = {4.0F, 2.0F, -3.0F};
+    QValue3DAxis* oneAxes[3] = {one.scatter()->axisX(), one.scatter()->axisY(), one.scatter()->axisZ()};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ(oneAxes[axis]->min(), centres[axis] - 1.0F) << "axis " << axis;
+        EXPECT_FLOAT_EQ(oneAxes[axis]->max(), centres[axis] + 1.0F) << "axis " << axis;
     }
 }
 
