@@ -21,8 +21,9 @@ CellTable::Slot& CellTable::writableSlot(std::size_t cell)
 {
     std::shared_ptr<Block>& block = blocks[cell >> blockShift];
     if (!block) {
+        // A new block's slots are born empty.
+        static_assert(Slot{} == emptySlot);
         block = std::make_shared<Block>();
-        block->fill(emptySlot);
     } else if (block.use_count() > 1) {
         block = std::make_shared<Block>(*block);
     }
