@@ -13,10 +13,12 @@
 // --benchmark_filter=OpenSurveyFile for the ratio alone.
 //
 // A fresh process: `survey_file_bench --fresh write NODES FILE` saves the survey of NODES x NODES
-// nodes; `--fresh open FILE` and `--fresh read FILE` do one open or one plain read (into a new
-// buffer) and print its time in microseconds, from inside the process. For example:
-//   for i in $(seq 20); do survey_file_bench --fresh read F; survey_file_bench --fresh open F; done
-// with the page cache warm, and with `echo 3 > /proc/sys/vm/drop_caches` before each run for a cold one.
+// nodes; `--fresh open FILE` does one open, `--fresh read FILE` one plain read into a new buffer of
+// the file's size and `--fresh stream FILE` one plain read through a block of 256 KB; each prints its
+// time in microseconds, from inside the process. For example:
+//   for i in $(seq 15); do for m in read stream open; do survey_file_bench --fresh $m F; done; done
+// with the page cache warm, and with `echo 3 > /proc/sys/vm/drop_caches` before each run for a cold
+// one. In a fresh process the new buffer's pages cost more than the copy: `stream` is the closer anchor.
 #include "files/SurveyFile.h"
 
 #include <benchmark/benchmark.h>
@@ -199,6 +201,28 @@ bool readWhole(const std::string& path, std::string& buffer)
     return ok;
 }
 
+// The plain read without holding the file: read(2) through one block of 256 KB, as the reader does.
+bool readThrough(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(256 * 1024);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    ::close(fd);
+    return ok;
+}
+
 double modelMB(int nodes)
 {
     const SurveyDocument& d = largeSurvey(nodes);
@@ -343,17 +367,19 @@ int freshRun(int argc, char** argv)
             std::fprintf(stderr, "%s\n", written.message.toStdString().c_str());
         return written.ok ? 0 : 1;
     }
-    if ((mode == "open" || mode == "read") && argc == 4) {
+    if ((mode == "open" || mode == "read" || mode == "stream") && argc == 4) {
         const std::string path = argv[3];
         const Clock::time_point start = Clock::now();
         bool ok = false;
         if (mode == "open") {
             const SurveyReadResult result = readSurveyFile(path);
             ok = result.ok();
-        } else {
+        } else if (mode == "read") {
             std::string buffer;
             ok = readWhole(path, buffer);
             benchmark::DoNotOptimize(buffer.data());
+        } else {
+            ok = readThrough(path);
         }
         const double us = millisecondsSince(start) * 1000;
         if (!ok) {
@@ -363,7 +389,7 @@ int freshRun(int argc, char** argv)
         std::printf("%s %.0f us\n", std::string(mode).c_str(), us);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s --fresh write NODES FILE | --fresh open FILE | --fresh read FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --fresh write NODES FILE | --fresh open|read|stream FILE\n", argv[0]);
     return 2;
 }
 
