@@ -1,6 +1,7 @@
 // Bounded read-only streams over bytes in memory and over a file, and checked little-endian fields.
 #include "files/ByteReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr std::size_t descriptorBufferBytes = 64 * 1024;
+// Below this a read is served from the buffer.
+constexpr std::streamsize minimumDirectRead = 4096;
 
 } // namespace
 
@@ -55,23 +58,51 @@ DescriptorStreamBuf::DescriptorStreamBuf(int fd) : fd(fd), buffer(descriptorBuff
     setg(buffer.data(), buffer.data(), buffer.data());
 }
 
+ssize_t DescriptorStreamBuf::readSome(char* data, std::size_t size)
+{
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        readError = errno;
+    else
+        filePosition += n;
+    return n;
+}
+
 DescriptorStreamBuf::int_type DescriptorStreamBuf::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    ssize_t n = 0;
-    do {
-        n = ::read(fd, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        readError = errno;
+    const ssize_t n = readSome(buffer.data(), buffer.size());
+    if (n <= 0)
         return traits_type::eof();
-    }
-    if (n == 0)
-        return traits_type::eof();
-    filePosition += n;
     setg(buffer.data(), buffer.data(), buffer.data() + n);
     return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize DescriptorStreamBuf::xsgetn(char* s, std::streamsize n)
+{
+    if (n <= 0)
+        return 0;
+    std::streamsize done = std::min<std::streamsize>(n, egptr() - gptr());
+    std::copy(gptr(), gptr() + done, s);
+    setg(eback(), gptr() + done, egptr());
+    if (done == n)
+        return done;
+    // Short rests go through the buffer, so that small reads stay few system calls.
+    if (n - done < minimumDirectRead)
+        return done + std::streambuf::xsgetn(s + done, n - done);
+    // The buffer is used up: it is left empty at the new position, so tellg and seekg still hold.
+    setg(buffer.data(), buffer.data(), buffer.data());
+    while (done < n) {
+        const ssize_t got = readSome(s + done, static_cast<std::size_t>(n - done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 DescriptorStreamBuf::pos_type DescriptorStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 // Thrown when a record asks for more bytes than the input has left.
 class TruncatedInput : public std::runtime_error {
 public:
@@ -39,10 +41,15 @@ public:
 
 protected:
     int_type underflow() override;
+    // A large read goes from the file straight to the caller's memory.
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
+    // read(2) into `data`, retried when interrupted; the count, 0 at the end, -1 on an error.
+    ssize_t readSome(char* data, std::size_t size);
+
     int fd;
     std::vector<char> buffer;
     off_type filePosition = 0; // the file offset of the buffer's end

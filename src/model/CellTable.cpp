@@ -2,6 +2,7 @@
 #include "model/CellTable.h"
 
 #include <algorithm>
+#include <memory>
 
 void CellTable::assign(std::size_t cells)
 {
@@ -21,8 +22,9 @@ CellTable::Slot& CellTable::writableSlot(std::size_t cell)
 {
     std::shared_ptr<Block>& block = blocks[cell >> blockShift];
     if (!block) {
-        block = std::make_shared<Block>();
-        block->fill(emptySlot);
+        // A new block's slots are born empty; default-initialised, so not zeroed first.
+        static_assert(Slot{} == emptySlot);
+        block = std::make_shared_for_overwrite<Block>();
     } else if (block.use_count() > 1) {
         block = std::make_shared<Block>(*block);
     }

@@ -77,6 +77,12 @@ public:
             writableSlot(cell) = Slot::of(entry, false);
     }
     void pushCell(const CellEntry* entries, std::size_t count);
+    // `n` empty cells: blocks they fill whole stay blocks never written.
+    void pushEmptyCells(std::size_t n)
+    {
+        count += n;
+        blocks.resize(blocksFor(count));
+    }
 
     // The same cells in a table of another width and height: cells at the same column and row are
     // kept with all their entries, new cells are empty.

@@ -21,6 +21,9 @@ constexpr std::int32_t largestGridSize = 10000;
 constexpr std::uint64_t minimumCellBytes = 4 + 5;
 constexpr std::uint64_t cellEntryBytes = 5;
 constexpr std::size_t chunkBytes = 64 * 1024;
+// The cell table's reading block: few read(2) calls for a large file, and still within the
+// processor's cache while its runs are compared.
+constexpr std::size_t readChunkBytes = 256 * 1024;
 
 [[noreturn]] void damaged(const std::string& what)
 {
@@ -186,11 +189,33 @@ void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::v
     }
 }
 
+// An empty cell as the writer lays it out: a count of 1 and emptyCellEntry.
+constexpr std::size_t emptyCellBytes = 4 + cellEntryBytes;
+constexpr std::size_t emptyRunCells = 1024;
+// Steps within a run that a cell of another kind ends.
+constexpr std::size_t emptyStepCells = 16;
+
+// emptyRunCells empty cells, byte for byte.
+const unsigned char* emptyRun()
+{
+    static_assert(emptyCellEntry.id == 0);
+    static const std::vector<unsigned char> run = [] {
+        std::vector<unsigned char> cells;
+        for (std::size_t i = 0; i < emptyRunCells; ++i) {
+            const unsigned char cell[emptyCellBytes] = {1, 0, 0, 0, 0, 0, 0, 0,
+                                                        static_cast<unsigned char>(emptyCellEntry.type)};
+            cells.insert(cells.end(), cell, cell + emptyCellBytes);
+        }
+        return cells;
+    }();
+    return run.data();
+}
+
 // Reads the cell table in blocks rather than field by field. It never reads past the stream's
 // end, and hands back what it read beyond the table when it is done.
 class ChunkReader {
 public:
-    ChunkReader(std::istream& in, std::uint64_t streamLeft) : in(in), streamLeft(streamLeft), buffer(chunkBytes) {}
+    ChunkReader(std::istream& in, std::uint64_t streamLeft) : in(in), streamLeft(streamLeft), buffer(readChunkBytes) {}
 
     std::uint64_t bytesLeft() const { return streamLeft + (length - position); }
 
@@ -201,6 +226,42 @@ public:
         const unsigned char* p = buffer.data() + position;
         position += n;
         return p;
+    }
+
+    // Takes the empty cells that come next, up to `most`, and says how many: whole runs are
+    // compared with the writer's image of them, so most of a large grid costs no field reads.
+    std::size_t takeEmptyCells(std::size_t most)
+    {
+        const unsigned char* run = emptyRun();
+        std::size_t taken = 0;
+        while (taken < most) {
+            if (length - position < emptyCellBytes) {
+                if (streamLeft == 0)
+                    break;
+                refill(0);
+                if (length - position < emptyCellBytes)
+                    break;
+            }
+            const std::size_t cells =
+                std::min({most - taken, (length - position) / emptyCellBytes, emptyRunCells});
+            const unsigned char* p = buffer.data() + position;
+            if (std::memcmp(p, run, cells * emptyCellBytes) == 0) {
+                position += cells * emptyCellBytes;
+                taken += cells;
+                continue;
+            }
+            // Another cell ends the run: the empty ones before it, in steps and then one by one.
+            std::size_t k = 0;
+            while (k + emptyStepCells <= cells &&
+                   std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
+                k += emptyStepCells;
+            while (k < cells && std::memcmp(p + k * emptyCellBytes, run, emptyCellBytes) == 0)
+                ++k;
+            position += k * emptyCellBytes;
+            taken += k;
+            break;
+        }
+        return taken;
     }
 
     void finish()
@@ -264,6 +325,19 @@ void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_
     std::int32_t col = 0;
     std::int32_t row = 0;
     for (std::uint32_t c = 0; c < count; ++c) {
+        // Empty cells are valid anywhere, header cells included: they need none of the checks below.
+        if (const std::size_t empty = reader.takeEmptyCells(count - c)) {
+            cells.pushEmptyCells(empty);
+            c += static_cast<std::uint32_t>(empty);
+            col += static_cast<std::int32_t>(empty % static_cast<std::uint32_t>(sizeX));
+            row += static_cast<std::int32_t>(empty / static_cast<std::uint32_t>(sizeX));
+            if (col >= sizeX) {
+                col -= sizeX;
+                ++row;
+            }
+            if (c == count)
+                break;
+        }
         const std::uint32_t n = le32(reader.take(4));
         if (n == 0)
             damaged("a cell without entries");

@@ -55,6 +55,9 @@ std::string readRaw(const QString& path)
     return file.readAll().toStdString();
 }
 
+// The target box and the coordinate form after the model.
+constexpr std::size_t surveyTailSizeForTest = 6 * 8 + 4 + 1;
+
 class SurveyFileTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(surveyFileVersion, surveyFormatCurrent); }
@@ -523,6 +526,64 @@ TEST_F(SurveyFileTest, FromDiskAsFromBytes)
         ASSERT_EQ(fromDisk.ok(), fromBytes.ok());
         if (fromDisk.ok())
             EXPECT_EQ(writeSurveyBytes(*fromDisk.document), c.bytes);
+    }
+}
+
+// A large grid that is mostly empty cells: from disk the reader takes them as whole runs across the
+// file's blocks, and must still give every cell and refuse a fault among them as from bytes.
+TEST_F(SurveyFileTest, ALargeSparseGridFromDiskAsFromBytes)
+{
+    SurveyDocument sparse = *readSurveyBytes(current()).document;
+    sparse.dialog.sizeX = 1000;
+    sparse.dialog.sizeY = 200;
+    sparse.model = KelverGrid();
+    sparse.model.createGrid({sparse.dialog.origin, sparse.dialog.azimuth, 5.0, 10.0, 1000, 200});
+    for (int i = 0; i < 60; ++i) {
+        const double x = 3 + (i * 331) % 990;
+        const double y = 2 + (i * 37) % 195;
+        ASSERT_TRUE(sparse.model.addKelver(x, y, {i % 4}));
+        ASSERT_TRUE(sparse.model.addDipole(x + 2, y + 1, x + 2, y + 1.2, {i}, false));
+    }
+    const std::string file = writeSurveyBytes(sparse);
+    ASSERT_GT(file.size(), 6u * 256 * 1024);
+    // A cell in the middle of the table that the survey leaves empty, and where it is in the file.
+    const CellTable& table = sparse.model.getCells();
+    std::vector<std::size_t> offsets{0};
+    for (std::size_t cell = 0; cell < table.size(); ++cell)
+        offsets.push_back(offsets.back() + 4 + 5 * table.entryCount(cell));
+    const std::size_t tableStart = file.size() - surveyTailSizeForTest - offsets.back();
+    std::size_t middle = table.size() / 2;
+    while (!(table.entries(middle) == std::vector<CellEntry>{emptyCellEntry}))
+        ++middle;
+    const std::size_t middleCell = tableStart + offsets[middle];
+    ASSERT_EQ(file.substr(middleCell, 9), bytes::i32(1) + bytes::i32(0) + bytes::u8(1));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("sparse.tom");
+    ASSERT_TRUE(writeSurveyFile(sparse, path.toStdString()).ok);
+    const SurveyReadResult read = readSurveyFile(path.toStdString());
+    ASSERT_TRUE(read.ok()) << read.detail;
+    EXPECT_EQ(read.document->model.getCells(), sparse.model.getCells());
+    EXPECT_EQ(writeSurveyBytes(*read.document), file);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"type 0 in an empty run", withBytesAt(file, middleCell + 8, bytes::u8(0))},
+        {"no entries in an empty run", withBytesAt(file, middleCell, bytes::i32(0))},
+        {"cut within the last cell", file.substr(0, file.size() - surveyTailSizeForTest - 4)},
+        {"cut in the middle of the table", file.substr(0, middleCell + 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeRaw(path, c.bytes));
+        const SurveyReadResult fromBytes = readSurveyBytes(c.bytes);
+        const SurveyReadResult fromDisk = readSurveyFile(path.toStdString());
+        EXPECT_EQ(fromBytes.status, SurveyFileStatus::FileError);
+        EXPECT_EQ(fromDisk.status, fromBytes.status);
+        EXPECT_EQ(fromDisk.detail, fromBytes.detail);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,143 @@ TEST_F(GridTest, CellsOfWrittenAndUnwrittenBlocksKeepTheirOrder)
     std::istringstream in(s, std::ios::binary);
     readKelverGrid(in, copy);
     EXPECT_EQ(copy.getCells(), cells);
+}
+
+// A cell table of 401 x 301 cells (over four of the reader's 256 KB blocks) that is mostly empty:
+// single cells and short rows of them among empty runs of every length from none to thousands of
+// cells, cells on the table's block edges (8192 cells) and around the reader's block edges, a cell of
+// many entries and an occupied last cell.
+class SparseCells : public GridTest {
+protected:
+    static constexpr int columns = 401;
+    static constexpr int rows = 301;
+    static constexpr std::size_t cellCount = std::size_t{columns} * rows;
+
+    void SetUp() override
+    {
+        make(columns - 1, rows - 1);
+        const std::string whole = streamOf(grid);
+        records = whole.substr(0, whole.size() - 4 - cellCount * 9);
+
+        table.assign(cellCount, emptyCell);
+        auto occupy = [this](std::size_t cell, Entries entries) {
+            if (cell % columns != 0 && cell / columns != 0)
+                table[cell] = std::move(entries);
+        };
+        std::uint32_t seed = 12345;
+        for (std::size_t cell = columns + 1; cell < cellCount;) {
+            occupy(cell, {entryP(static_cast<std::int32_t>(cell % 97 + 1), static_cast<int>(cell % 3 + 1))});
+            seed = seed * 1103515245u + 12345u;
+            // Mostly short gaps, now and then one of thousands of cells.
+            const std::uint32_t r = (seed >> 16) % 64;
+            cell += 1 + (r < 40 ? r : r < 60 ? r * 17 : r * 90);
+        }
+        for (std::size_t edge = 8192; edge < cellCount; edge += 8192) {
+            occupy(edge - 1, {entryCA(3)});
+            occupy(edge, {entryCB(4)});
+        }
+        // Near where the reader's blocks end: a block of 256 KB holds 29127 cells and a bit.
+        for (std::size_t edge = 29127; edge < cellCount; edge += 29127) {
+            for (std::size_t cell = edge - 3; cell <= edge + 3; cell += 2)
+                occupy(cell, {entryP(5, 2)});
+        }
+        // Many entries: bytes enough that a cut near the end passes the cell count's check.
+        Entries many;
+        for (int i = 0; i < 20'000; ++i)
+            many.push_back(i % 2 ? entryCA(6 + i) : entryCB(6 + i));
+        occupy(2 * columns + 7, many);
+        occupy(cellCount - 1, {entryP(9, 3)});
+    }
+
+    std::string cellBytes() const
+    {
+        std::string s = bytes::i32(static_cast<std::int32_t>(cellCount));
+        for (const Entries& cell : table) {
+            s += bytes::i32(static_cast<std::int32_t>(cell.size()));
+            for (const CellEntry& e : cell)
+                s += bytes::i32(e.id) + bytes::u8(static_cast<std::uint8_t>(e.type));
+        }
+        return s;
+    }
+    // The byte offset of a cell's entry count in the stream.
+    std::size_t offsetOf(std::size_t cell) const
+    {
+        std::size_t at = records.size() + 4;
+        for (std::size_t c = 0; c < cell; ++c)
+            at += 4 + table[c].size() * 5;
+        return at;
+    }
+
+    std::string records;
+    std::vector<Entries> table;
+};
+
+TEST_F(SparseCells, ReadBackCellForCell)
+{
+    const std::string s = records + cellBytes();
+    KelverGrid read;
+    std::istringstream in(s + "tail", std::ios::binary);
+    readKelverGrid(in, read);
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "tail");
+
+    const CellTable& cells = read.getCells();
+    ASSERT_EQ(cells.size(), cellCount);
+    CellTable oneByOne;
+    for (std::size_t cell = 0; cell < cellCount; ++cell) {
+        ASSERT_EQ(cells.entries(cell), table[cell]) << "cell " << cell;
+        oneByOne.pushCell(table[cell].data(), table[cell].size());
+    }
+    EXPECT_EQ(cells, oneByOne);
+    EXPECT_EQ(streamOf(read), s);
+}
+
+// Faults in the middle of a long empty run are found as anywhere else.
+TEST_F(SparseCells, FaultsWithinEmptyRunsAreRejected)
+{
+    const std::string s = records + cellBytes();
+    // Cells that lie inside empty runs, the first a header cell.
+    auto emptyRunAround = [this](std::size_t cell) {
+        while (!(table[cell - 1] == emptyCell && table[cell] == emptyCell && table[cell + 1] == emptyCell))
+            ++cell;
+        return cell;
+    };
+    const std::size_t header = 100 * columns;
+    const std::size_t at = offsetOf(emptyRunAround(50'000));
+    const std::size_t nearEnd = offsetOf(emptyRunAround(cellCount - 3000));
+    ASSERT_EQ(table[header], emptyCell);
+    struct Case {
+        std::string label;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"cut within a count", s.substr(0, nearEnd + 2), "Damaged survey grid: ends within the cell table"},
+        {"cut within an entry", s.substr(0, nearEnd + 6), "Damaged survey grid: entry count larger than the data"},
+        {"cut after a whole number of empty cells", s.substr(0, nearEnd),
+         "Damaged survey grid: ends within the cell table"},
+        {"cut far from the end", s.substr(0, at), "Damaged survey grid: count larger than the data: the cell count"},
+        {"a cell without entries", s.substr(0, at) + bytes::i32(0) + s.substr(at + 4),
+         "Damaged survey grid: a cell without entries"},
+        {"entry type 0", s.substr(0, at + 8) + bytes::u8(0) + s.substr(at + 9),
+         "Damaged survey grid: electrode type out of range in the cell table"},
+        {"an entry count past the data", s.substr(0, at) + bytes::i32(0x7fffffff) + s.substr(at + 4),
+         "Damaged survey grid: entry count larger than the data"},
+        {"an electrode in a header cell", s.substr(0, offsetOf(header) + 8) + bytes::u8(4) +
+                                              s.substr(offsetOf(header) + 9),
+         "Damaged survey grid: an electrode in a header cell"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KelverGrid target;
+        std::istringstream in(c.bytes, std::ios::binary);
+        try {
+            readKelverGrid(in, target);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST_F(GridTest, EmptyModelStillWritesEveryCell)
