@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/LegacyText.h"
 #include "platform/ProgressSink.h"
+#include "platform/TextRead.h"
 
 #include <QFile>
 
@@ -21,8 +22,6 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -266,17 +265,6 @@ std::size_t estimatedSize(const SurveyDocument& d)
            m.getDipoles().size() * 72;
 }
 
-// Closes a descriptor however reading ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(fd); }
-
-private:
-    int fd;
-};
 
 std::string systemError(int error)
 {
@@ -436,28 +424,20 @@ SurveyReadResult readSurveyBytes(std::string_view bytes)
 
 SurveyReadResult readSurveyFile(const std::string& path)
 {
-    // Non-blocking, so that a named pipe put where a survey file was cannot hold the window in
-    // open(2); the opened descriptor is then judged, so a swap after any check of the path is seen.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
-    const Descriptor descriptor(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
-    if (!S_ISREG(info.st_mode))
+    // A named pipe put where a survey file was must not hold the window in open(2).
+    const RegularFile file(path);
+    if (file.status() == RegularFile::Status::NotRegular)
         return refused(SurveyFileStatus::ErrorFile, "not a regular file");
-    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return refused(SurveyFileStatus::ErrorFile, systemError(errno));
+    if (!file.isOpen())
+        return refused(SurveyFileStatus::ErrorFile, file.error());
+    const int fd = file.descriptor();
 
     std::string head(surveyHeaderSize, '\0');
     const std::optional<std::size_t> got = readUpTo(fd, head.data(), head.size());
     if (!got)
         return refused(SurveyFileStatus::FileError, systemError(errno));
     head.resize(*got);
-    if (info.st_size > largestSurveyFile) {
+    if (file.size() > largestSurveyFile) {
         // Still tell a foreign file from a damaged survey file.
         ByteReader in(head);
         std::int32_t format = 0;

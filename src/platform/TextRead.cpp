@@ -36,23 +36,46 @@ std::string readUntilDelimiter(std::istream& in, const std::string& delimiter)
     return result;
 }
 
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
+RegularFile::RegularFile(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        errorNumber = errno;
+        state = errorNumber == ENOENT ? Status::Missing : Status::Failed;
+        return;
     }
-    int get() const { return fd; }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        errorNumber = errno;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        state = Status::NotRegular;
+        return;
+    }
+    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        errorNumber = errno;
+        return;
+    }
+    bytes = static_cast<long long>(info.st_size);
+    state = Status::Open;
+}
 
-private:
-    int fd;
-};
+RegularFile::~RegularFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::string RegularFile::error() const
+{
+    return errorNumber != 0 ? std::system_category().message(errorNumber) : std::string();
+}
+
+namespace {
 
 WholeFileRead failure(WholeFileRead::Status status, int error = 0)
 {
@@ -67,27 +90,26 @@ WholeFileRead failure(WholeFileRead::Status status, int error = 0)
 
 WholeFileRead readRegularFile(const std::string& path, std::size_t maxSize)
 {
-    // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        const int error = errno;
-        return failure(error == ENOENT ? WholeFileRead::Status::Missing : WholeFileRead::Status::Failed, error);
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return failure(WholeFileRead::Status::Failed, errno);
-    if (!S_ISREG(info.st_mode))
+    const RegularFile file(path);
+    switch (file.status()) {
+    case RegularFile::Status::Open:
+        break;
+    case RegularFile::Status::Missing:
+        return failure(WholeFileRead::Status::Missing, ENOENT);
+    case RegularFile::Status::NotRegular:
         return failure(WholeFileRead::Status::NotRegular);
-    // A regular file: plain blocking reads from here, whatever the file system makes of the flag.
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return failure(WholeFileRead::Status::Failed, errno);
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxSize)
+    case RegularFile::Status::Failed: {
+        WholeFileRead failed = failure(WholeFileRead::Status::Failed);
+        failed.error = file.error();
+        return failed;
+    }
+    }
+    if (file.size() < 0 || static_cast<unsigned long long>(file.size()) > maxSize)
         return failure(WholeFileRead::Status::TooLarge);
 
     WholeFileRead result;
     // One byte more than the size found, to see a file that grew past the cap while read.
-    result.text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    result.text.resize(static_cast<std::size_t>(file.size()) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == result.text.size()) {
@@ -96,7 +118,7 @@ WholeFileRead readRegularFile(const std::string& path, std::size_t maxSize)
             // It grew: read on in steps, never past one byte beyond the cap.
             result.text.resize(std::min<std::size_t>(maxSize + 1, got + (std::size_t{1} << 20)));
         }
-        const ssize_t n = ::read(file.get(), result.text.data() + got, result.text.size() - got);
+        const ssize_t n = ::read(file.descriptor(), result.text.data() + got, result.text.size() - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -10,6 +10,34 @@ std::string toLower(std::string text);
 // The text up to the next delimiter (consumed, not returned), or up to the end of the input.
 std::string readUntilDelimiter(std::istream& in, const std::string& delimiter);
 
+// A file opened for reading only once it is known to be a regular file. It is opened without
+// blocking and judged by its opened descriptor, so a named pipe or a device, even one swapped in
+// after a check by name, is refused at once instead of holding the caller in open(2). Reads then
+// block as usual. The descriptor closes with the object.
+class RegularFile {
+public:
+    enum class Status { Open, Missing, NotRegular, Failed };
+
+    explicit RegularFile(const std::string& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    Status status() const { return state; }
+    bool isOpen() const { return state == Status::Open; }
+    int descriptor() const { return fd; }
+    // The size when opened.
+    long long size() const { return bytes; }
+    // The system's reason for Missing and Failed.
+    std::string error() const;
+
+private:
+    int fd = -1;
+    Status state = Status::Failed;
+    long long bytes = 0;
+    int errorNumber = 0;
+};
+
 // What reading a whole file gave.
 struct WholeFileRead {
     enum class Status { Read, Missing, NotRegular, TooLarge, Failed };
