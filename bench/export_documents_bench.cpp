@@ -19,6 +19,8 @@
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
 
+#include "HeapCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -39,73 +41,9 @@
 #include <string>
 #include <unistd.h>
 
-// ---------------------------------------------------------------- heap counting
-
 namespace {
 
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void noteAllocation(void* p)
-{
-    const std::size_t now = liveBytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void noteRelease(void* p)
-{
-    liveBytes.fetch_sub(malloc_usable_size(p));
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (!p)
-        throw std::bad_alloc();
-    noteAllocation(p);
-    return p;
-}
-
-void* operator new[](std::size_t n)
-{
-    return ::operator new(n);
-}
-
-void operator delete(void* p) noexcept
-{
-    if (!p)
-        return;
-    noteRelease(p);
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    ::operator delete(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-
-namespace {
-
-// The peak from now on, above what is held now.
-struct HeapWindow {
-    std::size_t base = liveBytes.load();
-    HeapWindow() { peakBytes.store(base); }
-    double peakMB() const { return static_cast<double>(peakBytes.load() - base) / 1e6; }
-};
+using heapcount::HeapWindow;
 
 using Clock = std::chrono::steady_clock;
 
