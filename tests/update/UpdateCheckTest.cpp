@@ -24,6 +24,13 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool builtWithAddressSanitizer = true;
+#else
+constexpr bool builtWithAddressSanitizer = false;
+#endif
+
+
 const QByteArray manifestPath = "/Download/versions.txt";
 const QByteArray setupPath = "/Download/setup.bin";
 
@@ -433,7 +440,8 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
     EXPECT_TRUE(check.setupFolder().isEmpty());
     EXPECT_TRUE(prompt.opened.empty());
     // Generous: the old download held the body it had not yet written, about the body's size.
-    if (residentBefore > 0)
+    // AddressSanitizer keeps freed blocks in quarantine, so its resident size says nothing here.
+    if (residentBefore > 0 && !builtWithAddressSanitizer)
         EXPECT_LT(peakGrowthKb, 48 * 1024) << "peak resident growth in kB";
     std::printf("peak resident growth %lld kB for a %lld MiB cap\n", peakGrowthKb,
                 static_cast<long long>(o.setupSizeLimit / 1024 / 1024));
