@@ -278,10 +278,11 @@ bool TMainForm::importCsv(const std::string& path)
     if (refusedAsTooLarge("importCsv", path, import.grid))
         return false;
     resetViewsForOpen();
+    const int outside = import.outside;
     survey.openCsv(std::move(import), path);
-    if (import.outside > 0)
+    if (outside > 0)
         prompt().showMessage(QStringLiteral("%1 electrode(s) of the file lie outside its grid and were not placed.")
-                                 .arg(import.outside));
+                                 .arg(outside));
     return true;
 }
 
