@@ -4,6 +4,7 @@
 #include "platform/UserNumberText.h"
 #include "model/ElectrodeHolder.h"
 #include "platform/NumberText.h"
+#include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
 
 #include "ui_SurveyNumberFrm.h"
@@ -64,6 +65,11 @@ void TSurveyNumberFrm::refreshList()
 
 void TSurveyNumberFrm::AddButtonClick()
 {
+    // A holder with more numbers could not be saved: the reader would refuse the file.
+    if (surveyNumbers.size() >= maxSurveyNumbers) {
+        prompt().showMessage(QStringLiteral("A receiver or dipole carries at most %1 survey numbers.").arg(maxSurveyNumbers));
+        return;
+    }
     QString text = QStringLiteral("0");
     if (askNumber && askNumber(text)) {
         // Only whole numbers of 32 bits count; anything else is dropped without a word.

@@ -79,6 +79,20 @@ TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+TEST_F(AppTest, SurveyNumberDialogAddsNoMoreThanAHolderMayCarry)
+{
+    std::set<int> full;
+    for (int n = 0; n < static_cast<int>(maxSurveyNumbers); ++n)
+        full.insert(n);
+    const Kelver holder(5, full);
+    TSurveyNumberFrm dialog(nullptr, &holder);
+    answer(dialog, {QString("5000")});
+    childOf<QPushButton>(dialog, "AddButton")->click();
+    EXPECT_EQ(dialog.getSurveyNumbers(), full);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), QStringLiteral("A receiver or dipole carries at most 1000 survey numbers."));
+}
+
 TEST_F(AppTest, SurveyNumberDialogRemovesTheSelectedLine)
 {
     CurrentDipole holder(2, std::set<int>{3, 8, 21});
