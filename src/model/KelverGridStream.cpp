@@ -394,21 +394,13 @@ public:
     // `count` empty cells: each a count of 1 and emptyCellEntry, copied from a ready run.
     void emptyCells(std::size_t count)
     {
-        static const std::vector<char> run = [] {
-            std::vector<char> cells;
-            for (std::size_t i = 0; i < emptyRunCells; ++i) {
-                const char cell[emptyCellBytes] = {1, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(emptyCellEntry.type)};
-                cells.insert(cells.end(), cell, cell + emptyCellBytes);
-            }
-            return cells;
-        }();
-        static_assert(emptyCellEntry.id == 0);
+        const char* run = reinterpret_cast<const char*>(emptyRun());
         while (count > 0) {
             const std::size_t n = std::min(count, emptyRunCells);
             const std::size_t bytes = n * emptyCellBytes;
             if (buffer.size() + bytes > chunkBytes)
                 flush();
-            buffer.insert(buffer.end(), run.data(), run.data() + bytes);
+            buffer.insert(buffer.end(), run, run + bytes);
             count -= n;
         }
     }
@@ -419,9 +411,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t emptyCellBytes = 9;
-    static constexpr std::size_t emptyRunCells = 1024;
-
     std::ostream& out;
     std::vector<char> buffer;
 };

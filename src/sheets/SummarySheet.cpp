@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -128,13 +129,7 @@ QString SummarySheet::layoutProblem(const KelverGrid& grid)
 
 long long SummarySheet::countMeasureRows(const KelverGrid& grid)
 {
-    long long rows = 0;
-    forEachMeasurePair(grid, [&rows](const std::shared_ptr<const CurrentDipole>& dipole,
-                                     const std::shared_ptr<const Kelver>& receiver) {
-        if (isListed(*receiver, *dipole))
-            rows += 2;
-    });
-    return rows;
+    return countListedMeasurePoints(grid, std::numeric_limits<long long>::max());
 }
 
 void SummarySheet::setupHeaders()
