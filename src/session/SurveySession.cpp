@@ -142,6 +142,7 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
     definition.getSize(xSize, ySize);
     CsvImport import;
     import.values = valuesFromDefinition(definition, gridValues);
+    import.grid.createGrid(import.values.frame());
     for (const ElectrodeCsv& line : parser.electrodesRef()) {
         const std::uint32_t electrode = line.getIdElectrode();
         if (line.getIdDevice() < 1 || electrode > 4)
@@ -159,17 +160,12 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
             ++import.outside;
             continue;
         }
-        import.placements.push_back({line.isCurrentElectrode(), electrode, line.getIdDevice(),
-                                     line.getSurveyNumbers(), x, y});
-    }
-    import.grid.createGrid(import.values.frame());
-    for (const CsvImport::Placement& p : import.placements) {
-        if (p.current) {
-            const ElectrodeType type = p.electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-            import.grid.placeCurrentElectrodeFor(p.x, p.y, type, p.device, p.surveyNumbers, false);
+        if (line.isCurrentElectrode()) {
+            const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+            import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(), false);
         } else {
-            import.grid.placePotentialElectrodeFor(p.device, static_cast<std::int32_t>(p.electrode) + 1, p.x, p.y,
-                                                   p.surveyNumbers);
+            import.grid.placePotentialElectrodeFor(line.getIdDevice(), static_cast<std::int32_t>(electrode) + 1, x, y,
+                                                   line.getSurveyNumbers());
         }
     }
     return import;

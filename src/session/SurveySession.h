@@ -35,19 +35,11 @@ public:
     virtual void pathChanged() {}
 };
 
-// The positions CSV as it will be placed: every line judged before the survey changes.
+// The positions CSV as it will be taken: every line judged and placed on a survey of the file's grid
+// before the open survey changes.
 struct CsvImport {
-    struct Placement {
-        bool current = false;
-        std::uint32_t electrode = 0; // 0 to 4 as the file numbers them
-        std::int32_t device = 0;
-        std::set<int> surveyNumbers;
-        double x = 0;
-        double y = 0;
-    };
     SurveyGridValues values;
-    std::vector<Placement> placements;
-    // The survey the placements make, on the file's grid: judged whole before it is taken.
+    // The survey the lines make: judged whole before it is taken.
     KelverGrid grid;
     // Electrodes other than a CB that lie beyond the grid, left out.
     int outside = 0;

@@ -126,7 +126,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     session.setGridName("Kept");
     CsvImport import = session.planCsvImport(parser);
     EXPECT_EQ(import.outside, 1);
-    ASSERT_EQ(import.placements.size(), 3u);
+    EXPECT_EQ(import.grid.getDipoleCount(), 1) << "the CA and its remote CB";
     EXPECT_EQ(import.values.sizeX, 20u);
     EXPECT_EQ(import.values.spacingY, 10.0);
     EXPECT_EQ(import.values.azimuth, 30.0);
