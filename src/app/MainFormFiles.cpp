@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -310,10 +311,12 @@ void TMainForm::saveSurvey(const QString& path)
     if (!writeSurveyFolder(folder, paths))
         return;
 
-    // The program goes on from the saved file, with an empty history.
+    // The program goes on from the saved file, with an empty history; a survey too large for the
+    // views to open again stays as it is.
     survey.setPath(paths.survey);
     survey.markSaved();
-    openSurveyFile(paths.survey);
+    if (SummarySheet::layoutProblem(survey.grid()).isEmpty())
+        openSurveyFile(paths.survey);
 }
 
 bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderPaths& paths)
@@ -323,7 +326,13 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
     const QString name = gridDialog->nameBoxText();
     const SurveyDocument document = survey.document(coordinateForm);
     const KmlSurvey kml{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm};
-    summarySheet.refresh();
+    // A survey the sheets cannot hold is still saved, without its summary.
+    QString noSummary;
+    try {
+        summarySheet.refresh();
+    } catch (const std::length_error& e) {
+        noSummary = QString::fromUtf8(e.what());
+    }
 
     // What the save will take, judged before any file is touched.
     const std::uint64_t kmlBytes = kmlDocumentSizeBound(kml, 1);
@@ -352,7 +361,9 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
     AtomicFile summaryFile(QString::fromStdString(paths.summary));
     AtomicFile kmlFile(QString::fromStdString(paths.kml));
     AtomicFile gpxFile(QString::fromStdString(paths.gpx));
-    std::vector<AtomicFile*> files{&surveyFile, &summaryFile};
+    std::vector<AtomicFile*> files{&surveyFile};
+    if (noSummary.isEmpty())
+        files.push_back(&summaryFile);
     if (withKml)
         files.push_back(&kmlFile);
     files.push_back(&gpxFile);
@@ -377,7 +388,7 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
         const SurveyWriteResult written = writeSurveyFile(surveyFile, document, &progress);
         if (!written.ok)
             return failed(surveyFile, written.message);
-        if (!writeSummaryFile(summaryFile, summarySheet, &progress))
+        if (noSummary.isEmpty() && !writeSummaryFile(summaryFile, summarySheet, &progress))
             return failed(summaryFile, QString());
         if (withKml && !writeKml(kmlFile, kml, 1, &progress))
             return failed(kmlFile, QString());
@@ -393,6 +404,12 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
     for (AtomicFile* file : files) {
         if (!file->commit())
             return failed(*file, QString());
+    }
+    if (!noSummary.isEmpty()) {
+        const QString text = QStringLiteral("The summary \"%1\" was not written: %2")
+                                 .arg(QString::fromStdString(paths.summary), noSummary);
+        NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
+        prompt().showMessage(text);
     }
     if (withKml && kml.iconBase.isEmpty()) {
         // The icons never change: written after the documents, a failure only costs their pictures.

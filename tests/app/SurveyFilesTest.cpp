@@ -667,6 +667,30 @@ TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
     EXPECT_EQ(faults::changes(full, faults::folderImage(disk, faults::SmallDisk::fillerName())), "");
 }
 
+// Edits can take a survey past what the sheets hold; its work is still saved, without the summary.
+TEST_F(SurveyFilesTest, ASurveyTooLargeForTheSheetsIsSavedWithoutItsSummary)
+{
+    open(1000, 400, 2, 2);
+    setGridName(QStringLiteral("Many"));
+    main->session().recordBeforeEdit();
+    main->session().grid().assignKeepingDrawer(surveyOfManyPairs(501, 500));
+    main->session().recordEdit();
+    const QString out = makeFolder(QStringLiteral("many"));
+    const QString tom = saveAs(out);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("The summary \"%1/Many.txt\" was not written: The survey "
+                                                                  "has more than 500000 measure points").arg(out)))
+        << prompt.messages.front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Many.txt")));
+    const SurveyReadResult saved = readSurveyFile(tom.toStdString());
+    ASSERT_TRUE(saved.ok()) << saved.detail;
+    EXPECT_EQ(saved.document->model.getKelverCount(), 501);
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Many.kml")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Many.gpx")));
+    EXPECT_FALSE(main->hasUnsavedChanges());
+    EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
+}
+
 TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
 {
     // Large enough that the save outlasts the progress window's half second: the KML document's grid
