@@ -406,7 +406,8 @@ bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderP
             return failed(*file, QString());
     }
     if (!noSummary.isEmpty()) {
-        const QString text = QStringLiteral("The summary \"%1\" was not written: %2")
+        const QString text = QStringLiteral("The summary \"%1\" was not written: %2 The survey file will not open "
+                                            "again until the survey has fewer measure points.")
                                  .arg(QString::fromStdString(paths.summary), noSummary);
         NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
         prompt().showMessage(text);

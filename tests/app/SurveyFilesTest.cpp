@@ -681,6 +681,8 @@ TEST_F(SurveyFilesTest, ASurveyTooLargeForTheSheetsIsSavedWithoutItsSummary)
     EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("The summary \"%1/Many.txt\" was not written: The survey "
                                                                   "has more than 500000 measure points").arg(out)))
         << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().endsWith(QStringLiteral("will not open again until the survey has fewer measure points.")))
+        << prompt.messages.front().toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Many.txt")));
     const SurveyReadResult saved = readSurveyFile(tom.toStdString());
     ASSERT_TRUE(saved.ok()) << saved.detail;
