@@ -1,7 +1,8 @@
-// Program entry: the application, the C numeric locale, the main window and the command line.
+// Program entry: the process priority, the application, the C numeric locale, the main window, the command line.
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
 #include "logging/NorvaneLogger.h"
+#include "platform/ProcessPriority.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/QtPrompt.h"
 
@@ -13,6 +14,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before the logger and Qt start their threads, which keep the priority they start with.
+    const PriorityOutcome priority = raiseProcessPriority();
+    logPriorityOutcome(priority);
     QApplication app(argc, argv);
     // Qt takes LC_NUMERIC from the environment; file formats and GeographicLib need the C locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -27,6 +27,7 @@ NorvaneLogger* theLogger = nullptr;
 
 // Positions in `buffers` and `streams`.
 constexpr std::size_t infoPosition = 0;
+constexpr std::size_t debugPosition = 2;
 constexpr std::size_t errorPosition = 3;
 constexpr std::size_t eventPosition = 5;
 
@@ -214,6 +215,11 @@ MTostream NorvaneLogger::error()
 MTostream NorvaneLogger::event()
 {
     return instance()->streamAt(eventPosition);
+}
+
+MTostream NorvaneLogger::debug()
+{
+    return instance()->streamAt(debugPosition);
 }
 
 bool NorvaneLogger::hasRecords()

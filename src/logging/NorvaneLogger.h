@@ -96,6 +96,7 @@ public:
     static MTostream info();
     static MTostream error();
     static MTostream event();
+    static MTostream debug();
     static bool hasRecords();
     static std::string severityName(Severity severity);
 
