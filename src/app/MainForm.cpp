@@ -39,8 +39,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-const QString helpFileName = QStringLiteral("KelveRavazeru.chm");
-
 // The enabling tag of a menu entry: a submenu's is its menu's.
 int itemTag(const QAction* item)
 {
@@ -94,6 +92,7 @@ TMainForm::TMainForm(QWidget* parent)
         // The file path line is as high as its text in this font.
         ui->filePath->setFixedHeight(ui->filePath->fontMetrics().height() + 2);
         buildCommandTable();
+        buildSettingsCommand();
         buildMapPage();
 
         prepareLogFolder();
@@ -112,6 +111,7 @@ TMainForm::TMainForm(QWidget* parent)
         connectExportCommands();
         connectFileCommands();
         connectMapCommands();
+        installDialogHelpKey();
         makeSurveyGridForm();
         survey.addListener(this);
         TimerLog->start();
@@ -435,22 +435,6 @@ void TMainForm::enableByTag(bool enable, std::int32_t tag)
             button->setEnabled(enable);
     }
     ui->PageControl1->setVisible(enable);
-}
-
-void TMainForm::showHelp(std::int32_t)
-{
-    // The help file opens whole: the desktop's viewer takes no topic number.
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(helpFileName);
-    if (!QFileInfo::exists(path)) {
-        prompt().showMessage(QStringLiteral("The help file %1 was not found.").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    prompt().openWithShell(path);
-}
-
-void TMainForm::HelpActionExecute()
-{
-    showHelp(-1);
 }
 
 void TMainForm::HomePageExecute()

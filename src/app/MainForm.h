@@ -30,6 +30,7 @@ class GridView;
 struct KmlOutcome;
 class SatelliteMapPage;
 class TChooseColorElectrodeFrm;
+class TSettingsFrm;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -54,7 +55,7 @@ class TMainForm;
 //
 // This header lists every handler of the window; their bodies are spread by concern:
 //   MainForm.cpp          start-up, settings, closing, log pump, coordinate option, enabling,
-//                         help and web commands, Show Target, page changes
+//                         web commands, Show Target, page changes
 //   MainFormGrid.cpp      the dialog's applied values to the session, the window following the
 //                         session, Create grid, Zoom In/Out, the survey-number dialog
 //   MainFormCommands.cpp  the command table, the grid view's wiring and the grid commands
@@ -64,6 +65,8 @@ class TMainForm;
 //   MainFormExport.cpp    the position exports and View on Google Earth
 //   MainFormGraph.cpp     the View report point Graph tab
 //   MainFormMap.cpp       the Satellite map tab, its commands, and the survey as the map sees it
+//   MainFormHelp.cpp      the help pages: F1 and the Help command, in the window and its dialogs
+//   MainFormSettings.cpp  File / Settings... and the settings taking effect
 // A Qt menu item is the action it shows: the items linked to an action carry the action's name
 // (`CreateGridAction` is the "Create grid" item), the others their own (`Saveas1`). Each
 // toolbar button is an action of its own named after the button (`UndoButton`), which triggers
@@ -95,8 +98,14 @@ public:
 
     // --- Enabling, help, web, target -----------------------------------------------------------
     void enableByTag(bool enable, std::int32_t tag);
+    // MainFormHelp.cpp: the help page of a context id in the desktop's browser; where the page
+    // is when nothing opens it.
     void showHelp(std::int32_t contextId);
+    // The page of the tab in front (the contents while no tab is shown).
+    std::int32_t helpContextInFront() const;
     void HelpActionExecute();
+    // MainFormSettings.cpp: the settings dialog; what it wrote takes effect at once.
+    void SettingsActionExecute();
     void HomePageExecute();
     void ProductSupportExecute();
     void ShowTargetActionExecute();
@@ -230,6 +239,12 @@ public:
     // Runs the marker-colour dialog modally and gives its result; tests put their own driver here.
     std::function<int(TChooseColorElectrodeFrm&)> colourDialogRunner;
 
+    // Runs the settings dialog modally and gives its result; tests put their own driver here.
+    std::function<int(TSettingsFrm&)> settingsDialogRunner;
+
+    // The folder of the help pages (beside the program or installed); tests point it elsewhere.
+    QString helpFolder;
+
     // --- State ---------------------------------------------------------------------------------
     // The open survey; the views below follow it.
     SurveySession survey;
@@ -327,6 +342,11 @@ private:
     std::unique_ptr<QPrinter> printer;
     // Where creating and resizing the grid show their progress; the grid model reports to it.
     std::unique_ptr<ProgressWindow> gridProgress;
+    // MainFormHelp.cpp: F1 in the program's dialogs, which the window's shortcut does not reach.
+    void installDialogHelpKey();
+    // MainFormSettings.cpp: File / Settings...
+    void buildSettingsCommand();
+    QAction* settingsAction = nullptr;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.
     void startUpdateChecks();
     QNetworkAccessManager* network = nullptr;

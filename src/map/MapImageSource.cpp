@@ -30,11 +30,18 @@ std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int vi
     return plan.at(*level);
 }
 
+void MapImageSource::setSettings(MapServiceSettings settings)
+{
+    service = std::move(settings);
+    failed.clear();
+    lastError.clear();
+}
+
 QString MapImageSource::statusText() const
 {
     if (!service.isComplete())
-        return QStringLiteral("No satellite image: set mapServiceHost and mapServiceKey in %1.")
-            .arg(settingsFileName());
+        return QStringLiteral("No satellite image: enter the map service host and key in File / Settings... "
+                              "(no restart needed).");
     return lastError;
 }
 

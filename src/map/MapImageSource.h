@@ -29,6 +29,8 @@ public:
 
     const MapImageCache& cache() const { return imageCache; }
     const MapServiceSettings& settings() const { return service; }
+    // New host or key (the settings dialog): what failed under the old ones may be asked again.
+    void setSettings(MapServiceSettings settings);
     // What the status line says: the missing settings, or the last failure; empty when all is well.
     QString statusText() const;
     // A cache file that does not decode: deleted, and fetched again once in this run.

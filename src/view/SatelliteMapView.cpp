@@ -80,6 +80,15 @@ void SatelliteMapView::zoomOut()
         afterZoom();
 }
 
+void SatelliteMapView::reloadServiceSettings()
+{
+    source->setSettings(MapServiceSettings::fromSettings());
+    updateStatus();
+    // A hidden map fetches when its tab is shown.
+    if (isVisible())
+        afterZoom();
+}
+
 void SatelliteMapView::afterZoom()
 {
     refreshImages();

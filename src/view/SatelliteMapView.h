@@ -30,6 +30,8 @@ public:
     void resetView();
     void zoomIn();
     void zoomOut();
+    // The map service's settings were changed: read again, images fetched from now on.
+    void reloadServiceSettings();
 
     void setTool(MapTool tool);
     MapTool tool() const { return activeTool; }
