@@ -111,7 +111,7 @@ TMainForm::TMainForm(QWidget* parent)
         connectExportCommands();
         connectFileCommands();
         connectMapCommands();
-        installDialogHelpKey();
+        setUpHelp();
         makeSurveyGridForm();
         survey.addListener(this);
         TimerLog->start();

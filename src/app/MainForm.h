@@ -342,8 +342,9 @@ private:
     std::unique_ptr<QPrinter> printer;
     // Where creating and resizing the grid show their progress; the grid model reports to it.
     std::unique_ptr<ProgressWindow> gridProgress;
-    // MainFormHelp.cpp: F1 in the program's dialogs, which the window's shortcut does not reach.
-    void installDialogHelpKey();
+    // MainFormHelp.cpp: where the help pages are, and F1 in the dialogs, which the window's
+    // shortcut does not reach.
+    void setUpHelp();
     // MainFormSettings.cpp: File / Settings...
     void buildSettingsCommand();
     QAction* settingsAction = nullptr;

@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-void TMainForm::installDialogHelpKey()
+void TMainForm::setUpHelp()
 {
     helpFolder = installedHelpFolder(QCoreApplication::applicationDirPath());
     qApp->installEventFilter(new DialogHelpKey(*this));

@@ -40,8 +40,8 @@ void MapImageSource::setSettings(MapServiceSettings settings)
 QString MapImageSource::statusText() const
 {
     if (!service.isComplete())
-        return QStringLiteral("No satellite image: enter the map service host and key in File / Settings... "
-                              "(no restart needed).");
+        return QStringLiteral("No satellite image: set the map service host and key (mapServiceHost, mapServiceKey) "
+                              "in File / Settings...; no restart is needed.");
     return lastError;
 }
 

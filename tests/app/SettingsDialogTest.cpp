@@ -221,8 +221,8 @@ TEST_F(SettingsDialogTest, TheMapFetchesFromTheNewServiceAtOnce)
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->text(),
-              QStringLiteral("No satellite image: enter the map service host and key in File / Settings... "
-                             "(no restart needed)."));
+              QStringLiteral("No satellite image: set the map service host and key (mapServiceHost, mapServiceKey) "
+                             "in File / Settings...; no restart is needed."));
     EXPECT_EQ(map().imageSource().downloadsStarted(), 0);
 
     const QString key = QStringLiteral("Sup3r-Secret");

@@ -68,7 +68,8 @@ TEST_F(AppTest, MenuAndToolbarFollowTheCommandTable)
     start();
     const std::vector<QString> fileMenu = {"Create grid", "Save", "Save as", "Load", "Clear", "", "Undo", "Redo", "",
                                            "Import positions from kml", "", "Export", "", "Zoom In", "Zoom Out", "",
-                                           "View on Google Earth", "View on Google Earth (elevation applied)"};
+                                           "View on Google Earth", "View on Google Earth (elevation applied)", "",
+                                           "Settings..."};
     std::vector<QString> shown;
     for (QAction* a : child<QMenu>("FileMenuItem")->actions())
         shown.push_back(a->isSeparator() ? QString() : a->text());
@@ -138,10 +139,11 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
     QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(undos, 1);
-    // F1 runs Help without a grid; no help file lies beside the test program.
+    // F1 runs Help without a grid; no help pages lie beside the test program.
     QTest::keyClick(main.get(), Qt::Key_F1);
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("KelveRavazeru.chm")));
+    EXPECT_TRUE(prompt.messages[0].endsWith(QStringLiteral("/help/index.html was not found.")))
+        << prompt.messages[0].toStdString();
     EXPECT_TRUE(prompt.opened.empty());
 }
 
