@@ -6,6 +6,7 @@
 
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <sstream>
@@ -147,6 +148,49 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     EXPECT_NEAR(main->session().grid().getOrigin().Latitude(), 45.5, 1e-9);
 }
 
+TEST_F(AppTest, AnUnreadableOriginNamesTheFieldAndItsForms)
+{
+    start();
+    const QString forms = QStringLiteral(
+        "cannot be read. Type latitude then longitude in decimal degrees (45.5 -73.25) or in degrees, minutes and "
+        "seconds (45d30'00\"N 073d15'00\"W), or a UTM or MGRS position (18n 636722 5039986).");
+    for (const char* text : {"hello", "95 3", "45 3 7 9", ""}) {
+        prompt.messages.clear();
+        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(text));
+        dialog->CoordinatesEditClick();
+        ASSERT_EQ(prompt.messages.size(), 1u) << text;
+        EXPECT_EQ(prompt.messages[0].toStdString(),
+                  (QStringLiteral("The grid origin \"%1\" ").arg(QString::fromLatin1(text)) + forms).toStdString());
+    }
+    // The forms named are forms the edit takes.
+    for (const char* example : {"45.5 -73.25", "45d30'00\"N 073d15'00\"W", "18n 636722 5039986"}) {
+        prompt.messages.clear();
+        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(example));
+        dialog->CoordinatesEditClick();
+        EXPECT_TRUE(prompt.messages.empty()) << example;
+        EXPECT_FALSE(dialog->isOriginTextRed()) << example;
+    }
+}
+
+TEST_F(AppTest, CreateGridOverUnsavedChangesAsksNothingAndOpensTheDialog)
+{
+    start();
+    createGrid();
+    ASSERT_TRUE(main->session().grid().addKelver(3, 3, {}));
+    main->session().recordEdit();
+    ASSERT_TRUE(main->hasUnsavedChanges());
+    // The dialog resizes this survey: nothing is lost by opening it.
+    bool shown = false;
+    QTimer::singleShot(0, dialog, [&] {
+        shown = dialog->isVisible();
+        dialog->reject();
+    });
+    child<QAction>("CreateGridAction")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(prompt.saveQuestions.empty());
+    EXPECT_EQ(main->session().grid().getKelverCount(), 1);
+}
+
 TEST_F(AppTest, LeavingTheOriginEditChecksIt)
 {
     start();
@@ -281,7 +325,18 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
 
     dialog->FormShow();
     dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("10"));
+    // Asked first; No keeps the survey and the dialog's edits as they were.
     dialog->OkSpeedButtonClick();
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0].toStdString(),
+              "The smaller grid removes 1 receiver standing on the cells that go away. Resize the grid?");
+    EXPECT_EQ(model.getSizeX(), 41);
+    EXPECT_EQ(model.getKelverCount(), 2);
+    EXPECT_EQ(dialog->getSizeX(), 40);
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), "10");
+    prompt.yesNoAnswers.push_back(true);
+    dialog->OkSpeedButtonClick();
+    EXPECT_EQ(prompt.questions.size(), 2u);
     EXPECT_EQ(model.getSizeX(), 11);
     EXPECT_EQ(grid()->colCount(), 11);
     // P3 of the receiver at column 10 fell outside: the whole receiver left the grid.
@@ -294,6 +349,7 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
     dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("12.7"));
     dialogChild<QLineEdit>("YGridSpacingEdit")->setText(QStringLiteral("0.5"));
     dialog->OkSpeedButtonClick();
+    EXPECT_EQ(prompt.questions.size(), 2u) << "a larger grid removes nothing and asks nothing";
     EXPECT_EQ(model.getSizeX(), 61);
     EXPECT_FALSE(model.isCellEmpty(3, 3));
     EXPECT_TRUE(model.isCellEmpty(50, 5));
