@@ -647,7 +647,7 @@ TEST_F(GridViewTest, UndoAndRedoKeysStepTheSurveyFromEveryBox)
 {
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    for (const char* box : {"SpinEdit2", "SpinEdit1", "XAnomalyEdit", "NextDipoleIdInputEdit", "WidthAnomalyEdit"}) {
+    for (const char* box : {"SpinEdit2", "SpinEdit1", "XAnomalyEdit", "HeightAnomalyEdit", "WidthAnomalyEdit"}) {
         SCOPED_TRACE(box);
         dblClick(2, 3);
         ASSERT_FALSE(model().isCellEmpty(2, 3));

@@ -1088,8 +1088,12 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
 
     child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), moved);
+    // The box typed before the import comes back with the cells.
+    EXPECT_EQ(main->session().target().getX(), 40.0);
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("40"));
     child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), saved.targetFields[0]);
     EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 

@@ -74,7 +74,9 @@ TEST_F(ZoomTest, HeaderLabelsOfFiveAndSixDigitsShowWhole)
             while (main->session().zoomIndex() < step)
                 main->gridView().zoomGridIn();
             QHeaderView& header = columns ? *grid()->horizontalHeader() : *grid()->verticalHeader();
-            EXPECT_EQ(cutLabels(*grid(), header).join(QLatin1Char(' ')).toStdString(), "") << c.widest << " at step " << step;
+            const QStringList cut = cutLabels(*grid(), header);
+            EXPECT_TRUE(cut.isEmpty()) << c.widest << " at step " << step << ": " << cut.size() << " cut, such as "
+                                       << cut.mid(0, 3).join(QLatin1Char(' ')).toStdString();
             // The cells stay square and the size of their step.
             EXPECT_EQ(grid()->columnWidthAt(1), static_cast<int>(gridZoomSteps[step] * baseCellSize)) << step;
             EXPECT_EQ(grid()->rowHeightAt(1), grid()->columnWidthAt(1));
