@@ -245,6 +245,9 @@ void SurveySession::layOutGrid()
 
 void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters& record)
 {
+    // The state before the resize keeps the record it had.
+    if (gridCreated)
+        recordBeforeEdit();
     gridValues.parameters = record;
     applyFrame(frame);
 }

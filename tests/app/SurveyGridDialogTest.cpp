@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 TEST_F(AppTest, DialogStartsWithTheDesignValues)
 {
@@ -146,6 +147,49 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(main->session().hasGrid());
     EXPECT_NEAR(main->session().grid().getOrigin().Latitude(), 45.5, 1e-9);
+}
+
+// The question names what the smaller grid removes, and only that.
+TEST_F(AppTest, ShrinkingAsksWithTheCountsOfWhatGoes)
+{
+    struct Case {
+        std::vector<int> receiverColumns; // P3 one column on
+        std::vector<int> poleColumns;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {{4}, {}, "1 receiver"},
+        {{4, 5, 2}, {6}, "2 receivers and 1 current dipole"},
+        {{}, {5, 6, 3}, "2 current dipoles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        stop(false);
+        start();
+        setDialogGrid(6, 5, 50, 50);
+        createGrid();
+        KelverGrid& model = main->session().grid();
+        // Receivers on rows 2, 4 and 3 (P2 a row above), poles with a remote CB on row 1.
+        const int rows[] = {2, 4, 3};
+        for (std::size_t i = 0; i < c.receiverColumns.size(); ++i)
+            ASSERT_TRUE(model.addKelver(c.receiverColumns[i], rows[i], {}));
+        for (int col : c.poleColumns)
+            ASSERT_TRUE(model.addDipole(col, 1, 1e9, 1e9, {}, true));
+        prompt.questions.clear();
+        prompt.yesNoAnswers = {true};
+        dialog->FormShow();
+        dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("4"));
+        dialog->OkSpeedButtonClick();
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        EXPECT_EQ(prompt.questions[0].toStdString(), std::string("The smaller grid removes ") + c.removed +
+                                                         " standing on the cells that go away. Resize the grid?");
+        EXPECT_EQ(model.getSizeX(), 5);
+        // One Undo brings the grid and all it held back.
+        child<QAction>("Undo")->trigger();
+        EXPECT_EQ(model.getSizeX(), 7);
+        EXPECT_EQ(model.getKelverCount(), static_cast<std::int32_t>(c.receiverColumns.size()));
+        EXPECT_EQ(model.getDipoleCount(), static_cast<std::int32_t>(c.poleColumns.size()));
+    }
 }
 
 TEST_F(AppTest, AnUnreadableOriginNamesTheFieldAndItsForms)
