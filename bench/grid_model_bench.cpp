@@ -77,9 +77,9 @@ void HistoryRecordSnapshot(benchmark::State& state)
     const KelverGrid& g = survey();
     History history;
     for (int i = 0; i < int(History::capacity); ++i)
-        history.record(g);
+        history.record(SurveyState{g, {}, {}});
     for (auto _ : state)
-        history.record(g); // at the cap: one copy in, the oldest out
+        history.record(SurveyState{g, {}, {}}); // at the cap: one copy in, the oldest out
     const std::size_t before = allocatedBytes;
     {
         const KelverGrid copy = g;
@@ -95,11 +95,11 @@ void HistoryUndoRedo(benchmark::State& state)
         return;
     KelverGrid live = survey();
     History history;
-    history.record(survey());
-    history.record(survey());
+    history.record(SurveyState{survey(), {}, {}});
+    history.record(SurveyState{survey(), {}, {}});
     for (auto _ : state) {
-        history.undo(live);
-        history.redo(live);
+        live = history.undo()->grid;
+        live = history.redo()->grid;
     }
 }
 BENCHMARK(HistoryUndoRedo)->Unit(benchmark::kMillisecond);

@@ -10,10 +10,42 @@
 #include "ui_MainForm.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <climits>
 #include <exception>
+
+namespace {
+
+// A number box or edit with the focus takes the undo and redo keys for its own text; in the main
+// window they undo and redo the survey wherever the focus is.
+class SurveyUndoKeys : public QObject {
+public:
+    SurveyUndoKeys(QWidget* window, QAction* undo, QAction* redo) : QObject(window), window(window), undo(undo), redo(redo)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        if (static_cast<QWidget*>(watched)->window() != window)
+            return false;
+        const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
+        // Left unaccepted, the key goes on to the window's shortcut.
+        return keys == undo->shortcut() || keys == redo->shortcut();
+    }
+
+private:
+    QWidget* window;
+    QAction* undo;
+    QAction* redo;
+};
+
+} // namespace
 
 void TMainForm::linkToolButton(QAction* button, QAction* command)
 {
@@ -54,6 +86,7 @@ void TMainForm::buildCommandTable()
     linkToolButton(ui->ToolButton15, ui->ViewOnGoogleEarthElev);
     linkToolButton(ui->UndoButton, ui->Undo);
     linkToolButton(ui->RedoButton, ui->Redo);
+    qApp->installEventFilter(new SurveyUndoKeys(this, ui->Undo, ui->Redo));
 
     // The target check box shows the Show Target command and runs it.
     GridView& view = gridView();
@@ -119,6 +152,8 @@ void TMainForm::connectGridView()
             &TMainForm::Clearallselectedcurrentdipole1Click);
     command(ui->Undo, "UndoExecute", &TMainForm::UndoExecute);
     command(ui->Redo, "RedoExecute", &TMainForm::RedoExecute);
+    // Nothing to undo or redo before a grid exists.
+    refreshUndoButtons();
     GridView& view = gridView();
     connect(ui->DefineTarget, &QAction::triggered, this,
             [&view] { runGuarded("DefineTargetExecute", [&view] { view.DefineTargetExecute(); }); });
@@ -216,10 +251,10 @@ void TMainForm::stepHistory(bool back)
 {
     // The views follow through the listener: a state of the same shape repaints its changed
     // cells itself, another shape lays the grid and its headers out again.
-    if (back)
-        survey.undo();
-    else
-        survey.redo();
+    const bool stepped = back ? survey.undo() : survey.redo();
     refreshUndoButtons();
+    // The target fields show the box put back in whole metres, as after opening.
+    if (stepped)
+        gridView().showTargetFields(survey.target());
     PageControl1Change();
 }

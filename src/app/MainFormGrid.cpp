@@ -4,11 +4,33 @@
 
 #include "dialogs/SurveyGridForm.h"
 #include "dialogs/SurveyNumberFrm.h"
+#include "platform/Prompt.h"
 #include "platform/SlotGuard.h"
 #include "view/GraphPage.h"
 #include "view/GridView.h"
 
 #include "ui_MainForm.h"
+
+namespace {
+
+QString countText(std::size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+// "The smaller grid removes 2 receivers and 1 current dipole ...": only what it removes is named.
+QString resizeQuestion(const ResizeLoss& loss)
+{
+    QStringList lost;
+    if (loss.receivers > 0)
+        lost.append(countText(loss.receivers, "receiver", "receivers"));
+    if (loss.dipoles > 0)
+        lost.append(countText(loss.dipoles, "current dipole", "current dipoles"));
+    return QStringLiteral("The smaller grid removes %1 standing on the cells that go away. Resize the grid?")
+        .arg(lost.join(QStringLiteral(" and ")));
+}
+
+} // namespace
 
 void TMainForm::makeSurveyGridForm()
 {
@@ -18,6 +40,13 @@ void TMainForm::makeSurveyGridForm()
     survey.presetValues(gridDialog->getValues());
     connect(gridDialog.get(), &TSurveyGridForm::gridApplied, this, [this](const SurveyGridValues& values) {
         runGuarded("applySurveyGridValues", [&] { applySurveyGridValues(values); });
+    });
+    // A smaller grid takes off what stands on its lost cells: the user is told what and asked first.
+    gridDialog->setApplyCheck([this](const SurveyGridValues& values) {
+        const ResizeLoss loss = survey.resizeLoss(values.frame());
+        if (loss.receivers == 0 && loss.dipoles == 0)
+            return true;
+        return prompt().askYesNo(resizeQuestion(loss));
     });
     connect(gridDialog.get(), &TSurveyGridForm::gridNameChanged, this,
             [this](const std::string& name) { survey.setGridName(name); });
@@ -45,8 +74,11 @@ void TMainForm::applySurveyGridValues(const SurveyGridValues& values)
 
 void TMainForm::refreshUndoButtons()
 {
-    ui->UndoButton->setEnabled(survey.history().canUndo());
-    ui->RedoButton->setEnabled(survey.history().canRedo());
+    // The menu items with their shortcuts, and the tool buttons.
+    for (QAction* undo : {ui->Undo, ui->UndoButton})
+        undo->setEnabled(survey.history().canUndo());
+    for (QAction* redo : {ui->Redo, ui->RedoButton})
+        redo->setEnabled(survey.history().canRedo());
 }
 
 void TMainForm::gridReplaced()
@@ -94,9 +126,8 @@ void TMainForm::refreshSelectionPanel()
 
 void TMainForm::CreateGridActionExecute()
 {
+    // The dialog resizes the open survey, as one step of its history: nothing is lost unasked.
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    if (!confirmUnsavedChanges())
-        return;
     const QRect bounds = frameGeometry();
     gridDialog->move(bounds.left() + 12, bounds.top() + 12);
     gridDialog->exec();

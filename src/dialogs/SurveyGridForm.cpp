@@ -57,6 +57,17 @@ double numberOrInvalid(const QString& text)
     return userTextToDouble(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The refusal of an origin text: the field, the text and the forms it may take. The library's own
+// words go to the log.
+QString originProblem(const QString& text, const std::exception& e)
+{
+    NorvaneLogger::error() << "grid origin '" << text.toStdString() << "' : " << e.what() << std::endl;
+    return QStringLiteral("The grid origin \"%1\" cannot be read. Type latitude then longitude in decimal degrees "
+                          "(45.5 -73.25) or in degrees, minutes and seconds (45d30'00\"N 073d15'00\"W), or a UTM "
+                          "or MGRS position (18n 636722 5039986).")
+        .arg(text.trimmed());
+}
+
 } // namespace
 
 TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::TSurveyGridForm)
@@ -197,7 +208,7 @@ void TSurveyGridForm::CoordinatesEditClick()
         parseGeoCoords(ui->CoordinatesEdit->text());
     } catch (const std::exception& e) {
         setOriginRed(true);
-        prompt().showMessage(QString::fromUtf8(e.what()));
+        prompt().showMessage(originProblem(ui->CoordinatesEdit->text(), e));
     }
 }
 
@@ -207,7 +218,7 @@ GeoCoords TSurveyGridForm::parseOrigin()
         return parseGeoCoords(ui->CoordinatesEdit->text());
     } catch (const std::exception& e) {
         setOriginRed(true);
-        prompt().showMessage(QString::fromUtf8(e.what()));
+        prompt().showMessage(originProblem(ui->CoordinatesEdit->text(), e));
         throw ReportedError(e.what());
     }
 }
@@ -327,12 +338,16 @@ void TSurveyGridForm::applyDialog()
     }
     const GeoCoords origin = parseOrigin();
 
-    values.sizeX = static_cast<std::uint32_t>(sizeX);
-    values.sizeY = static_cast<std::uint32_t>(sizeY);
-    values.spacingX = spacingX;
-    values.spacingY = spacingY;
-    values.origin = origin;
-    values.azimuth = azimuth;
+    SurveyGridValues next = values;
+    next.sizeX = static_cast<std::uint32_t>(sizeX);
+    next.sizeY = static_cast<std::uint32_t>(sizeY);
+    next.spacingX = spacingX;
+    next.spacingY = spacingY;
+    next.origin = origin;
+    next.azimuth = azimuth;
+    if (applyCheck && !applyCheck(next))
+        throw ReportedError("grid values not applied");
+    values = next;
     emit gridApplied(values);
 }
 

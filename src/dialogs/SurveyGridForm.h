@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 namespace Ui {
 class TSurveyGridForm;
@@ -26,7 +27,7 @@ public:
     void FormCreate();
     // Values into edits; runs on every showing and when other code calls it.
     void FormShow();
-    // Leaving the origin edit: checks the text (black, or red with the library's message).
+    // Leaving the origin edit: checks the text (black, or red with a message naming the field and its forms).
     void CoordinatesEditClick();
     void AzimuthEditChange();
     // Leaving the name edit: stores the grid name at once.
@@ -38,7 +39,7 @@ public:
     void OkSpeedButtonClick();
 
     // --- Operations ---------------------------------------------------------------------------
-    // The origin the edit names. Unreadable text turns the edit red, shows the library's message
+    // The origin the edit names. Unreadable text turns the edit red, names the field and the forms it takes
     // and throws ReportedError.
     GeoCoords parseOrigin();
     // Re-reads the origin from its text and writes it back in the coordinate form in force; also
@@ -49,7 +50,8 @@ public:
     // Edits into values, then reports them applied. An unreadable number
     // takes its default (2 nodes, 1 m, 0 degrees); a node count outside 1 to 9999 or a spacing
     // that is not above 0 is refused with a message before anything changes; an unreadable origin
-    // stops after the counts and spacings are stored. Both failures throw ReportedError.
+    // stops before anything is stored; so does an apply check that says no. Every failure throws
+    // ReportedError.
     void applyDialog();
     // Reloads the compass picture and draws the X (blue) and Y (red) axis needles.
     void drawCompass();
@@ -62,6 +64,9 @@ public:
     GeoCoords getOrigin() const { return values.origin; }
     double getAzimuth() const { return values.azimuth; }
     const SurveyGridValues& getValues() const { return values; }
+    // Asked before values are applied; false keeps the dialog open with its edits (the survey's
+    // owner asks the user whether a smaller grid may remove what stands on its lost cells).
+    void setApplyCheck(std::function<bool(const SurveyGridValues&)> check) { applyCheck = std::move(check); }
     // Takes the survey's values as the ones to edit, and shows them.
     void setValues(const SurveyGridValues& applied);
 
@@ -87,6 +92,7 @@ private:
     bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY);
 
     bool originRed = false;
+    std::function<bool(const SurveyGridValues&)> applyCheck;
     // The copy being edited: the survey's values when last given, with what was applied since.
     SurveyGridValues values;
 };

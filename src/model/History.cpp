@@ -1,38 +1,36 @@
-// Undo and redo over whole grid-model states that share their unchanged cells.
+// Undo and redo over whole survey states whose models share their unchanged cells.
 #include "model/History.h"
 
-void History::record(KelverGrid snapshot)
+void History::record(SurveyState state)
 {
-    undoStack.push_back(std::move(snapshot));
+    undoStack.push_back(std::move(state));
     redoStack.clear();
     if (undoStack.size() > capacity)
         undoStack.pop_front();
 }
 
-void History::recordBeforeEdit(const KelverGrid& model)
+void History::recordBeforeEdit(const SurveyState& state)
 {
     if (undoStack.empty())
-        record(model);
+        record(state);
 }
 
-void History::undo(KelverGrid& model)
+const SurveyState* History::undo()
 {
     if (undoStack.empty())
-        return;
+        return nullptr;
     redoStack.push_front(std::move(undoStack.back()));
     undoStack.pop_back();
-    // The live model keeps its own painter: a snapshot is never drawn from.
-    if (!undoStack.empty())
-        model.restoreState(undoStack.back());
+    return undoStack.empty() ? nullptr : &undoStack.back();
 }
 
-void History::redo(KelverGrid& model)
+const SurveyState* History::redo()
 {
     if (redoStack.empty())
-        return;
-    model.restoreState(redoStack.front());
+        return nullptr;
     undoStack.push_back(std::move(redoStack.front()));
     redoStack.pop_front();
+    return &undoStack.back();
 }
 
 void History::clear()

@@ -1,15 +1,26 @@
 #pragma once
 
+#include "model/Anomaly.h"
 #include "model/KelverGrid.h"
+#include "model/SurveyGridValues.h"
 
 #include <cstddef>
 #include <deque>
 
-// Undo and redo of one survey (its session owns it) by whole copies of the grid model. Every edit is followed by a recording of the
-// complete model; undo and redo copy a stored model back into the live one and repaint the cells
-// that differ. A copy shares the cell table's unchanged blocks with the model it came from, so a
-// state costs the blocks its edit wrote and the holder records. The two queues hold at most
-// `capacity` snapshots together: only record adds one, and it empties the redo queue.
+// What an undo puts back: the grid model, the grid values (frame and name record) and the
+// target box.
+struct SurveyState {
+    KelverGrid grid;
+    SurveyGridValues values;
+    Anomaly target{0, 0, 0, 0, 0, 0, 0};
+};
+
+// Undo and redo of one survey (its session owns it) by whole states. Every edit is followed by a
+// recording of the complete state; undo and redo hand a stored state back to the session, which
+// copies it into the live survey and repaints the cells that differ. A copy of the model shares
+// the cell table's unchanged blocks with the model it came from, so a state costs the blocks its
+// edit wrote and the holder records. The two queues hold at most `capacity` states together:
+// only record adds one, and it empties the redo queue.
 class History {
 public:
     static constexpr std::size_t capacity = 15;
@@ -18,15 +29,19 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // Appends the model, empties the redo queue and drops the oldest state beyond the cap.
-    void record(KelverGrid snapshot);
-    // Called before an edit: with nothing to undo, records the model as it stands, so that the
+    // Appends the state, empties the redo queue and drops the oldest state beyond the cap.
+    void record(SurveyState state);
+    // Called before an edit: with nothing to undo, records the state as it stands, so that the
     // edit about to be made can be undone (after opening, saving, or undoing every step).
-    void recordBeforeEdit(const KelverGrid& model);
-    // Steps back to the state before the last recorded edit. With one state left it is moved to
-    // the redo queue and the model is left alone.
-    void undo(KelverGrid& model);
-    void redo(KelverGrid& model);
+    void recordBeforeEdit(const SurveyState& state);
+    // Steps back to the state before the last recorded edit and returns it. With one state left
+    // it is moved to the redo queue and nothing is returned: the survey stays as it is.
+    const SurveyState* undo();
+    // The state to step forward to, or nothing.
+    const SurveyState* redo();
+    // The state the survey stands in since the last recording, for the changes that are no step
+    // of their own (target fields, grid name); nothing before the first recording.
+    SurveyState* latest() { return undoStack.empty() ? nullptr : &undoStack.back(); }
     bool canUndo() const { return !undoStack.empty(); }
     bool canRedo() const { return !redoStack.empty(); }
     void clear();
@@ -37,7 +52,7 @@ public:
 
 private:
     // Oldest first; the back is the state at the last recording.
-    std::deque<KelverGrid> undoStack;
+    std::deque<SurveyState> undoStack;
     // The next state to redo first.
-    std::deque<KelverGrid> redoStack;
+    std::deque<SurveyState> redoStack;
 };

@@ -19,6 +19,12 @@
 // No receiver is selected.
 inline constexpr std::int32_t noSelection = 999999;
 
+// What a resize takes off the grid: the receivers and dipoles with an electrode on a vanishing cell.
+struct ResizeLoss {
+    std::size_t receivers = 0;
+    std::size_t dipoles = 0;
+};
+
 // The survey-grid model: grid geometry, the receivers and current dipoles on it, the cells they
 // occupy, what the next placement does and the selection. A plain value: snapshots are copies.
 //
@@ -165,6 +171,8 @@ public:
     bool moveElectrode(double oldX, double oldY, double newX, double newY, std::int32_t id, ElectrodeType type);
     // Sizes are nodes as in createGrid; holders with an electrode on a vanishing cell go whole.
     void resizeGrid(const GridFrame& frame);
+    // What resizeGrid(frame) would remove; nothing changes.
+    ResizeLoss resizeLoss(const GridFrame& frame) const;
     void rebuildGrid();
 
     // --- Selection and painting -------------------------------------------------------------
@@ -226,6 +234,8 @@ private:
     bool isElectrodeCell(std::int32_t col, std::int32_t row) const;
     // Sizes with the header column and row, as the model keeps them.
     void resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY);
+    // A placed electrode of `holder` stands on a cell that a table of these sizes no longer has.
+    bool vanishesOnResize(const ElectrodeHolder& holder, std::int32_t newSizeX, std::int32_t newSizeY) const;
     void writeHeaderTexts(std::int32_t columns, std::int32_t rows, double xSpacing, double ySpacing,
                           ProgressTask* task = nullptr);
     // Empties the receiver's cells (those holding one of its entries), unplaces it, updates.

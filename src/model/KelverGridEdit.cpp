@@ -161,6 +161,35 @@ void KelverGrid::resizeGrid(const GridFrame& frame)
     resizeTable(frame.sizeX + 1, frame.sizeY + 1, frame.spacingX, frame.spacingY);
 }
 
+ResizeLoss KelverGrid::resizeLoss(const GridFrame& frame) const
+{
+    const std::int32_t newSizeX = std::max(frame.sizeX + 1, 0);
+    const std::int32_t newSizeY = std::max(frame.sizeY + 1, 0);
+    ResizeLoss loss;
+    if (newSizeX >= sizeX && newSizeY >= sizeY)
+        return loss;
+    for (const Kelver& kelver : kelvers)
+        loss.receivers += vanishesOnResize(kelver, newSizeX, newSizeY) ? 1 : 0;
+    for (const CurrentDipole& dipole : dipoles)
+        loss.dipoles += vanishesOnResize(dipole, newSizeX, newSizeY) ? 1 : 0;
+    return loss;
+}
+
+bool KelverGrid::vanishesOnResize(const ElectrodeHolder& holder, std::int32_t newSizeX, std::int32_t newSizeY) const
+{
+    for (unsigned i = 0; i < holder.getNbElectrodes(); ++i) {
+        const Electrode& e = holder.electrode(static_cast<int>(i));
+        if (!e.isPlaced())
+            continue;
+        const std::int32_t col = gridCellOf(e.getX());
+        const std::int32_t row = gridCellOf(e.getY());
+        const bool wasInside = col >= 0 && row >= 0 && col < sizeX && row < sizeY;
+        if (wasInside && (col >= newSizeX || row >= newSizeY))
+            return true;
+    }
+    return false;
+}
+
 void KelverGrid::resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY)
 {
     ProgressTask task(progress, QStringLiteral("Resizing the grid..."));
@@ -171,19 +200,7 @@ void KelverGrid::resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, doubl
     // placed beyond the grid without a cell.
     task.part(0.1);
     if (newSizeX < sizeX || newSizeY < sizeY) {
-        auto vanishes = [&](const ElectrodeHolder& holder) {
-            for (unsigned i = 0; i < holder.getNbElectrodes(); ++i) {
-                const Electrode& e = holder.electrode(static_cast<int>(i));
-                if (!e.isPlaced())
-                    continue;
-                const std::int32_t col = gridCellOf(e.getX());
-                const std::int32_t row = gridCellOf(e.getY());
-                const bool wasInside = col >= 0 && row >= 0 && col < sizeX && row < sizeY;
-                if (wasInside && (col >= newSizeX || row >= newSizeY))
-                    return true;
-            }
-            return false;
-        };
+        auto vanishes = [&](const ElectrodeHolder& holder) { return vanishesOnResize(holder, newSizeX, newSizeY); };
         const std::size_t holders = kelvers.size() + dipoles.size();
         for (std::size_t i = 0; i < kelvers.size(); ++i) {
             if (vanishes(kelvers[i]))

@@ -70,12 +70,17 @@ template <class Call> void SurveySession::notify(Call call)
 void SurveySession::setTarget(const Anomaly& target)
 {
     box = target;
+    // A box typed or set is no step of its own: it belongs to the state the survey stands in.
+    if (SurveyState* latest = states.latest())
+        latest->target = box;
     notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
 
 void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 {
     (box.*setter)(value);
+    if (SurveyState* latest = states.latest())
+        latest->target = box;
     notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
 
@@ -88,6 +93,8 @@ void SurveySession::setTargetShown(bool shown)
 void SurveySession::setGridName(const std::string& utf8)
 {
     gridValues.parameters.setName(utf8);
+    if (SurveyState* latest = states.latest())
+        latest->values.parameters = gridValues.parameters;
 }
 
 void SurveySession::setPath(const std::string& path)
@@ -119,14 +126,14 @@ void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
     // The states before and after, so that undo takes back exactly this and redo brings it back.
     const bool undoable = gridCreated;
     if (undoable)
-        states.record(model);
+        states.record(snapshot());
     gridValues = outcome.values;
     layOutGrid();
     model.assignKeepingDrawer(std::move(outcome.grid));
     model.rebuildGrid();
     box = outcome.target;
     if (undoable)
-        states.record(model);
+        states.record(snapshot());
     if (!path.empty()) {
         filePath = path;
         notify([](SurveySessionListener& l) { l.pathChanged(); });
@@ -238,6 +245,9 @@ void SurveySession::layOutGrid()
 
 void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters& record)
 {
+    // The state before the resize keeps the record it had.
+    if (gridCreated)
+        recordBeforeEdit();
     gridValues.parameters = record;
     applyFrame(frame);
 }
@@ -245,6 +255,9 @@ void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameter
 void SurveySession::applyFrame(const GridFrame& frame)
 {
     const bool firstGrid = !gridCreated;
+    // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
+    if (!firstGrid)
+        recordBeforeEdit();
     gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
@@ -252,20 +265,28 @@ void SurveySession::applyFrame(const GridFrame& frame)
         markSaved();
         notify([](SurveySessionListener& l) { l.gridReplaced(); });
     } else {
+        states.record(snapshot());
         notify([](SurveySessionListener& l) { l.gridReshaped(); });
     }
+}
+
+ResizeLoss SurveySession::resizeLoss(const GridFrame& frame) const
+{
+    if (!gridCreated)
+        return {};
+    return model.resizeLoss(frame);
 }
 
 void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target)
 {
     // The state before the first edit, so that the change can be undone.
     if (states.isEmpty())
-        states.record(model);
+        states.record(snapshot());
     gridValues = values;
     model.assignKeepingDrawer(grid);
     model.rebuildGrid();
     box = target;
-    states.record(model);
+    states.record(snapshot());
     notify([](SurveySessionListener& l) { l.gridReshaped(); });
     notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
@@ -273,7 +294,7 @@ void SurveySession::replaceState(const SurveyGridValues& values, const KelverGri
 void SurveySession::moveOrigin(const GeoCoords& origin)
 {
     if (states.isEmpty())
-        states.record(model);
+        states.record(snapshot());
     // Cells and grid positions stay: only the origin moves, in the model and the values.
     gridValues.origin = origin;
     model.setOrigin(origin);
@@ -286,12 +307,18 @@ void SurveySession::recordBeforeEdit()
 {
     // The state before the edit, so that the first edit after opening, saving or undoing every
     // step can be undone too.
-    states.recordBeforeEdit(model);
+    if (!states.canUndo())
+        states.record(snapshot());
+}
+
+SurveyState SurveySession::snapshot() const
+{
+    return {model, gridValues, box};
 }
 
 void SurveySession::recordEdit()
 {
-    states.record(model);
+    states.record(snapshot());
     notify([](SurveySessionListener& l) { l.cellsChanged(); });
 }
 
@@ -313,27 +340,34 @@ bool SurveySession::stepHistory(bool back)
     const std::int32_t rows = model.getSizeY();
     const double spacingX = model.getSpacingX();
     const double spacingY = model.getSpacingY();
-    if (back)
-        states.undo(model);
-    else
-        states.redo(model);
+    const GridFrame oldFrame = gridValues.frame();
+    const std::string oldName = gridValues.parameters.nameText();
+    const Anomaly oldTarget = box;
+    const SurveyState* state = back ? states.undo() : states.redo();
+    if (state) {
+        model.restoreState(state->grid);
+        gridValues = state->values;
+        // Whether the box is drawn is the view's choice, not a step of the survey.
+        const std::int32_t shown = box.getShow();
+        box = state->target;
+        box.setShown(shown);
+    }
     // A state of the same shape repaints its changed cells itself; another shape is laid out again.
     const bool reshaped = columns != model.getSizeX() || rows != model.getSizeY() ||
                           spacingX != model.getSpacingX() || spacingY != model.getSpacingY();
     const std::int32_t newColumns = model.getSizeX();
     const std::int32_t newRows = model.getSizeY();
-    if (gridCreated && newColumns >= 2 && newRows >= 2) {
-        if (reshaped) {
-            model.getDrawer().setSize(newColumns, newRows);
-            model.writeHeaders(model.frame());
-        }
-        // The applied values follow the restored model.
-        gridValues.setFrame(model.frame());
+    if (gridCreated && newColumns >= 2 && newRows >= 2 && reshaped) {
+        model.getDrawer().setSize(newColumns, newRows);
+        model.writeHeaders(model.frame());
     }
-    if (reshaped)
+    // The dialog shows the values: another frame or name is a reshape for the views.
+    if (reshaped || !(gridValues.frame() == oldFrame) || gridValues.parameters.nameText() != oldName)
         notify([](SurveySessionListener& l) { l.gridReshaped(); });
     else
         notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    if (!(box == oldTarget))
+        notify([](SurveySessionListener& l) { l.targetChanged(); });
     return true;
 }
 

@@ -107,10 +107,12 @@ public:
     // --- Grid ---------------------------------------------------------------------------------
     // The values a first grid and a first import start from, before any grid exists.
     void presetValues(const SurveyGridValues& values) { gridValues = values; }
-    // Creates the grid on its first application, else resizes it (sizes in nodes); the name
-    // record comes with the frame.
+    // Creates the grid on its first application, else resizes it (sizes in nodes) as one step of
+    // the history; the name record comes with the frame.
     void applyFrame(const GridFrame& frame, const SurveyGridParameters& record);
     void applyFrame(const GridFrame& frame);
+    // What a resize to `frame` would take off the grid: the receivers and dipoles it removes.
+    ResizeLoss resizeLoss(const GridFrame& frame) const;
     // The map's drop or move: another state of the same survey, recorded for undo.
     void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
     // Moves the origin only; cells and grid positions stay.
@@ -138,6 +140,8 @@ private:
     // Lays the model out on the applied values: created the first time, resized after.
     void layOutGrid();
     bool stepHistory(bool back);
+    // The survey as the history keeps it.
+    SurveyState snapshot() const;
     SurveyDocument current() const;
     template <class Call> void notify(Call call);
 

@@ -16,6 +16,9 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -237,6 +240,15 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void GridView::hideEvent(QHideEvent* event)
+{
+    ui->PanelInfos->hide();
+    hoverPending = false;
+    hoverCol = -1;
+    hoverRow = -1;
+    QWidget::hideEvent(event);
+}
+
 // --- Following the session ------------------------------------------------------------------------
 
 void GridView::layOutStringGrid(bool cellSizes)
@@ -250,7 +262,8 @@ void GridView::layOutStringGrid(bool cellSizes)
         cellSizes = true;
     }
     if (cellSizes)
-        setAllCellSizes(grid->columnWidthAt(0));
+        setAllCellSizes(grid->columnWidthAt(1));
+    fitHeaderLabels();
     ui->InfinitePoleXEdit->setSingleStep(wholeStep(model.getSpacingX()));
     ui->InfinitePoleYEdit->setSingleStep(wholeStep(model.getSpacingY()));
     grid->invalidate();
@@ -271,6 +284,12 @@ void GridView::gridReplaced()
 void GridView::gridReshaped()
 {
     layOutStringGrid(true);
+    refreshSelectionPanel();
+}
+
+void GridView::cellsChanged()
+{
+    // A command may have removed the selected receiver or dipoles: the panel and counts follow.
     refreshSelectionPanel();
 }
 
@@ -307,24 +326,25 @@ void GridView::stepZoom(int direction)
 void GridView::scaleGridView(double factor)
 {
     StringGrid* grid = ui->SurveyGridStringGrid;
-    const double p = factor * grid->columnWidthAt(0);
+    // The node cells set the zoom: the header column is as wide as its labels need.
+    const double p = factor * grid->columnWidthAt(1);
     if (p > gridZoomSteps[5] * baseCellSize)
         return;
     if (gridZoomSteps[0] * baseCellSize > p)
         return;
-    // Every column and row, the header ones included, scales by the same factor.
-    const int headerWidth = static_cast<int>(factor * grid->columnWidthAt(0));
+    // Every column and row scales by the same factor.
     const int cellWidth = static_cast<int>(factor * grid->columnWidthAt(1));
     const int headerHeight = static_cast<int>(factor * grid->rowHeightAt(0));
     const int cellHeight = static_cast<int>(factor * grid->rowHeightAt(1));
-    grid->setHeaderColumnWidth(headerWidth);
+    grid->setHeaderColumnWidth(cellWidth);
     grid->setCellColumnWidth(cellWidth);
     grid->setHeaderRowHeight(headerHeight);
     grid->setCellRowHeight(cellHeight);
-    session->grid().setCellSize(grid->columnWidthAt(0), grid->rowHeightAt(0));
+    session->grid().setCellSize(cellWidth, cellHeight);
     QFont font = grid->font();
-    font.setPointSize(std::max(1, static_cast<int>(grid->columnWidthAt(0) / 4.0)));
+    font.setPointSize(std::max(1, static_cast<int>(cellWidth / 4.0)));
     grid->setFont(font);
+    fitHeaderLabels();
     grid->invalidate();
 }
 
@@ -332,6 +352,63 @@ void GridView::setAllCellSizes(int size)
 {
     ui->SurveyGridStringGrid->setAllColumnWidths(size);
     ui->SurveyGridStringGrid->setAllRowHeights(size);
+}
+
+void GridView::fitHeaderLabels()
+{
+    StringGrid* grid = ui->SurveyGridStringGrid;
+    QHeaderView* columns = grid->horizontalHeader();
+    QHeaderView* rows = grid->verticalHeader();
+    // What the style keeps off a label's sides in a header section.
+    auto sideRoom = [](const QHeaderView* header, const QFont& font, int width, int height) {
+        QStyleOptionHeader option;
+        option.rect = QRect(0, 0, width, height);
+        option.fontMetrics = QFontMetrics(font);
+        option.orientation = header->orientation();
+        const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        return width - label.width();
+    };
+    auto widestLabel = [](const QFontMetrics& metrics, int count, auto text) {
+        int widest = 0;
+        for (int i = 1; i < count; ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(text(i)));
+        return widest;
+    };
+    const QFont font = grid->font();
+    const int cellWidth = grid->columnWidthAt(1);
+
+    // The row labels widen the header column, never below a cell's width.
+    const int rowLabels = widestLabel(QFontMetrics(font), grid->rowCount(), [grid](int j) { return grid->cellText(0, j); });
+    const int cornerLabel = QFontMetrics(font).horizontalAdvance(grid->cellText(0, 0));
+    const int headerWidth = std::max(rowLabels, cornerLabel) + sideRoom(rows, font, cellWidth, grid->rowHeightAt(1));
+    grid->setHeaderColumnWidth(std::max(cellWidth, headerWidth));
+
+    // The column labels share the cells' width: where the widest does not fit, a smaller font.
+    const int room = cellWidth - sideRoom(columns, font, cellWidth, grid->rowHeightAt(0));
+    const QFontMetrics metrics(font);
+    const int widest = widestLabel(metrics, grid->colCount(), [grid](int i) { return grid->cellText(i, 0); });
+    QFont columnFont = font;
+    if (widest > room && room > 0) {
+        // Only the labels near the widest can be the widest in another size of the same font.
+        QStringList longest;
+        for (int i = 1; i < grid->colCount(); ++i) {
+            const QString text = grid->cellText(i, 0);
+            if (metrics.horizontalAdvance(text) * 10 >= widest * 9)
+                longest.append(text);
+        }
+        auto fits = [&](const QFont& f) {
+            const QFontMetrics m(f);
+            return std::all_of(longest.begin(), longest.end(),
+                               [&](const QString& text) { return m.horizontalAdvance(text) <= room; });
+        };
+        qreal size = columnFont.pointSizeF() * room / widest;
+        columnFont.setPointSizeF(std::max<qreal>(size, 1.0));
+        while (size > 1.0 && !fits(columnFont)) {
+            size -= 0.25;
+            columnFont.setPointSizeF(std::max<qreal>(size, 1.0));
+        }
+    }
+    columns->setFont(columnFont);
 }
 
 void GridView::SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers)

@@ -130,6 +130,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Another page shown: the hover popup goes with this one.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // A next id below 1 typed: shown and the boxes put back.
@@ -142,6 +144,8 @@ private:
     // The string grid's counts and cell sizes laid out on the model; the pole steps.
     // `cellSizes` sets every cell's size anew; a change of counts does so anyway.
     void layOutStringGrid(bool cellSizes);
+    // The header column as wide as its widest label; the column labels in a font they fit in.
+    void fitHeaderLabels();
     bool isElectrodeCell(int col, int row) const;
     void refreshDipoleStrip();
     void showDipoleEntry(std::size_t index);
@@ -150,6 +154,7 @@ private:
     // The session follows (SurveySessionListener).
     void gridReplaced() override;
     void gridReshaped() override;
+    void cellsChanged() override;
     void targetChanged() override;
 
     Ui::GridView* ui;

@@ -44,7 +44,8 @@ TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
     KelverGrid& model = main->session().grid();
     model.addKelver(10, 10, {1});
     model.addKelver(2900, 2400, {1});
-    // Shrinking drops the receiver beyond the new edge.
+    // Shrinking drops the receiver beyond the new edge, once the user agrees.
+    prompt.yesNoAnswers.push_back(true);
     apply(2000, 2000, 4.0);
     EXPECT_EQ(sink.tasks, (QStringList{QStringLiteral("Creating the grid..."), QStringLiteral("Resizing the grid...")}));
     EXPECT_EQ(sink.ended, 2);

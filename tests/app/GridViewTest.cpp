@@ -400,6 +400,11 @@ TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
     dblClick(7, 3);
     EXPECT_EQ(shown(7, 3), (CellEntry{2, P2}));
 
+    // The resize is a step of its own: the first undo takes back the receiver only.
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(model().getSizeX(), 9);
+    EXPECT_TRUE(model().isCellEmpty(7, 3));
+    EXPECT_EQ(shown(2, 3), (CellEntry{1, P2}));
     child<QAction>("Undo")->trigger();
     EXPECT_EQ(model().getSizeX(), 7);
     EXPECT_EQ(grid()->colCount(), 7);
@@ -411,6 +416,8 @@ TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)
 
     child<QAction>("Redo")->trigger();
     EXPECT_EQ(grid()->colCount(), 9);
+    EXPECT_TRUE(model().isCellEmpty(7, 3));
+    child<QAction>("Redo")->trigger();
     EXPECT_EQ(grid()->cellText(8, 0), "175");
     EXPECT_EQ(grid()->columnWidthAt(8), grid()->columnWidthAt(0));
     EXPECT_EQ(dialog->getSizeX(), 8);
@@ -435,11 +442,11 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
         {"Clear all", "ClearGridAction", 0, 0, true, true},
         {"Clear All Kelves", "ClearAllKelveAction", 0, 1, true, false},
         {"Clear All current dipoles", "ClearAllIabDipAction", 1, 0, false, true},
-        {"Clear selected Kelve", "ClearSelectedKelve", 0, 1, false, false},
+        {"Clear selected Kelve", "ClearSelectedKelve", 0, 1, true, false},
         {"Clear selected current dipole", "ClearSelectedIabDipAction", 1, 0, false,
          true},
         {"Clear all selected current dipole", "Clearallselectedcurrentdipole1", 1, 0,
-         false, false},
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,6 +466,9 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
         EXPECT_EQ(child<QLabel>("SelectedKRInfoP2XStaticText")->text().isEmpty(), c.receiverStripEmpty);
         EXPECT_EQ(child<QComboBox>("SelectedDipInfoDipIdStaticText")->count() == 0, c.dipoleStripEmpty);
         EXPECT_EQ(child<QLabel>("SelectedDipInfoCAXStaticText")->text().isEmpty(), c.dipoleStripEmpty);
+        // The counts follow at once, not at the next click.
+        EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), QString::number(c.kelvers));
+        EXPECT_EQ(child<QLineEdit>("DipoleNumberEdit")->text(), QString::number(c.dipoles));
         EXPECT_EQ(main->session().history().undoCount(), recorded + 1);
         EXPECT_FALSE(main->session().history().canRedo());
         EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
@@ -475,13 +485,13 @@ TEST_F(GridViewTest, ClearCommandsEmptyWhatTheyNameAndRecordTheResult)
     }
 }
 
-TEST_F(GridViewTest, ClearAllLeavesCountsAndNextIdsUntilTheNextRefresh)
+TEST_F(GridViewTest, ClearAllShowsTheCountsAndNextIdsAtOnce)
 {
     dblClick(2, 3);
     child<QAction>("ClearGridAction")->trigger();
-    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1");
-    EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), "2");
-    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), "1");
+    EXPECT_EQ(child<QLabel>("InfoNumSurveyKr")->text(), "");
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid()->visualRect(grid()->model()->index(4, 4)).center());
     EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "0");
@@ -628,5 +638,27 @@ TEST_F(GridViewTest, APlacementWithNoIdLeftSaysSo)
             dblClick(col, row);
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages.front().toStdString(), c.message);
+    }
+}
+
+// The number boxes and edits of the page keep their own text undo out of the way: Ctrl+Z and
+// Ctrl+Y step the survey wherever the focus is.
+TEST_F(GridViewTest, UndoAndRedoKeysStepTheSurveyFromEveryBox)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    for (const char* box : {"SpinEdit2", "SpinEdit1", "XAnomalyEdit", "HeightAnomalyEdit", "WidthAnomalyEdit"}) {
+        SCOPED_TRACE(box);
+        dblClick(2, 3);
+        ASSERT_FALSE(model().isCellEmpty(2, 3));
+        QWidget* focus = child<QWidget>(box);
+        focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(model().isCellEmpty(2, 3));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_FALSE(model().isCellEmpty(2, 3));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(model().isCellEmpty(2, 3));
     }
 }

@@ -203,3 +203,23 @@ TEST_F(HoverPopupTest, ThePanelHoldsTheLongestPositionFormWhole)
     }
 }
 
+
+TEST_F(HoverPopupTest, ChangingTabsTakesThePopupAway)
+{
+    dblClick(2, 3);
+    rest(3, 3);
+    main->gridView().Timer1Timer();
+    ASSERT_TRUE(panelShown());
+    QTabWidget* tabs = child<QTabWidget>("PageControl1");
+    for (int page : {1, 3}) {
+        tabs->setCurrentIndex(page);
+        main->gridView().Timer1Timer();
+        tabs->setCurrentIndex(0);
+        EXPECT_FALSE(panelShown()) << "back from page " << page;
+        main->gridView().Timer1Timer();
+        EXPECT_FALSE(panelShown()) << "no tick brings it back, page " << page;
+        rest(3, 3);
+        main->gridView().Timer1Timer();
+        EXPECT_TRUE(panelShown()) << "the next rest shows it again, page " << page;
+    }
+}

@@ -163,6 +163,9 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         EXPECT_EQ(grid()->colCount(), 7);
         ASSERT_EQ(receiverMarkers(), 1u);
         EXPECT_EQ(state().markers[0][0], placed) << "the map follows the undo";
+        // The box comes back where it was, shown in whole metres.
+        EXPECT_EQ(main->session().target().getX(), 30.0);
+        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30"));
     }
     QLocale::setDefault(saved);
 }

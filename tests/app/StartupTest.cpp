@@ -11,9 +11,9 @@ const char* const gridCommands[] = {"SaveGridAction", "Saveas1", "Importposition
                                     "ExportPositions", "ExportPosKN", "Spreadsheet1", "ViewOnGoogleEarth",
                                     "ViewOnGoogleEarthElev", "ToolButton1", "ToolButton4", "ToolButton5",
                                     "ToolButton6", "ToolButton7", "ToolButton13", "ToolButton11",
-                                    "ToolButton15", "UndoButton", "RedoButton", "ZoomInAction",
-                                    "ZoomOutAction"};
-const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "Undo", "Redo", "ShowTargetAction", "ShowPopupInfoAction", "HelpAction",
+                                    "ToolButton15", "UndoButton", "RedoButton", "Undo", "Redo",
+                                    "ZoomInAction", "ZoomOutAction"};
+const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "ShowTargetAction", "ShowPopupInfoAction", "HelpAction",
                                     "About", "HomePage", "ProductSupport", "CheckUpdateAction", "CreateGridBtn",
                                     "ToolButton2", "Comma1", "Semicomma1", "LatLongDecimalAction",
                                     "ClearSelectedKelve", "DefineTarget"};
@@ -130,7 +130,7 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
     start();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    // Ctrl+S has no grid to save; Ctrl+Z reaches the always-enabled Undo item.
+    // Ctrl+S has no grid to save; Ctrl+Z has nothing to undo.
     int saves = 0;
     int undos = 0;
     QObject::connect(child<QAction>("SaveGridAction"), &QAction::triggered, [&] { ++saves; });
@@ -138,7 +138,7 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
     QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(main.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(saves, 0);
-    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(undos, 0);
     // F1 runs Help without a grid; no help pages lie beside the test program.
     QTest::keyClick(main.get(), Qt::Key_F1);
     ASSERT_EQ(prompt.messages.size(), 1u);
@@ -174,8 +174,9 @@ TEST_F(AppTest, GridCreationEnablesTheGridCommandsAndShowsTheTabs)
     EXPECT_TRUE(grid()->isEnabled());
     for (const char* name : gridCommands) {
         QAction* a = main->findChild<QAction*>(QString::fromLatin1(name));
-        if (QString::fromLatin1(name) == QStringLiteral("UndoButton") ||
-            QString::fromLatin1(name) == QStringLiteral("RedoButton"))
+        if (QStringList{QStringLiteral("UndoButton"), QStringLiteral("RedoButton"), QStringLiteral("Undo"),
+                        QStringLiteral("Redo")}
+                .contains(QString::fromLatin1(name)))
             EXPECT_FALSE(a->isEnabled()) << name << " follows the empty history";
         else
             EXPECT_TRUE(a->isEnabled()) << name;

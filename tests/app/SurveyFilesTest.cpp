@@ -1088,8 +1088,12 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
 
     child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), moved);
+    // The box typed before the import comes back with the cells.
+    EXPECT_EQ(main->session().target().getX(), 40.0);
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("40"));
     child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), saved.targetFields[0]);
     EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 
@@ -1187,14 +1191,14 @@ TEST_F(SurveyFilesTest, UnsavedChangesAreAskedAboutBeforeTheyCanBeLost)
     ASSERT_EQ(main->session().grid().getKelverCount(), 2);
     ASSERT_TRUE(main->hasUnsavedChanges());
 
-    // Cancel keeps the window open, and the open and create commands do nothing.
-    prompt.saveAnswers = {Prompt::SaveChoice::Cancel, Prompt::SaveChoice::Cancel, Prompt::SaveChoice::Cancel};
+    // Cancel keeps the window open, and the open command does nothing (the survey-grid dialog
+    // resizes this survey and asks nothing).
+    prompt.saveAnswers = {Prompt::SaveChoice::Cancel, Prompt::SaveChoice::Cancel};
     const std::size_t dialogs = prompt.dialogs.size();
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->isVisible());
     child<QAction>("LoadgridAction")->trigger();
-    child<QAction>("CreateGridAction")->trigger();
-    EXPECT_EQ(prompt.saveQuestions.size(), 3u);
+    EXPECT_EQ(prompt.saveQuestions.size(), 2u);
     EXPECT_EQ(prompt.dialogs.size(), dialogs) << "no file dialog after Cancel";
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(main->hasUnsavedChanges());
@@ -1203,7 +1207,7 @@ TEST_F(SurveyFilesTest, UnsavedChangesAreAskedAboutBeforeTheyCanBeLost)
     const std::string edited = documentBytes();
     prompt.saveAnswers = {Prompt::SaveChoice::Save};
     EXPECT_TRUE(main->close());
-    EXPECT_EQ(prompt.saveQuestions.size(), 4u);
+    EXPECT_EQ(prompt.saveQuestions.size(), 3u);
     EXPECT_TRUE(readRaw(tom) == edited) << "the edit was saved";
     EXPECT_TRUE(prompt.messages.empty());
 }

@@ -6,9 +6,11 @@
 
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 TEST_F(AppTest, DialogStartsWithTheDesignValues)
 {
@@ -147,6 +149,92 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     EXPECT_NEAR(main->session().grid().getOrigin().Latitude(), 45.5, 1e-9);
 }
 
+// The question names what the smaller grid removes, and only that.
+TEST_F(AppTest, ShrinkingAsksWithTheCountsOfWhatGoes)
+{
+    struct Case {
+        std::vector<int> receiverColumns; // P3 one column on
+        std::vector<int> poleColumns;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {{4}, {}, "1 receiver"},
+        {{4, 5, 2}, {6}, "2 receivers and 1 current dipole"},
+        {{}, {5, 6, 3}, "2 current dipoles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        stop(false);
+        start();
+        setDialogGrid(6, 5, 50, 50);
+        createGrid();
+        KelverGrid& model = main->session().grid();
+        // Receivers on rows 2, 4 and 3 (P2 a row above), poles with a remote CB on row 1.
+        const int rows[] = {2, 4, 3};
+        for (std::size_t i = 0; i < c.receiverColumns.size(); ++i)
+            ASSERT_TRUE(model.addKelver(c.receiverColumns[i], rows[i], {}));
+        for (int col : c.poleColumns)
+            ASSERT_TRUE(model.addDipole(col, 1, 1e9, 1e9, {}, true));
+        prompt.questions.clear();
+        prompt.yesNoAnswers = {true};
+        dialog->FormShow();
+        dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("4"));
+        dialog->OkSpeedButtonClick();
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        EXPECT_EQ(prompt.questions[0].toStdString(), std::string("The smaller grid removes ") + c.removed +
+                                                         " standing on the cells that go away. Resize the grid?");
+        EXPECT_EQ(model.getSizeX(), 5);
+        // One Undo brings the grid and all it held back.
+        child<QAction>("Undo")->trigger();
+        EXPECT_EQ(model.getSizeX(), 7);
+        EXPECT_EQ(model.getKelverCount(), static_cast<std::int32_t>(c.receiverColumns.size()));
+        EXPECT_EQ(model.getDipoleCount(), static_cast<std::int32_t>(c.poleColumns.size()));
+    }
+}
+
+TEST_F(AppTest, AnUnreadableOriginNamesTheFieldAndItsForms)
+{
+    start();
+    const QString forms = QStringLiteral(
+        "cannot be read. Type latitude then longitude in decimal degrees (45.5 -73.25) or in degrees, minutes and "
+        "seconds (45d30'00\"N 073d15'00\"W), or a UTM or MGRS position (18n 636722 5039986).");
+    for (const char* text : {"hello", "95 3", "45 3 7 9", ""}) {
+        prompt.messages.clear();
+        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(text));
+        dialog->CoordinatesEditClick();
+        ASSERT_EQ(prompt.messages.size(), 1u) << text;
+        EXPECT_EQ(prompt.messages[0].toStdString(),
+                  (QStringLiteral("The grid origin \"%1\" ").arg(QString::fromLatin1(text)) + forms).toStdString());
+    }
+    // The forms named are forms the edit takes.
+    for (const char* example : {"45.5 -73.25", "45d30'00\"N 073d15'00\"W", "18n 636722 5039986"}) {
+        prompt.messages.clear();
+        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(example));
+        dialog->CoordinatesEditClick();
+        EXPECT_TRUE(prompt.messages.empty()) << example;
+        EXPECT_FALSE(dialog->isOriginTextRed()) << example;
+    }
+}
+
+TEST_F(AppTest, CreateGridOverUnsavedChangesAsksNothingAndOpensTheDialog)
+{
+    start();
+    createGrid();
+    ASSERT_TRUE(main->session().grid().addKelver(3, 3, {}));
+    main->session().recordEdit();
+    ASSERT_TRUE(main->hasUnsavedChanges());
+    // The dialog resizes this survey: nothing is lost by opening it.
+    bool shown = false;
+    QTimer::singleShot(0, dialog, [&] {
+        shown = dialog->isVisible();
+        dialog->reject();
+    });
+    child<QAction>("CreateGridAction")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(prompt.saveQuestions.empty());
+    EXPECT_EQ(main->session().grid().getKelverCount(), 1);
+}
+
 TEST_F(AppTest, LeavingTheOriginEditChecksIt)
 {
     start();
@@ -281,7 +369,18 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
 
     dialog->FormShow();
     dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("10"));
+    // Asked first; No keeps the survey and the dialog's edits as they were.
     dialog->OkSpeedButtonClick();
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0].toStdString(),
+              "The smaller grid removes 1 receiver standing on the cells that go away. Resize the grid?");
+    EXPECT_EQ(model.getSizeX(), 41);
+    EXPECT_EQ(model.getKelverCount(), 2);
+    EXPECT_EQ(dialog->getSizeX(), 40);
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), "10");
+    prompt.yesNoAnswers.push_back(true);
+    dialog->OkSpeedButtonClick();
+    EXPECT_EQ(prompt.questions.size(), 2u);
     EXPECT_EQ(model.getSizeX(), 11);
     EXPECT_EQ(grid()->colCount(), 11);
     // P3 of the receiver at column 10 fell outside: the whole receiver left the grid.
@@ -294,6 +393,7 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
     dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("12.7"));
     dialogChild<QLineEdit>("YGridSpacingEdit")->setText(QStringLiteral("0.5"));
     dialog->OkSpeedButtonClick();
+    EXPECT_EQ(prompt.questions.size(), 2u) << "a larger grid removes nothing and asks nothing";
     EXPECT_EQ(model.getSizeX(), 61);
     EXPECT_FALSE(model.isCellEmpty(3, 3));
     EXPECT_TRUE(model.isCellEmpty(50, 5));

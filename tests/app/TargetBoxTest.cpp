@@ -213,3 +213,19 @@ TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
     child<QAction>("DefineTarget")->trigger();
     EXPECT_EQ(yellowCells(), block(2, 4, 2, 3));
 }
+
+TEST_F(TargetBoxTest, UndoAndRedoShowTheBoxPutBackInWholeMetres)
+{
+    child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30"));
+    dblClick(2, 3);
+    // A moved box's corner with two decimals, as a map drop writes it.
+    main->gridView().showTargetCorner(30, 0);
+    ASSERT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), "0.00");
+    dblClick(4, 3);
+    for (const char* step : {"Undo", "Redo"}) {
+        child<QAction>(step)->trigger();
+        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "30") << step;
+        EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), "0") << step;
+        EXPECT_EQ(main->session().target().getX(), 30.0) << step;
+    }
+}

@@ -3,6 +3,9 @@
 
 #include "model/CellMetrics.h"
 
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -17,7 +20,8 @@ protected:
         createGrid();
         grid()->setCurrentCell(5, 5);
     }
-    int cell() { return grid()->columnWidthAt(0); }
+    // A node cell: the header column is as wide as its labels need.
+    int cell() { return grid()->columnWidthAt(1); }
     void wheel(bool up, Qt::KeyboardModifiers modifiers)
     {
         const QPoint at = grid()->viewport()->rect().center();
@@ -27,7 +31,58 @@ protected:
     }
 };
 
+// The labels of one header that its style would not show whole in their sections.
+QStringList cutLabels(StringGrid& grid, QHeaderView& header)
+{
+    const bool columns = header.orientation() == Qt::Horizontal;
+    QStringList cut;
+    for (int section = 0; section < header.count(); ++section) {
+        QStyleOptionHeader option;
+        option.orientation = header.orientation();
+        option.fontMetrics = header.fontMetrics();
+        option.text = columns ? grid.cellText(section + 1, 0) : grid.cellText(0, section + 1);
+        option.rect = columns ? QRect(0, 0, header.sectionSize(section), header.height())
+                              : QRect(0, 0, header.width(), header.sectionSize(section));
+        const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+        if (header.fontMetrics().horizontalAdvance(option.text) > room.width())
+            cut.append(option.text);
+    }
+    return cut;
+}
+
 } // namespace
+
+TEST_F(ZoomTest, HeaderLabelsOfFiveAndSixDigitsShowWhole)
+{
+    struct Case {
+        int nodesX;
+        int nodesY;
+        double spacing;
+        const char* widest;
+    };
+    // Thin grids: only the long axis carries the long labels.
+    const Case cases[] = {{1500, 2, 10, "14990"}, {2, 3000, 10, "29990"}, {3000, 2, 100, "299900"}, {2, 3000, 100, "299900"}};
+    for (const Case& c : cases) {
+        setDialogGrid(c.nodesX, c.nodesY, c.spacing, c.spacing);
+        createGrid();
+        const bool columns = c.nodesX > c.nodesY;
+        EXPECT_EQ((columns ? grid()->cellText(c.nodesX, 0) : grid()->cellText(0, c.nodesY)).toStdString(), c.widest);
+        // Every step but the smallest, whose 8-pixel cells leave the header style no room at all.
+        for (int step = 5; step >= 1; --step) {
+            while (main->session().zoomIndex() > step)
+                main->gridView().zoomGridOut();
+            while (main->session().zoomIndex() < step)
+                main->gridView().zoomGridIn();
+            QHeaderView& header = columns ? *grid()->horizontalHeader() : *grid()->verticalHeader();
+            const QStringList cut = cutLabels(*grid(), header);
+            EXPECT_TRUE(cut.isEmpty()) << c.widest << " at step " << step << ": " << cut.size() << " cut, such as "
+                                       << cut.mid(0, 3).join(QLatin1Char(' ')).toStdString();
+            // The cells stay square and the size of their step.
+            EXPECT_EQ(grid()->columnWidthAt(1), static_cast<int>(gridZoomSteps[step] * baseCellSize)) << step;
+            EXPECT_EQ(grid()->rowHeightAt(1), grid()->columnWidthAt(1));
+        }
+    }
+}
 
 TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 {

@@ -1,4 +1,4 @@
-// Undo and redo of grid-model states.
+// Undo and redo of survey states.
 #include "GridFixture.h"
 
 #include "model/History.h"
@@ -10,6 +10,19 @@
 
 namespace {
 
+// Undo and redo as the session makes them: the state handed back is copied into the live model.
+void undoInto(History& history, KelverGrid& live)
+{
+    if (const SurveyState* state = history.undo())
+        live.restoreState(state->grid);
+}
+
+void redoInto(History& history, KelverGrid& live)
+{
+    if (const SurveyState* state = history.redo())
+        live.restoreState(state->grid);
+}
+
 // Each recorded state is told apart by its azimuth.
 class HistoryTest : public GridTest {
 protected:
@@ -17,7 +30,7 @@ protected:
     void recordState(double azimuth)
     {
         grid.setAzimuth(azimuth);
-        history.record(grid);
+        history.record({grid});
     }
     History history;
 };
@@ -25,8 +38,8 @@ protected:
 TEST_F(HistoryTest, EmptyQueuesChangeNothing)
 {
     grid.setAzimuth(5);
-    history.undo(grid);
-    history.redo(grid);
+    undoInto(history, grid);
+    redoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 5.0);
     EXPECT_TRUE(history.isEmpty());
     EXPECT_FALSE(history.canUndo());
@@ -37,12 +50,12 @@ TEST_F(HistoryTest, OneSnapshotMovesBetweenTheQueues)
 {
     recordState(1);
     grid.setAzimuth(2);
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 2.0); // the model is left alone
     EXPECT_FALSE(history.canUndo());
     EXPECT_TRUE(history.canRedo());
     EXPECT_FALSE(history.isEmpty());
-    history.redo(grid);
+    redoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
     EXPECT_TRUE(history.canUndo());
     EXPECT_FALSE(history.canRedo());
@@ -52,23 +65,23 @@ TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
 {
     // Right after opening: nothing recorded yet.
     grid.setAzimuth(1);
-    history.recordBeforeEdit(grid);
+    history.recordBeforeEdit({grid});
     recordState(2);
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
 
     // Every step undone: the next edit again starts from the state it changes.
-    history.undo(grid);
+    undoInto(history, grid);
     ASSERT_FALSE(history.canUndo());
-    history.recordBeforeEdit(grid);
+    history.recordBeforeEdit({grid});
     recordState(3);
     EXPECT_FALSE(history.canRedo());
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
 
     // With something to undo, the state before the edit is already the last recording.
-    history.redo(grid);
-    history.recordBeforeEdit(grid);
+    redoInto(history, grid);
+    history.recordBeforeEdit({grid});
     EXPECT_EQ(history.undoCount(), 2u);
 }
 
@@ -79,54 +92,54 @@ TEST_F(HistoryTest, KeepsFifteenStatesInBothQueuesTogether)
     EXPECT_EQ(history.undoCount(), History::capacity);
     // Undo walks back to state 2; state 1 is gone.
     for (int i = 15; i >= 2; --i) {
-        history.undo(grid);
+        undoInto(history, grid);
         EXPECT_EQ(grid.getAzimuth(), double(i)) << i;
     }
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 2.0);
     EXPECT_FALSE(history.canUndo());
     EXPECT_EQ(history.redoCount(), History::capacity);
 
     // Redo brings them back in order.
     for (int i = 2; i <= 16; ++i) {
-        history.redo(grid);
+        redoInto(history, grid);
         EXPECT_EQ(grid.getAzimuth(), double(i)) << i;
     }
     EXPECT_FALSE(history.canRedo());
 
     // Part undone, then a new recording: the redo queue is dropped.
     for (int i = 0; i < 5; ++i)
-        history.undo(grid);
+        undoInto(history, grid);
     EXPECT_EQ(history.undoCount() + history.redoCount(), History::capacity);
     recordState(99);
     EXPECT_FALSE(history.canRedo());
     EXPECT_EQ(history.undoCount(), 11u);
-    history.redo(grid);
+    redoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 99.0);
 }
 
 TEST_F(HistoryTest, UndoRestoresTheSnapshotsSelectionAndPlacementState)
 {
-    history.record(grid);
+    history.record({grid});
     grid.addKelver(2, 2, {});
     grid.selectCell(2, 2);
-    history.record(grid);
+    history.record({grid});
     grid.addKelver(5, 5, {});
     grid.selectCell(5, 5);
     grid.placePotentialElectrode(7, 7, {});
-    history.record(grid);
+    history.record({grid});
 
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getSelectedKelverIndex(), 0);
     EXPECT_EQ(grid.getNextKelverId(), 2);
     EXPECT_EQ(grid.getNextPotentialType(), ElectrodeType::P1);
     EXPECT_EQ(at(5, 5), emptyCell);
-    history.undo(grid);
+    undoInto(history, grid);
     EXPECT_EQ(grid.getSelectedKelverIndex(), noSelection);
     EXPECT_EQ(grid.getKelverCount(), 0);
     EXPECT_EQ(at(2, 2), emptyCell);
-    history.redo(grid);
-    history.redo(grid);
+    redoInto(history, grid);
+    redoInto(history, grid);
     EXPECT_EQ(grid.getSelectedKelverIndex(), 1);
     EXPECT_EQ(grid.getNextPotentialType(), ElectrodeType::P2);
     EXPECT_EQ(at(7, 7), Entries{entryP(3, 1)});
@@ -137,9 +150,9 @@ TEST_F(HistoryTest, TheLiveModelKeepsPaintingIntoItsOwnGrid)
     HeadlessSurface elsewhere;
     KelverGrid other(elsewhere);
     other.createGrid({origin, 7, 1, 1, 3, 3});
-    history.record(other);
-    history.record(other);
-    history.undo(grid);
+    history.record({other});
+    history.record({other});
+    undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 7.0);
     EXPECT_EQ(grid.getDrawer().surface(), &surface);
     surface.clearWrites();
@@ -152,7 +165,7 @@ TEST_F(HistoryTest, ClearEmptiesBothQueues)
 {
     recordState(1);
     recordState(2);
-    history.undo(grid);
+    undoInto(history, grid);
     history.clear();
     EXPECT_TRUE(history.isEmpty());
 }
@@ -186,11 +199,11 @@ protected:
     void SetUp() override
     {
         make(119, 99); // two cell blocks
-        history.record(grid);
+        history.record({grid});
         states.push_back(grid);
         auto edit = [&](auto&& f) {
             f();
-            history.record(grid);
+            history.record({grid});
             states.push_back(grid);
         };
         edit([&] { grid.addKelver(5, 5, {1}); });
@@ -238,7 +251,7 @@ TEST_F(HistoryStatesTest, UndoAndRedoRestoreEachStateRepaintingOnlyWhatChanged)
     for (std::size_t k = 14;; --k) {
         const KelverGrid before = grid;
         surface.clearWrites();
-        history.undo(grid);
+        undoInto(history, grid);
         ASSERT_NO_FATAL_FAILURE(expectRestored(k, before));
         if (k == 1)
             break;
@@ -246,7 +259,7 @@ TEST_F(HistoryStatesTest, UndoAndRedoRestoreEachStateRepaintingOnlyWhatChanged)
     for (std::size_t k = 2; k <= 15; ++k) {
         const KelverGrid before = grid;
         surface.clearWrites();
-        history.redo(grid);
+        redoInto(history, grid);
         ASSERT_NO_FATAL_FAILURE(expectRestored(k, before));
     }
 }

@@ -2,6 +2,7 @@
 #include "SessionFixture.h"
 
 #include "files/ParserCsv.h"
+#include "files/ParserKml.h"
 #include "files/SurveyFile.h"
 
 #include <QTemporaryDir>
@@ -22,7 +23,10 @@ TEST_F(SessionTest, FirstFrameMakesTheGridLaterOnesReshapeIt)
     EXPECT_EQ(session.grid().getAzimuth(), 10.0);
     EXPECT_EQ(session.frame(), frame(10, 25, 8, 6));
     EXPECT_EQ(listener.heard, (Heard{"replaced", "reshaped"}));
-    EXPECT_TRUE(session.history().isEmpty()) << "applying a frame is no edit";
+    // The resize is a step of its own: the states before and after it.
+    EXPECT_EQ(session.history().undoCount(), 2u);
+    EXPECT_TRUE(session.undo());
+    EXPECT_EQ(session.frame(), frame());
 }
 
 TEST_F(SessionTest, OpenTakesTheDocumentExactlyWithAnEmptyHistory)
@@ -93,13 +97,94 @@ TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)
 
     // A state of another shape: the values follow the restored model.
     session.applyFrame(frame(0, 25, 9, 5));
-    session.recordEdit();
     listener.heard.clear();
     EXPECT_TRUE(session.undo());
     EXPECT_EQ(session.grid().getSizeX(), 7);
     EXPECT_EQ(session.values().sizeX, 6u);
     EXPECT_EQ(session.values().spacingX, 50.0);
     EXPECT_EQ(listener.heard, (Heard{"reshaped"}));
+}
+
+// What a KML import or a map drop changes beside the cells comes back with Undo and goes again
+// with Redo: the grid values (frame and name) and the target box.
+TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
+{
+    struct Case {
+        const char* name;
+        bool kml;
+    };
+    for (const Case& c : {Case{"KML import", true}, Case{"map drop", false}}) {
+        SCOPED_TRACE(c.name);
+        SurveySession fresh;
+        HeadlessSurface shown;
+        fresh.bindSurface(shown);
+        fresh.applyFrame(frame(0, 50, 6, 5));
+        fresh.setGridName("Before");
+        fresh.setTarget(Anomaly{10, 20, 30, 40, 5, 1, 1});
+        fresh.recordBeforeEdit();
+        fresh.grid().addKelver(2, 2, {1});
+        fresh.recordEdit();
+
+        SurveyGridValues values = fresh.values();
+        values.parameters.setName("After");
+        values.origin = makeGeoCoords(45.3, 3.2);
+        KelverGrid grid;
+        grid.createGrid(values.frame());
+        grid.addKelver(4, 3, {1});
+        const Anomaly target{100, 50, 30, 40, 5, 1, 1};
+        if (c.kml) {
+            KmlOutcome outcome;
+            outcome.status = KmlOutcome::Status::Applied;
+            outcome.values = values;
+            outcome.grid = std::move(grid);
+            outcome.target = target;
+            fresh.openKml(std::move(outcome), std::string());
+        } else {
+            fresh.replaceState(values, grid, target);
+        }
+        ASSERT_EQ(fresh.values().parameters.nameText(), "After");
+        ASSERT_EQ(fresh.target().getX(), 100.0);
+
+        RecordingListener heard;
+        fresh.addListener(&heard);
+        ASSERT_TRUE(fresh.undo());
+        EXPECT_EQ(fresh.values().parameters.nameText(), "Before");
+        EXPECT_EQ(fresh.values().origin.Latitude(), frame().origin.Latitude());
+        EXPECT_EQ(fresh.grid().getOrigin().Latitude(), frame().origin.Latitude());
+        EXPECT_EQ(fresh.target(), (Anomaly{10, 20, 30, 40, 5, 1, 1}));
+        EXPECT_FALSE(fresh.grid().isCellEmpty(2, 2));
+        EXPECT_EQ(heard.heard, (Heard{"reshaped", "target"})) << "the dialog and the target fields follow";
+
+        ASSERT_TRUE(fresh.redo());
+        EXPECT_EQ(fresh.values().parameters.nameText(), "After");
+        EXPECT_EQ(fresh.target(), target);
+        EXPECT_FALSE(fresh.grid().isCellEmpty(4, 3));
+    }
+}
+
+// The target fields and the grid name are no steps of their own: what was typed since the last
+// edit stays when an earlier step is undone, and whether the box is drawn is never undone.
+TEST_F(SessionTest, TypedTargetAndNameBelongToTheStateTheyWereTypedIn)
+{
+    session.applyFrame(frame(0, 50, 6, 5));
+    session.recordBeforeEdit();
+    session.grid().addKelver(2, 2, {1});
+    session.recordEdit();
+    session.changeTarget(&Anomaly::setX, 70);
+    session.setGridName("Typed");
+    session.recordBeforeEdit();
+    session.grid().addKelver(4, 2, {1});
+    session.recordEdit();
+    session.setTargetShown(true);
+
+    ASSERT_TRUE(session.undo());
+    EXPECT_TRUE(session.grid().isCellEmpty(4, 2));
+    EXPECT_EQ(session.target().getX(), 70.0);
+    EXPECT_EQ(session.values().parameters.nameText(), "Typed");
+    EXPECT_EQ(session.target().getShow(), 1);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.target().getX(), 0.0);
+    EXPECT_EQ(session.target().getShow(), 1);
 }
 
 TEST_F(SessionTest, HistoryKeepsFifteenStates)
