@@ -1,6 +1,7 @@
 // The KML reader: loading a KML survey document and reading it whole into a checked KmlReading.
 #include "files/ParserKml.h"
 
+#include "files/KmlText.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "platform/TextRead.h"
@@ -121,25 +122,144 @@ void readLineTuple(std::string_view tuple, double& latitude, double& longitude, 
 } // namespace
 
 ParserKml::ParserKml(char decimalSeparator)
-    : decimalSeparator(decimalSeparator), document(true, tinyxml2::PRESERVE_WHITESPACE)
+    : decimalSeparator(decimalSeparator), fragment(true, tinyxml2::PRESERVE_WHITESPACE)
 {
 }
 
 bool ParserKml::loadFile(const QString& path)
 {
     // Judged on the opened file: a pipe or a device swapped in after a check by name never blocks.
-    const WholeFileRead file =
+    WholeFileRead file =
         readRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(maxFileSize) - 1);
-    return file.read() && loadText(file.text);
+    if (!file.read())
+        return false;
+    read = KmlReading();
+    text = std::move(file.text);
+    return scanDocument();
 }
 
-bool ParserKml::loadText(std::string_view text)
+bool ParserKml::loadText(std::string_view given)
 {
     read = KmlReading();
-    document.Clear();
-    if (!markupWithinBounds(text))
+    text.assign(given);
+    return scanDocument();
+}
+
+bool ParserKml::scanDocument()
+{
+    hasTopDocument = false;
+    gridNameElement.reset();
+    sections.clear();
+    nextCheckpoint = 0;
+    const auto refuse = [this] {
+        // Nothing of a refused text is kept.
+        std::string().swap(text);
+        sections.clear();
+        hasTopDocument = false;
+        gridNameElement.reset();
         return false;
-    return document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+    };
+    if (!markupWithinBounds(text))
+        return refuse();
+
+    // Where the reading looks: the root (the document's first element), its first "Document" (the
+    // top document), that one's first "name", and every child of the top document from its first
+    // "Document" on, named by the text of its own first "name".
+    std::size_t roots = 0;
+    bool inRoot = false;
+    bool inTop = false;
+    bool sectionsBegun = false;
+    bool inSection = false;
+    std::size_t sectionContent = 0;
+    bool sectionNamed = false;
+    Section::Kind sectionKind = Section::Kind::Other;
+    std::size_t nameBegin = 0;
+    bool inGridName = false;
+    XmlScanner scanner(text);
+    try {
+        for (;;) {
+            const XmlEvent e = scanner.next();
+            if (e.kind == XmlEvent::Kind::Failed)
+                return refuse();
+            if (e.kind == XmlEvent::Kind::Finished)
+                break;
+            checkpoint(e.end);
+            const bool start = e.kind == XmlEvent::Kind::Start;
+            if (e.depth == 0) {
+                if (start)
+                    inRoot = ++roots == 1;
+                else
+                    inRoot = false;
+            } else if (e.depth == 1 && inRoot) {
+                if (start && !hasTopDocument && e.name == "Document")
+                    hasTopDocument = inTop = true;
+                else if (!start)
+                    inTop = false;
+            } else if (e.depth == 2 && inTop) {
+                if (start) {
+                    if (!gridNameElement && !inGridName && e.name == "name") {
+                        inGridName = true;
+                        nameBegin = e.begin;
+                    }
+                    if (sectionsBegun || e.name == "Document") {
+                        sectionsBegun = inSection = true;
+                        sectionContent = e.end;
+                        sectionNamed = false;
+                        sectionKind = Section::Kind::Other;
+                    }
+                } else {
+                    if (inGridName) {
+                        gridNameElement.emplace(nameBegin, e.end);
+                        inGridName = false;
+                    }
+                    if (inSection && sectionKind != Section::Kind::Other)
+                        sections.push_back({sectionKind, sectionContent});
+                    inSection = false;
+                }
+            } else if (e.depth == 3 && inSection && !sectionNamed && e.name == "name") {
+                if (start) {
+                    nameBegin = e.begin;
+                } else {
+                    sectionNamed = true;
+                    const std::string_view name = textOf(parseElement(nameBegin, e.end));
+                    if (name == "Surface Grid X")
+                        sectionKind = Section::Kind::GridX;
+                    else if (name == "Surface Grid Y")
+                        sectionKind = Section::Kind::GridY;
+                    else if (name == "Target")
+                        sectionKind = Section::Kind::Target;
+                    else if (name == "Kelver electrodes")
+                        sectionKind = Section::Kind::KelverElectrodes;
+                    else if (name == "Current electrodes")
+                        sectionKind = Section::Kind::CurrentElectrodes;
+                }
+            }
+        }
+    } catch (const KmlCancelled&) {
+        return refuse();
+    }
+    fragment.Clear();
+    return true;
+}
+
+const XMLElement* ParserKml::parseElement(std::size_t begin, std::size_t end)
+{
+    fragment.Clear();
+    if (fragment.Parse(text.data() + begin, end - begin) != tinyxml2::XML_SUCCESS)
+        fail("an element of the document does not parse on its own");
+    return fragment.FirstChildElement();
+}
+
+void ParserKml::checkpoint(std::size_t position)
+{
+    // Often enough for a Cancel to answer at once, seldom enough to cost nothing.
+    constexpr std::size_t every = std::size_t(1) << 20;
+    if (task == nullptr || position < nextCheckpoint)
+        return;
+    nextCheckpoint = position + every;
+    task->step(position, text.size());
+    if (task->cancelled())
+        throw KmlCancelled();
 }
 
 bool ParserKml::markupWithinBounds(std::string_view text)
@@ -188,33 +308,61 @@ bool ParserKml::markupWithinBounds(std::string_view text)
     return true;
 }
 
+namespace {
+
+// The child elements of an element the scan accepted, one at a time: name and extent.
+class Children {
+public:
+    Children(std::string_view text, std::size_t content) : scanner(text, content) {}
+    bool next(std::string_view& name, std::size_t& begin, std::size_t& end)
+    {
+        for (;;) {
+            const XmlEvent e = scanner.next();
+            if (e.kind == XmlEvent::Kind::Finished || e.kind == XmlEvent::Kind::Failed)
+                return false;
+            if (e.depth != 0)
+                continue;
+            if (e.kind == XmlEvent::Kind::Start) {
+                name = e.name;
+                begin = e.begin;
+            } else {
+                end = e.end;
+                return true;
+            }
+        }
+    }
+
+private:
+    XmlScanner scanner;
+};
+
+} // namespace
+
 void ParserKml::readKml()
 {
     read = KmlReading();
-    const XMLElement* root = document.FirstChildElement();
-    const XMLElement* top = root ? root->FirstChildElement("Document") : nullptr;
-    if (top == nullptr)
+    nextCheckpoint = 0;
+    if (!hasTopDocument)
         return;
     read.hasSurveyDocument = true;
-    read.gridName = std::string(childText(top, "name"));
+    if (gridNameElement)
+        read.gridName = std::string(textOf(parseElement(gridNameElement->first, gridNameElement->second)));
 
-    const XMLElement* first = top->FirstChildElement("Document");
-    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
-        const std::string_view name = childText(e, "name");
-        if (name == "Surface Grid X")
-            readGridLine(e, read.gridX);
-        else if (name == "Surface Grid Y")
-            readGridLine(e, read.gridY);
+    for (const Section& section : sections) {
+        if (section.kind == Section::Kind::GridX)
+            readGridLine(section, read.gridX);
+        else if (section.kind == Section::Kind::GridY)
+            readGridLine(section, read.gridY);
     }
-    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
-        const std::string_view name = childText(e, "name");
-        if (name == "Target")
-            readTarget(e);
-        else if (name == "Kelver electrodes")
-            readKelverElectrodes(e);
-        else if (name == "Current electrodes")
-            readCurrentElectrodes(e);
+    for (const Section& section : sections) {
+        if (section.kind == Section::Kind::Target)
+            readTarget(section);
+        else if (section.kind == Section::Kind::KelverElectrodes)
+            readElectrodes(section, false);
+        else if (section.kind == Section::Kind::CurrentElectrodes)
+            readElectrodes(section, true);
     }
+    fragment.Clear();
     for (const auto& records : {&read.kelverElectrodes, &read.currentElectrodes}) {
         for (const auto& [key, record] : *records) {
             if (key.first < 1)
@@ -223,12 +371,24 @@ void ParserKml::readKml()
     }
 }
 
-void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
+void ParserKml::readGridLine(const Section& section, KmlGridLine& line)
 {
     const char* where = &line == &read.gridX ? "Surface Grid X" : "Surface Grid Y";
-    const XMLElement* firstLine = lineDocument->FirstChildElement("Placemark");
-    const XMLElement* coordinates =
-        firstLine ? firstLine->FirstChildElement("LineString") : nullptr;
+    Children children(text, section.content);
+    std::string_view childName;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const auto nextPlacemark = [&] {
+        while (children.next(childName, begin, end)) {
+            if (childName == "Placemark")
+                return true;
+        }
+        return false;
+    };
+    if (!nextPlacemark())
+        return;
+    const XMLElement* firstLine = parseElement(begin, end);
+    const XMLElement* coordinates = firstLine->FirstChildElement("LineString");
     coordinates = coordinates ? coordinates->FirstChildElement("coordinates") : nullptr;
     // A document without a first line is no grid line at all.
     if (coordinates == nullptr)
@@ -262,8 +422,8 @@ void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
     const auto firstValue = readUserNumber(firstName.size() > 2 ? firstName.substr(2) : std::string_view());
     if (!firstValue)
         fail("malformed grid line name " + quoted(firstName) + " in " + where);
-    if (const XMLElement* secondLine = firstLine->NextSiblingElement("Placemark")) {
-        const std::string_view secondName = childText(secondLine, "name");
+    if (nextPlacemark()) {
+        const std::string_view secondName = childText(parseElement(begin, end), "name");
         const auto secondValue = readUserNumber(secondName.size() > 2 ? secondName.substr(2) : std::string_view());
         if (!secondValue)
             fail("malformed grid line name " + quoted(secondName) + " in " + where);
@@ -275,13 +435,27 @@ void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
     line = result;
 }
 
-void ParserKml::readTarget(const XMLElement* target)
+void ParserKml::readTarget(const Section& section)
 {
-    if (const XMLElement* visibility = target->FirstChildElement("visibility"))
-        read.showTarget = lenientInteger(textOf(visibility)) != 0;
     read.targetFaces.clear();
     std::size_t polygons = 0;
-    for (const XMLElement* p = target->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+    bool visibilitySeen = false;
+    bool placemarksBegun = false;
+    Children children(text, section.content);
+    std::string_view childName;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    while (children.next(childName, begin, end)) {
+        checkpoint(end);
+        if (!visibilitySeen && childName == "visibility") {
+            visibilitySeen = true;
+            read.showTarget = lenientInteger(textOf(parseElement(begin, end))) != 0;
+        }
+        // Every element from the first placemark on is looked at.
+        placemarksBegun = placemarksBegun || childName == "Placemark";
+        if (!placemarksBegun)
+            continue;
+        const XMLElement* p = parseElement(begin, end);
         const XMLElement* c = p->FirstChildElement("Polygon");
         c = c ? c->FirstChildElement("outerBoundaryIs") : nullptr;
         c = c ? c->FirstChildElement("LinearRing") : nullptr;
@@ -350,24 +524,33 @@ ElectrodePositionRecord ParserKml::readElectrode(const XMLElement* placemark, st
     return ElectrodePositionRecord(*id, electrode, x, y, *latitude, *longitude);
 }
 
-void ParserKml::readKelverElectrodes(const XMLElement* section)
+void ParserKml::readElectrodes(const Section& section, bool current)
 {
-    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
-        const ElectrodePositionRecord record = readElectrode(p, 0);
-        read.kelverElectrodes[{record.id, record.electrode}] = record;
-        read.fitPoints.emplace_back(record.latitude, record.longitude);
-    }
-}
-
-void ParserKml::readCurrentElectrodes(const XMLElement* section)
-{
-    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+    ElectrodeRecords& records = current ? read.currentElectrodes : read.kelverElectrodes;
+    bool placemarksBegun = false;
+    Children children(text, section.content);
+    std::string_view childName;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    while (children.next(childName, begin, end)) {
+        checkpoint(end);
+        // Every element from the first placemark on is an electrode.
+        placemarksBegun = placemarksBegun || childName == "Placemark";
+        if (!placemarksBegun)
+            continue;
+        const XMLElement* p = parseElement(begin, end);
+        if (!current) {
+            const ElectrodePositionRecord record = readElectrode(p, 0);
+            records[{record.id, record.electrode}] = record;
+            read.fitPoints.emplace_back(record.latitude, record.longitude);
+            continue;
+        }
         const std::int32_t electrode = childText(p, "name").starts_with("CB") ? 2 : 1;
         const ElectrodePositionRecord record = readElectrode(p, electrode);
-        read.currentElectrodes[{record.id, record.electrode}] = record;
+        records[{record.id, record.electrode}] = record;
         read.fitPoints.emplace_back(record.latitude, record.longitude);
         if (childText(p, "description").find("<hr />pole Injection") != std::string_view::npos)
-            read.currentElectrodes[{record.id, 2}] =
+            records[{record.id, 2}] =
                 ElectrodePositionRecord(record.id, 2, remoteElectrodeMetres, remoteElectrodeMetres, 0.0, 0.0);
     }
 }

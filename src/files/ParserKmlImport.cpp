@@ -328,39 +328,66 @@ KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid&
 
 namespace {
 
-// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read.
-std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path)
+KmlOutcome cancelledOutcome()
 {
+    KmlOutcome outcome;
+    outcome.status = KmlOutcome::Status::Cancelled;
+    return outcome;
+}
+
+// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read. Loading is
+// most of the work: the scan of the text.
+std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path, ProgressTask& task)
+{
+    parser.setProgress(&task);
+    task.part(0.8);
     if (!parser.loadFile(path)) {
+        if (parser.cancelled())
+            return cancelledOutcome();
         KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::LoadFailed;
         outcome.message = QStringLiteral("Error load xml file");
         return outcome;
     }
+    task.part(0.15);
     try {
         parser.readKml();
     } catch (const KmlError& e) {
         return malformed(e);
+    } catch (const KmlCancelled&) {
+        return cancelledOutcome();
     }
+    task.part(0.05);
+    if (task.cancelled())
+        return cancelledOutcome();
     return std::nullopt;
 }
 
+const QString readingTask = QStringLiteral("Reading the KML file...");
+
 } // namespace
 
-KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator)
+KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
+                                     ProgressSink* progress)
 {
+    ProgressTask task(progress, readingTask);
     ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path))
+    if (auto failed = loadAndRead(parser, path, task))
         return std::move(*failed);
-    return openReading(parser.reading(), target);
+    KmlOutcome outcome = openReading(parser.reading(), target);
+    task.finish();
+    return outcome;
 }
 
 KmlOutcome ParserKml::importPositionsFromKml(const QString& path, const KelverGrid& loaded,
                                              const SurveyGridValues& values, const Anomaly& target,
-                                             char decimalSeparator)
+                                             char decimalSeparator, ProgressSink* progress)
 {
+    ProgressTask task(progress, readingTask);
     ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path))
+    if (auto failed = loadAndRead(parser, path, task))
         return std::move(*failed);
-    return importReading(parser.reading(), loaded, values, target);
+    KmlOutcome outcome = importReading(parser.reading(), loaded, values, target);
+    task.finish();
+    return outcome;
 }

@@ -1,12 +1,15 @@
 // The KML reader on small hand-made documents: text rules, placemarks, growth and refusals.
 #include "files/ParserKml.h"
 #include "platform/NumberText.h"
+#include "support/RecordingProgress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tinyxml2.h>
 
 #include <sys/stat.h>
 
@@ -579,3 +582,135 @@ TEST(KmlReader, FramesTheCheckRefusesAreNotApplied)
 }
 
 } // namespace
+
+// --- The scan of the loaded text -------------------------------------------------------------
+
+TEST(KmlScan, LoadsExactlyTheTextsTinyxml2Parses)
+{
+    // The scan stands in for tinyxml2's parse of the whole document: each text must load or be
+    // refused as that parse would have it.
+    std::string nested98;
+    std::string nested99;
+    for (int i = 0; i < 98; ++i)
+        nested98 += "<a>";
+    nested99 = nested98 + "<a></a>";
+    nested98 += "<b/>";
+    for (int i = 0; i < 98; ++i) {
+        nested98 += "</a>";
+        nested99 += "</a>";
+    }
+    const std::string texts[] = {
+        "", "   ", "\xEF\xBB\xBF", "  \xEF\xBB\xBF<a/>", "<a/>\xEF\xBB\xBF", std::string("<a/>\0<", 6),
+        std::string("<a>\0</a>", 8), "<a/>", "<a>", "<a/><b>", "<a></b>", "<a><b></a></b>", "<a></a></a>",
+        "<a/></b>garbage<<<", "</b><a/>", "</b x><a/>", "<a></a></a/>", "<a></a></a/><", "<a/>text", "text<a/>",
+        "<a/>   \t\r\n\v\f", "<a/>\xC2\xA0", "<a>x<", "<a></a><", "< a></a>", "<a></a >", "<a></ a>", "<a>< /a>",
+        "<a>< / a>", "<a></a x='1'>", "<a></a/ >", "<a><b></b/></a>", "<a/ >", "<a\n/>", "<1a/>", "<:a/>",
+        "<a:b.c-d/>", "<a\xC3\xA9/>", "<a><-b/></a>", "<a x='1' x='2'/>", "<a x='1' y='2'/>", "<a x='1'y='2'/>",
+        "<a x = '1' />", "<a x/>", "<a x=1/>", "<a x=\"1'/>", "<a b=\"<>\"/>", "<a></a x='1' x='1'>",
+        "<?xml version='1.0'?><a/>", "<?xml?><?other?><a/>", "<?xml?><!--c--><?x?><a/>", "text<?xml?><a/>",
+        "<?xml?>text<a/>", "<a><?x?></a>", "<a/><?x?>", "<?xml <a/>", "<!--c--><a/>", "<a/><!-- open",
+        "<a><!-- <b> --></a>", "<a><!-- x -- y --></a>", "<!DOCTYPE a><a/>", "<a/><!x", "<!DOCTYPE a [<!ENTITY e 'v'>]><a/>",
+        "<![CDATA[x]]><a/>", "<a><![CDATA[</a>]]></a>", "<a><![CDATA[x</a>", "<a>]]></a>", "<a>&bogus;</a>",
+        nested98, nested99,
+    };
+    for (const std::string& text : texts) {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        const bool parses = document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+        ParserKml parser;
+        EXPECT_EQ(parser.loadText(text), parses) << text;
+    }
+}
+
+TEST(KmlScan, ReadsTheElementsTheTreeWouldHaveGiven)
+{
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n");
+    const std::string kelver =
+        electrodes("Kelver electrodes", placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0"));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string gridName;
+        int gridX;   // nodes of the X line, 0 without one
+        int kelvers; // receiver electrodes read
+    };
+    const Case cases[] = {
+        {"the program's layout", surveyDocument(x + kelver), "Survey 1", 3, 1},
+        {"tags inside comments, CDATA and attribute values are none",
+         surveyDocument("<!-- <Document><name>Surface Grid X</name> --><Style id='<Document>'/>"
+                        "<![CDATA[<Document><name>Kelver electrodes</name>]]>" +
+                        x + kelver),
+         "Survey 1", 3, 1},
+        {"a child document named after its first child",
+         surveyDocument(x + "<Document><visibility>1</visibility><name>Kelver electrodes</name>" +
+                        placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0") + "</Document>"),
+         "Survey 1", 3, 1},
+        {"the grid name after the child documents, the first name kept",
+         "<kml><Document>" + x + "<name>Late</name><name>Later</name></Document></kml>", "Late", 3, 0},
+        {"only the first root and its first Document count",
+         "<kml><Folder/><Document><name>First</name>" + x + "</Document><Document><name>Second</name>" + kelver +
+             "</Document></kml><kml><Document>" + kelver + "</Document></kml>",
+         "First", 3, 0},
+        {"grandchildren named like child documents are not read",
+         surveyDocument("<Folder><Document>" + x + "</Document></Folder>" + kelver), "Survey 1", 0, 1},
+        {"an element after the first child document is read by its name",
+         surveyDocument("<Document/><Placemark><name>Kelver electrodes</name>" +
+                        placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0") + "</Placemark>"),
+         "Survey 1", 0, 1},
+        {"entities and CDATA in names", surveyDocument("<Document><name>Surface Grid &#88;</name>" +
+                                                           x.substr(std::string("<Document><name>Surface Grid X</name>").size()),
+                                                       "<![CDATA[A&B]]>"),
+         "A&B", 3, 0},
+    };
+    for (const Case& c : cases) {
+        ParserKml parser;
+        ASSERT_TRUE(parser.loadText(c.text)) << c.what;
+        parser.readKml();
+        const KmlReading& r = parser.reading();
+        EXPECT_EQ(r.gridName, c.gridName) << c.what;
+        EXPECT_EQ(r.gridX.present ? r.gridX.count : 0, c.gridX) << c.what;
+        EXPECT_EQ(static_cast<int>(r.kelverElectrodes.size()), c.kelvers) << c.what;
+    }
+}
+
+TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
+{
+    // Enough receivers that the reading passes many checkpoints.
+    std::string placemarks;
+    for (int i = 1; i <= 20000; ++i)
+        placemarks += placemark("Kr" + std::to_string(i), kelverDescription(std::to_string(i), 1, "0", "0"),
+                                "3.001,44.999,0");
+    const std::string text =
+        surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n") +
+                       electrodes("Kelver electrodes", placemarks));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("many.kml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+
+    class Sink : public RecordingProgress {
+    public:
+        // Cancelled once the work has reached this share; never at 2.
+        double stopAt = 2;
+        bool cancelled() override { return !fractions.empty() && fractions.back() >= stopAt; }
+    };
+    Sink whole;
+    const KmlOutcome opened = ParserKml::openKmlProject(path, Anomaly(), '.', &whole);
+    ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+    EXPECT_EQ(whole.tasks, QStringList{QStringLiteral("Reading the KML file...")});
+    EXPECT_TRUE(whole.risesToDone());
+    EXPECT_GE(whole.fractions.size(), 5u);
+    EXPECT_EQ(whole.ended, 1);
+
+    for (const double share : {0.1, 0.85}) {
+        Sink stopped;
+        stopped.stopAt = share;
+        const KmlOutcome outcome = ParserKml::openKmlProject(path, Anomaly(), '.', &stopped);
+        EXPECT_EQ(outcome.status, KmlOutcome::Status::Cancelled) << share;
+        EXPECT_TRUE(outcome.message.isEmpty());
+        EXPECT_LT(stopped.fractions.back(), 1.0) << share;
+        EXPECT_EQ(stopped.ended, 1);
+    }
+}
