@@ -11,6 +11,7 @@
 #include "support/ManyPairs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPushButton>
 #include <QDialogButtonBox>
@@ -1170,6 +1171,68 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages.front(), loadError);
     expectUnchanged(before);
+}
+
+TEST_F(KmlFilesTest, ALongKmlOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
+{
+    // Far more placemarks than a survey holds, so that the reading outlasts the progress window's
+    // half second: every one is parsed and read.
+    std::string text = "<kml><Document><name>Long</name><Document><name>Kelver electrodes</name>";
+    const std::string one = "<Placemark><name>Kr1</name><description><![CDATA[P1 X: 0m   Y: 0m<br]]></description>"
+                            "<Point><coordinates>3,45</coordinates></Point></Placemark>\n";
+    constexpr int placemarks = 300'000;
+    text.reserve(one.size() * placemarks + 100);
+    for (int i = 0; i < placemarks; ++i)
+        text += one;
+    text += "</Document></Document></kml>";
+    const QString kml = makeFolder(QStringLiteral("long")) + QStringLiteral("/long.kml");
+    ASSERT_TRUE(writeRaw(kml, text));
+    std::string().swap(text);
+
+    buildSurvey();
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
+    const Snapshot before = snapshot();
+    const Shown shownBefore = shownSurvey();
+    for (const bool imported : {false, true}) {
+        SCOPED_TRACE(imported ? "imported" : "opened");
+        prompt.messages.clear();
+        // Cancel is pressed as soon as the window shows.
+        QString step;
+        bool pressed = false;
+        QElapsedTimer sincePressed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pressed)
+                return;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<QDialog*>(top);
+                auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
+                if (!buttons)
+                    continue;
+                step = window->findChild<QLabel*>()->text();
+                pressed = true;
+                sincePressed.start();
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        watch.start(20);
+        if (imported)
+            importKml(kml);
+        else
+            openFromCommandLine(kml);
+        watch.stop();
+
+        ASSERT_TRUE(pressed) << "the progress window showed";
+        EXPECT_EQ(step, QStringLiteral("Reading the KML file..."));
+        // The whole reading takes seconds; a Cancel is answered at the next of many checkpoints.
+        EXPECT_LT(sincePressed.elapsed(), 1000);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectUnchanged(before);
+        expectSameSurvey(shownBefore);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
+                << "the progress window went";
+    }
 }
 
 // --- Unsaved changes, the first edit, ids, names ----------------------------------------------------
