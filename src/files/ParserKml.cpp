@@ -313,23 +313,37 @@ namespace {
 // The child elements of an element the scan accepted, one at a time: name and extent.
 class Children {
 public:
+    struct Child {
+        std::string_view name;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
     Children(std::string_view text, std::size_t content) : scanner(text, content) {}
-    bool next(std::string_view& name, std::size_t& begin, std::size_t& end)
+    std::optional<Child> next()
     {
+        Child child;
         for (;;) {
             const XmlEvent e = scanner.next();
             if (e.kind == XmlEvent::Kind::Finished || e.kind == XmlEvent::Kind::Failed)
-                return false;
+                return std::nullopt;
             if (e.depth != 0)
                 continue;
             if (e.kind == XmlEvent::Kind::Start) {
-                name = e.name;
-                begin = e.begin;
+                child.name = e.name;
+                child.begin = e.begin;
             } else {
-                end = e.end;
-                return true;
+                child.end = e.end;
+                return child;
             }
         }
+    }
+    // The next child of this name.
+    std::optional<Child> next(std::string_view name)
+    {
+        auto child = next();
+        while (child && child->name != name)
+            child = next();
+        return child;
     }
 
 private:
@@ -375,19 +389,10 @@ void ParserKml::readGridLine(const Section& section, KmlGridLine& line)
 {
     const char* where = &line == &read.gridX ? "Surface Grid X" : "Surface Grid Y";
     Children children(text, section.content);
-    std::string_view childName;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    const auto nextPlacemark = [&] {
-        while (children.next(childName, begin, end)) {
-            if (childName == "Placemark")
-                return true;
-        }
-        return false;
-    };
-    if (!nextPlacemark())
+    const auto first = children.next("Placemark");
+    if (!first)
         return;
-    const XMLElement* firstLine = parseElement(begin, end);
+    const XMLElement* firstLine = parseElement(first->begin, first->end);
     const XMLElement* coordinates = firstLine->FirstChildElement("LineString");
     coordinates = coordinates ? coordinates->FirstChildElement("coordinates") : nullptr;
     // A document without a first line is no grid line at all.
@@ -422,8 +427,8 @@ void ParserKml::readGridLine(const Section& section, KmlGridLine& line)
     const auto firstValue = readUserNumber(firstName.size() > 2 ? firstName.substr(2) : std::string_view());
     if (!firstValue)
         fail("malformed grid line name " + quoted(firstName) + " in " + where);
-    if (nextPlacemark()) {
-        const std::string_view secondName = childText(parseElement(begin, end), "name");
+    if (const auto second = children.next("Placemark")) {
+        const std::string_view secondName = childText(parseElement(second->begin, second->end), "name");
         const auto secondValue = readUserNumber(secondName.size() > 2 ? secondName.substr(2) : std::string_view());
         if (!secondValue)
             fail("malformed grid line name " + quoted(secondName) + " in " + where);
@@ -440,22 +445,19 @@ void ParserKml::readTarget(const Section& section)
     read.targetFaces.clear();
     std::size_t polygons = 0;
     bool visibilitySeen = false;
+    // Every element from the first placemark on is looked at.
     bool placemarksBegun = false;
     Children children(text, section.content);
-    std::string_view childName;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    while (children.next(childName, begin, end)) {
-        checkpoint(end);
-        if (!visibilitySeen && childName == "visibility") {
+    while (const auto child = children.next()) {
+        checkpoint(child->end);
+        if (!visibilitySeen && child->name == "visibility") {
             visibilitySeen = true;
-            read.showTarget = lenientInteger(textOf(parseElement(begin, end))) != 0;
+            read.showTarget = lenientInteger(textOf(parseElement(child->begin, child->end))) != 0;
         }
-        // Every element from the first placemark on is looked at.
-        placemarksBegun = placemarksBegun || childName == "Placemark";
+        placemarksBegun = placemarksBegun || child->name == "Placemark";
         if (!placemarksBegun)
             continue;
-        const XMLElement* p = parseElement(begin, end);
+        const XMLElement* p = parseElement(child->begin, child->end);
         const XMLElement* c = p->FirstChildElement("Polygon");
         c = c ? c->FirstChildElement("outerBoundaryIs") : nullptr;
         c = c ? c->FirstChildElement("LinearRing") : nullptr;
@@ -527,18 +529,11 @@ ElectrodePositionRecord ParserKml::readElectrode(const XMLElement* placemark, st
 void ParserKml::readElectrodes(const Section& section, bool current)
 {
     ElectrodeRecords& records = current ? read.currentElectrodes : read.kelverElectrodes;
-    bool placemarksBegun = false;
     Children children(text, section.content);
-    std::string_view childName;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    while (children.next(childName, begin, end)) {
-        checkpoint(end);
-        // Every element from the first placemark on is an electrode.
-        placemarksBegun = placemarksBegun || childName == "Placemark";
-        if (!placemarksBegun)
-            continue;
-        const XMLElement* p = parseElement(begin, end);
+    // Every element from the first placemark on is an electrode.
+    for (auto child = children.next("Placemark"); child; child = children.next()) {
+        checkpoint(child->end);
+        const XMLElement* p = parseElement(child->begin, child->end);
         if (!current) {
             const ElectrodePositionRecord record = readElectrode(p, 0);
             records[{record.id, record.electrode}] = record;

@@ -191,52 +191,122 @@ std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
     return bearing(reading.gridY, 90.0);
 }
 
-KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target)
-{
-    try {
-        GridFrame frame = defaultFrame();
-        frame.azimuth = orientationOf(reading).value_or(0.0);
-        frame = fitFrame(reading, frame);
+namespace {
 
-        KmlOutcome outcome;
-        outcome.status = KmlOutcome::Status::Applied;
-        outcome.values.setFrame(frame);
-        SurveyGridParameters& parameters = outcome.values.parameters;
-        parameters.sizeX = frame.sizeX;
-        parameters.sizeY = frame.sizeY;
-        parameters.spacingX = frame.spacingX;
-        parameters.spacingY = frame.spacingY;
-        parameters.origin = frame.origin;
-        const std::string name = gridNameField(reading.gridName);
-        parameters.name.fill('\0');
-        std::copy(name.begin(), name.end(), parameters.name.begin());
+// What differs between the two ways in. Opening builds a new survey on the default grid turned to
+// the file's orientation and creates every holder of the file; importing keeps the loaded survey,
+// refuses another orientation and moves only the electrodes that survey has.
+struct KmlApplication {
+    // Importing: the survey the electrodes move in; opening: null.
+    const KelverGrid* loaded = nullptr;
+    const SurveyGridValues* values = nullptr;
+    // Opening: the grid name of the survey open before, kept when the file names none.
+    std::string gridName;
+};
+
+KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const KmlApplication& how)
+{
+    const bool importing = how.loaded != nullptr;
+    KmlOutcome outcome;
+    try {
+        const std::optional<double> orientation = ParserKml::orientationOf(reading);
+        GridFrame frame;
+        if (importing) {
+            if (orientation && *orientation != foldDegrees(how.values->azimuth)) {
+                outcome.status = KmlOutcome::Status::Refused;
+                outcome.message = QStringLiteral("The grid orientation of the imported file (") +
+                                  numbertext::general(*orientation) +
+                                  QStringLiteral("°) must be the same as that of the loaded grid (") +
+                                  numbertext::general(how.values->azimuth) + QStringLiteral("°).");
+                return outcome;
+            }
+            frame = fitFrame(reading, how.values->frame());
+        } else {
+            frame = defaultFrame();
+            frame.azimuth = orientation.value_or(0.0);
+            frame = fitFrame(reading, frame);
+        }
 
         KelverGrid& grid = outcome.grid;
-        grid.createGrid(frame);
+        // An import drops the records of holders the survey lacks, and the remote CB of a pole,
+        // which keeps its place.
+        const auto taken = [&](const ElectrodePositionRecord& r, bool current) {
+            if (r.electrode < 1 || r.electrode > (current ? 2 : 3))
+                return false;
+            if (!importing)
+                return true;
+            return current ? !r.isRemote() && how.loaded->getDipoleIndex(r.id) >= 0
+                           : how.loaded->getKelverIndex(r.id) >= 0;
+        };
+        std::vector<ElectrodePositionRecord> receivers;
+        std::vector<ElectrodePositionRecord> currents;
         for (const auto& [key, record] : reading.kelverElectrodes) {
-            if (record.electrode < 1 || record.electrode > 3)
-                continue;
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, record.latitude, record.longitude, x, y);
-            if (!grid.placePotentialElectrodeFor(record.id, record.electrode, x, y, {}))
-                ++outcome.unplaced;
+            if (taken(record, false))
+                receivers.push_back(record);
         }
         for (const auto& [key, record] : reading.currentElectrodes) {
-            const ElectrodeType type = record.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
+            if (taken(record, true))
+                currents.push_back(record);
+        }
+
+        if (importing) {
+            grid.assignKeepingDrawer(*how.loaded);
+            // Every listed electrode leaves its cell before any is placed, and before the grid
+            // changes size, so that a smaller grid does not take a whole holder with it.
+            for (const ElectrodePositionRecord& r : receivers) {
+                const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
+                if (e.isPlaced())
+                    grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
+            }
+            for (const ElectrodePositionRecord& r : currents) {
+                const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
+                if (e.isPlaced())
+                    grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
+            }
+            grid.resizeGrid(frame);
+        } else {
+            grid.createGrid(frame);
+        }
+
+        for (const ElectrodePositionRecord& r : receivers) {
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, r.latitude, r.longitude, x, y);
+            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
+                ++outcome.unplaced;
+        }
+        for (const ElectrodePositionRecord& r : currents) {
+            const ElectrodeType type = r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
             bool placed = false;
-            if (record.isRemote()) {
+            if (r.isRemote()) {
                 placed = grid.placeCurrentElectrodeFor(remoteElectrodeMetres / frame.spacingX + 1.0,
-                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, record.id,
-                                                       {}, type == ElectrodeType::CB);
+                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, r.id, {},
+                                                       type == ElectrodeType::CB);
             } else {
                 double x = 0;
                 double y = 0;
-                gridPosition(grid, record.latitude, record.longitude, x, y);
-                placed = grid.placeCurrentElectrodeFor(x, y, type, record.id, {}, false);
+                gridPosition(grid, r.latitude, r.longitude, x, y);
+                placed = grid.placeCurrentElectrodeFor(x, y, type, r.id, {}, false);
             }
             if (!placed)
                 ++outcome.unplaced;
+        }
+
+        outcome.status = KmlOutcome::Status::Applied;
+        if (importing) {
+            outcome.values = *how.values;
+            outcome.values.setFrame(frame);
+        } else {
+            outcome.values.setFrame(frame);
+            SurveyGridParameters& parameters = outcome.values.parameters;
+            parameters.sizeX = frame.sizeX;
+            parameters.sizeY = frame.sizeY;
+            parameters.spacingX = frame.spacingX;
+            parameters.spacingY = frame.spacingY;
+            parameters.origin = frame.origin;
+            const std::string name = ParserKml::gridNameField(reading.gridName);
+            parameters.name.fill('\0');
+            std::copy(name.begin(), name.end(), parameters.name.begin());
         }
         return finishApplied(reading, target, std::move(outcome));
     } catch (const KmlError& e) {
@@ -246,84 +316,26 @@ KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& targ
     }
 }
 
+} // namespace
+
+KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target)
+{
+    return applyReading(reading, target, KmlApplication{});
+}
+
 KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid& loaded,
                                     const SurveyGridValues& values, const Anomaly& target)
 {
-    KmlOutcome outcome;
     if (!reading.hasSurveyDocument) {
         // Nothing to take: the survey as it is.
+        KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::Applied;
         outcome.grid.assignKeepingDrawer(loaded);
         outcome.values = values;
         outcome.target = target;
         return outcome;
     }
-    try {
-        if (const auto orientation = orientationOf(reading);
-            orientation && *orientation != foldDegrees(values.azimuth)) {
-            outcome.status = KmlOutcome::Status::Refused;
-            outcome.message = QStringLiteral("The grid orientation of the imported file (") +
-                              numbertext::general(*orientation) +
-                              QStringLiteral("°) must be the same as that of the loaded grid (") +
-                              numbertext::general(values.azimuth) + QStringLiteral("°).");
-            return outcome;
-        }
-        const GridFrame frame = fitFrame(reading, values.frame());
-
-        KelverGrid& grid = outcome.grid;
-        grid.assignKeepingDrawer(loaded);
-        // Records of holders the survey lacks, or of electrodes they lack, are dropped; so is the
-        // remote CB of a pole, which keeps its place.
-        std::vector<ElectrodePositionRecord> receivers;
-        std::vector<ElectrodePositionRecord> currents;
-        for (const auto& [key, record] : reading.kelverElectrodes) {
-            if (grid.getKelverIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 3)
-                continue;
-            receivers.push_back(record);
-        }
-        for (const auto& [key, record] : reading.currentElectrodes) {
-            if (record.isRemote() || grid.getDipoleIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 2)
-                continue;
-            currents.push_back(record);
-        }
-        // Every listed electrode leaves its cell before any is placed, and before the grid changes
-        // size, so that a smaller grid does not take a whole holder with it.
-        for (const ElectrodePositionRecord& r : receivers) {
-            const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
-            if (e.isPlaced())
-                grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
-        }
-        for (const ElectrodePositionRecord& r : currents) {
-            const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
-            if (e.isPlaced())
-                grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
-        }
-        grid.resizeGrid(frame);
-        for (const ElectrodePositionRecord& r : receivers) {
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, r.latitude, r.longitude, x, y);
-            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
-                ++outcome.unplaced;
-        }
-        for (const ElectrodePositionRecord& r : currents) {
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, r.latitude, r.longitude, x, y);
-            if (!grid.placeCurrentElectrodeFor(x, y, r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB, r.id, {},
-                                               false))
-                ++outcome.unplaced;
-        }
-
-        outcome.status = KmlOutcome::Status::Applied;
-        outcome.values = values;
-        outcome.values.setFrame(frame);
-        return finishApplied(reading, target, std::move(outcome));
-    } catch (const KmlError& e) {
-        return malformed(e);
-    } catch (const GeographicLib::GeographicErr& e) {
-        return malformed(e);
-    }
+    return applyReading(reading, target, KmlApplication{&loaded, &values, {}});
 }
 
 namespace {
