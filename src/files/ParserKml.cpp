@@ -119,6 +119,21 @@ void readLineTuple(std::string_view tuple, double& latitude, double& longitude, 
     checkPosition(latitude, longitude, where);
 }
 
+// A tuple readLineTuple() takes, read without refusing anything.
+bool readsAsLineTuple(std::string_view tuple, double& latitude, double& longitude)
+{
+    if (pieceCount(tuple, ',') != 3)
+        return false;
+    const auto parts = ParserKml::split(tuple, ',');
+    const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
+    const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
+    if (!lat || !lon || !(*lat >= -90.0 && *lat <= 90.0 && *lon >= -180.0 && *lon <= 180.0))
+        return false;
+    latitude = *lat;
+    longitude = *lon;
+    return true;
+}
+
 } // namespace
 
 ParserKml::ParserKml(char decimalSeparator)
@@ -418,10 +433,22 @@ void ParserKml::readGridLine(const Section& section, KmlGridLine& line)
         result.count = 1;
     if (result.count < 1 || result.count > maxNodes)
         refuseCount(result.count);
-    readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
     const auto [front, back] = firstAndLastTuple(list, separator);
-    (void)front;
-    readLineTuple(back, result.lastLatitude, result.lastLongitude, where);
+    if (&line == &read.gridX) {
+        readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
+        readLineTuple(back, result.lastLatitude, result.lastLongitude, where);
+        result.positioned = true;
+    } else {
+        double first[2] = {0, 0};
+        double last[2] = {0, 0};
+        if (readsAsLineTuple(front, first[0], first[1]) && readsAsLineTuple(back, last[0], last[1])) {
+            result.firstLatitude = first[0];
+            result.firstLongitude = first[1];
+            result.lastLatitude = last[0];
+            result.lastLongitude = last[1];
+            result.positioned = true;
+        }
+    }
 
     const std::string_view firstName = childText(firstLine, "name");
     const auto firstValue = readUserNumber(firstName.size() > 2 ? firstName.substr(2) : std::string_view());

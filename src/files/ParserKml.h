@@ -61,6 +61,9 @@ struct KmlGridLine {
     // The line's last node; equal to the first for a line of one node.
     double lastLatitude = 0;
     double lastLongitude = 0;
+    // The first and last node were read. The X line's must read; the Y line's tuples are only
+    // counted, and its ends serve only when they read.
+    bool positioned = false;
     // The second line's position minus the first's; absent with a single line.
     std::optional<float> spacing;
 };

@@ -43,7 +43,7 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
         frame.sizeX = reading.gridY.count;
         if (reading.gridY.spacing)
             frame.spacingY = static_cast<double>(*reading.gridY.spacing);
-        if (!reading.gridX.present)
+        if (!reading.gridX.present && reading.gridY.positioned)
             frame.origin = makeGeoCoords(reading.gridY.firstLatitude, reading.gridY.firstLongitude);
     }
 
@@ -172,7 +172,7 @@ KmlOutcome malformed(const std::exception& e)
 std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
 {
     const auto bearing = [](const KmlGridLine& line, double turn) -> std::optional<double> {
-        if (!line.present || line.count < 2)
+        if (!line.present || !line.positioned || line.count < 2)
             return std::nullopt;
         double distance = 0;
         double azimuth = 0;

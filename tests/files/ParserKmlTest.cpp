@@ -353,6 +353,45 @@ TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
     EXPECT_NEAR(e.getY(), 1, 1e-6);
 }
 
+TEST(KmlReader, TheYLinesTuplesAreOnlyCounted)
+{
+    // The X size is the pieces of the Y line's first list, cut at its separator, less one; its
+    // tuples are not read, so none refuses the file. Its ends place the grid only when they read.
+    struct Case {
+        std::string list;
+        int count;
+        bool positioned;
+    };
+    const Case cases[] = {
+        {"3,45,0\n3.1,45,0\n", 2, true},
+        // More blanks than line feeds: cut at the blanks.
+        {"\n  3,45,0\n  3.001,45,0\n  3.002,45,0\n", 6, true},
+        {"\n  3,45,0\n  3.001,45,0\n", 4, true},
+        {"3,45\n3,44.9\n", 2, false},
+        {"3,45,0,7\n3,44.9,0,7\n", 2, false},
+        {"3,95,0\n3.1,45,0\n", 2, false},
+        {"3,45,0\n" + std::string(1'000'000, ',') + "\n", 2, false},
+    };
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n");
+    for (const Case& c : cases) {
+        const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:50", c.list);
+        ASSERT_EQ(readError(surveyDocument(x + y)), "") << c.list.substr(0, 40);
+        const KmlReading r = read(surveyDocument(x + y));
+        EXPECT_EQ(r.gridY.count, c.count) << c.list.substr(0, 40);
+        EXPECT_EQ(r.gridY.positioned, c.positioned) << c.list.substr(0, 40);
+        const KmlOutcome opened = ParserKml::openReading(r, Anomaly());
+        ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+        EXPECT_EQ(opened.values.parameters.sizeX, c.count);
+        EXPECT_EQ(opened.values.parameters.sizeY, 3);
+        // Without an X line, a Y line whose ends read still gives the origin and the orientation.
+        const KmlReading alone = read(surveyDocument(y));
+        EXPECT_EQ(ParserKml::orientationOf(alone).has_value(), c.positioned) << c.list.substr(0, 40);
+    }
+    // The X line keeps its checks.
+    EXPECT_NE(readError(surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", "\n  3,45,0\n  3,44.9,0\n"))),
+              "");
+}
+
 TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
 {
     const std::string line = "3,45,0\n3,44.9,0\n";
@@ -361,8 +400,6 @@ TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
         {gridLines("Surface Grid X", "X:0", "X:1e400", line), "malformed grid line name \"X:1e400\""},
         {gridLines("Surface Grid X", "X:0", "X:nan", line), "malformed grid line name \"X:nan\""},
         {gridLines("Surface Grid X", "X:50", "X:0", line), "not above 0"},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45\n3,44.9\n"), "malformed coordinates \"3,45\""},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0,7\n3,44.9,0,7\n"), "malformed coordinates"},
         {gridLines("Surface Grid X", "X:0", "X:50", "3,95,0\n3,44.9,0\n"), "off the globe"},
         {gridLines("Surface Grid X", "X:0", "X:50", "3,45,0"), "holds 0 nodes"},
         {gridLines("Surface Grid X", "X:0", "X:50", ""), "holds -1 nodes"},
@@ -530,8 +567,6 @@ TEST(KmlReader, CoordinateTuplesAreCountedBeforeTheTextIsCut)
                     "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
     const std::pair<std::string, std::string> cases[] = {
         {gridLines("Surface Grid X", "X:0", "X:50", ones(1'000'000)), "holds 3000000 nodes, not 1 to 9999"},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0\n" + std::string(1'000'000, ',') + "\n"),
-         "malformed coordinates"},
         // Its tuples of one field each were skipped, and the face accepted.
         {face("Target Top", ones(1'000'000)), "more than 16 coordinate tuples in a polygon of the target"},
         {face("Target South", ring + ring + ring + ring), "more than 16 coordinate tuples"},
