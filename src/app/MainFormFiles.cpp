@@ -206,7 +206,7 @@ bool TMainForm::openKml(const std::string& path)
     {
         const ProgressJob job(*gridProgress);
         outcome = ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator(),
-                                            gridProgress.get());
+                                            gridProgress.get(), survey.values().parameters.nameText());
     }
     if (!outcome.applied()) {
         reportKmlFailure("openKml", path, outcome);

@@ -160,15 +160,16 @@ public:
 
     // Opening as a new survey: reads the file and builds the survey it describes. `target` is
     // the target box before; the fields the document does not reach keep its values.
-    // `progress` shows the reading and may cancel it (status Cancelled).
+    // `progress` shows the reading and may cancel it (status Cancelled). `gridName`, that of the
+    // survey open before, stays when the file has no top document.
     static KmlOutcome openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
-                                     ProgressSink* progress = nullptr);
+                                     ProgressSink* progress = nullptr, const std::string& gridName = {});
     // Import into the loaded survey (grid, the survey-grid values and the target box).
     static KmlOutcome importPositionsFromKml(const QString& path, const KelverGrid& loaded,
                                              const SurveyGridValues& values, const Anomaly& target,
                                              char decimalSeparator, ProgressSink* progress = nullptr);
     // The same on a reading.
-    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target);
+    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName = {});
     static KmlOutcome importReading(const KmlReading& reading, const KelverGrid& loaded,
                                     const SurveyGridValues& values, const Anomaly& target);
 

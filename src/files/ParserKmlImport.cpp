@@ -304,7 +304,8 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
             parameters.spacingX = frame.spacingX;
             parameters.spacingY = frame.spacingY;
             parameters.origin = frame.origin;
-            const std::string name = ParserKml::gridNameField(reading.gridName);
+            const std::string name =
+                ParserKml::gridNameField(reading.hasSurveyDocument ? reading.gridName : how.gridName);
             parameters.name.fill('\0');
             std::copy(name.begin(), name.end(), parameters.name.begin());
         }
@@ -318,9 +319,9 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
 
 } // namespace
 
-KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target)
+KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName)
 {
-    return applyReading(reading, target, KmlApplication{});
+    return applyReading(reading, target, KmlApplication{nullptr, nullptr, gridName});
 }
 
 KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid& loaded,
@@ -380,13 +381,13 @@ const QString readingTask = QStringLiteral("Reading the KML file...");
 } // namespace
 
 KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
-                                     ProgressSink* progress)
+                                     ProgressSink* progress, const std::string& gridName)
 {
     ProgressTask task(progress, readingTask);
     ParserKml parser(decimalSeparator);
     if (auto failed = loadAndRead(parser, path, task))
         return std::move(*failed);
-    KmlOutcome outcome = openReading(parser.reading(), target);
+    KmlOutcome outcome = openReading(parser.reading(), target, gridName);
     task.finish();
     return outcome;
 }

@@ -1173,6 +1173,23 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     expectUnchanged(before);
 }
 
+TEST_F(KmlFilesTest, AKmlWithoutASurveyDocumentOpensTheDefaultGridUnderTheSameName)
+{
+    buildSurvey();
+    ASSERT_EQ(main->session().values().parameters.nameText(), "Site A");
+    const QString kml = makeFolder(QStringLiteral("bare")) + QStringLiteral("/bare.kml");
+    ASSERT_TRUE(writeRaw(kml, "<?xml version=\"1.0\"?>\n<kml><Folder><name>Other</name></Folder></kml>\n"));
+
+    openFromCommandLine(kml);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(child<QLabel>("filePath")->text(), kml);
+    EXPECT_EQ(main->session().values().sizeX, 40u);
+    EXPECT_EQ(main->session().values().sizeY, 20u);
+    EXPECT_EQ(model().getKelverCount(), 0);
+    EXPECT_EQ(main->session().values().parameters.nameText(), "Site A");
+    EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Site A");
+}
+
 TEST_F(KmlFilesTest, ALongKmlOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
 {
     // Far more placemarks than a survey holds, so that the reading outlasts the progress window's
