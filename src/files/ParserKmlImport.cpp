@@ -11,6 +11,8 @@
 
 #include <GeographicLib/Constants.hpp>
 
+#include <QStringList>
+
 #include <cmath>
 #include <utility>
 
@@ -138,24 +140,48 @@ void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& 
     }
 }
 
-QString unplacedMessage(int unplaced)
+// An electrode of the file that found no cell: its cell holds another electrode, or it lies on the
+// header row or column.
+struct UnplacedElectrode {
+    bool current;
+    std::int32_t id;
+    std::int32_t electrode;
+};
+
+// Electrodes named in the note; a file of thousands would make it a page.
+constexpr std::size_t unplacedListed = 10;
+
+QString unplacedMessage(const std::vector<UnplacedElectrode>& unplaced)
 {
-    if (unplaced == 0)
+    if (unplaced.empty())
         return {};
-    return unplaced == 1 ? QStringLiteral("1 electrode of the file could not be placed on the grid.")
-                         : QStringLiteral("%1 electrodes of the file could not be placed on the grid.").arg(unplaced);
+    QStringList names;
+    for (std::size_t i = 0; i < unplaced.size() && i < unplacedListed; ++i) {
+        const UnplacedElectrode& u = unplaced[i];
+        names << (u.current ? QStringLiteral("dipole %1 %2").arg(u.id).arg(u.electrode == 1 ? "CA" : "CB")
+                            : QStringLiteral("receiver %1 P%2").arg(u.id).arg(u.electrode));
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (unplaced.size() > unplacedListed)
+        list += QStringLiteral(" and %1 more").arg(unplaced.size() - unplacedListed);
+    return (unplaced.size() == 1
+                ? QStringLiteral("1 electrode of the file could not be placed on the grid: %1.")
+                : QStringLiteral("%1 electrodes of the file could not be placed on the grid: %2.").arg(unplaced.size()))
+        .arg(list);
 }
 
 // How both ways in end on the new grid: the target measured from the file's faces, the file's show
 // flag over the target's own, and a word on the electrodes that found no place.
-KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target, KmlOutcome outcome)
+KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target,
+                         const std::vector<UnplacedElectrode>& unplaced, KmlOutcome outcome)
 {
     outcome.target = target;
     targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
     outcome.showTarget = reading.showTarget;
     if (outcome.showTarget)
         outcome.target.setShown(*outcome.showTarget ? 1 : 0);
-    outcome.message = unplacedMessage(outcome.unplaced);
+    outcome.unplaced = static_cast<int>(unplaced.size());
+    outcome.message = unplacedMessage(unplaced);
     return outcome;
 }
 
@@ -267,13 +293,14 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
         } else {
             grid.createGrid(frame);
         }
+        std::vector<UnplacedElectrode> unplaced;
 
         for (const ElectrodePositionRecord& r : receivers) {
             double x = 0;
             double y = 0;
             gridPosition(grid, r.latitude, r.longitude, x, y);
             if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
-                ++outcome.unplaced;
+                unplaced.push_back({false, r.id, r.electrode});
         }
         for (const ElectrodePositionRecord& r : currents) {
             const ElectrodeType type = r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
@@ -289,7 +316,7 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
                 placed = grid.placeCurrentElectrodeFor(x, y, type, r.id, {}, false);
             }
             if (!placed)
-                ++outcome.unplaced;
+                unplaced.push_back({true, r.id, r.electrode});
         }
 
         outcome.status = KmlOutcome::Status::Applied;
@@ -309,7 +336,7 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
             parameters.name.fill('\0');
             std::copy(name.begin(), name.end(), parameters.name.begin());
         }
-        return finishApplied(reading, target, std::move(outcome));
+        return finishApplied(reading, target, unplaced, std::move(outcome));
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {

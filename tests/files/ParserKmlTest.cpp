@@ -335,10 +335,52 @@ TEST(KmlReader, OpeningAppliesTheGrownGridAndPlacesById)
     // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
     EXPECT_EQ(opened.unplaced, 1);
     EXPECT_FALSE(opened.grid.getKelverById(7).electrode(0).isPlaced());
-    EXPECT_EQ(opened.message, QStringLiteral("1 electrode of the file could not be placed on the grid."));
+    EXPECT_EQ(opened.message, QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
     // Without target faces the box keeps its values.
     EXPECT_EQ(opened.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
     EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
+}
+
+TEST(KmlReader, TheNoteOnUnplacedElectrodesNamesThem)
+{
+    const std::string lines = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.999,0\n3,44.998,0\n") +
+                              gridLines("Surface Grid Y", "Y:0", "Y:10", "3,45,0\n3.001,45,0\n3.002,45,0\n");
+    const auto receiver = [](int id) {
+        return placemark("Kr" + std::to_string(id), kelverDescription(std::to_string(id), 1, "0", "0"), "3,45");
+    };
+    // Its CA on the one cell south of the origin.
+    const auto dipole = [](int id, const std::string& cb) {
+        const std::string n = std::to_string(id);
+        return placemark("CA" + n, dipoleDescription("Dipole", n, "0", "10"), "3,44.99991") +
+               placemark("CB" + n, dipoleDescription("Dipole", n, "10", "0"), cb);
+    };
+    std::string twelve;
+    for (int id = 1; id <= 12; ++id)
+        twelve += receiver(id);
+    struct Case {
+        const char* what;
+        std::string sections;
+        int unplaced;
+        QString message;
+    };
+    const Case cases[] = {
+        {"two receivers on one cell, a dipole's two electrodes on one",
+         electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
+             electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
+         2,
+         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1, dipole 4 CB.")},
+        {"more than ten", electrodes("Kelver electrodes", twelve), 11,
+         QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
+                        "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
+                        "receiver 10 P1, receiver 11 P1 and 1 more.")},
+        {"every one placed", electrodes("Kelver electrodes", receiver(1)), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(lines + c.sections)), Anomaly());
+        ASSERT_TRUE(opened.applied()) << c.what;
+        EXPECT_EQ(opened.unplaced, c.unplaced) << c.what;
+        EXPECT_EQ(opened.message.toStdString(), c.message.toStdString()) << c.what;
+    }
 }
 
 TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
