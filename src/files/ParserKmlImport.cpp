@@ -140,6 +140,19 @@ void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& 
     }
 }
 
+// The faces hold two places. A survey without a target box is written with faces of no size at the
+// grid's origin, always visible: that is no target, and the one open keeps its box and visibility.
+bool describesBox(const TargetFaces& faces)
+{
+    for (const auto& [face, points] : faces) {
+        for (const Vec3& p : points) {
+            if (p.x != points.front().x || p.y != points.front().y)
+                return true;
+        }
+    }
+    return false;
+}
+
 // An electrode of the file that found no cell: its cell holds another electrode, or it lies on the
 // header row or column.
 struct UnplacedElectrode {
@@ -170,16 +183,19 @@ QString unplacedMessage(const std::vector<UnplacedElectrode>& unplaced)
         .arg(list);
 }
 
-// How both ways in end on the new grid: the target measured from the file's faces, the file's show
-// flag over the target's own, and a word on the electrodes that found no place.
+// How both ways in end on the new grid: the target measured from the file's faces and the file's
+// show flag over the target's own, when the faces make a box; and a word on the electrodes that
+// found no place.
 KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target,
                          const std::vector<UnplacedElectrode>& unplaced, KmlOutcome outcome)
 {
     outcome.target = target;
-    targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
-    outcome.showTarget = reading.showTarget;
-    if (outcome.showTarget)
-        outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+    if (describesBox(reading.targetFaces)) {
+        targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
+        outcome.showTarget = reading.showTarget;
+        if (outcome.showTarget)
+            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+    }
     outcome.unplaced = static_cast<int>(unplaced.size());
     outcome.message = unplacedMessage(unplaced);
     return outcome;

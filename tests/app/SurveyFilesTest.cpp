@@ -1173,6 +1173,48 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     expectUnchanged(before);
 }
 
+TEST_F(KmlFilesTest, ImportingAKmlWithoutATargetKeepsTheTargetAndItsVisibility)
+{
+    // A survey without a target box is written with a Target document all the same: a box of no
+    // size at the origin, visible.
+    buildSurvey();
+    main->session().setTarget(Anomaly());
+    child<QAction>("ShowTargetAction")->setChecked(false);
+    const QString tom = saveAs(makeFolder(QStringLiteral("untargeted")));
+    const std::string written = readRaw(QFileInfo(tom).path() + QStringLiteral("/Site A.kml"));
+    const std::string targetDocument = "<Document>\r\n\t<name>Target</name>";
+    ASSERT_NE(written.find(targetDocument + "\r\n    <visibility>1</visibility>"), std::string::npos);
+    // And a file without a Target document.
+    std::string withoutTarget = written;
+    const std::size_t from = withoutTarget.find(targetDocument);
+    const std::string close = "</Document>";
+    withoutTarget.erase(from, withoutTarget.find(close, from) + close.size() - from);
+    const QString folder = makeFolder(QStringLiteral("files"));
+
+    for (const auto& [what, text] : {std::pair{"no box", written}, std::pair{"no Target document", withoutTarget}}) {
+        const QString kml = folder + QLatin1Char('/') + QLatin1String(what) + QStringLiteral(".kml");
+        ASSERT_TRUE(writeRaw(kml, text));
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (shown ? ", shown" : ", hidden"));
+            const std::pair<const char*, const char*> fields[] = {
+                {"XAnomalyEdit", "12"},     {"YAnomalyEdit", "3"},     {"WidthAnomalyEdit", "20"},
+                {"HeightAnomalyEdit", "15"}, {"DepthAnomalyEdit", "7"}, {"TopAnomalyEdit", "1"}};
+            for (const auto& [edit, value] : fields)
+                child<QLineEdit>(edit)->setText(QString::fromLatin1(value));
+            child<QAction>("ShowTargetAction")->setChecked(shown);
+            const Anomaly target = main->session().target();
+            ASSERT_EQ(target, Anomaly(12, 3, 20, 15, 7, 1, shown ? 1 : 0));
+            const Shown before = shownSurvey();
+
+            importKml(kml);
+            EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+            EXPECT_EQ(main->session().target(), target);
+            EXPECT_EQ(child<QAction>("ShowTargetAction")->isChecked(), shown);
+            expectSameSurvey(before);
+        }
+    }
+}
+
 TEST_F(KmlFilesTest, AKmlWithoutASurveyDocumentOpensTheDefaultGridUnderTheSameName)
 {
     buildSurvey();
