@@ -140,11 +140,10 @@ XmlScanner::XmlScanner(std::string_view whole) : text(whole.substr(0, whole.find
         at += 3;
     // Nothing but blanks and a byte-order mark is no document.
     if (at >= text.size())
-        done = true, at = std::string_view::npos;
+        failed();
 }
 
-XmlScanner::XmlScanner(std::string_view whole, std::size_t from)
-    : text(whole.substr(0, whole.find('\0'))), at(from), inContent(true)
+XmlScanner::XmlScanner(std::string_view whole, std::size_t from) : text(whole), at(from), inContent(true)
 {
 }
 
@@ -179,8 +178,10 @@ XmlEvent XmlScanner::next()
         pendingEnd.reset();
         return end;
     }
-    if (done)
-        return at == std::string_view::npos ? XmlEvent{XmlEvent::Kind::Failed, {}, 0, 0, 0} : XmlEvent{XmlEvent::Kind::Finished, {}, 0, 0, 0};
+    if (done) {
+        const auto kind = at == std::string_view::npos ? XmlEvent::Kind::Failed : XmlEvent::Kind::Finished;
+        return {kind, {}, 0, 0, 0};
+    }
     const auto skipPast = [this](std::size_t from, std::string_view end) {
         const std::size_t found = text.find(end, from);
         if (found == std::string_view::npos)

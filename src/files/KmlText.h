@@ -58,7 +58,8 @@ public:
     // The whole document.
     explicit XmlScanner(std::string_view text);
     // The content of an element that a whole-document scan has accepted, from the end of its start
-    // tag at `from` to its end tag; depths count from that element's children.
+    // tag at `from` to its end tag; depths count from that element's children. `text` ends where
+    // that scan's did: at its first NUL, if any.
     XmlScanner(std::string_view text, std::size_t from);
 
     XmlEvent next();

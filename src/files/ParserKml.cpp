@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -103,34 +104,39 @@ std::size_t pieceCount(std::string_view text, char separator)
     return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
 }
 
-// Longitude and latitude of a grid-line tuple of exactly three fields.
-void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
+// Latitude and longitude of a grid-line tuple of exactly three fields, the first two numbers.
+std::optional<std::pair<double, double>> lineTuple(std::string_view tuple)
 {
     // Counted first: a tuple of a million commas is no reason for a million pieces.
     if (pieceCount(tuple, ',') != 3)
-        fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
+        return std::nullopt;
     const auto parts = ParserKml::split(tuple, ',');
     const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
     const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
     if (!lat || !lon)
+        return std::nullopt;
+    return std::pair(*lat, *lon);
+}
+
+void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
+{
+    const auto position = lineTuple(tuple);
+    if (!position)
         fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
-    latitude = *lat;
-    longitude = *lon;
+    std::tie(latitude, longitude) = *position;
     checkPosition(latitude, longitude, where);
 }
 
-// A tuple readLineTuple() takes, read without refusing anything.
+// The same, without refusing anything: false for a tuple readLineTuple() refuses.
 bool readsAsLineTuple(std::string_view tuple, double& latitude, double& longitude)
 {
-    if (pieceCount(tuple, ',') != 3)
+    const auto position = lineTuple(tuple);
+    if (!position)
         return false;
-    const auto parts = ParserKml::split(tuple, ',');
-    const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
-    const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
-    if (!lat || !lon || !(*lat >= -90.0 && *lat <= 90.0 && *lon >= -180.0 && *lon <= 180.0))
+    const auto [lat, lon] = *position;
+    if (!(lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0))
         return false;
-    latitude = *lat;
-    longitude = *lon;
+    std::tie(latitude, longitude) = *position;
     return true;
 }
 
@@ -176,6 +182,8 @@ bool ParserKml::scanDocument()
     };
     if (!markupWithinBounds(text))
         return refuse();
+    // tinyxml2 read up to the first NUL; so do the scans, without each looking for it.
+    text.resize(std::min(text.size(), text.find('\0')));
 
     // Where the reading looks: the root (the document's first element), its first "Document" (the
     // top document), that one's first "name", and every child of the top document from its first
@@ -251,6 +259,9 @@ bool ParserKml::scanDocument()
             }
         }
     } catch (const KmlCancelled&) {
+        return refuse();
+    } catch (const KmlError&) {
+        // A name element tinyxml2 would not parse: the document would not have parsed either.
         return refuse();
     }
     fragment.Clear();

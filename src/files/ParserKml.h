@@ -125,9 +125,9 @@ public:
     // Grid node counts along an axis.
     static constexpr std::int32_t maxNodes = 9999;
     // Tags, texts and attributes a loaded text may hold, counted from above by its '<' and '='.
-    // The bound of the days when the whole document became one tree (about 130 bytes a node, near
-    // 2 GB), kept so that the same files load. The program's document of a survey of 400,000
-    // measure points holds about 9.7 million.
+    // Kept from when the whole document became one tree (about 130 bytes a node, near 2 GB), so
+    // that the same files load. The program's document of a survey of 400,000 measure points
+    // holds about 9.7 million.
     static constexpr std::uint64_t maxMarkup = 16'000'000;
     // Attributes of one tag; the program writes at most four.
     static constexpr std::size_t maxAttributes = 16;
@@ -145,14 +145,14 @@ public:
     // false otherwise ("Error load xml file"). A named pipe or a device is refused at once.
     bool loadFile(const QString& path);
     bool loadText(std::string_view text);
+    // The text holds at most maxMarkup '<' and '=' together and no tag more than maxAttributes
+    // attributes.
+    static bool markupWithinBounds(std::string_view text);
 
     // Loading and reading report their steps to `progress` and stop when it is cancelled: a load
     // then fails with cancelled() true, a reading throws KmlCancelled.
     void setProgress(ProgressTask* progress) { task = progress; }
     bool cancelled() const { return task != nullptr && task->cancelled(); }
-    // The text holds at most maxMarkup '<' and '=' together and no tag more than maxAttributes
-    // attributes.
-    static bool markupWithinBounds(std::string_view text);
 
     // Reads the loaded document into reading(). Throws KmlError for anything malformed.
     void readKml();

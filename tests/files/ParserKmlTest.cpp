@@ -335,7 +335,8 @@ TEST(KmlReader, OpeningAppliesTheGrownGridAndPlacesById)
     // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
     EXPECT_EQ(opened.unplaced, 1);
     EXPECT_FALSE(opened.grid.getKelverById(7).electrode(0).isPlaced());
-    EXPECT_EQ(opened.message, QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
+    EXPECT_EQ(opened.message,
+              QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
     // Without target faces the box keeps its values.
     EXPECT_EQ(opened.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
     EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
@@ -686,7 +687,8 @@ TEST(KmlScan, LoadsExactlyTheTextsTinyxml2Parses)
         "<a x = '1' />", "<a x/>", "<a x=1/>", "<a x=\"1'/>", "<a b=\"<>\"/>", "<a></a x='1' x='1'>",
         "<?xml version='1.0'?><a/>", "<?xml?><?other?><a/>", "<?xml?><!--c--><?x?><a/>", "text<?xml?><a/>",
         "<?xml?>text<a/>", "<a><?x?></a>", "<a/><?x?>", "<?xml <a/>", "<!--c--><a/>", "<a/><!-- open",
-        "<a><!-- <b> --></a>", "<a><!-- x -- y --></a>", "<!DOCTYPE a><a/>", "<a/><!x", "<!DOCTYPE a [<!ENTITY e 'v'>]><a/>",
+        "<a><!-- <b> --></a>", "<a><!-- x -- y --></a>", "<!DOCTYPE a><a/>", "<a/><!x",
+        "<!DOCTYPE a [<!ENTITY e 'v'>]><a/>",
         "<![CDATA[x]]><a/>", "<a><![CDATA[</a>]]></a>", "<a><![CDATA[x</a>", "<a>]]></a>", "<a>&bogus;</a>",
         nested98, nested99,
     };
@@ -733,9 +735,9 @@ TEST(KmlScan, ReadsTheElementsTheTreeWouldHaveGiven)
          surveyDocument("<Document/><Placemark><name>Kelver electrodes</name>" +
                         placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0") + "</Placemark>"),
          "Survey 1", 0, 1},
-        {"entities and CDATA in names", surveyDocument("<Document><name>Surface Grid &#88;</name>" +
-                                                           x.substr(std::string("<Document><name>Surface Grid X</name>").size()),
-                                                       "<![CDATA[A&B]]>"),
+        {"entities and CDATA in names",
+         surveyDocument(gridLines("Surface Grid &#88;", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n"),
+                        "<![CDATA[A&B]]>"),
          "A&B", 3, 0},
     };
     for (const Case& c : cases) {
@@ -747,6 +749,23 @@ TEST(KmlScan, ReadsTheElementsTheTreeWouldHaveGiven)
         EXPECT_EQ(r.gridX.present ? r.gridX.count : 0, c.gridX) << c.what;
         EXPECT_EQ(static_cast<int>(r.kelverElectrodes.size()), c.kelvers) << c.what;
     }
+}
+
+TEST(KmlScan, ManyChildDocumentsCostTheirOwnSizeOnly)
+{
+    // Each child document is scanned from its own start: 200,000 of them cost the file once, not
+    // 200,000 times over.
+    const std::string one = electrodes(
+        "Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3.001,44.999,0"));
+    std::string children;
+    children.reserve(one.size() * 200'000);
+    for (int i = 0; i < 200'000; ++i)
+        children += one;
+    const auto start = std::chrono::steady_clock::now();
+    const KmlReading r = read(surveyDocument(children));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+    EXPECT_EQ(r.kelverElectrodes.size(), 1u);
+    EXPECT_EQ(r.fitPoints.size(), 200'000u);
 }
 
 TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
