@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -264,6 +265,48 @@ protected:
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(main.get(), &event);
+    }
+
+    // What a command showed when Cancel was pressed as soon as its progress window showed: the
+    // window's step, and how long the command went on after the press.
+    struct CancelledRun {
+        bool pressed = false;
+        QString step;
+        qint64 afterPress = -1;
+    };
+    CancelledRun cancelOnceShown(const std::function<void()>& command)
+    {
+        CancelledRun run;
+        QElapsedTimer sincePressed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (run.pressed)
+                return;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<QDialog*>(top);
+                auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
+                if (!buttons)
+                    continue;
+                run.step = window->findChild<QLabel*>()->text();
+                run.pressed = true;
+                sincePressed.start();
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        watch.start(20);
+        command();
+        watch.stop();
+        if (run.pressed)
+            run.afterPress = sincePressed.elapsed();
+        return run;
+    }
+    static bool progressWindowShows()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
+                return true;
+        }
+        return false;
     }
 
     void openFromCommandLine(const QString& path)
@@ -710,36 +753,16 @@ TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
     const std::size_t undo = main->session().history().undoCount();
 
     // Cancel is pressed as soon as the window shows.
-    QString step;
-    bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (pressed)
-            return;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<QDialog*>(top);
-            auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
-            if (!buttons)
-                continue;
-            step = window->findChild<QLabel*>()->text();
-            pressed = true;
-            buttons->button(QDialogButtonBox::Cancel)->click();
-        }
-    });
-    watch.start(20);
-    child<QAction>("SaveGridAction")->trigger();
-    watch.stop();
+    const CancelledRun run = cancelOnceShown([this] { child<QAction>("SaveGridAction")->trigger(); });
 
-    ASSERT_TRUE(pressed) << "the progress window showed";
-    EXPECT_TRUE(step.startsWith(QStringLiteral("Writing the "))) << step.toStdString();
+    ASSERT_TRUE(run.pressed) << "the progress window showed";
+    EXPECT_TRUE(run.step.startsWith(QStringLiteral("Writing the "))) << run.step.toStdString();
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
     EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
     EXPECT_EQ(main->session().history().undoCount(), undo) << "the survey stays as it was, unsaved";
     EXPECT_TRUE(main->hasUnsavedChanges());
-    for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
-            << "the progress window went";
+    EXPECT_FALSE(progressWindowShows()) << "the progress window went";
 }
 
 // --- Positions CSV import -------------------------------------------------------------------------
@@ -1256,41 +1279,21 @@ TEST_F(KmlFilesTest, ALongKmlOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
         SCOPED_TRACE(imported ? "imported" : "opened");
         prompt.messages.clear();
         // Cancel is pressed as soon as the window shows.
-        QString step;
-        bool pressed = false;
-        QElapsedTimer sincePressed;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (pressed)
-                return;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<QDialog*>(top);
-                auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
-                if (!buttons)
-                    continue;
-                step = window->findChild<QLabel*>()->text();
-                pressed = true;
-                sincePressed.start();
-                buttons->button(QDialogButtonBox::Cancel)->click();
-            }
+        const CancelledRun run = cancelOnceShown([&] {
+            if (imported)
+                importKml(kml);
+            else
+                openFromCommandLine(kml);
         });
-        watch.start(20);
-        if (imported)
-            importKml(kml);
-        else
-            openFromCommandLine(kml);
-        watch.stop();
 
-        ASSERT_TRUE(pressed) << "the progress window showed";
-        EXPECT_EQ(step, QStringLiteral("Reading the KML file..."));
+        ASSERT_TRUE(run.pressed) << "the progress window showed";
+        EXPECT_EQ(run.step, QStringLiteral("Reading the KML file..."));
         // The whole reading takes seconds; a Cancel is answered at the next of many checkpoints.
-        EXPECT_LT(sincePressed.elapsed(), 1000);
+        EXPECT_LT(run.afterPress, 1000);
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectUnchanged(before);
         expectSameSurvey(shownBefore);
-        for (QWidget* top : QApplication::topLevelWidgets())
-            EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
-                << "the progress window went";
+        EXPECT_FALSE(progressWindowShows()) << "the progress window went";
     }
 }
 
