@@ -6,8 +6,9 @@
 // window takes: the file read, the scan of its elements, the reading and the new survey.
 // `peak_x_file` is the highest number of bytes held through operator new during one open, above
 // what was held before it, over the file's size (goal: at most 2); `x_raw_read` is the open's time
-// over the plain read's (`raw_read_ms`, open(2) and read(2) of the whole file into a new string,
-// page cache warm). Run with --benchmark_repetitions=5 for medians.
+// over the plain read's (`raw_read_ms`, open(2) and read(2) of the whole file into a buffer kept
+// between reads, page cache warm); `x_fresh_read` over a read into a new string, as the opening
+// itself reads the file (`fresh_read_ms`). Run with --benchmark_repetitions=5 for medians.
 #include "files/KmlWriter.h"
 #include "files/ParserKml.h"
 #include "model/Anomaly.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,6 +28,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,14 +83,46 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// open(2) and read(2) of the whole file into a buffer kept between reads, so that the anchor is
+// the copy from the page cache and not the first touch of fresh pages (which on this machine
+// varies a hundredfold from run to run).
 double rawReadMilliseconds(const QString& path, std::size_t& size)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0)
+        return 0;
+    std::string buffer(static_cast<std::size_t>(info.st_size), '\0');
+    std::vector<double> times;
+    for (int i = 0; i < 11; ++i) {
+        const auto start = Clock::now();
+        const int fd = ::open(name.c_str(), O_RDONLY);
+        std::size_t got = 0;
+        while (fd >= 0 && got < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        times.push_back(millisecondsSince(start));
+        size = got;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    std::nth_element(times.begin(), times.begin() + 5, times.end());
+    return times[5];
+}
+
+// The read the opening itself begins with: the whole file into a new string. Its pages are fresh
+// each time, and above 32 MB glibc maps them anew for every read.
+double freshReadMilliseconds(const QString& path)
 {
     std::vector<double> times;
     for (int i = 0; i < 11; ++i) {
         const auto start = Clock::now();
-        const WholeFileRead file = readRegularFile(path.toStdString(), ParserKml::maxFileSize);
+        const WholeFileRead file = readRegularFile(QFile::encodeName(path).toStdString(), ParserKml::maxFileSize);
         times.push_back(millisecondsSince(start));
-        size = file.text.size();
         benchmark::DoNotOptimize(file.text.data());
     }
     std::nth_element(times.begin(), times.begin() + 5, times.end());
@@ -97,6 +135,7 @@ void openKmlFile(benchmark::State& state)
     const QString& path = fileOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
     const double raw = rawReadMilliseconds(path, size);
+    const double fresh = freshReadMilliseconds(path);
     double peak = 0;
     std::vector<double> times;
     for (auto _ : state) {
@@ -119,6 +158,8 @@ void openKmlFile(benchmark::State& state)
     state.counters["open_ms"] = open;
     state.counters["raw_read_ms"] = raw;
     state.counters["x_raw_read"] = open / raw;
+    state.counters["fresh_read_ms"] = fresh;
+    state.counters["x_fresh_read"] = open / fresh;
 }
 BENCHMARK(openKmlFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
