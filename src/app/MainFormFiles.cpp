@@ -202,8 +202,12 @@ char kmlDecimalSeparator()
 
 bool TMainForm::openKml(const std::string& path)
 {
-    KmlOutcome outcome =
-        ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator());
+    KmlOutcome outcome;
+    {
+        const ProgressJob job(*gridProgress);
+        outcome = ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator(),
+                                            gridProgress.get(), survey.values().parameters.nameText());
+    }
     if (!outcome.applied()) {
         reportKmlFailure("openKml", path, outcome);
         return false;
@@ -221,8 +225,12 @@ void TMainForm::Importpositionsfromkml1Click()
     if (chosen.isEmpty())
         return;
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    KmlOutcome outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
-                                                           kmlDecimalSeparator());
+    KmlOutcome outcome;
+    {
+        const ProgressJob job(*gridProgress);
+        outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
+                                                    kmlDecimalSeparator(), gridProgress.get());
+    }
     if (!outcome.applied()) {
         reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
         return;
@@ -235,6 +243,10 @@ void TMainForm::Importpositionsfromkml1Click()
 
 void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
 {
+    if (outcome.status == KmlOutcome::Status::Cancelled) {
+        NorvaneLogger::info() << name << " : " << path << " : cancelled, the survey is as it was" << std::endl;
+        return;
+    }
     NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << std::endl;
     prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
 }

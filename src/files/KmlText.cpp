@@ -1,4 +1,4 @@
-// Text escaping for the XML documents we write (KML, GPX).
+// Text escaping for the XML documents we write (KML, GPX), and the element scanner of those we read.
 #include "files/KmlText.h"
 
 #include "files/TextSink.h"
@@ -107,4 +107,194 @@ std::string cdataSection(std::string_view utf8)
 void appendCdataSection(TextSink& out, std::string_view utf8)
 {
     appendCdata(out, utf8);
+}
+
+// ------------------------------------------------------------------------------ scanner
+
+namespace {
+
+// tinyxml2's white space: isspace() of the C locale.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// tinyxml2 takes every byte from 128 up as a letter of a name.
+bool isNameStart(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 128 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == ':' || u == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+} // namespace
+
+XmlScanner::XmlScanner(std::string_view whole) : text(whole.substr(0, whole.find('\0')))
+{
+    at = skipBlanks(0);
+    if (text.substr(at).starts_with("\xEF\xBB\xBF"))
+        at += 3;
+    // Nothing but blanks and a byte-order mark is no document.
+    if (at >= text.size())
+        failed();
+}
+
+XmlScanner::XmlScanner(std::string_view whole, std::size_t from) : text(whole), at(from), inContent(true)
+{
+}
+
+XmlEvent XmlScanner::failed()
+{
+    done = true;
+    at = std::string_view::npos;
+    return {XmlEvent::Kind::Failed, {}, 0, 0, 0};
+}
+
+std::size_t XmlScanner::skipBlanks(std::size_t from) const
+{
+    while (from < text.size() && isBlank(text[from]))
+        ++from;
+    return from;
+}
+
+std::size_t XmlScanner::nameEnd(std::size_t from) const
+{
+    if (from >= text.size() || !isNameStart(text[from]))
+        return from;
+    ++from;
+    while (from < text.size() && isNameChar(text[from]))
+        ++from;
+    return from;
+}
+
+XmlEvent XmlScanner::next()
+{
+    if (pendingEnd) {
+        const XmlEvent end = *pendingEnd;
+        pendingEnd.reset();
+        return end;
+    }
+    if (done) {
+        const auto kind = at == std::string_view::npos ? XmlEvent::Kind::Failed : XmlEvent::Kind::Finished;
+        return {kind, {}, 0, 0, 0};
+    }
+    const auto skipPast = [this](std::size_t from, std::string_view end) {
+        const std::size_t found = text.find(end, from);
+        if (found == std::string_view::npos)
+            return false;
+        at = found + end.size();
+        return true;
+    };
+    for (;;) {
+        const std::size_t p = skipBlanks(at);
+        if (p >= text.size()) {
+            if (!open.empty() || inContent)
+                return failed();
+            done = true;
+            at = text.size();
+            return {XmlEvent::Kind::Finished, {}, 0, 0, 0};
+        }
+        const std::string_view rest = text.substr(p);
+        if (rest.starts_with("<?")) {
+            // Declarations only open the document.
+            if (!open.empty() || inContent || pastProlog || !skipPast(p + 2, "?>"))
+                return failed();
+            continue;
+        }
+        pastProlog = true;
+        if (rest.starts_with("<!--")) {
+            if (!skipPast(p + 4, "-->"))
+                return failed();
+        } else if (rest.starts_with("<![CDATA[")) {
+            if (!skipPast(p + 9, "]]>"))
+                return failed();
+        } else if (rest.starts_with("<!")) {
+            if (!skipPast(p + 2, ">"))
+                return failed();
+        } else if (rest.front() == '<') {
+            return tag(p);
+        } else {
+            // Text runs to the next tag; a document may not end in text.
+            const std::size_t lt = text.find('<', p);
+            if (lt == std::string_view::npos)
+                return failed();
+            at = lt;
+        }
+    }
+}
+
+XmlEvent XmlScanner::tag(std::size_t from)
+{
+    std::size_t q = skipBlanks(from + 1);
+    const bool closing = q < text.size() && text[q] == '/';
+    if (closing)
+        ++q;
+    const std::size_t nameFrom = q;
+    q = nameEnd(q);
+    if (q == nameFrom)
+        return failed();
+    const std::string_view name = text.substr(nameFrom, q - nameFrom);
+    // tinyxml2 reads attributes in end tags too, and takes "</a/>" for an empty element.
+    attributes.clear();
+    bool empty = false;
+    for (;;) {
+        q = skipBlanks(q);
+        if (q >= text.size())
+            return failed();
+        const char c = text[q];
+        if (isNameStart(c)) {
+            const std::size_t attributeFrom = q;
+            q = nameEnd(q);
+            const std::string_view attribute = text.substr(attributeFrom, q - attributeFrom);
+            q = skipBlanks(q);
+            if (q >= text.size() || text[q] != '=')
+                return failed();
+            q = skipBlanks(q + 1);
+            if (q >= text.size() || (text[q] != '"' && text[q] != '\''))
+                return failed();
+            const std::size_t close = text.find(text[q], q + 1);
+            if (close == std::string_view::npos)
+                return failed();
+            q = close + 1;
+            for (const std::string_view seen : attributes) {
+                if (seen == attribute)
+                    return failed();
+            }
+            attributes.push_back(attribute);
+        } else if (c == '>') {
+            ++q;
+            break;
+        } else if (c == '/' && q + 1 < text.size() && text[q + 1] == '>') {
+            q += 2;
+            empty = true;
+            break;
+        } else {
+            return failed();
+        }
+    }
+    at = q;
+    if (closing && !empty) {
+        // At the document's level (or the scanned element's own end tag) the reading ends here.
+        if (open.empty()) {
+            done = true;
+            return {XmlEvent::Kind::Finished, {}, 0, 0, 0};
+        }
+        if (open.back() != name)
+            return failed();
+        open.pop_back();
+        return {XmlEvent::Kind::End, name, from, q, open.size()};
+    }
+    const XmlEvent start{XmlEvent::Kind::Start, name, from, q, open.size()};
+    if (empty) {
+        pendingEnd = XmlEvent{XmlEvent::Kind::End, name, from, q, open.size()};
+        return start;
+    }
+    if (open.size() >= maxDepth && !inContent)
+        return failed();
+    open.push_back(name);
+    return start;
 }

@@ -1,6 +1,7 @@
 // The KML reader: loading a KML survey document and reading it whole into a checked KmlReading.
 #include "files/ParserKml.h"
 
+#include "files/KmlText.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "platform/TextRead.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -102,44 +104,188 @@ std::size_t pieceCount(std::string_view text, char separator)
     return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
 }
 
-// Longitude and latitude of a grid-line tuple of exactly three fields.
-void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
+// Latitude and longitude of a grid-line tuple of exactly three fields, the first two numbers.
+std::optional<std::pair<double, double>> lineTuple(std::string_view tuple)
 {
     // Counted first: a tuple of a million commas is no reason for a million pieces.
     if (pieceCount(tuple, ',') != 3)
-        fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
+        return std::nullopt;
     const auto parts = ParserKml::split(tuple, ',');
     const auto lat = ParserKml::readNumber(ParserKml::trim(parts[1]));
     const auto lon = ParserKml::readNumber(ParserKml::trim(parts[0]));
     if (!lat || !lon)
+        return std::nullopt;
+    return std::pair(*lat, *lon);
+}
+
+void readLineTuple(std::string_view tuple, double& latitude, double& longitude, std::string_view where)
+{
+    const auto position = lineTuple(tuple);
+    if (!position)
         fail("malformed coordinates " + quoted(tuple) + " in " + std::string(where));
-    latitude = *lat;
-    longitude = *lon;
+    std::tie(latitude, longitude) = *position;
     checkPosition(latitude, longitude, where);
+}
+
+// The same, without refusing anything: false for a tuple readLineTuple() refuses.
+bool readsAsLineTuple(std::string_view tuple, double& latitude, double& longitude)
+{
+    const auto position = lineTuple(tuple);
+    if (!position)
+        return false;
+    const auto [lat, lon] = *position;
+    if (!(lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0))
+        return false;
+    std::tie(latitude, longitude) = *position;
+    return true;
 }
 
 } // namespace
 
 ParserKml::ParserKml(char decimalSeparator)
-    : decimalSeparator(decimalSeparator), document(true, tinyxml2::PRESERVE_WHITESPACE)
+    : decimalSeparator(decimalSeparator), fragment(true, tinyxml2::PRESERVE_WHITESPACE)
 {
 }
 
 bool ParserKml::loadFile(const QString& path)
 {
     // Judged on the opened file: a pipe or a device swapped in after a check by name never blocks.
-    const WholeFileRead file =
+    WholeFileRead file =
         readRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(maxFileSize) - 1);
-    return file.read() && loadText(file.text);
+    if (!file.read())
+        return false;
+    read = KmlReading();
+    text = std::move(file.text);
+    return scanDocument();
 }
 
-bool ParserKml::loadText(std::string_view text)
+bool ParserKml::loadText(std::string_view given)
 {
     read = KmlReading();
-    document.Clear();
-    if (!markupWithinBounds(text))
+    text.assign(given);
+    return scanDocument();
+}
+
+bool ParserKml::scanDocument()
+{
+    hasTopDocument = false;
+    gridNameElement.reset();
+    sections.clear();
+    nextCheckpoint = 0;
+    const auto refuse = [this] {
+        // Nothing of a refused text is kept.
+        std::string().swap(text);
+        sections.clear();
+        hasTopDocument = false;
+        gridNameElement.reset();
         return false;
-    return document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+    };
+    if (!markupWithinBounds(text))
+        return refuse();
+    // tinyxml2 read up to the first NUL; so do the scans, without each looking for it.
+    text.resize(std::min(text.size(), text.find('\0')));
+
+    // Where the reading looks: the root (the document's first element), its first "Document" (the
+    // top document), that one's first "name", and every child of the top document from its first
+    // "Document" on, named by the text of its own first "name".
+    std::size_t roots = 0;
+    bool inRoot = false;
+    bool inTop = false;
+    bool sectionsBegun = false;
+    bool inSection = false;
+    std::size_t sectionContent = 0;
+    bool sectionNamed = false;
+    Section::Kind sectionKind = Section::Kind::Other;
+    std::size_t nameBegin = 0;
+    bool inGridName = false;
+    XmlScanner scanner(text);
+    try {
+        for (;;) {
+            const XmlEvent e = scanner.next();
+            if (e.kind == XmlEvent::Kind::Failed)
+                return refuse();
+            if (e.kind == XmlEvent::Kind::Finished)
+                break;
+            checkpoint(e.end);
+            const bool start = e.kind == XmlEvent::Kind::Start;
+            if (e.depth == 0) {
+                if (start)
+                    inRoot = ++roots == 1;
+                else
+                    inRoot = false;
+            } else if (e.depth == 1 && inRoot) {
+                if (start && !hasTopDocument && e.name == "Document")
+                    hasTopDocument = inTop = true;
+                else if (!start)
+                    inTop = false;
+            } else if (e.depth == 2 && inTop) {
+                if (start) {
+                    if (!gridNameElement && !inGridName && e.name == "name") {
+                        inGridName = true;
+                        nameBegin = e.begin;
+                    }
+                    if (sectionsBegun || e.name == "Document") {
+                        sectionsBegun = inSection = true;
+                        sectionContent = e.end;
+                        sectionNamed = false;
+                        sectionKind = Section::Kind::Other;
+                    }
+                } else {
+                    if (inGridName) {
+                        gridNameElement.emplace(nameBegin, e.end);
+                        inGridName = false;
+                    }
+                    if (inSection && sectionKind != Section::Kind::Other)
+                        sections.push_back({sectionKind, sectionContent});
+                    inSection = false;
+                }
+            } else if (e.depth == 3 && inSection && !sectionNamed && e.name == "name") {
+                if (start) {
+                    nameBegin = e.begin;
+                } else {
+                    sectionNamed = true;
+                    const std::string_view name = textOf(parseElement(nameBegin, e.end));
+                    if (name == "Surface Grid X")
+                        sectionKind = Section::Kind::GridX;
+                    else if (name == "Surface Grid Y")
+                        sectionKind = Section::Kind::GridY;
+                    else if (name == "Target")
+                        sectionKind = Section::Kind::Target;
+                    else if (name == "Kelver electrodes")
+                        sectionKind = Section::Kind::KelverElectrodes;
+                    else if (name == "Current electrodes")
+                        sectionKind = Section::Kind::CurrentElectrodes;
+                }
+            }
+        }
+    } catch (const KmlCancelled&) {
+        return refuse();
+    } catch (const KmlError&) {
+        // A name element tinyxml2 would not parse: the document would not have parsed either.
+        return refuse();
+    }
+    fragment.Clear();
+    return true;
+}
+
+const XMLElement* ParserKml::parseElement(std::size_t begin, std::size_t end)
+{
+    fragment.Clear();
+    if (fragment.Parse(text.data() + begin, end - begin) != tinyxml2::XML_SUCCESS)
+        fail("an element of the document does not parse on its own");
+    return fragment.FirstChildElement();
+}
+
+void ParserKml::checkpoint(std::size_t position)
+{
+    // Often enough for a Cancel to answer at once, seldom enough to cost nothing.
+    constexpr std::size_t every = std::size_t(1) << 20;
+    if (task == nullptr || position < nextCheckpoint)
+        return;
+    nextCheckpoint = position + every;
+    task->step(position, text.size());
+    if (task->cancelled())
+        throw KmlCancelled();
 }
 
 bool ParserKml::markupWithinBounds(std::string_view text)
@@ -188,33 +334,75 @@ bool ParserKml::markupWithinBounds(std::string_view text)
     return true;
 }
 
+namespace {
+
+// The child elements of an element the scan accepted, one at a time: name and extent.
+class Children {
+public:
+    struct Child {
+        std::string_view name;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    Children(std::string_view text, std::size_t content) : scanner(text, content) {}
+    std::optional<Child> next()
+    {
+        Child child;
+        for (;;) {
+            const XmlEvent e = scanner.next();
+            if (e.kind == XmlEvent::Kind::Finished || e.kind == XmlEvent::Kind::Failed)
+                return std::nullopt;
+            if (e.depth != 0)
+                continue;
+            if (e.kind == XmlEvent::Kind::Start) {
+                child.name = e.name;
+                child.begin = e.begin;
+            } else {
+                child.end = e.end;
+                return child;
+            }
+        }
+    }
+    // The next child of this name.
+    std::optional<Child> next(std::string_view name)
+    {
+        auto child = next();
+        while (child && child->name != name)
+            child = next();
+        return child;
+    }
+
+private:
+    XmlScanner scanner;
+};
+
+} // namespace
+
 void ParserKml::readKml()
 {
     read = KmlReading();
-    const XMLElement* root = document.FirstChildElement();
-    const XMLElement* top = root ? root->FirstChildElement("Document") : nullptr;
-    if (top == nullptr)
+    nextCheckpoint = 0;
+    if (!hasTopDocument)
         return;
     read.hasSurveyDocument = true;
-    read.gridName = std::string(childText(top, "name"));
+    if (gridNameElement)
+        read.gridName = std::string(textOf(parseElement(gridNameElement->first, gridNameElement->second)));
 
-    const XMLElement* first = top->FirstChildElement("Document");
-    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
-        const std::string_view name = childText(e, "name");
-        if (name == "Surface Grid X")
-            readGridLine(e, read.gridX);
-        else if (name == "Surface Grid Y")
-            readGridLine(e, read.gridY);
+    for (const Section& section : sections) {
+        if (section.kind == Section::Kind::GridX)
+            readGridLine(section, read.gridX);
+        else if (section.kind == Section::Kind::GridY)
+            readGridLine(section, read.gridY);
     }
-    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
-        const std::string_view name = childText(e, "name");
-        if (name == "Target")
-            readTarget(e);
-        else if (name == "Kelver electrodes")
-            readKelverElectrodes(e);
-        else if (name == "Current electrodes")
-            readCurrentElectrodes(e);
+    for (const Section& section : sections) {
+        if (section.kind == Section::Kind::Target)
+            readTarget(section);
+        else if (section.kind == Section::Kind::KelverElectrodes)
+            readElectrodes(section, false);
+        else if (section.kind == Section::Kind::CurrentElectrodes)
+            readElectrodes(section, true);
     }
+    fragment.Clear();
     for (const auto& records : {&read.kelverElectrodes, &read.currentElectrodes}) {
         for (const auto& [key, record] : *records) {
             if (key.first < 1)
@@ -223,12 +411,15 @@ void ParserKml::readKml()
     }
 }
 
-void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
+void ParserKml::readGridLine(const Section& section, KmlGridLine& line)
 {
     const char* where = &line == &read.gridX ? "Surface Grid X" : "Surface Grid Y";
-    const XMLElement* firstLine = lineDocument->FirstChildElement("Placemark");
-    const XMLElement* coordinates =
-        firstLine ? firstLine->FirstChildElement("LineString") : nullptr;
+    Children children(text, section.content);
+    const auto first = children.next("Placemark");
+    if (!first)
+        return;
+    const XMLElement* firstLine = parseElement(first->begin, first->end);
+    const XMLElement* coordinates = firstLine->FirstChildElement("LineString");
     coordinates = coordinates ? coordinates->FirstChildElement("coordinates") : nullptr;
     // A document without a first line is no grid line at all.
     if (coordinates == nullptr)
@@ -253,17 +444,29 @@ void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
         result.count = 1;
     if (result.count < 1 || result.count > maxNodes)
         refuseCount(result.count);
-    readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
     const auto [front, back] = firstAndLastTuple(list, separator);
-    (void)front;
-    readLineTuple(back, result.lastLatitude, result.lastLongitude, where);
+    if (&line == &read.gridX) {
+        readLineTuple(firstTuple(list, separator), result.firstLatitude, result.firstLongitude, where);
+        readLineTuple(back, result.lastLatitude, result.lastLongitude, where);
+        result.positioned = true;
+    } else {
+        double first[2] = {0, 0};
+        double last[2] = {0, 0};
+        if (readsAsLineTuple(front, first[0], first[1]) && readsAsLineTuple(back, last[0], last[1])) {
+            result.firstLatitude = first[0];
+            result.firstLongitude = first[1];
+            result.lastLatitude = last[0];
+            result.lastLongitude = last[1];
+            result.positioned = true;
+        }
+    }
 
     const std::string_view firstName = childText(firstLine, "name");
     const auto firstValue = readUserNumber(firstName.size() > 2 ? firstName.substr(2) : std::string_view());
     if (!firstValue)
         fail("malformed grid line name " + quoted(firstName) + " in " + where);
-    if (const XMLElement* secondLine = firstLine->NextSiblingElement("Placemark")) {
-        const std::string_view secondName = childText(secondLine, "name");
+    if (const auto second = children.next("Placemark")) {
+        const std::string_view secondName = childText(parseElement(second->begin, second->end), "name");
         const auto secondValue = readUserNumber(secondName.size() > 2 ? secondName.substr(2) : std::string_view());
         if (!secondValue)
             fail("malformed grid line name " + quoted(secondName) + " in " + where);
@@ -275,13 +478,24 @@ void ParserKml::readGridLine(const XMLElement* lineDocument, KmlGridLine& line)
     line = result;
 }
 
-void ParserKml::readTarget(const XMLElement* target)
+void ParserKml::readTarget(const Section& section)
 {
-    if (const XMLElement* visibility = target->FirstChildElement("visibility"))
-        read.showTarget = lenientInteger(textOf(visibility)) != 0;
     read.targetFaces.clear();
     std::size_t polygons = 0;
-    for (const XMLElement* p = target->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+    bool visibilitySeen = false;
+    // Every element from the first placemark on is looked at.
+    bool placemarksBegun = false;
+    Children children(text, section.content);
+    while (const auto child = children.next()) {
+        checkpoint(child->end);
+        if (!visibilitySeen && child->name == "visibility") {
+            visibilitySeen = true;
+            read.showTarget = lenientInteger(textOf(parseElement(child->begin, child->end))) != 0;
+        }
+        placemarksBegun = placemarksBegun || child->name == "Placemark";
+        if (!placemarksBegun)
+            continue;
+        const XMLElement* p = parseElement(child->begin, child->end);
         const XMLElement* c = p->FirstChildElement("Polygon");
         c = c ? c->FirstChildElement("outerBoundaryIs") : nullptr;
         c = c ? c->FirstChildElement("LinearRing") : nullptr;
@@ -350,24 +564,26 @@ ElectrodePositionRecord ParserKml::readElectrode(const XMLElement* placemark, st
     return ElectrodePositionRecord(*id, electrode, x, y, *latitude, *longitude);
 }
 
-void ParserKml::readKelverElectrodes(const XMLElement* section)
+void ParserKml::readElectrodes(const Section& section, bool current)
 {
-    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
-        const ElectrodePositionRecord record = readElectrode(p, 0);
-        read.kelverElectrodes[{record.id, record.electrode}] = record;
-        read.fitPoints.emplace_back(record.latitude, record.longitude);
-    }
-}
-
-void ParserKml::readCurrentElectrodes(const XMLElement* section)
-{
-    for (const XMLElement* p = section->FirstChildElement("Placemark"); p != nullptr; p = p->NextSiblingElement()) {
+    ElectrodeRecords& records = current ? read.currentElectrodes : read.kelverElectrodes;
+    Children children(text, section.content);
+    // Every element from the first placemark on is an electrode.
+    for (auto child = children.next("Placemark"); child; child = children.next()) {
+        checkpoint(child->end);
+        const XMLElement* p = parseElement(child->begin, child->end);
+        if (!current) {
+            const ElectrodePositionRecord record = readElectrode(p, 0);
+            records[{record.id, record.electrode}] = record;
+            read.fitPoints.emplace_back(record.latitude, record.longitude);
+            continue;
+        }
         const std::int32_t electrode = childText(p, "name").starts_with("CB") ? 2 : 1;
         const ElectrodePositionRecord record = readElectrode(p, electrode);
-        read.currentElectrodes[{record.id, record.electrode}] = record;
+        records[{record.id, record.electrode}] = record;
         read.fitPoints.emplace_back(record.latitude, record.longitude);
         if (childText(p, "description").find("<hr />pole Injection") != std::string_view::npos)
-            read.currentElectrodes[{record.id, 2}] =
+            records[{record.id, 2}] =
                 ElectrodePositionRecord(record.id, 2, remoteElectrodeMetres, remoteElectrodeMetres, 0.0, 0.0);
     }
 }

@@ -4,6 +4,7 @@
 #include "model/Cube.h"
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
+#include "platform/ProgressSink.h"
 
 #include <QString>
 
@@ -60,6 +61,9 @@ struct KmlGridLine {
     // The line's last node; equal to the first for a line of one node.
     double lastLatitude = 0;
     double lastLongitude = 0;
+    // The first and last node were read. The X line's must read; the Y line's tuples are only
+    // counted, and its ends serve only when they read.
+    bool positioned = false;
     // The second line's position minus the first's; absent with a single line.
     std::optional<float> spacing;
 };
@@ -87,13 +91,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The user stopped the reading.
+class KmlCancelled : public std::exception {
+};
+
 // What opening or importing a KML file gives: on success a whole new survey state, built on
 // copies; the open survey is only replaced by the caller, and only when `status` is Applied.
 struct KmlOutcome {
-    enum class Status { Applied, LoadFailed, Malformed, Refused };
+    enum class Status { Applied, LoadFailed, Malformed, Refused, Cancelled };
     Status status = Status::LoadFailed;
-    // The text to show for every status but Applied; for Applied, the note on electrodes that
-    // could not be placed, or empty.
+    // The text to show for every status but Applied and Cancelled; for Applied, the note on
+    // electrodes that could not be placed, or empty.
     QString message;
     KelverGrid grid;
     Anomaly target;
@@ -107,7 +115,9 @@ struct KmlOutcome {
 
 // The KML reader: loads a KML survey document as the program's own export writes it, reads it
 // whole into a KmlReading and checks it, then builds the survey it describes (opening) or moves
-// the loaded survey's electrodes and target to its positions (import). Made for one file.
+// the loaded survey's electrodes and target to its positions (import). Made for one file. The
+// document is held as text beside a list of the elements it reads; tinyxml2 parses one of those
+// at a time.
 class ParserKml {
 public:
     // Largest file loaded.
@@ -115,8 +125,9 @@ public:
     // Grid node counts along an axis.
     static constexpr std::int32_t maxNodes = 9999;
     // Tags, texts and attributes a loaded text may hold, counted from above by its '<' and '='.
-    // tinyxml2 spends about 130 bytes on each node: this bounds a document's tree near 2 GB. The
-    // program's document of a survey of 400,000 measure points holds about 9.7 million.
+    // Kept from when the whole document became one tree (about 130 bytes a node, near 2 GB), so
+    // that the same files load. The program's document of a survey of 400,000 measure points
+    // holds about 9.7 million.
     static constexpr std::uint64_t maxMarkup = 16'000'000;
     // Attributes of one tag; the program writes at most four.
     static constexpr std::size_t maxAttributes = 16;
@@ -138,19 +149,27 @@ public:
     // attributes.
     static bool markupWithinBounds(std::string_view text);
 
+    // Loading and reading report their steps to `progress` and stop when it is cancelled: a load
+    // then fails with cancelled() true, a reading throws KmlCancelled.
+    void setProgress(ProgressTask* progress) { task = progress; }
+    bool cancelled() const { return task != nullptr && task->cancelled(); }
+
     // Reads the loaded document into reading(). Throws KmlError for anything malformed.
     void readKml();
     const KmlReading& reading() const { return read; }
 
     // Opening as a new survey: reads the file and builds the survey it describes. `target` is
     // the target box before; the fields the document does not reach keep its values.
-    static KmlOutcome openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator);
+    // `progress` shows the reading and may cancel it (status Cancelled). `gridName`, that of the
+    // survey open before, stays when the file has no top document.
+    static KmlOutcome openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
+                                     ProgressSink* progress = nullptr, const std::string& gridName = {});
     // Import into the loaded survey (grid, the survey-grid values and the target box).
     static KmlOutcome importPositionsFromKml(const QString& path, const KelverGrid& loaded,
                                              const SurveyGridValues& values, const Anomaly& target,
-                                             char decimalSeparator);
+                                             char decimalSeparator, ProgressSink* progress = nullptr);
     // The same on a reading.
-    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target);
+    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName = {});
     static KmlOutcome importReading(const KmlReading& reading, const KelverGrid& loaded,
                                     const SurveyGridValues& values, const Anomaly& target);
 
@@ -194,14 +213,34 @@ public:
     static constexpr double positionTolerance = 0.25;
 
 private:
-    void readGridLine(const tinyxml2::XMLElement* document, KmlGridLine& line);
-    void readTarget(const tinyxml2::XMLElement* document);
-    void readKelverElectrodes(const tinyxml2::XMLElement* document);
-    void readCurrentElectrodes(const tinyxml2::XMLElement* document);
+    // A child document of the top document the reader reads, by the text of its first "name".
+    struct Section {
+        enum class Kind { GridX, GridY, Target, KelverElectrodes, CurrentElectrodes, Other };
+        Kind kind;
+        // Just past its start tag.
+        std::size_t content;
+    };
+    bool scanDocument();
+    // The element between these offsets of the text, parsed alone; valid until the next parse.
+    const tinyxml2::XMLElement* parseElement(std::size_t begin, std::size_t end);
+    // Reports how far the work has got and stops it when the user asked to.
+    void checkpoint(std::size_t position);
+    void readGridLine(const Section& section, KmlGridLine& line);
+    void readTarget(const Section& section);
+    void readElectrodes(const Section& section, bool current);
     ElectrodePositionRecord readElectrode(const tinyxml2::XMLElement* placemark, std::int32_t electrode) const;
     double descriptionNumber(std::string_view description, std::string_view start, std::string_view end) const;
 
     char decimalSeparator;
-    tinyxml2::XMLDocument document;
+    // The loaded text, its elements found by the scan of loadText(); each element the reading needs
+    // is parsed on its own, so no tree of the whole document is ever built.
+    std::string text;
+    tinyxml2::XMLDocument fragment;
+    bool hasTopDocument = false;
+    // The first "name" child of the top document, from its '<' to past its end tag.
+    std::optional<std::pair<std::size_t, std::size_t>> gridNameElement;
+    std::vector<Section> sections;
+    ProgressTask* task = nullptr;
+    std::size_t nextCheckpoint = 0;
     KmlReading read;
 };

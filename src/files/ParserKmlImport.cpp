@@ -11,6 +11,8 @@
 
 #include <GeographicLib/Constants.hpp>
 
+#include <QStringList>
+
 #include <cmath>
 #include <utility>
 
@@ -43,7 +45,7 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
         frame.sizeX = reading.gridY.count;
         if (reading.gridY.spacing)
             frame.spacingY = static_cast<double>(*reading.gridY.spacing);
-        if (!reading.gridX.present)
+        if (!reading.gridX.present && reading.gridY.positioned)
             frame.origin = makeGeoCoords(reading.gridY.firstLatitude, reading.gridY.firstLongitude);
     }
 
@@ -138,24 +140,64 @@ void targetFromFaces(const TargetFaces& faces, const KelverGrid& grid, Anomaly& 
     }
 }
 
-QString unplacedMessage(int unplaced)
+// The faces hold two places. A survey without a target box is written with faces of no size at the
+// grid's origin, always visible: that is no target, and the one open keeps its box and visibility.
+bool describesBox(const TargetFaces& faces)
 {
-    if (unplaced == 0)
-        return {};
-    return unplaced == 1 ? QStringLiteral("1 electrode of the file could not be placed on the grid.")
-                         : QStringLiteral("%1 electrodes of the file could not be placed on the grid.").arg(unplaced);
+    for (const auto& [face, points] : faces) {
+        for (const Vec3& p : points) {
+            if (p.x != points.front().x || p.y != points.front().y)
+                return true;
+        }
+    }
+    return false;
 }
 
-// How both ways in end on the new grid: the target measured from the file's faces, the file's show
-// flag over the target's own, and a word on the electrodes that found no place.
-KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target, KmlOutcome outcome)
+// An electrode of the file that found no cell: its cell holds another electrode, or it lies on the
+// header row or column.
+struct UnplacedElectrode {
+    bool current;
+    std::int32_t id;
+    std::int32_t electrode;
+};
+
+// Electrodes named in the note; a file of thousands would make it a page.
+constexpr std::size_t unplacedListed = 10;
+
+QString unplacedMessage(const std::vector<UnplacedElectrode>& unplaced)
+{
+    if (unplaced.empty())
+        return {};
+    QStringList names;
+    for (std::size_t i = 0; i < unplaced.size() && i < unplacedListed; ++i) {
+        const UnplacedElectrode& u = unplaced[i];
+        names << (u.current ? QStringLiteral("dipole %1 %2").arg(u.id).arg(u.electrode == 1 ? "CA" : "CB")
+                            : QStringLiteral("receiver %1 P%2").arg(u.id).arg(u.electrode));
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (unplaced.size() > unplacedListed)
+        list += QStringLiteral(" and %1 more").arg(unplaced.size() - unplacedListed);
+    return (unplaced.size() == 1
+                ? QStringLiteral("1 electrode of the file could not be placed on the grid: %1.")
+                : QStringLiteral("%1 electrodes of the file could not be placed on the grid: %2.").arg(unplaced.size()))
+        .arg(list);
+}
+
+// How both ways in end on the new grid: the target measured from the file's faces and the file's
+// show flag over the target's own, when the faces make a box; and a word on the electrodes that
+// found no place.
+KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target,
+                         const std::vector<UnplacedElectrode>& unplaced, KmlOutcome outcome)
 {
     outcome.target = target;
-    targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
-    outcome.showTarget = reading.showTarget;
-    if (outcome.showTarget)
-        outcome.target.setShown(*outcome.showTarget ? 1 : 0);
-    outcome.message = unplacedMessage(outcome.unplaced);
+    if (describesBox(reading.targetFaces)) {
+        targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
+        outcome.showTarget = reading.showTarget;
+        if (outcome.showTarget)
+            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+    }
+    outcome.unplaced = static_cast<int>(unplaced.size());
+    outcome.message = unplacedMessage(unplaced);
     return outcome;
 }
 
@@ -172,7 +214,7 @@ KmlOutcome malformed(const std::exception& e)
 std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
 {
     const auto bearing = [](const KmlGridLine& line, double turn) -> std::optional<double> {
-        if (!line.present || line.count < 2)
+        if (!line.present || !line.positioned || line.count < 2)
             return std::nullopt;
         double distance = 0;
         double azimuth = 0;
@@ -191,54 +233,126 @@ std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
     return bearing(reading.gridY, 90.0);
 }
 
-KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target)
-{
-    try {
-        GridFrame frame = defaultFrame();
-        frame.azimuth = orientationOf(reading).value_or(0.0);
-        frame = fitFrame(reading, frame);
+namespace {
 
-        KmlOutcome outcome;
-        outcome.status = KmlOutcome::Status::Applied;
-        outcome.values.setFrame(frame);
-        SurveyGridParameters& parameters = outcome.values.parameters;
-        parameters.sizeX = frame.sizeX;
-        parameters.sizeY = frame.sizeY;
-        parameters.spacingX = frame.spacingX;
-        parameters.spacingY = frame.spacingY;
-        parameters.origin = frame.origin;
-        const std::string name = gridNameField(reading.gridName);
-        parameters.name.fill('\0');
-        std::copy(name.begin(), name.end(), parameters.name.begin());
+// What differs between the two ways in. Opening builds a new survey on the default grid turned to
+// the file's orientation and creates every holder of the file; importing keeps the loaded survey,
+// refuses another orientation and moves only the electrodes that survey has.
+struct KmlApplication {
+    // Importing: the survey the electrodes move in; opening: null.
+    const KelverGrid* loaded = nullptr;
+    const SurveyGridValues* values = nullptr;
+    // Opening: the grid name of the survey open before, kept when the file names none.
+    std::string gridName;
+};
+
+KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const KmlApplication& how)
+{
+    const bool importing = how.loaded != nullptr;
+    KmlOutcome outcome;
+    try {
+        const std::optional<double> orientation = ParserKml::orientationOf(reading);
+        GridFrame frame;
+        if (importing) {
+            if (orientation && *orientation != foldDegrees(how.values->azimuth)) {
+                outcome.status = KmlOutcome::Status::Refused;
+                outcome.message = QStringLiteral("The grid orientation of the imported file (") +
+                                  numbertext::general(*orientation) +
+                                  QStringLiteral("°) must be the same as that of the loaded grid (") +
+                                  numbertext::general(how.values->azimuth) + QStringLiteral("°).");
+                return outcome;
+            }
+            frame = fitFrame(reading, how.values->frame());
+        } else {
+            frame = defaultFrame();
+            frame.azimuth = orientation.value_or(0.0);
+            frame = fitFrame(reading, frame);
+        }
 
         KelverGrid& grid = outcome.grid;
-        grid.createGrid(frame);
+        // An import drops the records of holders the survey lacks, and the remote CB of a pole,
+        // which keeps its place.
+        const auto taken = [&](const ElectrodePositionRecord& r, bool current) {
+            if (r.electrode < 1 || r.electrode > (current ? 2 : 3))
+                return false;
+            if (!importing)
+                return true;
+            return current ? !r.isRemote() && how.loaded->getDipoleIndex(r.id) >= 0
+                           : how.loaded->getKelverIndex(r.id) >= 0;
+        };
+        std::vector<ElectrodePositionRecord> receivers;
+        std::vector<ElectrodePositionRecord> currents;
         for (const auto& [key, record] : reading.kelverElectrodes) {
-            if (record.electrode < 1 || record.electrode > 3)
-                continue;
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, record.latitude, record.longitude, x, y);
-            if (!grid.placePotentialElectrodeFor(record.id, record.electrode, x, y, {}))
-                ++outcome.unplaced;
+            if (taken(record, false))
+                receivers.push_back(record);
         }
         for (const auto& [key, record] : reading.currentElectrodes) {
-            const ElectrodeType type = record.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
+            if (taken(record, true))
+                currents.push_back(record);
+        }
+
+        if (importing) {
+            grid.assignKeepingDrawer(*how.loaded);
+            // Every listed electrode leaves its cell before any is placed, and before the grid
+            // changes size, so that a smaller grid does not take a whole holder with it.
+            for (const ElectrodePositionRecord& r : receivers) {
+                const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
+                if (e.isPlaced())
+                    grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
+            }
+            for (const ElectrodePositionRecord& r : currents) {
+                const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
+                if (e.isPlaced())
+                    grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
+            }
+            grid.resizeGrid(frame);
+        } else {
+            grid.createGrid(frame);
+        }
+        std::vector<UnplacedElectrode> unplaced;
+
+        for (const ElectrodePositionRecord& r : receivers) {
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, r.latitude, r.longitude, x, y);
+            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
+                unplaced.push_back({false, r.id, r.electrode});
+        }
+        for (const ElectrodePositionRecord& r : currents) {
+            const ElectrodeType type = r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
             bool placed = false;
-            if (record.isRemote()) {
+            if (r.isRemote()) {
                 placed = grid.placeCurrentElectrodeFor(remoteElectrodeMetres / frame.spacingX + 1.0,
-                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, record.id,
-                                                       {}, type == ElectrodeType::CB);
+                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, r.id, {},
+                                                       type == ElectrodeType::CB);
             } else {
                 double x = 0;
                 double y = 0;
-                gridPosition(grid, record.latitude, record.longitude, x, y);
-                placed = grid.placeCurrentElectrodeFor(x, y, type, record.id, {}, false);
+                gridPosition(grid, r.latitude, r.longitude, x, y);
+                placed = grid.placeCurrentElectrodeFor(x, y, type, r.id, {}, false);
             }
             if (!placed)
-                ++outcome.unplaced;
+                unplaced.push_back({true, r.id, r.electrode});
         }
-        return finishApplied(reading, target, std::move(outcome));
+
+        outcome.status = KmlOutcome::Status::Applied;
+        if (importing) {
+            outcome.values = *how.values;
+            outcome.values.setFrame(frame);
+        } else {
+            outcome.values.setFrame(frame);
+            SurveyGridParameters& parameters = outcome.values.parameters;
+            parameters.sizeX = frame.sizeX;
+            parameters.sizeY = frame.sizeY;
+            parameters.spacingX = frame.spacingX;
+            parameters.spacingY = frame.spacingY;
+            parameters.origin = frame.origin;
+            const std::string name =
+                ParserKml::gridNameField(reading.hasSurveyDocument ? reading.gridName : how.gridName);
+            parameters.name.fill('\0');
+            std::copy(name.begin(), name.end(), parameters.name.begin());
+        }
+        return finishApplied(reading, target, unplaced, std::move(outcome));
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {
@@ -246,121 +360,90 @@ KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& targ
     }
 }
 
+} // namespace
+
+KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName)
+{
+    return applyReading(reading, target, KmlApplication{nullptr, nullptr, gridName});
+}
+
 KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid& loaded,
                                     const SurveyGridValues& values, const Anomaly& target)
 {
-    KmlOutcome outcome;
     if (!reading.hasSurveyDocument) {
         // Nothing to take: the survey as it is.
+        KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::Applied;
         outcome.grid.assignKeepingDrawer(loaded);
         outcome.values = values;
         outcome.target = target;
         return outcome;
     }
-    try {
-        if (const auto orientation = orientationOf(reading);
-            orientation && *orientation != foldDegrees(values.azimuth)) {
-            outcome.status = KmlOutcome::Status::Refused;
-            outcome.message = QStringLiteral("The grid orientation of the imported file (") +
-                              numbertext::general(*orientation) +
-                              QStringLiteral("°) must be the same as that of the loaded grid (") +
-                              numbertext::general(values.azimuth) + QStringLiteral("°).");
-            return outcome;
-        }
-        const GridFrame frame = fitFrame(reading, values.frame());
-
-        KelverGrid& grid = outcome.grid;
-        grid.assignKeepingDrawer(loaded);
-        // Records of holders the survey lacks, or of electrodes they lack, are dropped; so is the
-        // remote CB of a pole, which keeps its place.
-        std::vector<ElectrodePositionRecord> receivers;
-        std::vector<ElectrodePositionRecord> currents;
-        for (const auto& [key, record] : reading.kelverElectrodes) {
-            if (grid.getKelverIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 3)
-                continue;
-            receivers.push_back(record);
-        }
-        for (const auto& [key, record] : reading.currentElectrodes) {
-            if (record.isRemote() || grid.getDipoleIndex(record.id) < 0 || record.electrode < 1 || record.electrode > 2)
-                continue;
-            currents.push_back(record);
-        }
-        // Every listed electrode leaves its cell before any is placed, and before the grid changes
-        // size, so that a smaller grid does not take a whole holder with it.
-        for (const ElectrodePositionRecord& r : receivers) {
-            const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
-            if (e.isPlaced())
-                grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
-        }
-        for (const ElectrodePositionRecord& r : currents) {
-            const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
-            if (e.isPlaced())
-                grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
-        }
-        grid.resizeGrid(frame);
-        for (const ElectrodePositionRecord& r : receivers) {
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, r.latitude, r.longitude, x, y);
-            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
-                ++outcome.unplaced;
-        }
-        for (const ElectrodePositionRecord& r : currents) {
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, r.latitude, r.longitude, x, y);
-            if (!grid.placeCurrentElectrodeFor(x, y, r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB, r.id, {},
-                                               false))
-                ++outcome.unplaced;
-        }
-
-        outcome.status = KmlOutcome::Status::Applied;
-        outcome.values = values;
-        outcome.values.setFrame(frame);
-        return finishApplied(reading, target, std::move(outcome));
-    } catch (const KmlError& e) {
-        return malformed(e);
-    } catch (const GeographicLib::GeographicErr& e) {
-        return malformed(e);
-    }
+    return applyReading(reading, target, KmlApplication{&loaded, &values, {}});
 }
 
 namespace {
 
-// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read.
-std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path)
+KmlOutcome cancelledOutcome()
 {
+    KmlOutcome outcome;
+    outcome.status = KmlOutcome::Status::Cancelled;
+    return outcome;
+}
+
+// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read. Loading is
+// most of the work: the scan of the text.
+std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path, ProgressTask& task)
+{
+    parser.setProgress(&task);
+    task.part(0.8);
     if (!parser.loadFile(path)) {
+        if (parser.cancelled())
+            return cancelledOutcome();
         KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::LoadFailed;
         outcome.message = QStringLiteral("Error load xml file");
         return outcome;
     }
+    task.part(0.15);
     try {
         parser.readKml();
     } catch (const KmlError& e) {
         return malformed(e);
+    } catch (const KmlCancelled&) {
+        return cancelledOutcome();
     }
+    task.part(0.05);
+    if (task.cancelled())
+        return cancelledOutcome();
     return std::nullopt;
 }
 
+const QString readingTask = QStringLiteral("Reading the KML file...");
+
 } // namespace
 
-KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator)
+KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
+                                     ProgressSink* progress, const std::string& gridName)
 {
+    ProgressTask task(progress, readingTask);
     ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path))
+    if (auto failed = loadAndRead(parser, path, task))
         return std::move(*failed);
-    return openReading(parser.reading(), target);
+    KmlOutcome outcome = openReading(parser.reading(), target, gridName);
+    task.finish();
+    return outcome;
 }
 
 KmlOutcome ParserKml::importPositionsFromKml(const QString& path, const KelverGrid& loaded,
                                              const SurveyGridValues& values, const Anomaly& target,
-                                             char decimalSeparator)
+                                             char decimalSeparator, ProgressSink* progress)
 {
+    ProgressTask task(progress, readingTask);
     ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path))
+    if (auto failed = loadAndRead(parser, path, task))
         return std::move(*failed);
-    return importReading(parser.reading(), loaded, values, target);
+    KmlOutcome outcome = importReading(parser.reading(), loaded, values, target);
+    task.finish();
+    return outcome;
 }

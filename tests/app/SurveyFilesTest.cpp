@@ -11,6 +11,7 @@
 #include "support/ManyPairs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPushButton>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -263,6 +265,48 @@ protected:
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(main.get(), &event);
+    }
+
+    // What a command showed when Cancel was pressed as soon as its progress window showed: the
+    // window's step, and how long the command went on after the press.
+    struct CancelledRun {
+        bool pressed = false;
+        QString step;
+        qint64 afterPress = -1;
+    };
+    CancelledRun cancelOnceShown(const std::function<void()>& command)
+    {
+        CancelledRun run;
+        QElapsedTimer sincePressed;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (run.pressed)
+                return;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<QDialog*>(top);
+                auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
+                if (!buttons)
+                    continue;
+                run.step = window->findChild<QLabel*>()->text();
+                run.pressed = true;
+                sincePressed.start();
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        watch.start(20);
+        command();
+        watch.stop();
+        if (run.pressed)
+            run.afterPress = sincePressed.elapsed();
+        return run;
+    }
+    static bool progressWindowShows()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
+                return true;
+        }
+        return false;
     }
 
     void openFromCommandLine(const QString& path)
@@ -709,36 +753,16 @@ TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
     const std::size_t undo = main->session().history().undoCount();
 
     // Cancel is pressed as soon as the window shows.
-    QString step;
-    bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (pressed)
-            return;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<QDialog*>(top);
-            auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
-            if (!buttons)
-                continue;
-            step = window->findChild<QLabel*>()->text();
-            pressed = true;
-            buttons->button(QDialogButtonBox::Cancel)->click();
-        }
-    });
-    watch.start(20);
-    child<QAction>("SaveGridAction")->trigger();
-    watch.stop();
+    const CancelledRun run = cancelOnceShown([this] { child<QAction>("SaveGridAction")->trigger(); });
 
-    ASSERT_TRUE(pressed) << "the progress window showed";
-    EXPECT_TRUE(step.startsWith(QStringLiteral("Writing the "))) << step.toStdString();
+    ASSERT_TRUE(run.pressed) << "the progress window showed";
+    EXPECT_TRUE(run.step.startsWith(QStringLiteral("Writing the "))) << run.step.toStdString();
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
     EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
     EXPECT_EQ(main->session().history().undoCount(), undo) << "the survey stays as it was, unsaved";
     EXPECT_TRUE(main->hasUnsavedChanges());
-    for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible() && top->findChild<QDialogButtonBox*>())
-            << "the progress window went";
+    EXPECT_FALSE(progressWindowShows()) << "the progress window went";
 }
 
 // --- Positions CSV import -------------------------------------------------------------------------
@@ -1174,6 +1198,107 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages.front(), loadError);
     expectUnchanged(before);
+}
+
+TEST_F(KmlFilesTest, ImportingAKmlWithoutATargetKeepsTheTargetAndItsVisibility)
+{
+    // A survey without a target box is written with a Target document all the same: a box of no
+    // size at the origin, visible.
+    buildSurvey();
+    main->session().setTarget(Anomaly());
+    child<QAction>("ShowTargetAction")->setChecked(false);
+    const QString tom = saveAs(makeFolder(QStringLiteral("untargeted")));
+    const std::string written = readRaw(QFileInfo(tom).path() + QStringLiteral("/Site A.kml"));
+    const std::string targetDocument = "<Document>\r\n\t<name>Target</name>";
+    ASSERT_NE(written.find(targetDocument + "\r\n    <visibility>1</visibility>"), std::string::npos);
+    // And a file without a Target document.
+    std::string withoutTarget = written;
+    const std::size_t from = withoutTarget.find(targetDocument);
+    const std::string close = "</Document>";
+    withoutTarget.erase(from, withoutTarget.find(close, from) + close.size() - from);
+    const QString folder = makeFolder(QStringLiteral("files"));
+
+    for (const auto& [what, text] : {std::pair{"no box", written}, std::pair{"no Target document", withoutTarget}}) {
+        const QString kml = folder + QLatin1Char('/') + QLatin1String(what) + QStringLiteral(".kml");
+        ASSERT_TRUE(writeRaw(kml, text));
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (shown ? ", shown" : ", hidden"));
+            const std::pair<const char*, const char*> fields[] = {
+                {"XAnomalyEdit", "12"},     {"YAnomalyEdit", "3"},     {"WidthAnomalyEdit", "20"},
+                {"HeightAnomalyEdit", "15"}, {"DepthAnomalyEdit", "7"}, {"TopAnomalyEdit", "1"}};
+            for (const auto& [edit, value] : fields)
+                child<QLineEdit>(edit)->setText(QString::fromLatin1(value));
+            child<QAction>("ShowTargetAction")->setChecked(shown);
+            const Anomaly target = main->session().target();
+            ASSERT_EQ(target, Anomaly(12, 3, 20, 15, 7, 1, shown ? 1 : 0));
+            const Shown before = shownSurvey();
+
+            importKml(kml);
+            EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+            EXPECT_EQ(main->session().target(), target);
+            EXPECT_EQ(child<QAction>("ShowTargetAction")->isChecked(), shown);
+            expectSameSurvey(before);
+        }
+    }
+}
+
+TEST_F(KmlFilesTest, AKmlWithoutASurveyDocumentOpensTheDefaultGridUnderTheSameName)
+{
+    buildSurvey();
+    ASSERT_EQ(main->session().values().parameters.nameText(), "Site A");
+    const QString kml = makeFolder(QStringLiteral("bare")) + QStringLiteral("/bare.kml");
+    ASSERT_TRUE(writeRaw(kml, "<?xml version=\"1.0\"?>\n<kml><Folder><name>Other</name></Folder></kml>\n"));
+
+    openFromCommandLine(kml);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(child<QLabel>("filePath")->text(), kml);
+    EXPECT_EQ(main->session().values().sizeX, 40u);
+    EXPECT_EQ(main->session().values().sizeY, 20u);
+    EXPECT_EQ(model().getKelverCount(), 0);
+    EXPECT_EQ(main->session().values().parameters.nameText(), "Site A");
+    EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Site A");
+}
+
+TEST_F(KmlFilesTest, ALongKmlOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
+{
+    // Far more placemarks than a survey holds, so that the reading outlasts the progress window's
+    // half second: every one is parsed and read.
+    std::string text = "<kml><Document><name>Long</name><Document><name>Kelver electrodes</name>";
+    const std::string one = "<Placemark><name>Kr1</name><description><![CDATA[P1 X: 0m   Y: 0m<br]]></description>"
+                            "<Point><coordinates>3,45</coordinates></Point></Placemark>\n";
+    constexpr int placemarks = 300'000;
+    text.reserve(one.size() * placemarks + 100);
+    for (int i = 0; i < placemarks; ++i)
+        text += one;
+    text += "</Document></Document></kml>";
+    const QString kml = makeFolder(QStringLiteral("long")) + QStringLiteral("/long.kml");
+    ASSERT_TRUE(writeRaw(kml, text));
+    std::string().swap(text);
+
+    buildSurvey();
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
+    const Snapshot before = snapshot();
+    const Shown shownBefore = shownSurvey();
+    for (const bool imported : {false, true}) {
+        SCOPED_TRACE(imported ? "imported" : "opened");
+        prompt.messages.clear();
+        // Cancel is pressed as soon as the window shows.
+        const CancelledRun run = cancelOnceShown([&] {
+            if (imported)
+                importKml(kml);
+            else
+                openFromCommandLine(kml);
+        });
+
+        ASSERT_TRUE(run.pressed) << "the progress window showed";
+        EXPECT_EQ(run.step, QStringLiteral("Reading the KML file..."));
+        // The whole reading takes seconds; a Cancel is answered at the next of many checkpoints.
+        EXPECT_LT(run.afterPress, 1000);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectUnchanged(before);
+        expectSameSurvey(shownBefore);
+        EXPECT_FALSE(progressWindowShows()) << "the progress window went";
+    }
 }
 
 // --- Unsaved changes, the first edit, ids, names ----------------------------------------------------

@@ -211,7 +211,8 @@ TEST(KmlRoundTrip, ImportSkipsHoldersTheSurveyLacksAndCountsRefusedCells)
     const KmlOutcome imported = ParserKml::importReading(reading, loaded, values, Anomaly());
     ASSERT_TRUE(imported.applied());
     EXPECT_EQ(imported.unplaced, 1);
-    EXPECT_EQ(imported.message, QStringLiteral("1 electrode of the file could not be placed on the grid."));
+    EXPECT_EQ(imported.message,
+              QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 1 P2."));
     EXPECT_TRUE(imported.grid.getKelverById(1).electrode(0).isPlaced());
     EXPECT_FALSE(imported.grid.getKelverById(1).electrode(1).isPlaced());
     EXPECT_EQ(imported.grid.getKelverIndex(2), -1) << "no receiver is created";

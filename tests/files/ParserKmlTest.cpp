@@ -1,12 +1,15 @@
 // The KML reader on small hand-made documents: text rules, placemarks, growth and refusals.
 #include "files/ParserKml.h"
 #include "platform/NumberText.h"
+#include "support/RecordingProgress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tinyxml2.h>
 
 #include <sys/stat.h>
 
@@ -332,10 +335,53 @@ TEST(KmlReader, OpeningAppliesTheGrownGridAndPlacesById)
     // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
     EXPECT_EQ(opened.unplaced, 1);
     EXPECT_FALSE(opened.grid.getKelverById(7).electrode(0).isPlaced());
-    EXPECT_EQ(opened.message, QStringLiteral("1 electrode of the file could not be placed on the grid."));
+    EXPECT_EQ(opened.message,
+              QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
     // Without target faces the box keeps its values.
     EXPECT_EQ(opened.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
     EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
+}
+
+TEST(KmlReader, TheNoteOnUnplacedElectrodesNamesThem)
+{
+    const std::string lines = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.999,0\n3,44.998,0\n") +
+                              gridLines("Surface Grid Y", "Y:0", "Y:10", "3,45,0\n3.001,45,0\n3.002,45,0\n");
+    const auto receiver = [](int id) {
+        return placemark("Kr" + std::to_string(id), kelverDescription(std::to_string(id), 1, "0", "0"), "3,45");
+    };
+    // Its CA on the one cell south of the origin.
+    const auto dipole = [](int id, const std::string& cb) {
+        const std::string n = std::to_string(id);
+        return placemark("CA" + n, dipoleDescription("Dipole", n, "0", "10"), "3,44.99991") +
+               placemark("CB" + n, dipoleDescription("Dipole", n, "10", "0"), cb);
+    };
+    std::string twelve;
+    for (int id = 1; id <= 12; ++id)
+        twelve += receiver(id);
+    struct Case {
+        const char* what;
+        std::string sections;
+        int unplaced;
+        QString message;
+    };
+    const Case cases[] = {
+        {"two receivers on one cell, a dipole's two electrodes on one",
+         electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
+             electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
+         2,
+         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1, dipole 4 CB.")},
+        {"more than ten", electrodes("Kelver electrodes", twelve), 11,
+         QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
+                        "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
+                        "receiver 10 P1, receiver 11 P1 and 1 more.")},
+        {"every one placed", electrodes("Kelver electrodes", receiver(1)), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(lines + c.sections)), Anomaly());
+        ASSERT_TRUE(opened.applied()) << c.what;
+        EXPECT_EQ(opened.unplaced, c.unplaced) << c.what;
+        EXPECT_EQ(opened.message.toStdString(), c.message.toStdString()) << c.what;
+    }
 }
 
 TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
@@ -350,6 +396,45 @@ TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
     EXPECT_NEAR(e.getY(), 1, 1e-6);
 }
 
+TEST(KmlReader, TheYLinesTuplesAreOnlyCounted)
+{
+    // The X size is the pieces of the Y line's first list, cut at its separator, less one; its
+    // tuples are not read, so none refuses the file. Its ends place the grid only when they read.
+    struct Case {
+        std::string list;
+        int count;
+        bool positioned;
+    };
+    const Case cases[] = {
+        {"3,45,0\n3.1,45,0\n", 2, true},
+        // More blanks than line feeds: cut at the blanks.
+        {"\n  3,45,0\n  3.001,45,0\n  3.002,45,0\n", 6, true},
+        {"\n  3,45,0\n  3.001,45,0\n", 4, true},
+        {"3,45\n3,44.9\n", 2, false},
+        {"3,45,0,7\n3,44.9,0,7\n", 2, false},
+        {"3,95,0\n3.1,45,0\n", 2, false},
+        {"3,45,0\n" + std::string(1'000'000, ',') + "\n", 2, false},
+    };
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n");
+    for (const Case& c : cases) {
+        const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:50", c.list);
+        ASSERT_EQ(readError(surveyDocument(x + y)), "") << c.list.substr(0, 40);
+        const KmlReading r = read(surveyDocument(x + y));
+        EXPECT_EQ(r.gridY.count, c.count) << c.list.substr(0, 40);
+        EXPECT_EQ(r.gridY.positioned, c.positioned) << c.list.substr(0, 40);
+        const KmlOutcome opened = ParserKml::openReading(r, Anomaly());
+        ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+        EXPECT_EQ(opened.values.parameters.sizeX, c.count);
+        EXPECT_EQ(opened.values.parameters.sizeY, 3);
+        // Without an X line, a Y line whose ends read still gives the origin and the orientation.
+        const KmlReading alone = read(surveyDocument(y));
+        EXPECT_EQ(ParserKml::orientationOf(alone).has_value(), c.positioned) << c.list.substr(0, 40);
+    }
+    // The X line keeps its checks.
+    EXPECT_NE(readError(surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", "\n  3,45,0\n  3,44.9,0\n"))),
+              "");
+}
+
 TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
 {
     const std::string line = "3,45,0\n3,44.9,0\n";
@@ -358,8 +443,6 @@ TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
         {gridLines("Surface Grid X", "X:0", "X:1e400", line), "malformed grid line name \"X:1e400\""},
         {gridLines("Surface Grid X", "X:0", "X:nan", line), "malformed grid line name \"X:nan\""},
         {gridLines("Surface Grid X", "X:50", "X:0", line), "not above 0"},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45\n3,44.9\n"), "malformed coordinates \"3,45\""},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0,7\n3,44.9,0,7\n"), "malformed coordinates"},
         {gridLines("Surface Grid X", "X:0", "X:50", "3,95,0\n3,44.9,0\n"), "off the globe"},
         {gridLines("Surface Grid X", "X:0", "X:50", "3,45,0"), "holds 0 nodes"},
         {gridLines("Surface Grid X", "X:0", "X:50", ""), "holds -1 nodes"},
@@ -527,8 +610,6 @@ TEST(KmlReader, CoordinateTuplesAreCountedBeforeTheTextIsCut)
                     "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
     const std::pair<std::string, std::string> cases[] = {
         {gridLines("Surface Grid X", "X:0", "X:50", ones(1'000'000)), "holds 3000000 nodes, not 1 to 9999"},
-        {gridLines("Surface Grid Y", "Y:0", "Y:50", "3,45,0\n" + std::string(1'000'000, ',') + "\n"),
-         "malformed coordinates"},
         // Its tuples of one field each were skipped, and the face accepted.
         {face("Target Top", ones(1'000'000)), "more than 16 coordinate tuples in a polygon of the target"},
         {face("Target South", ring + ring + ring + ring), "more than 16 coordinate tuples"},
@@ -579,3 +660,153 @@ TEST(KmlReader, FramesTheCheckRefusesAreNotApplied)
 }
 
 } // namespace
+
+// --- The scan of the loaded text -------------------------------------------------------------
+
+TEST(KmlScan, LoadsExactlyTheTextsTinyxml2Parses)
+{
+    // The scan stands in for tinyxml2's parse of the whole document: each text must load or be
+    // refused as that parse would have it.
+    std::string nested98;
+    std::string nested99;
+    for (int i = 0; i < 98; ++i)
+        nested98 += "<a>";
+    nested99 = nested98 + "<a></a>";
+    nested98 += "<b/>";
+    for (int i = 0; i < 98; ++i) {
+        nested98 += "</a>";
+        nested99 += "</a>";
+    }
+    const std::string texts[] = {
+        "", "   ", "\xEF\xBB\xBF", "  \xEF\xBB\xBF<a/>", "<a/>\xEF\xBB\xBF", std::string("<a/>\0<", 6),
+        std::string("<a>\0</a>", 8), "<a/>", "<a>", "<a/><b>", "<a></b>", "<a><b></a></b>", "<a></a></a>",
+        "<a/></b>garbage<<<", "</b><a/>", "</b x><a/>", "<a></a></a/>", "<a></a></a/><", "<a/>text", "text<a/>",
+        "<a/>   \t\r\n\v\f", "<a/>\xC2\xA0", "<a>x<", "<a></a><", "< a></a>", "<a></a >", "<a></ a>", "<a>< /a>",
+        "<a>< / a>", "<a></a x='1'>", "<a></a/ >", "<a><b></b/></a>", "<a/ >", "<a\n/>", "<1a/>", "<:a/>",
+        "<a:b.c-d/>", "<a\xC3\xA9/>", "<a><-b/></a>", "<a x='1' x='2'/>", "<a x='1' y='2'/>", "<a x='1'y='2'/>",
+        "<a x = '1' />", "<a x/>", "<a x=1/>", "<a x=\"1'/>", "<a b=\"<>\"/>", "<a></a x='1' x='1'>",
+        "<?xml version='1.0'?><a/>", "<?xml?><?other?><a/>", "<?xml?><!--c--><?x?><a/>", "text<?xml?><a/>",
+        "<?xml?>text<a/>", "<a><?x?></a>", "<a/><?x?>", "<?xml <a/>", "<!--c--><a/>", "<a/><!-- open",
+        "<a><!-- <b> --></a>", "<a><!-- x -- y --></a>", "<!DOCTYPE a><a/>", "<a/><!x",
+        "<!DOCTYPE a [<!ENTITY e 'v'>]><a/>",
+        "<![CDATA[x]]><a/>", "<a><![CDATA[</a>]]></a>", "<a><![CDATA[x</a>", "<a>]]></a>", "<a>&bogus;</a>",
+        nested98, nested99,
+    };
+    for (const std::string& text : texts) {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        const bool parses = document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+        ParserKml parser;
+        EXPECT_EQ(parser.loadText(text), parses) << text;
+    }
+}
+
+TEST(KmlScan, ReadsTheElementsTheTreeWouldHaveGiven)
+{
+    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n");
+    const std::string kelver =
+        electrodes("Kelver electrodes", placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0"));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string gridName;
+        int gridX;   // nodes of the X line, 0 without one
+        int kelvers; // receiver electrodes read
+    };
+    const Case cases[] = {
+        {"the program's layout", surveyDocument(x + kelver), "Survey 1", 3, 1},
+        {"tags inside comments, CDATA and attribute values are none",
+         surveyDocument("<!-- <Document><name>Surface Grid X</name> --><Style id='<Document>'/>"
+                        "<![CDATA[<Document><name>Kelver electrodes</name>]]>" +
+                        x + kelver),
+         "Survey 1", 3, 1},
+        {"a child document named after its first child",
+         surveyDocument(x + "<Document><visibility>1</visibility><name>Kelver electrodes</name>" +
+                        placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0") + "</Document>"),
+         "Survey 1", 3, 1},
+        {"the grid name after the child documents, the first name kept",
+         "<kml><Document>" + x + "<name>Late</name><name>Later</name></Document></kml>", "Late", 3, 0},
+        {"only the first root and its first Document count",
+         "<kml><Folder/><Document><name>First</name>" + x + "</Document><Document><name>Second</name>" + kelver +
+             "</Document></kml><kml><Document>" + kelver + "</Document></kml>",
+         "First", 3, 0},
+        {"grandchildren named like child documents are not read",
+         surveyDocument("<Folder><Document>" + x + "</Document></Folder>" + kelver), "Survey 1", 0, 1},
+        {"an element after the first child document is read by its name",
+         surveyDocument("<Document/><Placemark><name>Kelver electrodes</name>" +
+                        placemark("Kr7", kelverDescription("7", 2, "10", "20"), "3.001,44.999,0") + "</Placemark>"),
+         "Survey 1", 0, 1},
+        {"entities and CDATA in names",
+         surveyDocument(gridLines("Surface Grid &#88;", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n"),
+                        "<![CDATA[A&B]]>"),
+         "A&B", 3, 0},
+    };
+    for (const Case& c : cases) {
+        ParserKml parser;
+        ASSERT_TRUE(parser.loadText(c.text)) << c.what;
+        parser.readKml();
+        const KmlReading& r = parser.reading();
+        EXPECT_EQ(r.gridName, c.gridName) << c.what;
+        EXPECT_EQ(r.gridX.present ? r.gridX.count : 0, c.gridX) << c.what;
+        EXPECT_EQ(static_cast<int>(r.kelverElectrodes.size()), c.kelvers) << c.what;
+    }
+}
+
+TEST(KmlScan, ManyChildDocumentsCostTheirOwnSizeOnly)
+{
+    // Each child document is scanned from its own start: 200,000 of them cost the file once, not
+    // 200,000 times over.
+    const std::string one = electrodes(
+        "Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3.001,44.999,0"));
+    std::string children;
+    children.reserve(one.size() * 200'000);
+    for (int i = 0; i < 200'000; ++i)
+        children += one;
+    const auto start = std::chrono::steady_clock::now();
+    const KmlReading r = read(surveyDocument(children));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+    EXPECT_EQ(r.kelverElectrodes.size(), 1u);
+    EXPECT_EQ(r.fitPoints.size(), 200'000u);
+}
+
+TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
+{
+    // Enough receivers that the reading passes many checkpoints.
+    std::string placemarks;
+    for (int i = 1; i <= 20000; ++i)
+        placemarks += placemark("Kr" + std::to_string(i), kelverDescription(std::to_string(i), 1, "0", "0"),
+                                "3.001,44.999,0");
+    const std::string text =
+        surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n") +
+                       electrodes("Kelver electrodes", placemarks));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("many.kml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+
+    class Sink : public RecordingProgress {
+    public:
+        // Cancelled once the work has reached this share; never at 2.
+        double stopAt = 2;
+        bool cancelled() override { return !fractions.empty() && fractions.back() >= stopAt; }
+    };
+    Sink whole;
+    const KmlOutcome opened = ParserKml::openKmlProject(path, Anomaly(), '.', &whole);
+    ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+    EXPECT_EQ(whole.tasks, QStringList{QStringLiteral("Reading the KML file...")});
+    EXPECT_TRUE(whole.risesToDone());
+    EXPECT_GE(whole.fractions.size(), 5u);
+    EXPECT_EQ(whole.ended, 1);
+
+    for (const double share : {0.1, 0.85}) {
+        Sink stopped;
+        stopped.stopAt = share;
+        const KmlOutcome outcome = ParserKml::openKmlProject(path, Anomaly(), '.', &stopped);
+        EXPECT_EQ(outcome.status, KmlOutcome::Status::Cancelled) << share;
+        EXPECT_TRUE(outcome.message.isEmpty());
+        EXPECT_LT(stopped.fractions.back(), 1.0) << share;
+        EXPECT_EQ(stopped.ended, 1);
+    }
+}
