@@ -17,8 +17,10 @@
 
 void TMainForm::buildMapPage()
 {
-    auto source = std::make_unique<MapImageSource>(MapServiceSettings::fromSettings(), MapImageCache(),
+    auto source = std::make_unique<MapImageSource>(MapServiceSettings(), MapImageCache(),
                                                    std::make_unique<NetworkMapFetcher>());
+    // The one place the map reads its service settings: at each refresh, so a change shows next time.
+    source->readSettingsFrom(&MapServiceSettings::fromSettings);
     mapPage = new SatelliteMapPage(*this, std::move(source), ui->satelliteMap);
     auto* layout = new QVBoxLayout(ui->satelliteMap);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -80,6 +80,7 @@ void placeAllMarkers(MapViewState& state, const KelverGrid& grid)
         for (std::size_t i = 0; i < list.size() && i < owners.size(); ++i)
             list[i] = markerRectFor(markerElectrode(grid, k, owners[i]), grid, state.pixelsPerMetre, state.markerSize);
     }
+    state.moveAllShift = QPointF(0.0, 0.0);
 }
 
 // The drop on the origin side: the origin moves back along the grid axes by the drop's offset,

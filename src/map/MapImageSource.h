@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,10 @@ public:
     MapImageSource(MapServiceSettings settings, MapImageCache cache, std::unique_ptr<MapFetcher> fetcher,
                    QObject* parent = nullptr);
     ~MapImageSource() override;
+
+    // Where the settings come from: read at each refresh, so that a changed host or key takes
+    // effect on the next one (and the requests that failed with the old ones are asked again).
+    void readSettingsFrom(std::function<MapServiceSettings()> reader);
 
     // Plans for the grid, starts the missing downloads and gives the image the view shows.
     std::optional<MapRequest> refresh(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre);
@@ -44,8 +49,10 @@ signals:
 
 private:
     void startDownload(const MapRequest& request, const QString& name);
-    void finish(const MapRequest& request, const QString& name, FetchResult result);
+    void finish(const MapRequest& request, const QString& name, const QString& key, FetchResult result);
+    void useSettings(const MapServiceSettings& settings);
 
+    std::function<MapServiceSettings()> settingsReader;
     MapServiceSettings service;
     MapImageCache imageCache;
     std::unique_ptr<MapFetcher> fetcher;

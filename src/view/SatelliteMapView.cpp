@@ -116,6 +116,8 @@ void SatelliteMapView::clearImage()
 {
     image = QImage();
     shownName.clear();
+    shownRequest.reset();
+    imageArea = QRectF();
 }
 
 void SatelliteMapView::refreshImages()
@@ -133,6 +135,7 @@ void SatelliteMapView::refreshImages()
         return;
     clearImage();
     shownName = name;
+    shownRequest = shown;
     if (path.isEmpty() || !source->cache().contains(name))
         return;
     QImageReader reader(path, "png");
@@ -161,11 +164,9 @@ void SatelliteMapView::updateStatus()
 
 void SatelliteMapView::layoutImage()
 {
-    if (!survey.hasGrid())
+    if (!survey.hasGrid() || !shownRequest)
         return;
-    const GridGeoExtents extents = gridGeoExtents(survey.grid());
-    const int side = updateMapImageLayout(state, extents.width, extents.height);
-    imageRect = QRect(placeMapImage(state, survey.grid()), QSize(side, side));
+    imageArea = mapImageRect(state, survey.grid(), *shownRequest);
 }
 
 void SatelliteMapView::resizeEvent(QResizeEvent* event)
@@ -180,15 +181,15 @@ void SatelliteMapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect view = rect();
-    if (!image.isNull() && imageRect.width() > 0 && imageRect.height() > 0) {
+    if (!image.isNull() && imageArea.width() > 0 && imageArea.height() > 0) {
         // Only the visible part, straight from the decoded image: no scaled copy is built.
-        const QRect target = imageRect.intersected(view);
+        const QRectF target = imageArea.intersected(QRectF(view));
         if (!target.isEmpty()) {
-            const double fx = double(image.width()) / imageRect.width();
-            const double fy = double(image.height()) / imageRect.height();
-            const QRectF from((target.x() - imageRect.x()) * fx, (target.y() - imageRect.y()) * fy,
+            const double fx = image.width() / imageArea.width();
+            const double fy = image.height() / imageArea.height();
+            const QRectF from((target.x() - imageArea.x()) * fx, (target.y() - imageArea.y()) * fy,
                               target.width() * fx, target.height() * fy);
-            painter.drawImage(QRectF(target), image, from);
+            painter.drawImage(target, image, from);
         }
     }
     for (int k = 0; k < markerListCount; ++k) {

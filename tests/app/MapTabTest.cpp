@@ -3,19 +3,27 @@
 #include "GridViewFixture.h"
 
 #include "map/MapDrop.h"
+#include "map/MapTestServer.h"
 #include "model/Electrode.h"
+#include "model/GridGeometry.h"
 #include "view/SatelliteMapPage.h"
 
 #include "support/ElidedTexts.h"
+#include "support/LoopbackHttpServer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrlQuery>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -62,7 +70,86 @@ protected:
     }
 
     Electrode firstReceiverElectrode() { return model().getKelverById(model().getKelvers().front().getId()).getElectrode(0); }
+
+    // The program's settings for a map service at `host`, written before the map next refreshes.
+    void useMapService(const QString& host)
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Pelorix"));
+        settings.beginGroup(QStringLiteral("Initialisation/KelveRavazeru"));
+        settings.setValue(QStringLiteral("mapServiceHost"), host);
+        settings.setValue(QStringLiteral("mapServiceKey"), QStringLiteral("K"));
+        settings.setValue(QStringLiteral("mapServiceScheme"), QStringLiteral("http"));
+    }
+
+    // A grid of `nodesX` x `nodesY` nodes, 50 m apart, applied through the survey-grid dialog.
+    void applyGrid(const GeoCoords& origin, double azimuth, int nodesX, int nodesY)
+    {
+        setDialogGrid(nodesX, nodesY, 50, 50);
+        SurveyGridValues edited = dialog->getValues();
+        edited.origin = origin;
+        edited.azimuth = azimuth;
+        dialog->setValues(edited);
+        createGrid();
+        QApplication::processEvents();
+    }
 };
+
+constexpr double pi = std::numbers::pi;
+
+// Where the service draws a position in the image it makes for a request: spherical Mercator of
+// the position's latitude and longitude, relative to the centre asked for.
+QPointF servicePixel(const GeoCoords& at, const QUrl& request)
+{
+    const QUrlQuery query(request);
+    const QStringList centre = query.queryItemValue(QStringLiteral("center")).split(QLatin1Char(','));
+    const QString size = query.queryItemValue(QStringLiteral("size"));
+    const int side = size.left(size.indexOf(QLatin1Char(','))).toInt();
+    const int scale = size.mid(size.indexOf(QLatin1Char('@')) + 1).chopped(1).toInt();
+    const double world = 256.0 * std::pow(2.0, query.queryItemValue(QStringLiteral("zoom")).toInt()) * scale;
+    auto x = [&](double longitude) { return (longitude + 180.0) / 360.0 * world; };
+    auto y = [&](double latitude) {
+        const double r = latitude * pi / 180.0;
+        return (1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / pi) / 2.0 * world;
+    };
+    const double half = side * scale / 2.0;
+    return {half + x(at.Longitude()) - x(centre.value(1).toDouble()),
+            half + y(at.Latitude()) - y(centre.value(0).toDouble())};
+}
+
+const QColor markColour(255, 0, 0);
+
+// A static-map image of the asked size, grey but for a red disc of radius 3 pixels at each position.
+QByteArray markedImage(const QUrl& request, const std::vector<GeoCoords>& marks)
+{
+    const QString size = QUrlQuery(request).queryItemValue(QStringLiteral("size"));
+    const int side = size.left(size.indexOf(QLatin1Char(','))).toInt() * 2;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(90, 90, 90));
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markColour);
+        for (const GeoCoords& at : marks)
+            painter.drawEllipse(servicePixel(at, request), 3.0, 3.0);
+    }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return png.data();
+}
+
+// An origin near `origin` that puts the centre of a grid of that frame 0.45 of the request's
+// 0.0001 degree step off it along both axes: the rounding moves the image by about 5 m.
+GeoCoords originRoundingBadly(GeoCoords origin, double azimuth, int nodesX, int nodesY)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const GeoCoords centre = gridPointToGeoCoords((nodesX - 1) / 2.0, (nodesY - 1) / 2.0, {origin, azimuth, 50, 50, 0, 0});
+        auto wanted = [](double v) { return (std::floor(v * 1e4) + 0.45) / 1e4; };
+        origin = makeGeoCoords(origin.Latitude() + wanted(centre.Latitude()) - centre.Latitude(),
+                               origin.Longitude() + wanted(centre.Longitude()) - centre.Longitude());
+    }
+    return origin;
+}
 
 // Each of these brings the map's markers up to date with the survey.
 TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
@@ -94,6 +181,63 @@ TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
         c.change();
         c.trigger();
         EXPECT_EQ(receiverMarkers(), c.markers);
+    }
+}
+
+// After the grid grew and the image of its new centre came, every electrode stands on its own
+// mark in the image the service drew for the centre the request named.
+TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
+{
+    struct Case {
+        const char* name;
+        double latitude;
+        double longitude;
+        double azimuth;
+    };
+    const Case cases[] = {
+        {"equator", 0.2, 10.3, 0.0},
+        {"mid latitude, turned", 45.5, -73.25, 30.0},
+        {"far north, turned past 90", 64.1, -21.9, 120.0},
+        {"south, turned back", -38.2, 145.1, 300.0},
+    };
+    std::vector<GeoCoords> marks;
+    TestServer server([&](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, marks)); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop(false);
+        useMapService(server.host());
+        start();
+        main->resize(1000, 700);
+        const GeoCoords origin = originRoundingBadly(makeGeoCoords(c.latitude, c.longitude), c.azimuth, 8, 6);
+        applyGrid(origin, c.azimuth, 6, 5);
+        showMap();
+        showCreation();
+        applyGrid(origin, c.azimuth, 8, 6);
+        const std::pair<int, int> nodes[] = {{1, 1}, {8, 1}, {8, 6}, {1, 6}, {4, 3}};
+        marks.clear();
+        for (std::size_t i = 0; i < std::size(nodes); ++i) {
+            ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
+                                                           nodes[i].first, nodes[i].second, {}));
+            marks.push_back(gridPointToGeoCoords(nodes[i].first - 1, nodes[i].second - 1, model().frame()));
+        }
+        showMap();
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        const QUrl shown(QStringLiteral("http://h/?") + map().shownImage().chopped(4));
+        const QImage& image = map().backgroundImage();
+        const QRectF area = map().backgroundArea();
+        ASSERT_EQ(receiverMarkers(), std::size(nodes));
+        for (std::size_t i = 0; i < std::size(nodes); ++i) {
+            const MarkerRect& m = state().markers[0][i];
+            const QPointF onMap = state().origin - state().scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+            const QPointF inImage((onMap.x() - area.x()) * image.width() / area.width(),
+                                  (onMap.y() - area.y()) * image.height() / area.height());
+            const QPointF mark = servicePixel(marks[i], shown);
+            const QPoint pixel(static_cast<int>(std::floor(inImage.x())), static_cast<int>(std::floor(inImage.y())));
+            EXPECT_EQ(image.pixelColor(pixel), markColour)
+                << "node " << nodes[i].first << "," << nodes[i].second << ": the marker shows image pixel ("
+                << inImage.x() << ", " << inImage.y() << "), its mark is at (" << mark.x() << ", " << mark.y() << ")";
+            EXPECT_LT(QLineF(inImage, mark).length(), 0.5) << "node " << nodes[i].first << "," << nodes[i].second;
+        }
     }
 }
 
