@@ -18,7 +18,7 @@
 void TMainForm::buildMapPage()
 {
     auto source = std::make_unique<MapImageSource>(MapServiceSettings(), MapImageCache(),
-                                                   std::make_unique<NetworkMapFetcher>());
+                                                   std::make_unique<NetworkMapFetcher>(networkAccess()));
     // The one place the map reads its service settings: at each refresh, so a change shows next time.
     source->readSettingsFrom(&MapServiceSettings::fromSettings);
     mapPage = new SatelliteMapPage(*this, std::move(source), ui->satelliteMap);

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -239,6 +241,27 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
             EXPECT_LT(QLineF(inImage, mark).length(), 0.5) << "node " << nodes[i].first << "," << nodes[i].second;
         }
     }
+}
+
+// The map's images come through the program's one network access manager, the update check's.
+TEST_F(MapTabTest, MapDownloadsUseTheProgramsNetworkManager)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    stop(false);
+    useMapService(server.host());
+    start();
+    const QList<QNetworkAccessManager*> managers = main->findChildren<QNetworkAccessManager*>();
+    ASSERT_EQ(managers.size(), 1);
+    int replies = 0;
+    QObject::connect(managers.front(), &QNetworkAccessManager::finished, [&](QNetworkReply* r) {
+        replies += r->url().host() == QStringLiteral("127.0.0.1") ? 1 : 0;
+    });
+    main->resize(1000, 700);
+    applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 6, 5);
+    showMap();
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+    EXPECT_EQ(replies, server.gets);
+    EXPECT_GE(replies, 1);
 }
 
 TEST_F(MapTabTest, ZoomCommandsStepTheMapOnItsPage)

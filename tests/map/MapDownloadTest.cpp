@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -56,7 +57,7 @@ protected:
         service.scheme = QStringLiteral("http");
         service.host = server.host();
         service.key = QStringLiteral("SECRET-KEY");
-        auto fetcher = std::make_unique<NetworkMapFetcher>();
+        auto fetcher = std::make_unique<NetworkMapFetcher>(network);
         DownloadPolicy policy = NetworkMapFetcher::defaultPolicy();
         policy.stallTimeoutMs = stallMs;
         policy.deadlineMs = deadlineMs;
@@ -70,6 +71,7 @@ protected:
     }
     QStringList cached() const { return QDir(dir.path() + QStringLiteral("/maps")).entryList(QDir::Files); }
 
+    QNetworkAccessManager network;
     QTemporaryDir dir;
     KelverGrid grid;
     int finished = 0;
