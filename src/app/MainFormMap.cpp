@@ -93,6 +93,8 @@ const Anomaly& TMainForm::target() const
 void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
     survey.replaceState(outcome.values, outcome.grid, outcome.target);
+    // A drop of the same shape relays nothing: the panel follows the moved electrode here.
+    refreshSelectionPanel();
     // The edits show the moved box with two decimals; a changed text stores that value back.
     gridView().showTargetCorner(outcome.target.getX(), outcome.target.getY());
     refreshUndoButtons();

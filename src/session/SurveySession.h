@@ -111,7 +111,8 @@ public:
     // record comes with the frame.
     void applyFrame(const GridFrame& frame, const SurveyGridParameters& record);
     void applyFrame(const GridFrame& frame);
-    // The map's drop or move: another state of the same survey, recorded for undo.
+    // The map's drop or move: another state of the same survey, recorded for undo. One of the same
+    // frame repaints only the cells that differ (listeners hear cellsChanged, not gridReshaped).
     void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
     // Moves the origin only; cells and grid positions stay.
     void moveOrigin(const GeoCoords& origin);

@@ -5,6 +5,10 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "session/SurveySession.h"
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -47,6 +51,15 @@ protected:
 
     SurveyGridValues values;
     Anomaly target;
+};
+
+struct HeardChanges : SurveySessionListener {
+    int reshaped = 0;
+    int cells = 0;
+    int boxes = 0;
+    void gridReshaped() override { ++reshaped; }
+    void cellsChanged() override { ++cells; }
+    void targetChanged() override { ++boxes; }
 };
 
 } // namespace
@@ -221,4 +234,59 @@ TEST_F(MapDropTest, NoSelectionDropsNothing)
 {
     rebuild();
     EXPECT_EQ(dropSelectedMarker(state, grid, values, target).result, MapDropOutcome::Result::NoMarker);
+}
+
+// A drop taken by the open survey: one that keeps the grid's shape repaints the cells it changed,
+// as undo does; one that grows the grid lays it out again, headers and all.
+TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
+{
+    struct Case {
+        const char* name;
+        double gx;
+        bool reshaped;
+    };
+    const Case cases[] = {{"inside", 6.0, false}, {"beyond the far side", 14.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessSurface shown;
+        SurveySession session;
+        session.bindSurface(shown);
+        session.applyFrame({origin, 0.0, 5.0, 5.0, 11, 6});
+        session.grid().addKelver(3, 3, {});
+        session.recordEdit();
+        grid.assignKeepingDrawer(session.grid());
+        rebuild();
+        const std::int32_t id = grid.getKelvers().front().getId();
+        const MapDropOutcome out = dropAt(0, {id, 1}, c.gx, 4.0);
+        ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
+        ASSERT_EQ(out.frameChanged, c.reshaped);
+
+        HeardChanges heard;
+        session.addListener(&heard);
+        shown.clearWrites();
+        session.replaceState(out.values, out.grid, out.target);
+        session.removeListener(&heard);
+
+        EXPECT_EQ(heard.reshaped, c.reshaped ? 1 : 0);
+        EXPECT_EQ(heard.cells, c.reshaped ? 0 : 1);
+        EXPECT_EQ(heard.boxes, 0) << "the box did not move";
+        const auto written = shown.writtenCells();
+        const bool newCell = std::find(written.begin(), written.end(), std::pair<int, int>(int(c.gx), 4)) != written.end();
+        EXPECT_TRUE(newCell || c.reshaped) << "the cell the electrode went to";
+        if (c.reshaped)
+            EXPECT_GE(written.size(), std::size_t(out.grid.getSizeX() + out.grid.getSizeY() - 2)) << "every header again";
+        else {
+            // Only cells of the moved receiver, where it stood and where it stands now.
+            std::set<std::pair<int, int>> receiverCells;
+            for (const KelverGrid* g : {static_cast<const KelverGrid*>(&grid), &out.grid}) {
+                const Kelver& k = g->getKelverById(id);
+                for (int e = 0; e < 3; ++e)
+                    receiverCells.insert({gridCellOf(k.getElectrode(e).getX()), gridCellOf(k.getElectrode(e).getY())});
+            }
+            for (const auto& cell : written)
+                EXPECT_TRUE(receiverCells.count(cell)) << cell.first << "," << cell.second;
+        }
+        EXPECT_EQ(session.grid().getCellEntries(int(c.gx), 4).back(), (CellEntry{id, ElectrodeType::P2}));
+        EXPECT_TRUE(session.grid().isCellEmpty(3, 4) || session.grid().getCellEntries(3, 4).back().type != ElectrodeType::P2);
+    }
 }
