@@ -183,13 +183,14 @@ void SatelliteMapView::paintEvent(QPaintEvent*)
     const QRect view = rect();
     if (!image.isNull() && imageArea.width() > 0 && imageArea.height() > 0) {
         // Only the visible part, straight from the decoded image: no scaled copy is built.
-        const QRectF target = imageArea.intersected(QRectF(view));
+        // Whole pixels on the screen; the part of the image they show is taken to the sub-pixel.
+        const QRect target = imageArea.intersected(QRectF(view)).toAlignedRect().intersected(view);
         if (!target.isEmpty()) {
             const double fx = image.width() / imageArea.width();
             const double fy = image.height() / imageArea.height();
             const QRectF from((target.x() - imageArea.x()) * fx, (target.y() - imageArea.y()) * fy,
                               target.width() * fx, target.height() * fy);
-            painter.drawImage(target, image, from);
+            painter.drawImage(QRectF(target), image, from);
         }
     }
     for (int k = 0; k < markerListCount; ++k) {
