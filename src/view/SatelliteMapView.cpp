@@ -172,8 +172,11 @@ void SatelliteMapView::layoutImage()
 void SatelliteMapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (survey.hasGrid() && !shownName.isEmpty())
+    if (survey.hasGrid() && !shownName.isEmpty()) {
         refreshImages();
+        // Another level may be shown now: where it lies follows from its own centre.
+        layoutImage();
+    }
 }
 
 void SatelliteMapView::paintEvent(QPaintEvent*)

@@ -83,6 +83,10 @@ protected:
         settings.setValue(QStringLiteral("mapServiceScheme"), QStringLiteral("http"));
     }
 
+    // Every receiver marker stands within `tolerance` image pixels of where the service put its
+    // electrode in the image shown, and, when the image was drawn for these places, on its mark.
+    void expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electrodes, bool marked, double tolerance);
+
     // A grid of `nodesX` x `nodesY` nodes, 50 m apart, applied through the survey-grid dialog.
     void applyGrid(const GeoCoords& origin, double azimuth, int nodesX, int nodesY)
     {
@@ -138,6 +142,28 @@ QByteArray markedImage(const QUrl& request, const std::vector<GeoCoords>& marks)
     png.open(QIODevice::WriteOnly);
     image.save(&png, "PNG");
     return png.data();
+}
+
+void MapTabTest::expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electrodes, bool marked, double tolerance)
+{
+    const QUrl shown(QStringLiteral("http://h/?") + map().shownImage().chopped(4));
+    const QImage& image = map().backgroundImage();
+    const QRectF area = map().backgroundArea();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(receiverMarkers(), electrodes.size());
+    for (std::size_t i = 0; i < electrodes.size(); ++i) {
+        const MarkerRect& m = state().markers[0][i];
+        const QPointF onMap = state().origin - state().scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+        const QPointF inImage((onMap.x() - area.x()) * image.width() / area.width(),
+                              (onMap.y() - area.y()) * image.height() / area.height());
+        const QPointF mark = servicePixel(electrodes[i], shown);
+        EXPECT_LT(QLineF(inImage, mark).length(), tolerance)
+            << "marker " << i << " shows image pixel (" << inImage.x() << ", " << inImage.y() << "), its place is ("
+            << mark.x() << ", " << mark.y() << ")";
+        const QPoint pixel(static_cast<int>(std::floor(inImage.x())), static_cast<int>(std::floor(inImage.y())));
+        if (marked)
+            EXPECT_EQ(image.pixelColor(pixel), markColour) << "marker " << i;
+    }
 }
 
 // An origin near `origin` that puts the centre of a grid of that frame 0.45 of the request's
@@ -224,23 +250,49 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
         }
         showMap();
         ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
-        const QUrl shown(QStringLiteral("http://h/?") + map().shownImage().chopped(4));
-        const QImage& image = map().backgroundImage();
-        const QRectF area = map().backgroundArea();
         ASSERT_EQ(receiverMarkers(), std::size(nodes));
-        for (std::size_t i = 0; i < std::size(nodes); ++i) {
-            const MarkerRect& m = state().markers[0][i];
-            const QPointF onMap = state().origin - state().scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
-            const QPointF inImage((onMap.x() - area.x()) * image.width() / area.width(),
-                                  (onMap.y() - area.y()) * image.height() / area.height());
-            const QPointF mark = servicePixel(marks[i], shown);
-            const QPoint pixel(static_cast<int>(std::floor(inImage.x())), static_cast<int>(std::floor(inImage.y())));
-            EXPECT_EQ(image.pixelColor(pixel), markColour)
-                << "node " << nodes[i].first << "," << nodes[i].second << ": the marker shows image pixel ("
-                << inImage.x() << ", " << inImage.y() << "), its mark is at (" << mark.x() << ", " << mark.y() << ")";
-            EXPECT_LT(QLineF(inImage, mark).length(), 0.5) << "node " << nodes[i].first << "," << nodes[i].second;
-        }
+        expectMarkersOnTheirMarks(marks, true, 0.5);
     }
+}
+
+// After a move-all drag the image stays on the screen, the grid having moved over the ground it
+// shows; the image fetched for the moved grid at the next zoom is placed under the markers too.
+TEST_F(MapTabTest, AfterMoveAllTheMarkersStandOnTheGroundTheyWereMovedTo)
+{
+    std::vector<GeoCoords> marks;
+    TestServer server([&](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, marks)); });
+    stop(false);
+    useMapService(server.host());
+    start();
+    main->resize(1000, 700);
+    applyGrid(makeGeoCoords(45.5, -73.25), 30.0, 6, 5);
+    const std::pair<int, int> nodes[] = {{1, 1}, {6, 5}, {3, 2}};
+    auto positions = [&] {
+        std::vector<GeoCoords> at;
+        for (const auto& [col, row] : nodes)
+            at.push_back(gridPointToGeoCoords(col - 1, row - 1, model().frame()));
+        return at;
+    };
+    for (std::size_t i = 0; i < std::size(nodes); ++i)
+        ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
+                                                       nodes[i].first, nodes[i].second, {}));
+    marks = positions();
+    showMap();
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); }));
+    expectMarkersOnTheirMarks(marks, true, 0.5);
+
+    const QRectF before = map().backgroundArea();
+    QTest::mouseClick(page().moveAllElectrodesButton(), Qt::LeftButton);
+    drag(QPoint(300, 300), QPoint(360, 340));
+    EXPECT_EQ(map().backgroundArea(), before) << "the ground stays where it was";
+    marks = positions();
+    // The spherical step of the move and the ellipsoid differ by a few centimetres.
+    expectMarkersOnTheirMarks(marks, false, 1.5);
+
+    const QString shownBefore = map().shownImage();
+    child<QAction>("ZoomInAction")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return map().shownImage() != shownBefore && !map().backgroundImage().isNull(); }));
+    expectMarkersOnTheirMarks(marks, true, 1.5);
 }
 
 // The map's images come through the program's one network access manager, the update check's.
@@ -262,6 +314,151 @@ TEST_F(MapTabTest, MapDownloadsUseTheProgramsNetworkManager)
     ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
     EXPECT_EQ(replies, server.gets);
     EXPECT_GE(replies, 1);
+}
+
+// Opening a survey, from its own file or from a KML file, forgets the map's zoom, pan and image:
+// the map fits the opened grid when it is shown again, as it did at the first showing.
+TEST_F(MapTabTest, OpeningASurveyResetsTheMapView)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    for (const char* extension : {".tom", ".kml"}) {
+        SCOPED_TRACE(extension);
+        stop(false);
+        useMapService(server.host());
+        start();
+        main->resize(1000, 700);
+        applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 6, 5);
+        placeElectrode(2, 2);
+        const QString where = folder.path() + QStringLiteral("/saved") + QString::fromLatin1(extension).mid(1);
+        ASSERT_TRUE(QDir().mkpath(where));
+        prompt.paths.push_back(where);
+        child<QAction>("Saveas1")->trigger();
+        const QString saved = where + QLatin1Char('/') +
+                              QString::fromStdString(main->session().values().parameters.nameText()) +
+                              QString::fromLatin1(extension);
+        ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+
+        showMap();
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        const double fitted = state().pixelsPerMetre;
+        const MarkerRect placed = state().markers[0][0];
+        const QRectF image = map().backgroundArea();
+        child<QAction>("ZoomInAction")->trigger();
+        child<QAction>("ZoomInAction")->trigger();
+        QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+        drag(QPoint(300, 300), QPoint(380, 340));
+        ASSERT_NE(state().origin, QPointF(20, 20));
+        QTest::mouseClick(page().selectButton(), Qt::LeftButton);
+
+        prompt.paths.push_back(saved);
+        child<QAction>("LoadgridAction")->trigger();
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
+        EXPECT_TRUE(map().backgroundImage().isNull()) << "the old survey's image is gone";
+        EXPECT_EQ(state().pixelsPerMetre, 0.0);
+        EXPECT_EQ(state().origin, QPointF(20, 20));
+        EXPECT_EQ(state().scroll, QPointF(0, 0));
+        EXPECT_EQ(state().panStart, QPointF(0, 0));
+
+        showMap();
+        EXPECT_NEAR(state().pixelsPerMetre, fitted, 1e-9) << "fitted again";
+        ASSERT_EQ(receiverMarkers(), 1u);
+        // The KML holds the positions to a few centimetres.
+        const MarkerRect again = state().markers[0][0];
+        EXPECT_NEAR(again.left, placed.left, 0.1);
+        EXPECT_NEAR(again.top, placed.top, 0.1);
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        EXPECT_LT(QLineF(map().backgroundArea().center(), image.center()).length(), 0.5);
+    }
+}
+
+// One notch of the wheel over the map is one zoom step, with Ctrl held; without it the wheel does
+// nothing (the map has no scroll bars).
+TEST_F(MapTabTest, CtrlAndTheWheelOverTheMapZoomByNotches)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> turns; // angle deltas, 120 a notch
+        int steps;
+    };
+    const Case cases[] = {
+        {"no Ctrl", Qt::NoModifier, {120, 120}, 0},
+        {"Ctrl, one notch in", Qt::ControlModifier, {120}, 1},
+        {"Ctrl, two notches out", Qt::ControlModifier, {-240}, -2},
+        {"Ctrl, a fine wheel's halves", Qt::ControlModifier, {60, 30, 30}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        placeElectrode(2, 2);
+        showMap();
+        const double fitted = state().pixelsPerMetre;
+        const QPoint at = map().rect().center();
+        for (int delta : c.turns) {
+            QWheelEvent turn(QPointF(at), QPointF(map().mapToGlobal(at)), {}, QPoint(0, delta), Qt::NoButton,
+                             c.modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&map(), &turn);
+        }
+        EXPECT_NEAR(state().pixelsPerMetre, fitted + 0.1 * c.steps, 1e-9);
+    }
+}
+
+// Center map takes a panned grid back to its start, at the zoom in force; it changes nothing for a
+// grid that was not moved. Growing the window keeps the scale and the grid's corner.
+TEST_F(MapTabTest, CenterMapBringsAPannedGridBackAtTheCurrentZoom)
+{
+    placeElectrode(2, 2);
+    showMap();
+    child<QAction>("ZoomInAction")->trigger();
+    const double zoomed = state().pixelsPerMetre;
+    const MarkerRect before = state().markers[0][0];
+    const QPoint drawn = markerCentre(0, 0);
+
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(markerCentre(0, 0), drawn) << "not moved: nothing to bring back";
+
+    QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+    drag(QPoint(300, 300), QPoint(420, 360));
+    EXPECT_EQ(markerCentre(0, 0), drawn + QPoint(120, 60));
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
+    EXPECT_EQ(state().pixelsPerMetre, zoomed);
+    // Made anew at that scale: the same place but for the last bits of the zoom's arithmetic.
+    const MarkerRect back = state().markers[0][0];
+    EXPECT_NEAR(back.left, before.left, 1e-3);
+    EXPECT_NEAR(back.top, before.top, 1e-3);
+
+    main->resize(1400, 950);
+    QApplication::processEvents();
+    EXPECT_EQ(state().pixelsPerMetre, zoomed);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
+    EXPECT_EQ(state().markers[0][0], back);
+}
+
+// A survey opened while another tab shows is fitted to the map's size at the time it is shown,
+// also when the window grew meanwhile.
+TEST_F(MapTabTest, AnOpenedSurveyFitsTheMapAsLargeAsTheWindowNowIs)
+{
+    placeElectrode(2, 2);
+    showMap();
+    const double small = state().pixelsPerMetre;
+    showCreation();
+    const QString where = folder.path() + QStringLiteral("/grown");
+    ASSERT_TRUE(QDir().mkpath(where));
+    prompt.paths.push_back(where);
+    child<QAction>("Saveas1")->trigger();
+    main->resize(1500, 1000);
+    QApplication::processEvents();
+    prompt.paths.push_back(where + QLatin1Char('/') +
+                           QString::fromStdString(main->session().values().parameters.nameText()) + QStringLiteral(".tom"));
+    child<QAction>("LoadgridAction")->trigger();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    showMap();
+    const double spanX = 5 * 50.0 + 40.0;
+    const double spanY = 4 * 50.0 + 40.0;
+    EXPECT_DOUBLE_EQ(state().pixelsPerMetre, std::min(map().width() / spanX, map().height() / spanY));
+    EXPECT_GT(state().pixelsPerMetre, small);
 }
 
 TEST_F(MapTabTest, ZoomCommandsStepTheMapOnItsPage)
