@@ -6,9 +6,10 @@
 #include "map/MapDrop.h"
 #include "map/MapSurvey.h"
 #include "model/KelverGrid.h"
-#include "platform/GridSurface.h"
 #include "session/SurveySession.h"
 #include "view/SatelliteMapView.h"
+
+#include "../tests/support/HeadlessSurface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,40 +134,11 @@ void BM_ZoomStepAtTheLargestZoom(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomStepAtTheLargestZoom)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A string grid that keeps nothing but counts the cells written to it.
-class CountingSurface : public GridSurface {
-public:
-    class NoCanvas : public CellCanvas {
-    public:
-        void setBrushColour(Colour) override {}
-        void setBrushStyle(BrushStyle) override {}
-        void setFontColour(Colour) override {}
-        void setFontBold(bool) override {}
-        void setFontSize(int) override {}
-        void fillRect(const CellRect&) override {}
-        void rectangle(int, int, int, int) override {}
-        void textOut(int, int, const QString&) override {}
-    };
-    void setDefaultCellSize(int, int) override {}
-    void setEnabled(bool) override {}
-    void setRowCount(int n) override { rows = n; }
-    void setColCount(int n) override { columns = n; }
-    int rowCount() const override { return rows; }
-    int colCount() const override { return columns; }
-    QString cellText(int, int) const override { return {}; }
-    void setCellText(int, int, const QString&) override { ++writes; }
-    CellCanvas& canvas() override { return none; }
-
-    long long writes = 0;
-    int rows = 0;
-    int columns = 0;
-    NoCanvas none;
-};
-
 // One receiver's P2 dropped two nodes on and back again, inside a grid of a million nodes.
 void BM_DropInsideALargeGrid(benchmark::State& state)
 {
-    CountingSurface shown;
+    // The tests' string grid without a screen: it logs each cell written.
+    HeadlessSurface shown;
     SurveySession session;
     session.bindSurface(shown);
     session.applyFrame({makeGeoCoords(45.0, 5.0), 0, 5, 5, 1000, 1000});
@@ -181,9 +153,9 @@ void BM_DropInsideALargeGrid(benchmark::State& state)
     long long writes = 0;
     long long drops = 0;
     for (auto _ : state) {
-        shown.writes = 0;
+        shown.clearWrites();
         session.replaceState(session.values(), (drops % 2) ? back : there, session.target());
-        writes += shown.writes;
+        writes += static_cast<long long>(shown.writes.size());
         ++drops;
     }
     state.counters["cellWrites"] = drops ? static_cast<double>(writes) / static_cast<double>(drops) : 0.0;
