@@ -2,6 +2,7 @@
 #include "MapFixture.h"
 
 #include "map/MapDrop.h"
+#include "map/MapGestures.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
@@ -289,4 +290,37 @@ TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
         EXPECT_EQ(session.grid().getCellEntries(int(c.gx), 4).back(), (CellEntry{id, ElectrodeType::P2}));
         EXPECT_TRUE(session.grid().isCellEmpty(3, 4) || session.grid().getCellEntries(3, 4).back().type != ElectrodeType::P2);
     }
+}
+
+// After a move-all the markers and the grid under them moved together: a drop lands on the node
+// it is drawn on in the moved grid, and a refused one goes back beside the other moved markers.
+TEST_F(MapDropTest, AfterMoveAllADropLandsOnTheNodeUnderIt)
+{
+    grid.addKelver(3, 3, {});
+    grid.addKelver(8, 3, {});
+    rebuild();
+    const std::int32_t id = grid.getKelvers().front().getId();
+    const std::int32_t other = grid.getKelvers().back().getId();
+    pressMoveAll(state, {100, 100});
+    grid.setOrigin(moveAllStep(state, {130, 110}, grid.getOrigin()));
+    const int i = indexOf(0, {id, 1});
+    const MarkerRect moved = marker(0, i);
+    auto dropOn = [&](double col, double row) {
+        state.selected = {-1, -1, -1};
+        state.selected[0] = i;
+        // Where the node is drawn: its place in marker space, carried by the move.
+        const float cx = float((col - 1) * 5 * state.pixelsPerMetre + 30);
+        const float cy = float((row - 1) * 5 * state.pixelsPerMetre + 10);
+        state.markers[0][static_cast<std::size_t>(i)] = MarkerRect{cx - 5, cy - 5, cx + 5, cy + 5};
+        return dropSelectedMarker(state, grid, values, target);
+    };
+
+    const MapDropOutcome refused = dropOn(8, 2);
+    ASSERT_EQ(refused.result, MapDropOutcome::Result::Refused) << "receiver " << other << "'s P1 is there";
+    expectRect(marker(0, i), moved.left, moved.top, moved.right, moved.bottom, 1e-3);
+
+    const MapDropOutcome out = dropOn(6, 4);
+    ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
+    EXPECT_NEAR(out.electrode.getX(), 6.0, 1e-5);
+    EXPECT_NEAR(out.electrode.getY(), 4.0, 1e-5);
 }
