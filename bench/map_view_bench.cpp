@@ -1,9 +1,15 @@
 // The satellite map on the offscreen platform: first paint of a 2 km grid with its cached image,
-// and a zoom step at the largest zoom. Goals: under 50 ms each; the map's memory under 4 x the
-// decoded image (counter "rssPerImage").
+// a zoom step at the largest zoom, and a drop inside a 1000 x 1000 node grid taken by the open
+// survey. Goals: under 50 ms each; the map's memory under 4 x the decoded image (counter
+// "rssPerImage"); a drop inside the grid repaints the cells it changed, not the grid (counter
+// "cellWrites").
+#include "map/MapDrop.h"
 #include "map/MapSurvey.h"
 #include "model/KelverGrid.h"
+#include "session/SurveySession.h"
 #include "view/SatelliteMapView.h"
+
+#include "../tests/support/HeadlessSurface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -127,6 +133,34 @@ void BM_ZoomStepAtTheLargestZoom(benchmark::State& state)
     reportMap(state, *map, grown);
 }
 BENCHMARK(BM_ZoomStepAtTheLargestZoom)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One receiver's P2 dropped two nodes on and back again, inside a grid of a million nodes.
+void BM_DropInsideALargeGrid(benchmark::State& state)
+{
+    // The tests' string grid without a screen: it logs each cell written.
+    HeadlessSurface shown;
+    SurveySession session;
+    session.bindSurface(shown);
+    session.applyFrame({makeGeoCoords(45.0, 5.0), 0, 5, 5, 1000, 1000});
+    session.grid().addKelver(500, 500, {1});
+    session.recordEdit();
+    const std::int32_t id = session.grid().getKelvers().front().getId();
+    KelverGrid there;
+    there.assignKeepingDrawer(session.grid());
+    there.moveElectrode(500, 500, 502, 500, id, ElectrodeType::P2);
+    KelverGrid back;
+    back.assignKeepingDrawer(session.grid());
+    long long writes = 0;
+    long long drops = 0;
+    for (auto _ : state) {
+        shown.clearWrites();
+        session.replaceState(session.values(), (drops % 2) ? back : there, session.target());
+        writes += static_cast<long long>(shown.writes.size());
+        ++drops;
+    }
+    state.counters["cellWrites"] = drops ? static_cast<double>(writes) / static_cast<double>(drops) : 0.0;
+}
+BENCHMARK(BM_DropInsideALargeGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

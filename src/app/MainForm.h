@@ -350,6 +350,8 @@ private:
     QAction* settingsAction = nullptr;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.
     void startUpdateChecks();
+    // The program's one network access manager, for the map and the update checks; made on first use.
+    QNetworkAccessManager& networkAccess();
     QNetworkAccessManager* network = nullptr;
     UpdateCheckRunner* updateRunner = nullptr;
     // The Satellite map tab's page; owned by the tab.

@@ -11,10 +11,16 @@
 
 #include <exception>
 
+QNetworkAccessManager& TMainForm::networkAccess()
+{
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    return *network;
+}
+
 void TMainForm::startUpdateChecks()
 {
-    network = new QNetworkAccessManager(this);
-    updateRunner = new UpdateCheckRunner(*network, prompt(), this);
+    updateRunner = new UpdateCheckRunner(networkAccess(), prompt(), this);
     updateRunner->setParent(this);
     updateRunner->setObjectName(QStringLiteral("updateRunner"));
     // Nothing the start-up check meets stops the start; a newer version is still offered.

@@ -17,8 +17,10 @@
 
 void TMainForm::buildMapPage()
 {
-    auto source = std::make_unique<MapImageSource>(MapServiceSettings::fromSettings(), MapImageCache(),
-                                                   std::make_unique<NetworkMapFetcher>());
+    auto source = std::make_unique<MapImageSource>(MapServiceSettings(), MapImageCache(),
+                                                   std::make_unique<NetworkMapFetcher>(networkAccess()));
+    // The one place the map reads its service settings: at each refresh, so a change shows next time.
+    source->readSettingsFrom(&MapServiceSettings::fromSettings);
     mapPage = new SatelliteMapPage(*this, std::move(source), ui->satelliteMap);
     auto* layout = new QVBoxLayout(ui->satelliteMap);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +93,8 @@ const Anomaly& TMainForm::target() const
 void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
     survey.replaceState(outcome.values, outcome.grid, outcome.target);
+    // A drop of the same shape relays nothing: the panel follows the moved electrode here.
+    refreshSelectionPanel();
     // The edits show the moved box with two decimals; a changed text stores that value back.
     gridView().showTargetCorner(outcome.target.getX(), outcome.target.getY());
     refreshUndoButtons();

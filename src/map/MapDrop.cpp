@@ -64,11 +64,20 @@ struct Placement {
     std::set<int> numbers;
 };
 
+// A marker back on its electrode, as far off it as move-all carried the others.
+MarkerRect markerOn(const Electrode& electrode, const KelverGrid& grid, const MapViewState& state)
+{
+    MarkerRect m = markerRectFor(electrode, grid, state.pixelsPerMetre, state.markerSize);
+    const float dx = static_cast<float>(state.moveAllShift.x());
+    const float dy = static_cast<float>(state.moveAllShift.y());
+    return {m.left + dx, m.top + dy, m.right + dx, m.bottom + dy};
+}
+
 void refuse(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, const KelverGrid& grid, const char* text)
 {
     out.result = MapDropOutcome::Result::Refused;
     out.message = QString::fromLatin1(text);
-    marker = markerRectFor(out.electrode, grid, state.pixelsPerMetre, state.markerSize);
+    marker = markerOn(out.electrode, grid, state);
 }
 
 // Every marker back on its electrode of the new grid.
@@ -80,6 +89,7 @@ void placeAllMarkers(MapViewState& state, const KelverGrid& grid)
         for (std::size_t i = 0; i < list.size() && i < owners.size(); ++i)
             list[i] = markerRectFor(markerElectrode(grid, k, owners[i]), grid, state.pixelsPerMetre, state.markerSize);
     }
+    state.moveAllShift = QPointF(0.0, 0.0);
 }
 
 // The drop on the origin side: the origin moves back along the grid axes by the drop's offset,
@@ -240,9 +250,12 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     out.result = MapDropOutcome::Result::Unchanged;
 
     const int h = state.markerSize / 2;
-    const auto [gx, gy] = mapPointToGridPosition(marker.left + h, marker.top + h, state.pixelsPerMetre, grid.frame());
+    // The grid moved with the markers during a move-all: grid point (1, 1) is drawn that far off.
+    const auto [gx, gy] = mapPointToGridPosition(marker.left + h - state.moveAllShift.x(),
+                                                 marker.top + h - state.moveAllShift.y(), state.pixelsPerMetre,
+                                                 grid.frame());
     if (!std::isfinite(gx) || !std::isfinite(gy)) {
-        marker = markerRectFor(out.electrode, grid, state.pixelsPerMetre, state.markerSize);
+        marker = markerOn(out.electrode, grid, state);
         return out;
     }
 
@@ -256,7 +269,7 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
         accepted = empty || (isCurrentType(entry.type) && entry.id != out.owner.holderId);
     if (!accepted) {
         if (self)
-            marker = markerRectFor(out.electrode, grid, state.pixelsPerMetre, state.markerSize);
+            marker = markerOn(out.electrode, grid, state);
         else
             refuse(out, state, marker, grid, cannotMoveElectrodeMessage);
         return out;

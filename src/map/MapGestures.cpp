@@ -86,6 +86,7 @@ GeoCoords moveAllStep(MapViewState& state, QPoint pixel, const GeoCoords& origin
     const int dx = pixel.x() - state.moveAllStart.x();
     const int dy = pixel.y() - state.moveAllStart.y();
     state.moveAllStart = pixel;
+    state.moveAllShift += QPointF(dx, dy);
     for (auto& list : state.markers) {
         for (MarkerRect& m : list) {
             m.left += static_cast<float>(dx);

@@ -7,13 +7,17 @@
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
 
+#include <GeographicLib/Constants.hpp>
+
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
 constexpr double earthCircumference = 40030173.59204114;
 constexpr int largestSide = 1920;
+constexpr double degrees = std::numbers::pi / 180.0;
 
 FloatPoint lonLat(const GeoCoords& c)
 {
@@ -101,4 +105,35 @@ std::optional<int> shownLevel(const MapPlan& plan, int zoom)
             return z;
     }
     return std::nullopt;
+}
+
+ImagePixelGround imagePixelGround(const MapRequest& request)
+{
+    const double a = GeographicLib::Constants::WGS84_a();
+    const double e2 = GeographicLib::Constants::WGS84_f() * (2 - GeographicLib::Constants::WGS84_f());
+    const double phi = request.latitude * degrees;
+    const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+    // Radians of longitude per pixel, times cos(latitude): the projection stretches both axes by
+    // 1 / cos(latitude), the ellipsoid's radii of curvature turn radians into metres.
+    const double k = 2 * std::numbers::pi * std::cos(phi) / (256.0 * std::pow(2.0, request.zoom) * request.scale);
+    const double primeVertical = a / std::sqrt(w);
+    const double meridian = a * (1 - e2) / (w * std::sqrt(w));
+    return {primeVertical * k, meridian * k};
+}
+
+QRectF mapImageRect(const MapViewState& state, const KelverGrid& grid, const MapRequest& request)
+{
+    const double p = state.pixelsPerMetre;
+    if (!(p > 0) || !std::isfinite(p) || !request.isValid())
+        return {};
+    double dx = 0, dy = 0;
+    latLongToOffset(request.latitude, request.longitude, grid.frame(), dx, dy);
+    // Turned and scaled as the markers are (relative to grid point (1, 1), which is the origin).
+    const double t = grid.getAzimuth() * degrees;
+    const QPointF centre = state.origin - state.scroll + state.moveAllShift +
+                           QPointF((dx * std::cos(t) - dy * std::sin(t)) * p, (dx * std::sin(t) + dy * std::cos(t)) * p);
+    const ImagePixelGround ground = imagePixelGround(request);
+    const double width = request.imageSide() * ground.east * p;
+    const double height = request.imageSide() * ground.north * p;
+    return {centre.x() - width / 2, centre.y() - height / 2, width, height};
 }

@@ -2,10 +2,13 @@
 
 #include "map/MapRequest.h"
 
+#include <QRectF>
+
 #include <map>
 #include <optional>
 
 class KelverGrid;
+struct MapViewState;
 
 // The grid's geographic size in metres: the rectangle of sizeX x spacingX by sizeY x spacingY
 // from the origin (for a turned grid, its latitude/longitude bounding box).
@@ -28,3 +31,16 @@ int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double 
 // The planned level to show for a view zoom: itself, else the nearest lower, else the nearest
 // higher; nothing when no level is planned.
 std::optional<int> shownLevel(const MapPlan& plan, int zoom);
+
+// Ground metres one pixel of the request's image covers, east and north, at its centre: the
+// service's spherical Mercator of WGS84 latitudes and longitudes, measured on the ellipsoid.
+struct ImagePixelGround {
+    double east = 0;
+    double north = 0;
+};
+ImagePixelGround imagePixelGround(const MapRequest& request);
+
+// Where the request's image is drawn on the map: centred where the centre it asked for (rounded
+// as the request wrote it) falls among the markers, as large as the ground it covers at the
+// current scale. Empty for a scale of 0 or an invalid request.
+QRectF mapImageRect(const MapViewState& state, const KelverGrid& grid, const MapRequest& request);

@@ -15,9 +15,33 @@ MapImageSource::MapImageSource(MapServiceSettings settings, MapImageCache cache,
 
 MapImageSource::~MapImageSource() = default;
 
+void MapImageSource::readSettingsFrom(std::function<MapServiceSettings()> reader)
+{
+    settingsReader = std::move(reader);
+    reloadSettings();
+}
+
+void MapImageSource::reloadSettings()
+{
+    if (settingsReader)
+        useSettings(settingsReader());
+}
+
+void MapImageSource::useSettings(const MapServiceSettings& settings)
+{
+    if (settings == service)
+        return;
+    service = settings;
+    // What failed may have failed for the old host or key.
+    failed.clear();
+    refetched.clear();
+    lastError.clear();
+}
+
 std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int viewWidth, int viewHeight,
                                                   double pixelsPerMetre)
 {
+    reloadSettings();
     const MapPlan plan = planMapImages(grid);
     for (const auto& [level, request] : plan) {
         const QString name = cacheFileName(request);
@@ -28,13 +52,6 @@ std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int vi
     if (!level)
         return std::nullopt;
     return plan.at(*level);
-}
-
-void MapImageSource::setSettings(MapServiceSettings settings)
-{
-    service = std::move(settings);
-    failed.clear();
-    lastError.clear();
 }
 
 QString MapImageSource::statusText() const
@@ -70,18 +87,19 @@ void MapImageSource::startDownload(const MapRequest& request, const QString& nam
     pending.insert(name);
     ++started;
     QPointer<MapImageSource> self(this);
-    fetcher->fetch(url, [self, request, name](FetchResult result) {
+    // The key the address holds, kept out of the messages even when the settings change meanwhile.
+    fetcher->fetch(url, [self, request, name, key = service.key](FetchResult result) {
         if (self)
-            self->finish(request, name, std::move(result));
+            self->finish(request, name, key, std::move(result));
     });
 }
 
-void MapImageSource::finish(const MapRequest& request, const QString& name, FetchResult result)
+void MapImageSource::finish(const MapRequest& request, const QString& name, const QString& key, FetchResult result)
 {
     pending.remove(name);
     QString error;
     if (!result.ok) {
-        error = withoutKey(result.error, service.key);
+        error = withoutKey(result.error, key);
     } else {
         const std::optional<PngSize> size = checkPng(result.body);
         if (!size)

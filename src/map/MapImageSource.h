@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,13 +25,17 @@ public:
                    QObject* parent = nullptr);
     ~MapImageSource() override;
 
+    // Where the settings come from: read now and at each refresh, so that a changed host or key
+    // takes effect on the next one (and the requests that failed with the old ones are asked again).
+    void readSettingsFrom(std::function<MapServiceSettings()> reader);
+    // Reads them at once (the settings dialog changed them).
+    void reloadSettings();
+
     // Plans for the grid, starts the missing downloads and gives the image the view shows.
     std::optional<MapRequest> refresh(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre);
 
     const MapImageCache& cache() const { return imageCache; }
     const MapServiceSettings& settings() const { return service; }
-    // New host or key (the settings dialog): what failed under the old ones may be asked again.
-    void setSettings(MapServiceSettings settings);
     // What the status line says: the missing settings, or the last failure; empty when all is well.
     QString statusText() const;
     // A cache file that does not decode: deleted, and fetched again once in this run.
@@ -46,8 +51,10 @@ signals:
 
 private:
     void startDownload(const MapRequest& request, const QString& name);
-    void finish(const MapRequest& request, const QString& name, FetchResult result);
+    void finish(const MapRequest& request, const QString& name, const QString& key, FetchResult result);
+    void useSettings(const MapServiceSettings& settings);
 
+    std::function<MapServiceSettings()> settingsReader;
     MapServiceSettings service;
     MapImageCache imageCache;
     std::unique_ptr<MapFetcher> fetcher;

@@ -27,6 +27,7 @@ struct MapServiceSettings {
     QString key;
 
     bool isComplete() const { return !host.isEmpty() && !key.isEmpty(); }
+    bool operator==(const MapServiceSettings&) const = default;
     // From the program's settings: "mapServiceHost", "mapServiceKey", "mapServiceScheme".
     static MapServiceSettings fromSettings();
 };

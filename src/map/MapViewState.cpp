@@ -37,6 +37,7 @@ void MapViewState::resetView()
     origin = QPointF(20.0, 20.0);
     scroll = QPointF(0.0, 0.0);
     panStart = QPointF(0.0, 0.0);
+    moveAllShift = QPointF(0.0, 0.0);
     pixelsPerMetre = 0.0;
 }
 
@@ -67,6 +68,7 @@ void rebuildMapMarkers(MapViewState& state, const KelverGrid& grid, int viewWidt
 {
     state.selected = {-1, -1, -1};
     state.scroll = QPointF(0.0, 0.0);
+    state.moveAllShift = QPointF(0.0, 0.0);
     for (int k = 0; k < markerListCount; ++k) {
         state.markers[static_cast<std::size_t>(k)].clear();
         state.owners[static_cast<std::size_t>(k)].clear();
@@ -190,6 +192,9 @@ void zoomTo(MapViewState& state, const KelverGrid& grid, double scale)
         for (MarkerRect& marker : list)
             scaleMarker(marker, old, scale, state.markerSize);
     }
+    // The markers' centres scale about marker space's zero, and so does their shift.
+    if (old != 0.0)
+        state.moveAllShift *= scale / old;
     if (grid.getAzimuth() != 0.0)
         state.scroll = rotatedSpanCorner(grid, scale);
 }

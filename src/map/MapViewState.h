@@ -51,6 +51,9 @@ struct MapViewState {
     QPointF scroll{0.0, 0.0};
     QPointF panStart{0.0, 0.0};
     QPoint moveAllStart{0, 0};
+    // How far move-all steps carried the markers since they were last placed on their electrodes:
+    // the grid moved on the ground under them, so the background image stays where it was.
+    QPointF moveAllShift{0.0, 0.0};
     // Offsets of the grid's geographic box inside the background image.
     int imageLeft = 0;
     int imageTop = 0;

@@ -13,17 +13,17 @@ DownloadPolicy NetworkMapFetcher::defaultPolicy()
     return p;
 }
 
-NetworkMapFetcher::NetworkMapFetcher(QObject* parent) : QObject(parent) {}
+NetworkMapFetcher::NetworkMapFetcher(QNetworkAccessManager& n, QObject* parent) : QObject(parent), network(n) {}
 
 NetworkMapFetcher::~NetworkMapFetcher()
 {
-    // Before the manager goes: each download aborts its own reply without finishing.
+    // Each download aborts its own reply without finishing.
     qDeleteAll(findChildren<HttpDownload*>(Qt::FindDirectChildrenOnly));
 }
 
 void NetworkMapFetcher::fetch(const QUrl& url, std::function<void(FetchResult)> done)
 {
-    auto* download = new HttpDownload(manager, policy, this);
+    auto* download = new HttpDownload(network, policy, this);
     auto* body = new QBuffer(download);
     body->open(QIODevice::WriteOnly);
     download->setUserAgent(QStringLiteral("Mozilla/5.0"));

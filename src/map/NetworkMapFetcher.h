@@ -3,11 +3,12 @@
 #include "map/MapFetcher.h"
 #include "platform/HttpDownload.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 
-// The map's downloads on one QNetworkAccessManager, each an HttpDownload: replies arrive on the UI
-// thread, so no worker thread is needed. Each GET sends User-Agent "Mozilla/5.0", follows no
+class QNetworkAccessManager;
+
+// The map's downloads on the program's QNetworkAccessManager, each an HttpDownload: replies arrive
+// on the UI thread, so no worker thread is needed. Each GET sends User-Agent "Mozilla/5.0", follows no
 // redirect, ends when it stalls or passes its deadline, and is aborted once its body passes the
 // size cap. The scheme is the map settings' own, so plain http is not refused here.
 class NetworkMapFetcher : public QObject, public MapFetcher {
@@ -18,7 +19,8 @@ public:
     static constexpr qint64 defaultSizeCap = 32 * 1024 * 1024;
     static DownloadPolicy defaultPolicy();
 
-    explicit NetworkMapFetcher(QObject* parent = nullptr);
+    // `network` outlives the fetcher.
+    explicit NetworkMapFetcher(QNetworkAccessManager& network, QObject* parent = nullptr);
     // Downloads still open are aborted; their callbacks do not run.
     ~NetworkMapFetcher() override;
 
@@ -27,7 +29,7 @@ public:
     void fetch(const QUrl& url, std::function<void(FetchResult)> done) override;
 
 private:
-    QNetworkAccessManager manager;
+    QNetworkAccessManager& network;
     DownloadPolicy policy = defaultPolicy();
     qint64 sizeCap = defaultSizeCap;
 };

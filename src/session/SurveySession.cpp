@@ -283,12 +283,24 @@ void SurveySession::replaceState(const SurveyGridValues& values, const KelverGri
     if (states.isEmpty())
         states.record(snapshot());
     gridValues = values;
-    model.assignKeepingDrawer(grid);
-    model.rebuildGrid();
+    // A drop that changes no size, spacing or frame repaints the cells that differ, as undo does;
+    // another lays the grid out again.
+    const bool sameShape = model.frame() == grid.frame();
+    if (sameShape) {
+        model.restoreState(grid);
+    } else {
+        model.assignKeepingDrawer(grid);
+        model.rebuildGrid();
+    }
+    const bool boxMoved = !(box == target);
     box = target;
     states.record(snapshot());
-    notify([](SurveySessionListener& l) { l.gridReshaped(); });
-    notify([](SurveySessionListener& l) { l.targetChanged(); });
+    if (sameShape)
+        notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    else
+        notify([](SurveySessionListener& l) { l.gridReshaped(); });
+    if (boxMoved)
+        notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
 
 void SurveySession::moveOrigin(const GeoCoords& origin)

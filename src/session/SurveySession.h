@@ -113,7 +113,8 @@ public:
     void applyFrame(const GridFrame& frame);
     // What a resize to `frame` would take off the grid: the receivers and dipoles it removes.
     ResizeLoss resizeLoss(const GridFrame& frame) const;
-    // The map's drop or move: another state of the same survey, recorded for undo.
+    // The map's drop or move: another state of the same survey, recorded for undo. One of the same
+    // frame repaints only the cells that differ (listeners hear cellsChanged, not gridReshaped).
     void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
     // Moves the origin only; cells and grid positions stay.
     void moveOrigin(const GeoCoords& origin);

@@ -82,7 +82,7 @@ void SatelliteMapView::zoomOut()
 
 void SatelliteMapView::reloadServiceSettings()
 {
-    source->setSettings(MapServiceSettings::fromSettings());
+    source->reloadSettings();
     updateStatus();
     // A hidden map fetches when its tab is shown.
     if (isVisible())
@@ -125,6 +125,8 @@ void SatelliteMapView::clearImage()
 {
     image = QImage();
     shownName.clear();
+    shownRequest.reset();
+    imageArea = QRectF();
 }
 
 void SatelliteMapView::refreshImages()
@@ -142,6 +144,7 @@ void SatelliteMapView::refreshImages()
         return;
     clearImage();
     shownName = name;
+    shownRequest = shown;
     if (path.isEmpty() || !source->cache().contains(name))
         return;
     QImageReader reader(path, "png");
@@ -170,18 +173,19 @@ void SatelliteMapView::updateStatus()
 
 void SatelliteMapView::layoutImage()
 {
-    if (!survey.hasGrid())
+    if (!survey.hasGrid() || !shownRequest)
         return;
-    const GridGeoExtents extents = gridGeoExtents(survey.grid());
-    const int side = updateMapImageLayout(state, extents.width, extents.height);
-    imageRect = QRect(placeMapImage(state, survey.grid()), QSize(side, side));
+    imageArea = mapImageRect(state, survey.grid(), *shownRequest);
 }
 
 void SatelliteMapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (survey.hasGrid() && !shownName.isEmpty())
+    if (survey.hasGrid() && !shownName.isEmpty()) {
         refreshImages();
+        // Another level may be shown now: where it lies follows from its own centre.
+        layoutImage();
+    }
 }
 
 void SatelliteMapView::paintEvent(QPaintEvent*)
@@ -189,13 +193,14 @@ void SatelliteMapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect view = rect();
-    if (!image.isNull() && imageRect.width() > 0 && imageRect.height() > 0) {
+    if (!image.isNull() && imageArea.width() > 0 && imageArea.height() > 0) {
         // Only the visible part, straight from the decoded image: no scaled copy is built.
-        const QRect target = imageRect.intersected(view);
+        // Whole pixels on the screen; the part of the image they show is taken to the sub-pixel.
+        const QRect target = imageArea.intersected(QRectF(view)).toAlignedRect().intersected(view);
         if (!target.isEmpty()) {
-            const double fx = double(image.width()) / imageRect.width();
-            const double fy = double(image.height()) / imageRect.height();
-            const QRectF from((target.x() - imageRect.x()) * fx, (target.y() - imageRect.y()) * fy,
+            const double fx = image.width() / imageArea.width();
+            const double fy = image.height() / imageArea.height();
+            const QRectF from((target.x() - imageArea.x()) * fx, (target.y() - imageArea.y()) * fy,
                               target.width() * fx, target.height() * fy);
             painter.drawImage(QRectF(target), image, from);
         }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class MapSurvey;
 
@@ -42,7 +43,9 @@ public:
     // The cache file shown, empty when none; the decoded image is kept while it is shown.
     const QString& shownImage() const { return shownName; }
     const QImage& backgroundImage() const { return image; }
-    QRect backgroundRect() const { return imageRect; }
+    // Where the background image is drawn, in map pixels.
+    QRectF backgroundArea() const { return imageArea; }
+    QRect backgroundRect() const { return imageArea.toRect(); }
     // The electrode of the selected marker, if any.
     bool selectedElectrode(Electrode& electrode) const;
     QString statusText() const { return status; }
@@ -79,7 +82,9 @@ private:
     MarkerColours colours;
     QImage image;
     QString shownName;
-    QRect imageRect;
+    // The request of the image shown: where it is drawn follows from the centre it asked for.
+    std::optional<MapRequest> shownRequest;
+    QRectF imageArea;
     QString status;
     bool dragging = false;
     bool markerMoved = false;

@@ -3,19 +3,29 @@
 #include "GridViewFixture.h"
 
 #include "map/MapDrop.h"
+#include "map/MapTestServer.h"
 #include "model/Electrode.h"
+#include "model/GridGeometry.h"
 #include "view/SatelliteMapPage.h"
 
 #include "support/ElidedTexts.h"
+#include "support/LoopbackHttpServer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrlQuery>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -62,7 +72,112 @@ protected:
     }
 
     Electrode firstReceiverElectrode() { return model().getKelverById(model().getKelvers().front().getId()).getElectrode(0); }
+
+    // The program's settings for a map service at `host`, written before the map next refreshes.
+    void useMapService(const QString& host)
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Pelorix"));
+        settings.beginGroup(QStringLiteral("Initialisation/KelveRavazeru"));
+        settings.setValue(QStringLiteral("mapServiceHost"), host);
+        settings.setValue(QStringLiteral("mapServiceKey"), QStringLiteral("K"));
+        settings.setValue(QStringLiteral("mapServiceScheme"), QStringLiteral("http"));
+    }
+
+    // Every receiver marker stands within `tolerance` image pixels of where the service put its
+    // electrode in the image shown, and, when the image was drawn for these places, on its mark.
+    void expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electrodes, bool marked, double tolerance);
+
+    // A grid of `nodesX` x `nodesY` nodes, 50 m apart, applied through the survey-grid dialog.
+    void applyGrid(const GeoCoords& origin, double azimuth, int nodesX, int nodesY)
+    {
+        setDialogGrid(nodesX, nodesY, 50, 50);
+        SurveyGridValues edited = dialog->getValues();
+        edited.origin = origin;
+        edited.azimuth = azimuth;
+        dialog->setValues(edited);
+        createGrid();
+        QApplication::processEvents();
+    }
 };
+
+constexpr double pi = std::numbers::pi;
+
+// Where the service draws a position in the image it makes for a request: spherical Mercator of
+// the position's latitude and longitude, relative to the centre asked for.
+QPointF servicePixel(const GeoCoords& at, const QUrl& request)
+{
+    const QUrlQuery query(request);
+    const QStringList centre = query.queryItemValue(QStringLiteral("center")).split(QLatin1Char(','));
+    const QString size = query.queryItemValue(QStringLiteral("size"));
+    const int side = size.left(size.indexOf(QLatin1Char(','))).toInt();
+    const int scale = size.mid(size.indexOf(QLatin1Char('@')) + 1).chopped(1).toInt();
+    const double world = 256.0 * std::pow(2.0, query.queryItemValue(QStringLiteral("zoom")).toInt()) * scale;
+    auto x = [&](double longitude) { return (longitude + 180.0) / 360.0 * world; };
+    auto y = [&](double latitude) {
+        const double r = latitude * pi / 180.0;
+        return (1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / pi) / 2.0 * world;
+    };
+    const double half = side * scale / 2.0;
+    return {half + x(at.Longitude()) - x(centre.value(1).toDouble()),
+            half + y(at.Latitude()) - y(centre.value(0).toDouble())};
+}
+
+const QColor markColour(255, 0, 0);
+
+// A static-map image of the asked size, grey but for a red disc of radius 3 pixels at each position.
+QByteArray markedImage(const QUrl& request, const std::vector<GeoCoords>& marks)
+{
+    const QString size = QUrlQuery(request).queryItemValue(QStringLiteral("size"));
+    const int side = size.left(size.indexOf(QLatin1Char(','))).toInt() * 2;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(90, 90, 90));
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markColour);
+        for (const GeoCoords& at : marks)
+            painter.drawEllipse(servicePixel(at, request), 3.0, 3.0);
+    }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return png.data();
+}
+
+void MapTabTest::expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electrodes, bool marked, double tolerance)
+{
+    const QUrl shown(QStringLiteral("http://h/?") + map().shownImage().chopped(4));
+    const QImage& image = map().backgroundImage();
+    const QRectF area = map().backgroundArea();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(receiverMarkers(), electrodes.size());
+    for (std::size_t i = 0; i < electrodes.size(); ++i) {
+        const MarkerRect& m = state().markers[0][i];
+        const QPointF onMap = state().origin - state().scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+        const QPointF inImage((onMap.x() - area.x()) * image.width() / area.width(),
+                              (onMap.y() - area.y()) * image.height() / area.height());
+        const QPointF mark = servicePixel(electrodes[i], shown);
+        EXPECT_LT(QLineF(inImage, mark).length(), tolerance)
+            << "marker " << i << " shows image pixel (" << inImage.x() << ", " << inImage.y() << "), its place is ("
+            << mark.x() << ", " << mark.y() << ")";
+        const QPoint pixel(static_cast<int>(std::floor(inImage.x())), static_cast<int>(std::floor(inImage.y())));
+        if (marked)
+            EXPECT_EQ(image.pixelColor(pixel), markColour) << "marker " << i;
+    }
+}
+
+// An origin near `origin` that puts the centre of a grid of that frame 0.45 of the request's
+// 0.0001 degree step off it along both axes: the rounding moves the image by about 5 m.
+GeoCoords originRoundingBadly(GeoCoords origin, double azimuth, int nodesX, int nodesY)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const GeoCoords centre = gridPointToGeoCoords((nodesX - 1) / 2.0, (nodesY - 1) / 2.0, {origin, azimuth, 50, 50, 0, 0});
+        auto wanted = [](double v) { return (std::floor(v * 1e4) + 0.45) / 1e4; };
+        origin = makeGeoCoords(origin.Latitude() + wanted(centre.Latitude()) - centre.Latitude(),
+                               origin.Longitude() + wanted(centre.Longitude()) - centre.Longitude());
+    }
+    return origin;
+}
 
 // Each of these brings the map's markers up to date with the survey.
 TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
@@ -95,6 +210,255 @@ TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
         c.trigger();
         EXPECT_EQ(receiverMarkers(), c.markers);
     }
+}
+
+// After the grid grew and the image of its new centre came, every electrode stands on its own
+// mark in the image the service drew for the centre the request named.
+TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
+{
+    struct Case {
+        const char* name;
+        double latitude;
+        double longitude;
+        double azimuth;
+    };
+    const Case cases[] = {
+        {"equator", 0.2, 10.3, 0.0},
+        {"mid latitude, turned", 45.5, -73.25, 30.0},
+        {"far north, turned past 90", 64.1, -21.9, 120.0},
+        {"south, turned back", -38.2, 145.1, 300.0},
+    };
+    std::vector<GeoCoords> marks;
+    TestServer server([&](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, marks)); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop(false);
+        useMapService(server.host());
+        start();
+        main->resize(1000, 700);
+        const GeoCoords origin = originRoundingBadly(makeGeoCoords(c.latitude, c.longitude), c.azimuth, 8, 6);
+        applyGrid(origin, c.azimuth, 6, 5);
+        showMap();
+        showCreation();
+        applyGrid(origin, c.azimuth, 8, 6);
+        const std::pair<int, int> nodes[] = {{1, 1}, {8, 1}, {8, 6}, {1, 6}, {4, 3}};
+        marks.clear();
+        for (std::size_t i = 0; i < std::size(nodes); ++i) {
+            ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
+                                                           nodes[i].first, nodes[i].second, {}));
+            marks.push_back(gridPointToGeoCoords(nodes[i].first - 1, nodes[i].second - 1, model().frame()));
+        }
+        showMap();
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        ASSERT_EQ(receiverMarkers(), std::size(nodes));
+        expectMarkersOnTheirMarks(marks, true, 0.5);
+    }
+}
+
+// After a move-all drag the image stays on the screen, the grid having moved over the ground it
+// shows; the image fetched for the moved grid at the next zoom is placed under the markers too.
+TEST_F(MapTabTest, AfterMoveAllTheMarkersStandOnTheGroundTheyWereMovedTo)
+{
+    std::vector<GeoCoords> marks;
+    TestServer server([&](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, marks)); });
+    stop(false);
+    useMapService(server.host());
+    start();
+    main->resize(1000, 700);
+    applyGrid(makeGeoCoords(45.5, -73.25), 30.0, 6, 5);
+    const std::pair<int, int> nodes[] = {{1, 1}, {6, 5}, {3, 2}};
+    auto positions = [&] {
+        std::vector<GeoCoords> at;
+        for (const auto& [col, row] : nodes)
+            at.push_back(gridPointToGeoCoords(col - 1, row - 1, model().frame()));
+        return at;
+    };
+    for (std::size_t i = 0; i < std::size(nodes); ++i)
+        ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
+                                                       nodes[i].first, nodes[i].second, {}));
+    marks = positions();
+    showMap();
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); }));
+    expectMarkersOnTheirMarks(marks, true, 0.5);
+
+    const QRectF before = map().backgroundArea();
+    QTest::mouseClick(page().moveAllElectrodesButton(), Qt::LeftButton);
+    drag(QPoint(300, 300), QPoint(360, 340));
+    EXPECT_EQ(map().backgroundArea(), before) << "the ground stays where it was";
+    marks = positions();
+    // The spherical step of the move and the ellipsoid differ by a few centimetres.
+    expectMarkersOnTheirMarks(marks, false, 1.5);
+
+    const QString shownBefore = map().shownImage();
+    child<QAction>("ZoomInAction")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return map().shownImage() != shownBefore && !map().backgroundImage().isNull(); }));
+    expectMarkersOnTheirMarks(marks, true, 1.5);
+}
+
+// The map's images come through the program's one network access manager, the update check's.
+TEST_F(MapTabTest, MapDownloadsUseTheProgramsNetworkManager)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    stop(false);
+    useMapService(server.host());
+    start();
+    const QList<QNetworkAccessManager*> managers = main->findChildren<QNetworkAccessManager*>();
+    ASSERT_EQ(managers.size(), 1);
+    int replies = 0;
+    QObject::connect(managers.front(), &QNetworkAccessManager::finished, [&](QNetworkReply* r) {
+        replies += r->url().host() == QStringLiteral("127.0.0.1") ? 1 : 0;
+    });
+    main->resize(1000, 700);
+    applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 6, 5);
+    showMap();
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+    EXPECT_EQ(replies, server.gets);
+    EXPECT_GE(replies, 1);
+}
+
+// Opening a survey, from its own file or from a KML file, forgets the map's zoom, pan and image:
+// the map fits the opened grid when it is shown again, as it did at the first showing.
+TEST_F(MapTabTest, OpeningASurveyResetsTheMapView)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    for (const char* extension : {".tom", ".kml"}) {
+        SCOPED_TRACE(extension);
+        stop(false);
+        useMapService(server.host());
+        start();
+        main->resize(1000, 700);
+        applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 6, 5);
+        placeElectrode(2, 2);
+        const QString where = folder.path() + QStringLiteral("/saved") + QString::fromLatin1(extension).mid(1);
+        ASSERT_TRUE(QDir().mkpath(where));
+        prompt.paths.push_back(where);
+        child<QAction>("Saveas1")->trigger();
+        const QString saved = where + QLatin1Char('/') +
+                              QString::fromStdString(main->session().values().parameters.nameText()) +
+                              QString::fromLatin1(extension);
+        ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+
+        showMap();
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        const double fitted = state().pixelsPerMetre;
+        const MarkerRect placed = state().markers[0][0];
+        const QRectF image = map().backgroundArea();
+        child<QAction>("ZoomInAction")->trigger();
+        child<QAction>("ZoomInAction")->trigger();
+        QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+        drag(QPoint(300, 300), QPoint(380, 340));
+        ASSERT_NE(state().origin, QPointF(20, 20));
+        QTest::mouseClick(page().selectButton(), Qt::LeftButton);
+
+        prompt.paths.push_back(saved);
+        child<QAction>("LoadgridAction")->trigger();
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
+        EXPECT_TRUE(map().backgroundImage().isNull()) << "the old survey's image is gone";
+        EXPECT_EQ(state().pixelsPerMetre, 0.0);
+        EXPECT_EQ(state().origin, QPointF(20, 20));
+        EXPECT_EQ(state().scroll, QPointF(0, 0));
+        EXPECT_EQ(state().panStart, QPointF(0, 0));
+
+        showMap();
+        EXPECT_NEAR(state().pixelsPerMetre, fitted, 1e-9) << "fitted again";
+        ASSERT_EQ(receiverMarkers(), 1u);
+        // The KML holds the positions to a few centimetres.
+        const MarkerRect again = state().markers[0][0];
+        EXPECT_NEAR(again.left, placed.left, 0.1);
+        EXPECT_NEAR(again.top, placed.top, 0.1);
+        ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+        EXPECT_LT(QLineF(map().backgroundArea().center(), image.center()).length(), 0.5);
+    }
+}
+
+// One notch of the wheel over the map is one zoom step, with Ctrl held; without it the wheel does
+// nothing (the map has no scroll bars).
+TEST_F(MapTabTest, CtrlAndTheWheelOverTheMapZoomByNotches)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> turns; // angle deltas, 120 a notch
+        int steps;
+    };
+    const Case cases[] = {
+        {"no Ctrl", Qt::NoModifier, {120, 120}, 0},
+        {"Ctrl, one notch in", Qt::ControlModifier, {120}, 1},
+        {"Ctrl, two notches out", Qt::ControlModifier, {-240}, -2},
+        {"Ctrl, a fine wheel's halves", Qt::ControlModifier, {60, 30, 30}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        placeElectrode(2, 2);
+        showMap();
+        const double fitted = state().pixelsPerMetre;
+        const QPoint at = map().rect().center();
+        for (int delta : c.turns) {
+            QWheelEvent turn(QPointF(at), QPointF(map().mapToGlobal(at)), {}, QPoint(0, delta), Qt::NoButton,
+                             c.modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&map(), &turn);
+        }
+        EXPECT_NEAR(state().pixelsPerMetre, fitted + 0.1 * c.steps, 1e-9);
+    }
+}
+
+// Center map takes a panned grid back to its start, at the zoom in force; it changes nothing for a
+// grid that was not moved. Growing the window keeps the scale and the grid's corner.
+TEST_F(MapTabTest, CenterMapBringsAPannedGridBackAtTheCurrentZoom)
+{
+    placeElectrode(2, 2);
+    showMap();
+    child<QAction>("ZoomInAction")->trigger();
+    const double zoomed = state().pixelsPerMetre;
+    const MarkerRect before = state().markers[0][0];
+    const QPoint drawn = markerCentre(0, 0);
+
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(markerCentre(0, 0), drawn) << "not moved: nothing to bring back";
+
+    QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+    drag(QPoint(300, 300), QPoint(420, 360));
+    EXPECT_EQ(markerCentre(0, 0), drawn + QPoint(120, 60));
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
+    EXPECT_EQ(state().pixelsPerMetre, zoomed);
+    // Made anew at that scale: the same place but for the last bits of the zoom's arithmetic.
+    const MarkerRect back = state().markers[0][0];
+    EXPECT_NEAR(back.left, before.left, 1e-3);
+    EXPECT_NEAR(back.top, before.top, 1e-3);
+
+    main->resize(1400, 950);
+    QApplication::processEvents();
+    EXPECT_EQ(state().pixelsPerMetre, zoomed);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
+    EXPECT_EQ(state().markers[0][0], back);
+}
+
+// A survey opened while another tab shows is fitted to the map's size at the time it is shown,
+// also when the window grew meanwhile.
+TEST_F(MapTabTest, AnOpenedSurveyFitsTheMapAsLargeAsTheWindowNowIs)
+{
+    placeElectrode(2, 2);
+    showMap();
+    const double small = state().pixelsPerMetre;
+    showCreation();
+    const QString where = folder.path() + QStringLiteral("/grown");
+    ASSERT_TRUE(QDir().mkpath(where));
+    prompt.paths.push_back(where);
+    child<QAction>("Saveas1")->trigger();
+    main->resize(1500, 1000);
+    QApplication::processEvents();
+    prompt.paths.push_back(where + QLatin1Char('/') +
+                           QString::fromStdString(main->session().values().parameters.nameText()) + QStringLiteral(".tom"));
+    child<QAction>("LoadgridAction")->trigger();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    showMap();
+    const double spanX = 5 * 50.0 + 40.0;
+    const double spanY = 4 * 50.0 + 40.0;
+    EXPECT_DOUBLE_EQ(state().pixelsPerMetre, std::min(map().width() / spanX, map().height() / spanY));
+    EXPECT_GT(state().pixelsPerMetre, small);
 }
 
 TEST_F(MapTabTest, ZoomCommandsStepTheMapOnItsPage)

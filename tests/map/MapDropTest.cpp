@@ -2,9 +2,14 @@
 #include "MapFixture.h"
 
 #include "map/MapDrop.h"
+#include "map/MapGestures.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "session/SurveySession.h"
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -47,6 +52,15 @@ protected:
 
     SurveyGridValues values;
     Anomaly target;
+};
+
+struct HeardChanges : SurveySessionListener {
+    int reshaped = 0;
+    int cells = 0;
+    int boxes = 0;
+    void gridReshaped() override { ++reshaped; }
+    void cellsChanged() override { ++cells; }
+    void targetChanged() override { ++boxes; }
 };
 
 } // namespace
@@ -221,4 +235,92 @@ TEST_F(MapDropTest, NoSelectionDropsNothing)
 {
     rebuild();
     EXPECT_EQ(dropSelectedMarker(state, grid, values, target).result, MapDropOutcome::Result::NoMarker);
+}
+
+// A drop taken by the open survey: one that keeps the grid's shape repaints the cells it changed,
+// as undo does; one that grows the grid lays it out again, headers and all.
+TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
+{
+    struct Case {
+        const char* name;
+        double gx;
+        bool reshaped;
+    };
+    const Case cases[] = {{"inside", 6.0, false}, {"beyond the far side", 14.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessSurface shown;
+        SurveySession session;
+        session.bindSurface(shown);
+        session.applyFrame({origin, 0.0, 5.0, 5.0, 11, 6});
+        session.grid().addKelver(3, 3, {});
+        session.recordEdit();
+        grid.assignKeepingDrawer(session.grid());
+        rebuild();
+        const std::int32_t id = grid.getKelvers().front().getId();
+        const MapDropOutcome out = dropAt(0, {id, 1}, c.gx, 4.0);
+        ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
+        ASSERT_EQ(out.frameChanged, c.reshaped);
+
+        HeardChanges heard;
+        session.addListener(&heard);
+        shown.clearWrites();
+        session.replaceState(out.values, out.grid, out.target);
+        session.removeListener(&heard);
+
+        EXPECT_EQ(heard.reshaped, c.reshaped ? 1 : 0);
+        EXPECT_EQ(heard.cells, c.reshaped ? 0 : 1);
+        EXPECT_EQ(heard.boxes, 0) << "the box did not move";
+        const auto written = shown.writtenCells();
+        const bool newCell = std::find(written.begin(), written.end(), std::pair<int, int>(int(c.gx), 4)) != written.end();
+        EXPECT_TRUE(newCell || c.reshaped) << "the cell the electrode went to";
+        if (c.reshaped)
+            EXPECT_GE(written.size(), std::size_t(out.grid.getSizeX() + out.grid.getSizeY() - 2)) << "every header again";
+        else {
+            // Only cells of the moved receiver, where it stood and where it stands now.
+            std::set<std::pair<int, int>> receiverCells;
+            for (const KelverGrid* g : {static_cast<const KelverGrid*>(&grid), &out.grid}) {
+                const Kelver& k = g->getKelverById(id);
+                for (int e = 0; e < 3; ++e)
+                    receiverCells.insert({gridCellOf(k.getElectrode(e).getX()), gridCellOf(k.getElectrode(e).getY())});
+            }
+            for (const auto& cell : written)
+                EXPECT_TRUE(receiverCells.count(cell)) << cell.first << "," << cell.second;
+        }
+        EXPECT_EQ(session.grid().getCellEntries(int(c.gx), 4).back(), (CellEntry{id, ElectrodeType::P2}));
+        EXPECT_TRUE(session.grid().isCellEmpty(3, 4) || session.grid().getCellEntries(3, 4).back().type != ElectrodeType::P2);
+    }
+}
+
+// After a move-all the markers and the grid under them moved together: a drop lands on the node
+// it is drawn on in the moved grid, and a refused one goes back beside the other moved markers.
+TEST_F(MapDropTest, AfterMoveAllADropLandsOnTheNodeUnderIt)
+{
+    grid.addKelver(3, 3, {});
+    grid.addKelver(8, 3, {});
+    rebuild();
+    const std::int32_t id = grid.getKelvers().front().getId();
+    const std::int32_t other = grid.getKelvers().back().getId();
+    pressMoveAll(state, {100, 100});
+    grid.setOrigin(moveAllStep(state, {130, 110}, grid.getOrigin()));
+    const int i = indexOf(0, {id, 1});
+    const MarkerRect moved = marker(0, i);
+    auto dropOn = [&](double col, double row) {
+        state.selected = {-1, -1, -1};
+        state.selected[0] = i;
+        // Where the node is drawn: its place in marker space, carried by the move.
+        const float cx = float((col - 1) * 5 * state.pixelsPerMetre + 30);
+        const float cy = float((row - 1) * 5 * state.pixelsPerMetre + 10);
+        state.markers[0][static_cast<std::size_t>(i)] = MarkerRect{cx - 5, cy - 5, cx + 5, cy + 5};
+        return dropSelectedMarker(state, grid, values, target);
+    };
+
+    const MapDropOutcome refused = dropOn(8, 2);
+    ASSERT_EQ(refused.result, MapDropOutcome::Result::Refused) << "receiver " << other << "'s P1 is there";
+    expectRect(marker(0, i), moved.left, moved.top, moved.right, moved.bottom, 1e-3);
+
+    const MapDropOutcome out = dropOn(6, 4);
+    ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
+    EXPECT_NEAR(out.electrode.getX(), 6.0, 1e-5);
+    EXPECT_NEAR(out.electrode.getY(), 4.0, 1e-5);
 }

@@ -183,3 +183,35 @@ TEST_F(MapSourceTest, ABrokenCacheFileIsFetchedAgainOnce)
     }
     EXPECT_EQ(calls.size(), first + 1);
 }
+
+// The settings are read at each refresh: a host and key set while the program runs are used by the
+// next one, and what failed with the old key is asked again with the new one.
+TEST_F(MapSourceTest, ChangedSettingsTakeEffectOnTheNextRefresh)
+{
+    const std::size_t levels = planMapImages(grid).size();
+    auto source = makeSource([](const QUrl& url) {
+        if (url.query().contains(QStringLiteral("key=OLD")))
+            return FetchResult{false, {}, QStringLiteral("refused for OLD")};
+        return goodPng(url);
+    });
+    MapServiceSettings current;
+    source->readSettingsFrom([&] { return current; });
+
+    source->refresh(grid, 1535, 470, 5.0);
+    EXPECT_TRUE(calls.empty()) << "no host and key yet";
+    EXPECT_TRUE(source->statusText().startsWith(QStringLiteral("No satellite image"))) << source->statusText().toStdString();
+
+    current.host = service.host;
+    current.key = QStringLiteral("OLD");
+    source->refresh(grid, 1535, 470, 5.0);
+    source->refresh(grid, 1535, 470, 5.0);
+    EXPECT_EQ(calls.size(), levels) << "each failed once, not asked again with the same key";
+    EXPECT_TRUE(source->statusText().endsWith(QStringLiteral("refused for ***"))) << source->statusText().toStdString();
+
+    current.key = QStringLiteral("NEW");
+    source->refresh(grid, 1535, 470, 5.0);
+    EXPECT_EQ(calls.size(), 2 * levels);
+    EXPECT_TRUE(calls.back().url.query().contains(QStringLiteral("key=NEW")));
+    EXPECT_EQ(static_cast<std::size_t>(cached().size()), levels);
+    EXPECT_TRUE(source->statusText().isEmpty()) << source->statusText().toStdString();
+}
