@@ -245,7 +245,8 @@ void TMainForm::applyStartBounds()
         startBounds = fitIntoArea(startBounds, primary->availableGeometry());
     // The bounds are outer ones; the frame is taken off once it is known (first showing).
     move(startBounds.left, startBounds.top);
-    resize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
+    placedSize = QSize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
+    resize(placedSize);
 }
 
 void TMainForm::FormCreate()
@@ -300,6 +301,11 @@ bool TMainForm::fitOuterBounds()
     const QSize frame = frameGeometry().size() - size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return false;
+    // Resized meanwhile by someone else: that size stands.
+    if (size() != placedSize) {
+        finishPlacement();
+        return true;
+    }
     framePending = false;
     const QRect outer = frameGeometry();
     const QRect inner = geometry();

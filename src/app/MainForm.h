@@ -328,6 +328,8 @@ private:
     bool shownOnce = false;
     // Set from the first showing until the frame is known and taken off the stored outer size.
     bool framePending = false;
+    // The size given before the first showing, frame included.
+    QSize placedSize;
     // The window manager's frame around the window in its normal state, once known.
     QMargins normalFrame;
     // The frame taken off when it is known: true once done. Then the stored maximised state.
