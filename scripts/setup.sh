@@ -8,7 +8,7 @@ packages=(
   qt6-datavisualization-dev libqt6opengl6-dev libgl-dev
   libgeographiclib-dev libtinyxml2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core openbox
   libxml2-utils poppler-utils zlib1g-dev
 )
 

@@ -1,6 +1,8 @@
 // The main window: start-up, settings, closing, the log pump, the coordinate option and enabling.
 #include "app/MainForm.h"
 
+#include "app/DialogTitles.h"
+
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
@@ -26,16 +28,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMargins>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 #include <utility>
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -80,9 +83,10 @@ TMainForm::TMainForm(QWidget* parent)
       separatorActions(nullptr),
       ui(new Ui::TMainForm)
 {
-    MainForm = this;
     try {
         ensureAppResources();
+        // No dialog of the program shows its title cut.
+        new DialogTitles(this);
         ui->setupUi(this);
         setupGraphPage();
         // The window's controls use an 8-point font.
@@ -113,11 +117,11 @@ TMainForm::TMainForm(QWidget* parent)
         connectMapCommands();
         setUpHelp();
         makeSurveyGridForm();
+        colourForm = std::make_unique<TChooseColorElectrodeFrm>(this);
         survey.addListener(this);
         TimerLog->start();
         startUpdateChecks();
     } catch (...) {
-        MainForm = nullptr;
         delete ui;
         throw;
     }
@@ -131,9 +135,8 @@ TMainForm::~TMainForm()
     // The grid view lets go of the session before the session goes.
     gridView().bind(nullptr);
     survey.removeListener(this);
+    colourForm.reset();
     gridDialog.reset();
-    if (MainForm == this)
-        MainForm = nullptr;
     delete ui;
 }
 
@@ -209,12 +212,12 @@ void TMainForm::readSettings(const SettingsStore& store)
 
 void TMainForm::writeSettings(SettingsStore& store)
 {
-    // A maximised window keeps the bounds it returns to, and says that it was maximised.
+    // A maximised window keeps the outer bounds it returns to, and says that it was maximised.
+    // Restored, these bounds give the same window again (showEvent).
+    // The frame of a maximised window may be thinner: the normal one goes around the normal bounds.
     QRect bounds = frameGeometry();
-    if (isMaximized() && normalGeometry().isValid()) {
-        const QSize frame = frameGeometry().size() - size();
-        bounds = QRect(normalGeometry().topLeft(), normalGeometry().size() + frame);
-    }
+    if (isMaximized() && normalGeometry().isValid())
+        bounds = normalGeometry().marginsAdded(normalFrame);
     store.writeBool(QStringLiteral("Maximized"), isMaximized());
     store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(sheetExporter.separator()));
     store.writeInt(QStringLiteral("Top"), bounds.top());
@@ -223,8 +226,7 @@ void TMainForm::writeSettings(SettingsStore& store)
     store.writeInt(QStringLiteral("Width"), bounds.width());
     store.writeInt(QStringLiteral("GPSOption"), gpsOption);
     store.writeBool(QStringLiteral("ShowPopup"), ui->ShowPopupInfoAction->isChecked());
-    if (ChooseColorElectrodeFrm)
-        ChooseColorElectrodeFrm->writeSettings(store);
+    colourForm->writeSettings(store);
 }
 
 void TMainForm::applyStartBounds()
@@ -243,7 +245,8 @@ void TMainForm::applyStartBounds()
         startBounds = fitIntoArea(startBounds, primary->availableGeometry());
     // The bounds are outer ones; the frame is taken off once it is known (first showing).
     move(startBounds.left, startBounds.top);
-    resize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
+    placedSize = QSize(std::max(startBounds.width, 1), std::max(startBounds.height, 1));
+    resize(placedSize);
 }
 
 void TMainForm::FormCreate()
@@ -280,12 +283,58 @@ void TMainForm::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
+    // The stored bounds are outer ones: the frame comes off the size once the window manager has
+    // put one around the window, which under X11 is only after the first showing.
+    framePending = true;
+    if (!fitOuterBounds()) {
+        // A window manager that puts no frame around the window: the size stands as it is.
+        QTimer::singleShot(2000, this, [this] {
+            if (framePending)
+                finishPlacement();
+        });
+    }
+    runGuarded("FormShow", [this] { FormShow(); });
+}
+
+bool TMainForm::fitOuterBounds()
+{
     const QSize frame = frameGeometry().size() - size();
-    if (frame.width() > 0 || frame.height() > 0)
-        resize(std::max(startBounds.width - frame.width(), 1), std::max(startBounds.height - frame.height(), 1));
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return false;
+    // Resized meanwhile by someone else: that size stands.
+    if (size() != placedSize) {
+        finishPlacement();
+        return true;
+    }
+    framePending = false;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    normalFrame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    resize(std::max(startBounds.width - frame.width(), 1), std::max(startBounds.height - frame.height(), 1));
+    finishPlacement();
+    return true;
+}
+
+void TMainForm::finishPlacement()
+{
+    framePending = false;
     if (startMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-    runGuarded("FormShow", [this] { FormShow(); });
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (framePending)
+        fitOuterBounds();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (framePending)
+        fitOuterBounds();
 }
 
 void TMainForm::FormShow()

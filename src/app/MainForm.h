@@ -12,6 +12,7 @@
 #include "view/SheetTableModel.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 #include <QTimer>
 
@@ -118,6 +119,8 @@ public:
     SurveySession& session() { return survey; }
     const SurveySession& session() const { return survey; }
     TSurveyGridForm& surveyGridForm() { return *gridDialog; }
+    // The marker colours of the satellite map, kept for the run and stored when the window closes.
+    TChooseColorElectrodeFrm& colourDialog() { return *colourForm; }
     // The Creation page.
     GridView& gridView() const;
 
@@ -277,6 +280,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -336,6 +341,15 @@ private:
     // Outer bounds for the first showing: the designed ones, then the stored ones.
     WindowBounds startBounds{2196, 219, 1543, 593};
     bool shownOnce = false;
+    // Set from the first showing until the frame is known and taken off the stored outer size.
+    bool framePending = false;
+    // The size given before the first showing, frame included.
+    QSize placedSize;
+    // The window manager's frame around the window in its normal state, once known.
+    QMargins normalFrame;
+    // The frame taken off when it is known: true once done. Then the stored maximised state.
+    bool fitOuterBounds();
+    void finishPlacement();
     // The stored "Maximized": the window was maximised when it closed.
     bool startMaximized = false;
     // The printer of the sheet prints, made on first use; it keeps the settings chosen last.
@@ -358,7 +372,6 @@ private:
     SatelliteMapPage* mapPage = nullptr;
     // The survey-grid dialog, a window of its own.
     std::unique_ptr<TSurveyGridForm> gridDialog;
+    // The marker-colour dialog, made after the survey-grid dialog; it reads its colours itself.
+    std::unique_ptr<TChooseColorElectrodeFrm> colourForm;
 };
-
-// The program's main window, set while it exists.
-extern TMainForm* MainForm;

@@ -151,6 +151,8 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
             return;
         enableByTag(true, 1);
         survey.markSaved();
+        // The next file dialogs open beside the survey.
+        prompt().noteChosen(QString::fromStdString(path), false);
         NorvaneLogger::info() << "openSurveyFile : " << path << std::endl;
     } catch (const std::exception& e) {
         NorvaneLogger::error() << "openSurveyFile : " << path << " : " << e.what() << std::endl;
@@ -327,6 +329,7 @@ void TMainForm::saveSurvey(const QString& path)
     // views to open again stays as it is.
     survey.setPath(paths.survey);
     survey.markSaved();
+    prompt().noteChosen(QString::fromStdString(paths.survey), false);
     if (SummarySheet::layoutProblem(survey.grid()).isEmpty())
         openSurveyFile(paths.survey);
 }

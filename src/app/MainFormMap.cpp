@@ -39,8 +39,7 @@ void TMainForm::connectMapCommands()
 
 void TMainForm::rebuildMap()
 {
-    if (ChooseColorElectrodeFrm)
-        mapPage->view().setColours(ChooseColorElectrodeFrm->markerColours());
+    mapPage->view().setColours(colourForm->markerColours());
     mapPage->view().rebuild();
 }
 
@@ -54,10 +53,8 @@ void TMainForm::zoomMap(bool in)
 
 void TMainForm::Colorelectrodeonsatellitemap1Click()
 {
-    if (!ChooseColorElectrodeFrm)
-        return;
-    if (colourDialogRunner(*ChooseColorElectrodeFrm) == QDialog::Accepted)
-        mapPage->view().setColours(ChooseColorElectrodeFrm->markerColours());
+    if (colourDialogRunner(*colourForm) == QDialog::Accepted)
+        mapPage->view().setColours(colourForm->markerColours());
 }
 
 void TMainForm::Showmapfolder1Click()

@@ -1,5 +1,4 @@
 // Program entry: the process priority, the application, the C numeric locale, the main window, the command line.
-#include "dialogs/ChooseColorElectrodeFrm.h"
 #include "app/MainForm.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/ProcessPriority.h"
@@ -30,7 +29,6 @@ int main(int argc, char* argv[])
     try {
         auto mainWindow = std::make_unique<TMainForm>();
         qtPrompt.setFallbackParent(mainWindow.get());
-        auto colours = std::make_unique<TChooseColorElectrodeFrm>();
         mainWindow->show();
         app.exec();
         qtPrompt.setFallbackParent(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/WebAddress.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -34,6 +36,25 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int
 void fitToText(QLabel* l)
 {
     l->resize(l->sizeHint());
+}
+
+// A link as wide as its text, up to the panel's inner edge; a longer address is shown shortened
+// and whole in its tool tip.
+void fitToLink(QLabel* l, const QFrame* panel)
+{
+    const int room = panel->contentsRect().right() - l->x() - 4;
+    const QFontMetrics metrics(l->font());
+    const QString full = l->text();
+    if (metrics.horizontalAdvance(full) > room) {
+        l->setText(metrics.elidedText(full, Qt::ElideMiddle, room));
+        l->setToolTip(full);
+    }
+    l->resize(std::min(l->sizeHint().width(), room), std::max(l->sizeHint().height(), l->height()));
+}
+
+QString unsetTip(const QString& what, const QString& setting)
+{
+    return QStringLiteral("No %1 address is set (setting \"%2\").").arg(what, setting);
 }
 
 void makeLink(QLabel* l, bool enabled)
@@ -83,13 +104,30 @@ TAboutBoxFrm::TAboutBoxFrm(QWidget* owner, Prompt& p, BlockReader reader)
     Copyright = label(panel, "Copyright", QStringLiteral("copyright"), 192, 64, 43, 13);
     emailLabel = label(panel, "emailLabel", QStringLiteral("E-mail : "), 192, 159, 37, 13);
     webLabel = label(panel, "webLabel", QStringLiteral("Web :"), 192, 183, 29, 13);
+    fitToText(emailLabel);
+    fitToText(webLabel);
 
-    // Each link is live only when its setting holds a web address.
+    // Each link is live only when its setting holds a web address; a field whose setting is
+    // empty says so rather than showing nothing. The links take the width of their text.
     contactFormLink = label(panel, "contactFormLink", QStringLiteral("contact form"), 248, 158, 72, 16);
-    makeLink(contactFormLink, webAddressUrl(settingText(supportPageSetting)).isValid());
-    const QString web = settingText(webAddressSetting).trimmed();
-    webAddressLink = label(panel, "webAddressLink", web, 248, 180, 179, 16);
-    makeLink(webAddressLink, webAddressUrl(web).isValid());
+    const bool support = webAddressUrl(settingText(supportPageSetting)).isValid();
+    makeLink(contactFormLink, support);
+    fitToLink(contactFormLink, panel);
+    if (!support)
+        contactFormLink->setToolTip(unsetTip(QStringLiteral("support page"), supportPageSetting));
+    webAddress = settingText(webAddressSetting).trimmed();
+    webAddressLink = label(panel, "webAddressLink", webAddress.isEmpty() ? QStringLiteral("not set") : webAddress, 248,
+                           180, 179, 16);
+    makeLink(webAddressLink, webAddressUrl(webAddress).isValid());
+    fitToLink(webAddressLink, panel);
+    if (webAddress.isEmpty()) {
+        // Said plainly: nothing there to follow.
+        QFont plain = webAddressLink->font();
+        plain.setUnderline(false);
+        webAddressLink->setFont(plain);
+        webAddressLink->setCursor(Qt::ArrowCursor);
+        webAddressLink->setToolTip(unsetTip(QStringLiteral("home page"), webAddressSetting));
+    }
     contactFormLink->installEventFilter(this);
     webAddressLink->installEventFilter(this);
 
@@ -190,8 +228,7 @@ void TAboutBoxFrm::openSupportPage()
 
 void TAboutBoxFrm::openWebSite()
 {
-    // Exactly the address the link shows.
-    const QString shown = webAddressLink->text();
-    if (webAddressUrl(shown).isValid())
-        prompt.openWithShell(shown);
+    // Exactly the address the link stands for (a long one is shown shortened).
+    if (webAddressUrl(webAddress).isValid())
+        prompt.openWithShell(webAddress);
 }

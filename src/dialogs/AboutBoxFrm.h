@@ -14,7 +14,7 @@ class QPushButton;
 
 // The about box: product name, version caption, copyright and comment lines of the program's
 // version block, its logo and icon, and links to the support page and the web site. Built
-// afresh for each showing; it keeps nothing but its controls.
+// afresh for each showing; it keeps nothing but its controls and the web address they show.
 class TAboutBoxFrm : public QDialog {
     Q_OBJECT
 public:
@@ -47,4 +47,6 @@ private:
     QLabel* appIcon;
     QPlainTextEdit* commentsMemo;
     QPushButton* okButton;
+    // The web address of the settings, whole, as the web link opens it.
+    QString webAddress;
 };

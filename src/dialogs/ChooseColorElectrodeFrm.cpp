@@ -27,8 +27,6 @@ ColourValue fromQColor(const QColor& c)
 
 } // namespace
 
-TChooseColorElectrodeFrm* ChooseColorElectrodeFrm = nullptr;
-
 const std::array<TChooseColorElectrodeFrm::Entry, 9>& TChooseColorElectrodeFrm::entries()
 {
     static const std::array<Entry, 9> list{{
@@ -47,7 +45,6 @@ const std::array<TChooseColorElectrodeFrm::Entry, 9>& TChooseColorElectrodeFrm::
 
 TChooseColorElectrodeFrm::TChooseColorElectrodeFrm(QWidget* parent) : QDialog(parent)
 {
-    ChooseColorElectrodeFrm = this;
     setObjectName(QStringLiteral("ChooseColorElectrodeFrm"));
     chooseColour = [this](ColourValue start) -> std::optional<ColourValue> {
         const QColor chosen = QColorDialog::getColor(toQColor(start), this);
@@ -178,11 +175,7 @@ void TChooseColorElectrodeFrm::resetColourClick(int index)
     paintPanel(index);
 }
 
-TChooseColorElectrodeFrm::~TChooseColorElectrodeFrm()
-{
-    if (ChooseColorElectrodeFrm == this)
-        ChooseColorElectrodeFrm = nullptr;
-}
+TChooseColorElectrodeFrm::~TChooseColorElectrodeFrm() = default;
 
 void TChooseColorElectrodeFrm::readSettings(const SettingsStore& store)
 {

@@ -11,9 +11,9 @@ class QFrame;
 class QPushButton;
 class SettingsStore;
 
-// The nine marker colours of the satellite map, kept for the whole run. Created at start-up after
-// the survey-grid dialog; it reads the colours from the settings and the main window writes them
-// back when it closes.
+// The nine marker colours of the satellite map, kept for the whole run. The main window owns it,
+// makes it after the survey-grid dialog and hands its colours to the map; it reads the colours from
+// the settings and the main window writes them back when it closes.
 class TChooseColorElectrodeFrm : public QDialog {
     Q_OBJECT
 public:
@@ -75,5 +75,3 @@ private:
     QPushButton* ok = nullptr;
     ColourValue lastChosen = 0x000000;
 };
-
-extern TChooseColorElectrodeFrm* ChooseColorElectrodeFrm;

@@ -1,6 +1,8 @@
 // The injectable prompt every modal question and shell opening goes through.
 #include "platform/Prompt.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace {
@@ -17,4 +19,12 @@ Prompt& prompt()
 void setPrompt(Prompt* p)
 {
     current = p;
+}
+
+void Prompt::noteChosen(const QString& chosen, bool isFolder)
+{
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    folder = isFolder ? info.absoluteFilePath() : info.absolutePath();
 }

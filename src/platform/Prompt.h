@@ -24,14 +24,26 @@ public:
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
 
     // File dialogs. Filters are Qt filter texts such as "Kelve Ravazeru file (*.tom)"; an empty
-    // result means the user cancelled.
+    // result means the user cancelled. A name typed without extension takes the one of the file
+    // type selected, or `defaultSuffix` when that type names none. Each opens in the folder of
+    // `presetName` when it names one, else in dialogFolder().
     virtual QString openFileName(const QString& title, const QStringList& filters) = 0;
     virtual QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                                  const QString& presetName, bool confirmOverwrite) = 0;
     virtual QString existingFolder(const QString& title) = 0;
 
+    // Where the file dialogs open: the open survey's folder, or the one a dialog was last
+    // confirmed in, whichever came last. Empty until then (the dialog's own choice).
+    const QString& dialogFolder() const { return folder; }
+    void setDialogFolder(const QString& path) { folder = path; }
+    // A dialog confirmed `chosen` (a file, or a folder when `isFolder`): the next ones open there.
+    void noteChosen(const QString& chosen, bool isFolder);
+
     // Hands a local file or a web address to the desktop; false when nothing could open it.
     virtual bool openWithShell(const QString& target) = 0;
+
+private:
+    QString folder;
 };
 
 // The prompt of the running program (set by the main window; tests set their own).

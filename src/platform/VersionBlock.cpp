@@ -1,7 +1,7 @@
 // The program's compiled-in version block and the readers of any version block.
 #include "platform/VersionBlock.h"
 
-#include "logging/Environment.h"
+#include "logging/BuildVersion.h"
 
 #include <cstdio>
 
@@ -32,12 +32,10 @@ void VersionBlock::setValue(const std::string& translation, const std::string& k
 VersionBlock readProgramVersionBlock()
 {
     // The one version the start-up log also names.
-    int parts[4] = {};
-    getAppVersion(parts[0], parts[1], parts[2], parts[3]);
-    const std::uint32_t major = static_cast<std::uint32_t>(parts[0]);
-    const std::uint32_t minor = static_cast<std::uint32_t>(parts[1]);
-    const std::uint32_t release = static_cast<std::uint32_t>(parts[2]);
-    const std::uint32_t build = static_cast<std::uint32_t>(parts[3]);
+    const auto major = static_cast<std::uint32_t>(buildVersion.major);
+    const auto minor = static_cast<std::uint32_t>(buildVersion.minor);
+    const auto release = static_cast<std::uint32_t>(buildVersion.release);
+    const auto build = static_cast<std::uint32_t>(buildVersion.build);
     const std::string number = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(release) +
                                '.' + std::to_string(build);
 

@@ -33,7 +33,7 @@
 
 #include <memory>
 
-// The three windows of a running program, with settings, log folder and prompt of the test's own.
+// The main window of a running program with its two dialogs, with settings, log folder and prompt of the test's own.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +73,7 @@ protected:
     {
         main = std::make_unique<TMainForm>();
         dialog = &main->surveyGridForm();
-        colours = std::make_unique<TChooseColorElectrodeFrm>();
+        colours = &main->colourDialog();
         if (show)
             main->show();
     }
@@ -83,7 +83,7 @@ protected:
     {
         if (main && closeFirst)
             main->close();
-        colours.reset();
+        colours = nullptr;
         dialog = nullptr;
         main.reset();
     }
@@ -130,7 +130,8 @@ protected:
     std::unique_ptr<TMainForm> main;
     // The main window's survey-grid dialog.
     TSurveyGridForm* dialog = nullptr;
-    std::unique_ptr<TChooseColorElectrodeFrm> colours;
+    // The main window's marker-colour dialog.
+    TChooseColorElectrodeFrm* colours = nullptr;
 
 private:
     QByteArray savedAppData;

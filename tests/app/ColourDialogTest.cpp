@@ -57,3 +57,21 @@ TEST_F(AppTest, ColourDialogEditsResetsAndPaintsItsPanels)
     QTest::mouseClick(colours->okButton(), Qt::LeftButton);
     EXPECT_EQ(colours->result(), QDialog::Accepted);
 }
+
+// Each window keeps the colour dialog it owns: a second window, made and gone, changes nothing of
+// the first one's colours or of what the first one stores.
+TEST_F(AppTest, EachWindowKeepsItsOwnMarkerColours)
+{
+    start(false);
+    colours->borderColorV = 0x123456;
+    {
+        TMainForm second;
+        EXPECT_NE(&second.colourDialog(), colours);
+        EXPECT_EQ(second.colourDialog().borderColorV, 0x800000) << "read from the settings, not taken over";
+        second.colourDialog().borderColorV = 0x00FF00;
+    }
+    EXPECT_EQ(colours->borderColorV, 0x123456);
+    stop();
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(s.value(QStringLiteral("Initialisation/KelveRavazeru/ColorBV")).toString(), QStringLiteral("$00123456"));
+}

@@ -117,7 +117,7 @@ TEST_F(HelpCommandsTest, F1InADialogOpensThatDialogsPage)
     const Case cases[] = {
         {"survey grid", dialog, helpcontext::surveyGrid},
         {"survey number", &numbers, helpcontext::surveyNumber},
-        {"marker colours", colours.get(), helpcontext::markerColours},
+        {"marker colours", colours, helpcontext::markerColours},
         {"settings", &settings, helpcontext::settings},
     };
     for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
         {"sheets.html", child<QWidget>("ViewSheetTbs")},
         {"survey-grid.html", dialog},
         {"survey-number.html", &numbers},
-        {"colours.html", colours.get()},
+        {"colours.html", colours},
         {"settings.html", &settings},
     };
     for (const Case& c : cases) {

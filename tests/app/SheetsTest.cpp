@@ -1,6 +1,7 @@
 // The View Sheet tab: sheets, printing and exports through the main window.
 #include "SheetWindowFixture.h"
 #include "support/ElidedTexts.h"
+#include "support/FileDialogDriver.h"
 #include "support/ImageChecks.h"
 
 #include "platform/SettingsStore.h"
@@ -193,6 +194,49 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
     click(child<QToolButton>("CurrentDipoleListExport"));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.txt"))) << prompt.messages[0].toStdString();
+}
+
+// In the program's own save dialog a name typed without extension takes the one of the file type
+// selected, whatever the separator.
+TEST_F(SheetWindowTest, AnExportedSheetTakesTheFileTypeSelectedInTheDialog)
+{
+    showSheets();
+    RealDialogs dialogs(prompt, main.get());
+    struct Case {
+        const char* separator;
+        int type;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Comma1", 0, "comma-text", "comma-text.txt"}, {"Comma1", 1, "comma-csv", "comma-csv.csv"},
+        {"Semicomma1", 1, "semicolon", "semicolon.csv"}, {"Tabulation1", 1, "tabs", "tabs.tsv"},
+        {"Tabulation1", 0, "tabs-text", "tabs-text.txt"}, {"Space1", 0, "blank", "blank.txt"},
+        // A typed extension stays as it is.
+        {"Comma1", 0, "typed.csv", "typed.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        child<QAction>(c.separator)->trigger();
+        bool answered = false;
+        QString offered;
+        answerNextFileDialog(
+            [&](QFileDialog& d) {
+                d.setDirectory(folder.path());
+                chooseFileType(d, c.type);
+                offered = d.selectedNameFilter();
+                typeFileName(d, QString::fromLatin1(c.typed));
+                confirmFileDialog(d);
+            },
+            &answered);
+        click(child<QToolButton>("KelverListExport"));
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(QFileInfo::exists(file(c.written))) << offered.toStdString() << " " << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+        const QStringList written = QDir(folder.path()).entryList({QString::fromLatin1(c.typed) + QStringLiteral("*")});
+        EXPECT_EQ(written, QStringList{QString::fromLatin1(c.written)});
+        EXPECT_EQ(crlfLines(file(c.written)).size(), 5);
+    }
+    EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)

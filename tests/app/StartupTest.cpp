@@ -56,11 +56,10 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_TRUE(child<QWidget>("xyCbFixedPanel")->isHidden());
     EXPECT_TRUE(child<QFrame>("PanelInfos")->isHidden());
     EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
-    EXPECT_EQ(MainForm, main.get());
     // A first grid starts from the dialog's designed values.
     EXPECT_EQ(main->session().values().sizeX, dialog->getValues().sizeX);
     EXPECT_EQ(main->session().values().spacingX, dialog->getValues().spacingX);
-    EXPECT_EQ(ChooseColorElectrodeFrm, colours.get());
+    EXPECT_EQ(colours->parent(), main.get()) << "the window owns its colour dialog";
 }
 
 TEST_F(AppTest, MenuAndToolbarFollowTheCommandTable)

@@ -1,5 +1,6 @@
 // Opening and saving surveys through the main window, good and bad files.
 #include "GridViewFixture.h"
+#include "support/FileDialogDriver.h"
 #include "support/WriteFaults.h"
 
 #include "files/KmlWriter.h"
@@ -407,6 +408,55 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         EXPECT_EQ(grid()->colCount(), 7);
         EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), "Site B");
     }
+}
+
+// File dialogs open beside the open survey, or where a dialog was last confirmed, not in the
+// program's working folder.
+TEST_F(SurveyFilesTest, FileDialogsOpenInTheSurveysFolderOrTheLastOneUsed)
+{
+    buildSurvey();
+    const QString site = makeFolder(QStringLiteral("site"));
+    const QString tom = saveAs(site);
+    expectOpened(tom);
+
+    // A survey opened without a dialog moves the dialogs too.
+    freshProgram();
+    openFromCommandLine(tom);
+    expectOpened(tom);
+    child<QAction>("Saveas1")->trigger();
+    ASSERT_FALSE(prompt.dialogFolders.empty());
+    EXPECT_EQ(prompt.dialogFolders.back(), site);
+
+    // The program's own dialogs.
+    RealDialogs dialogs(prompt, main.get());
+    openFromCommandLine(tom);
+    const QString other = makeFolder(QStringLiteral("other"));
+    auto directoryOf = [&](QAction* command, std::function<void(QFileDialog&)> then) {
+        QString shown;
+        bool answered = false;
+        answerNextFileDialog(
+            [&](QFileDialog& d) {
+                shown = d.directory().absolutePath();
+                then(d);
+            },
+            &answered);
+        command->trigger();
+        EXPECT_TRUE(answered);
+        return shown;
+    };
+    auto cancel = [](QFileDialog& d) { d.reject(); };
+    EXPECT_EQ(directoryOf(child<QAction>("LoadgridAction"), cancel), site);
+    EXPECT_EQ(directoryOf(child<QAction>("Exportpositions1"),
+                          [&](QFileDialog& d) {
+                              d.setDirectory(other);
+                              typeFileName(d, QStringLiteral("positions"));
+                              confirmFileDialog(d);
+                          }),
+              site);
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/positions.txt")));
+    EXPECT_EQ(directoryOf(child<QAction>("LoadgridAction"), cancel), other);
+    EXPECT_EQ(directoryOf(child<QAction>("Importpositionsfromkml1"), cancel), other);
+    EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(SurveyFilesTest, ADroppedFileKeepsItsWholeLongPath)

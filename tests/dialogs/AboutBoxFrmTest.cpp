@@ -2,10 +2,12 @@
 #include "dialogs/AboutBoxFrm.h"
 
 #include "DialogSettings.h"
+#include "support/ElidedTexts.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,14 +82,15 @@ TEST_F(AboutBoxTest, WindowAndControls)
         QRect rect;
     };
     for (const Place& p : {Place{"panel", {24, 16, 457, 225}}, Place{"ProgramIcon", {16, 24, 135, 150}},
-                           Place{"commentsMemo", {192, 80, 249, 65}}, Place{"okButton", {408, 256, 75, 25}},
-                           Place{"contactFormLink", {248, 158, 72, 16}}}) {
+                           Place{"commentsMemo", {192, 80, 249, 65}}, Place{"okButton", {408, 256, 75, 25}}}) {
         const auto* w = box->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_TRUE(w) << p.name;
         EXPECT_EQ(w->geometry(), p.rect) << p.name;
     }
     for (const auto& [name, corner] : {std::pair{"Version", QPoint(192, 48)}, std::pair{"ProductName", QPoint(176, 24)},
-                                       std::pair{"Copyright", QPoint(192, 64)}, std::pair{"appIcon", QPoint(408, 16)}})
+                                       std::pair{"Copyright", QPoint(192, 64)}, std::pair{"appIcon", QPoint(408, 16)},
+                                       std::pair{"contactFormLink", QPoint(248, 158)},
+                                       std::pair{"webAddressLink", QPoint(248, 180)}})
         EXPECT_EQ(box->findChild<QWidget*>(QString::fromLatin1(name))->pos(), corner) << name;
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().size(), QSize(135, 150));
     EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("ProductName"))->font().bold());
@@ -195,6 +198,46 @@ TEST_F(AboutBoxTest, LinksWithoutAWebAddressAreDisabled)
     click(contact);
     click(web);
     EXPECT_TRUE(prompt.opened.empty());
+}
+
+TEST_F(AboutBoxTest, NoFieldIsCutOrLeftEmpty)
+{
+    struct Case {
+        const char* name;
+        QString support;
+        QString web;
+        QString webShown;
+    };
+    const QString longSite = QStringLiteral("https://www.example.invalid/a/rather/long/path/to/the/home/page.html");
+    const Case cases[] = {
+        {"both set", supportPage, webSite, webSite},
+        {"none set", QString(), QString(), QStringLiteral("not set")},
+        {"long address", supportPage, longSite, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.set(QStringLiteral("SupportPageAddress"), c.support);
+        settings.set(QStringLiteral("HomePageAddress"), c.web);
+        const auto box = open(block(1, 0, 0, 0));
+        box->show();
+        EXPECT_EQ(elided::labelsAndEdits(*box), QStringList());
+        auto* panel = box->findChild<QFrame*>(QStringLiteral("panel"));
+        for (const char* name : {"emailLabel", "webLabel", "contactFormLink", "webAddressLink"}) {
+            const auto* l = box->findChild<QLabel*>(QString::fromLatin1(name));
+            EXPECT_FALSE(l->text().isEmpty()) << name;
+            EXPECT_TRUE(panel->contentsRect().contains(l->geometry())) << name;
+        }
+        EXPECT_EQ(text(*box, "contactFormLink"), QStringLiteral("contact form"));
+        auto* web = box->findChild<QLabel*>(QStringLiteral("webAddressLink"));
+        if (!c.webShown.isEmpty())
+            EXPECT_EQ(web->text(), c.webShown);
+        if (c.web.isEmpty())
+            EXPECT_TRUE(web->toolTip().contains(QStringLiteral("HomePageAddress")));
+        // A shortened address still opens whole.
+        prompt.opened.clear();
+        click(web);
+        EXPECT_EQ(prompt.opened, c.web.isEmpty() ? std::vector<QString>() : std::vector<QString>{c.web});
+    }
 }
 
 } // namespace

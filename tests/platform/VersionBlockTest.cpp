@@ -1,7 +1,12 @@
 // The version block and its captions.
 #include "platform/VersionBlock.h"
 
+#include "logging/BuildVersion.h"
+#include "logging/Environment.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -83,4 +88,22 @@ TEST(VersionBlock, ProgramBlockCarriesTheBuildVersionAndTenKeys)
     EXPECT_TRUE(readVersionString(b, "040904E4", "PrivateBuild").isEmpty());
     EXPECT_TRUE(readVersionString(b, "040904E4", "SpecialBuild").isEmpty());
     EXPECT_TRUE(readVersionString(b, "040904E4", "Comments").contains(QLatin1Char('\n')));
+}
+
+TEST(VersionBlock, BlockAndStartUpLogNameTheOneCompiledVersion)
+{
+    int log[4] = {-1, -1, -1, -1};
+    getAppVersion(log[0], log[1], log[2], log[3]);
+    const VersionBlock b = readProgramVersionBlock();
+    const FileVersionNumbers file = readFileVersion(b);
+    const int block[4] = {file.major, file.minor, file.release, file.build};
+    const int compiled[4] = {buildVersion.major, buildVersion.minor, buildVersion.release, buildVersion.build};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(block[i], compiled[i]) << i;
+        EXPECT_EQ(log[i], compiled[i]) << i;
+    }
+    const std::string number = std::to_string(compiled[0]) + '.' + std::to_string(compiled[1]) + '.' +
+                               std::to_string(compiled[2]) + '.' + std::to_string(compiled[3]);
+    EXPECT_EQ(readVersionString(b, "040904E4", "FileVersion").toStdString(), number);
+    EXPECT_EQ(readVersionString(b, "040904E4", "ProductVersion").toStdString(), number);
 }

@@ -46,7 +46,7 @@ public:
     QString openFileName(const QString& title, const QStringList& filters) override
     {
         dialogs.push_back(title + QStringLiteral(" | ") + filters.join(QStringLiteral(";;")));
-        return nextPath();
+        return nextPath(false);
     }
     QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                          const QString& presetName, bool confirmOverwrite) override
@@ -54,12 +54,12 @@ public:
         dialogs.push_back(title + QStringLiteral(" | ") + filters.join(QStringLiteral(";;")) + QStringLiteral(" | ") +
                           defaultSuffix + QStringLiteral(" | ") + presetName +
                           (confirmOverwrite ? QStringLiteral(" | confirm") : QString()));
-        return nextPath();
+        return nextPath(false);
     }
     QString existingFolder(const QString& title) override
     {
         dialogs.push_back(title);
-        return nextPath();
+        return nextPath(true);
     }
     bool openWithShell(const QString& target) override
     {
@@ -72,6 +72,8 @@ public:
     std::vector<QString> questionCaptions; // of the questions asked with a caption
     std::vector<QString> saveQuestions;
     std::vector<QString> dialogs;
+    // The folder each file dialog opened in (dialogFolder() when it was asked).
+    std::vector<QString> dialogFolders;
     std::vector<QString> opened;
     // The reasons given with the messages of showError, in order.
     std::vector<QString> details;
@@ -81,12 +83,15 @@ public:
     bool shellResult = true;
 
 private:
-    QString nextPath()
+    // The next scripted answer; like a real dialog, a confirmed one is where the next dialogs open.
+    QString nextPath(bool isFolder)
     {
+        dialogFolders.push_back(dialogFolder());
         if (paths.empty())
             return QString();
         QString p = paths.front();
         paths.pop_front();
+        noteChosen(p, isFolder);
         return p;
     }
 };

@@ -90,9 +90,50 @@ bool QtPrompt::askYesNo(const QString& text, const QString& caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+
+// The extension of a file type's first pattern ("csv" of "CSV  (*.csv)"); empty for "*" or none.
+QString filterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString patterns = open < 0 ? filter : filter.mid(open + 1).chopped(filter.endsWith(QLatin1Char(')')) ? 1 : 0);
+    const QString first = patterns.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString suffix = first.mid(2);
+    return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString() : suffix;
+}
+
+QString plainSuffix(QString suffix)
+{
+    // "*.csv" and ".csv" both name the suffix "csv".
+    while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    return suffix;
+}
+
+} // namespace
+
+void QtPrompt::startIn(QFileDialog& dialog, const QString& presetName) const
+{
+    // A preset that names its folder opens there; otherwise the survey's folder or the last one.
+    if (!presetName.isEmpty() && QFileInfo(presetName).isAbsolute())
+        return;
+    if (!dialogFolder().isEmpty() && QFileInfo(dialogFolder()).isDir())
+        dialog.setDirectory(dialogFolder());
+}
+
 QString QtPrompt::openFileName(const QString& title, const QStringList& filters)
 {
-    return QFileDialog::getOpenFileName(parentWidget(), title, QString(), filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(parentWidget(), title, QString(), filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    startIn(dialog, QString());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    noteChosen(chosen, false);
+    return chosen;
 }
 
 QString QtPrompt::saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
@@ -101,24 +142,31 @@ QString QtPrompt::saveFileName(const QString& title, const QStringList& filters,
     QFileDialog dialog(parentWidget(), title, QString(), filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    QString suffix = defaultSuffix;
-    // "*.csv" and ".csv" both name the suffix "csv".
-    while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.')))
-        suffix.remove(0, 1);
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
+    startIn(dialog, presetName);
+    // The name typed takes the extension of the file type selected, so the two always agree.
+    const QString fallback = plainSuffix(defaultSuffix);
+    auto followFilter = [&dialog, fallback](const QString& filter) {
+        const QString suffix = filterSuffix(filter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
     if (!confirmOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!presetName.isEmpty())
         dialog.selectFile(presetName);
+    followFilter(dialog.selectedNameFilter());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    noteChosen(chosen, false);
+    return chosen;
 }
 
 QString QtPrompt::existingFolder(const QString& title)
 {
-    return QFileDialog::getExistingDirectory(parentWidget(), title);
+    const QString chosen = QFileDialog::getExistingDirectory(parentWidget(), title, dialogFolder());
+    noteChosen(chosen, true);
+    return chosen;
 }
 
 bool QtPrompt::openWithShell(const QString& target)

@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -30,6 +31,7 @@ public:
 
 private:
     QWidget* parentWidget() const;
+    void startIn(QFileDialog& dialog, const QString& presetName) const;
     static void fitTitle(QMessageBox& box);
 
     QWidget* fallback;

@@ -1,0 +1,219 @@
+// The main window under a window manager: its stored bounds come back the same, and its dialogs
+// show their whole titles.
+#include "AppFixture.h"
+
+#include "app/DialogTitles.h"
+#include "platform/widgets/QtPrompt.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// An X server and a window manager of the test's own, so that the frame comes as it comes on a
+// desktop: after the window is first shown.
+class FramedDisplay {
+public:
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) {
+            missing = QStringLiteral("Xvfb and openbox are needed");
+            return false;
+        }
+        // The server picks a free display and names it on its output once it is ready.
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        if (!server.waitForReadyRead(10000)) {
+            missing = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        manager.setProcessEnvironment(env);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!manager.waitForStarted(5000)) {
+            missing = QStringLiteral("openbox did not start");
+            return false;
+        }
+        return true;
+    }
+
+    ~FramedDisplay()
+    {
+        for (QProcess* p : {&manager, &server}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+
+    QString display;
+    QString missing;
+
+private:
+    QProcess server;
+    QProcess manager;
+};
+
+FramedDisplay* framed = nullptr;
+
+class WindowFrameTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        if (!framed->missing.isEmpty())
+            GTEST_SKIP() << framed->missing.toStdString();
+        AppTest::SetUp();
+    }
+
+    // The window once the manager has framed it and the frame has come off the stored size.
+    bool framedAndSettled(const QRect& expected)
+    {
+        return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 5000);
+    }
+    bool framedAtAll()
+    {
+        return QTest::qWaitFor([&] { return main->frameGeometry().size() != main->size(); }, 5000);
+    }
+};
+
+TEST_F(WindowFrameTest, StoredBoundsComeBackTheSameRoundAfterRound)
+{
+    start();
+    ASSERT_TRUE(framedAtAll()) << "the window manager put no frame around the window";
+    main->move(120, 90);
+    main->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(900, 600); }, 5000));
+    QTest::qWait(200);
+    const QRect outer = main->frameGeometry();
+    ASSERT_NE(outer.size(), main->size());
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        restart();
+        EXPECT_TRUE(framedAndSettled(outer)) << "stored " << outer.width() << " x " << outer.height() << ", shown "
+                                             << main->frameGeometry().width() << " x "
+                                             << main->frameGeometry().height();
+    }
+    // What is stored is the outer size of the window as it stands.
+    stop();
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("Initialisation/KelveRavazeru"));
+    EXPECT_EQ(s.value(QStringLiteral("Width")).toInt(), outer.width());
+    EXPECT_EQ(s.value(QStringLiteral("Height")).toInt(), outer.height());
+    EXPECT_EQ(s.value(QStringLiteral("Left")).toInt(), outer.left());
+    EXPECT_EQ(s.value(QStringLiteral("Top")).toInt(), outer.top());
+}
+
+TEST_F(WindowFrameTest, AMaximisedWindowReturnsToTheBoundsItHadBefore)
+{
+    start();
+    ASSERT_TRUE(framedAtAll());
+    main->move(150, 100);
+    main->resize(800, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(800, 500); }, 5000));
+    QTest::qWait(200);
+    const QRect outer = main->frameGeometry();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        main->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
+        QTest::qWait(200);
+        restart();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
+        main->showNormal();
+        EXPECT_TRUE(framedAndSettled(outer)) << main->frameGeometry().x() << ", " << main->frameGeometry().y() << " "
+                                             << main->frameGeometry().width() << " x "
+                                             << main->frameGeometry().height();
+    }
+}
+
+// The title the window manager draws is the dialog's own, a dash and the program's name: each
+// dialog is wide enough for it.
+TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelve Ravazeru"));
+    start();
+    main->resize(1500, 800);
+    createGrid();
+    main->session().grid().addKelver(3, 5, {1});
+    main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
+    main->pushUndoSnapshot();
+    struct Case {
+        const char* title;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Export \u2014 Kelve Ravazeru",
+         [&] {
+             child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs"));
+             QTest::qWait(100);
+             child<QToolButton>("ExportBtn")->click();
+         }},
+        {"Choose color electrode \u2014 Kelve Ravazeru",
+         [&] { child<QAction>("Colorelectrodeonsatellitemap1")->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString title;
+        int width = 0;
+        // Looks for the dialog until it is up and framed, then closes it.
+        QTimer poll;
+        int ticks = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            const bool framed = dialog && dialog->frameGeometry().size() != dialog->size();
+            if (!framed && ++ticks < 250)
+                return;
+            poll.stop();
+            if (!dialog)
+                return;
+            title = DialogTitles::shownTitle(*dialog);
+            width = dialog->frameGeometry().width();
+            dialog->reject();
+        });
+        poll.start(20);
+        c.open();
+        poll.stop();
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_GE(width, QtPrompt::titleWidth(title));
+    }
+    QApplication::setApplicationDisplayName(QString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return RUN_ALL_TESTS();
+    }
+    FramedDisplay display;
+    framed = &display;
+    if (display.start()) {
+        qputenv("DISPLAY", display.display.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int result = RUN_ALL_TESTS();
+    framed = nullptr;
+    return result;
+}
