@@ -238,6 +238,7 @@ void StreamKmlToPlainFile(benchmark::State& state)
     const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
     std::vector<double> writer, raw;
     double peak = 0.0;
+    ::sync();
     for (auto _ : state) {
         HeapWindow window;
         const auto start = Clock::now();
@@ -257,7 +258,11 @@ void StreamKmlToPlainFile(benchmark::State& state)
         }
         state.SetIterationTime(seconds);
         writer.push_back(seconds);
+        // Each write starts with no dirty pages of the other, so that neither waits for the
+        // write-back of what the other left.
+        ::sync();
         raw.push_back(rawWrite(rawPath, bytes, false));
+        ::sync();
     }
     double writerTotal = 0.0, rawTotal = 0.0;
     for (std::size_t i = 0; i < writer.size(); ++i) {
