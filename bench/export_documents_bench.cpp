@@ -4,7 +4,8 @@
 // Counters of the file benchmarks (medians of the repetitions):
 //   x_raw         the writer's time over that of write(2) + fdatasync of its bytes (what the
 //                 atomic file does too: the same durability)
-//   x_raw_nosync  the same over write(2) alone, into the page cache
+//   x_raw_nosync  the same over write(2) alone, into the page cache (StreamKmlToPlainFile: the
+//                 writer into a plain file without sync over that, the writer's own cost)
 //   peak_heap_MB  the most bytes held through operator new during one write above what was held
 //                 before it
 //   file_MB       the document's size
@@ -40,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -201,6 +203,83 @@ void StreamKmlWithoutFile(benchmark::State& state)
 }
 BENCHMARK(StreamKmlWithoutFile)
     ->Arg(100'000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The KML writer into a plain file with write(2) and no sync, against the raw write of its bytes
+// without sync: the writer's own cost over that of putting the bytes into the page cache.
+class PlainFileSink final : public TextSink {
+public:
+    explicit PlainFileSink(int fd) : fd(fd) {}
+
+private:
+    bool take(const char* data, std::size_t size) override
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd;
+};
+
+void StreamKmlToPlainFile(benchmark::State& state)
+{
+    const KmlSurvey survey = kmlSurveyOf(surveyOf(state.range(0)));
+    const std::string bytes = buildKmlDocument(survey, 1);
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("Plain.kml")).toStdString();
+    const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
+    std::vector<double> writer, raw;
+    double peak = 0.0;
+    ::sync();
+    for (auto _ : state) {
+        HeapWindow window;
+        const auto start = Clock::now();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool written = fd >= 0;
+        if (written) {
+            PlainFileSink sink(fd);
+            written = writeKmlDocument(sink, survey, 1);
+            written = ::close(fd) == 0 && written;
+        }
+        const double seconds = secondsSince(start);
+        peak = std::max(peak, window.peakMB());
+        ::unlink(path.c_str());
+        if (!written) {
+            state.SkipWithError("the plain file was not written");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        writer.push_back(seconds);
+        // Each write starts with no dirty pages of the other, so that neither waits for the
+        // write-back of what the other left.
+        ::sync();
+        raw.push_back(rawWrite(rawPath, bytes, false));
+        ::sync();
+    }
+    double writerTotal = 0.0, rawTotal = 0.0;
+    for (std::size_t i = 0; i < writer.size(); ++i) {
+        writerTotal += writer[i];
+        rawTotal += raw[i];
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+    state.counters["x_raw_nosync"] = rawTotal > 0 ? writerTotal / rawTotal : 0.0;
+    state.counters["raw_nosync_ms"] = raw.empty() ? 0.0 : 1e3 * rawTotal / static_cast<double>(raw.size());
+    state.counters["peak_heap_MB"] = peak;
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(StreamKmlToPlainFile)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(400'000)
+    ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

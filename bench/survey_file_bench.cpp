@@ -17,7 +17,8 @@
 // the file's size and `--fresh stream FILE` one plain read through a block of 256 KB; each prints its
 // time in microseconds, from inside the process. For example:
 //   for i in $(seq 15); do for m in read stream open; do survey_file_bench --fresh $m F; done; done
-// with the page cache warm, and with `echo 3 > /proc/sys/vm/drop_caches` before each run for a cold
+// with the page cache warm (BM_OpenSurveyFileFresh runs these children itself and reports the
+// medians), and with `echo 3 > /proc/sys/vm/drop_caches` before each run for a cold
 // one. In a fresh process the new buffer's pages cost more than the copy: `stream` is the closer anchor.
 #include "files/SurveyFile.h"
 
@@ -295,6 +296,71 @@ void BM_OpenSurveyFile(benchmark::State& state)
     report(state, peak);
 }
 
+// The time in microseconds that `survey_file_bench --fresh MODE FILE` prints, run as a child
+// process of this one; a negative value when it failed.
+double freshChild(const std::string& mode, const std::string& path)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    self[n] = '\0';
+    std::string command = "'";
+    command += self;
+    command += "' --fresh ";
+    command += mode;
+    command += " '";
+    command += path;
+    command += "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child)
+        return -1;
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, child) != nullptr;
+    const int status = ::pclose(child);
+    double us = -1;
+    if (!got || status != 0 || std::sscanf(line, "%*s %lf us", &us) != 1)
+        return -1;
+    return us;
+}
+
+// The open in a fresh process, against plain reads in fresh processes: each repetition starts a
+// child per operation, in turns (stream, read, open), so that all see the same load; the page
+// cache is warm. `x_stream` is the median open over the median read through a 256 KB block,
+// `x_read` over the median read into a new buffer of the file's size.
+void BM_OpenSurveyFileFresh(benchmark::State& state)
+{
+    const std::string path = savedSurvey(static_cast<int>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("cannot write the survey file");
+        return;
+    }
+    std::vector<double> opens, streams, reads;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 15; ++turn) {
+            const double stream = freshChild("stream", path);
+            const double read = freshChild("read", path);
+            const double open = freshChild("open", path);
+            if (stream < 0 || read < 0 || open < 0) {
+                state.SkipWithError("a child process failed");
+                return;
+            }
+            streams.push_back(stream);
+            reads.push_back(read);
+            opens.push_back(open);
+        }
+    }
+    const double open = median(opens) / 1000;
+    const double stream = median(streams) / 1000;
+    const double read = median(reads) / 1000;
+    state.counters["open_ms"] = open;
+    state.counters["stream_ms"] = stream;
+    state.counters["read_ms"] = read;
+    state.counters["x_stream"] = stream > 0 ? open / stream : 0;
+    state.counters["x_read"] = read > 0 ? open / read : 0;
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(QString::fromStdString(path)).size()) / 1e6;
+}
+
 // One operation in this process, timed from inside it: see the top of this file.
 int freshRun(int argc, char** argv)
 {
@@ -346,6 +412,7 @@ BENCHMARK(BM_ReadSurveyBytes)->Apply(sizes);
 BENCHMARK(BM_SaveSurveyFile)->Apply(sizes);
 BENCHMARK(BM_ReadFileBytes)->Apply(sizes);
 BENCHMARK(BM_OpenSurveyFile)->Apply(sizes);
+BENCHMARK(BM_OpenSurveyFileFresh)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,5 @@
 // Any bytes: the reader refuses them or gives a document that the writer takes back whole.
 #include "files/SurveyFile.h"
-#include "model/SurveyFileVersion.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const SurveyReadResult result = readSurveyBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (surveyFileVersion != surveyFormatCurrent)
-        std::abort();
     if (result.ok() != result.document.has_value())
         std::abort();
     if (result.ok()) {

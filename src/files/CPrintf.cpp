@@ -2,6 +2,7 @@
 #include "files/CPrintf.h"
 
 #include "files/TextSink.h"
+#include "platform/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,6 +46,15 @@ void appendFixed(Out& out, double value, int decimals)
 {
     if (!std::isfinite(value)) {
         appendNonFinite(out, value);
+        return;
+    }
+    if (decimals >= 0 && decimals <= numbertext::exactFixedDecimals && std::fabs(value) < numbertext::exactFixedLimit) {
+        char buffer[32];
+        buffer[0] = '-';
+        char* const start = std::signbit(value) ? buffer + 1 : buffer;
+        const char* const end = numbertext::writeExactFixed(start, std::fabs(value), decimals, '.',
+                                                            numbertext::Ties::ToEven);
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
         return;
     }
     appendChars(out, value, std::chars_format::fixed, decimals);

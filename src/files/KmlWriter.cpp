@@ -1,7 +1,6 @@
 // The KML document of the open survey: electrodes, report points and the target box.
 #include "files/KmlWriter.h"
 
-#include "platform/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
 #include "files/TextSink.h"
@@ -21,8 +20,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using cprintf::appendf;
 
@@ -167,6 +169,152 @@ struct Stopped {};
 // Steps between two looks at the sink and the cancel button.
 constexpr std::uint32_t checkEvery = 256;
 
+// Latitude and longitude already found for report-point places. Points of a survey share their
+// places many times over (every pair of holders with the same midpoints), while each conversion
+// is a geodesic; the table is keyed on the exact bits of x and y, so a place found again is the
+// same conversion's result. It stops taking places at its cap, so that its memory does not grow
+// with the survey.
+class PlaceCache {
+public:
+    // A stored place: true with its latitude and longitude.
+    bool find(double x, double y, double& latitude, double& longitude) const
+    {
+        if (table.empty())
+            return false;
+        const Key key = keyOf(x, y);
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (table.size() - 1)) {
+            const Slot& slot = table[i];
+            if (!slot.used)
+                return false;
+            if (slot.key == key) {
+                latitude = slot.latitude;
+                longitude = slot.longitude;
+                return true;
+            }
+        }
+    }
+
+    void add(double x, double y, double latitude, double longitude)
+    {
+        if (table.empty())
+            table.resize(initialSlots);
+        if (4 * (count + 1) > 3 * table.size()) {
+            if (table.size() >= maxSlots)
+                return;
+            grow();
+        }
+        place({keyOf(x, y), latitude, longitude, true});
+        ++count;
+    }
+
+private:
+    struct Key {
+        std::uint64_t x = 0, y = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        double latitude = 0.0, longitude = 0.0;
+        bool used = false;
+    };
+    static constexpr std::size_t initialSlots = 1024;
+    // 1.3 MB at most.
+    static constexpr std::size_t maxSlots = std::size_t{1} << 15;
+
+    static Key keyOf(double x, double y)
+    {
+        Key key;
+        std::memcpy(&key.x, &x, sizeof x);
+        std::memcpy(&key.y, &y, sizeof y);
+        return key;
+    }
+
+    std::size_t slotOf(const Key& key) const
+    {
+        // Offsets in metres have long runs of zero low bits: mix every bit into the low ones.
+        std::uint64_t h = key.x ^ (key.y << 32 | key.y >> 32) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & (table.size() - 1);
+    }
+
+    void place(const Slot& slot)
+    {
+        std::size_t i = slotOf(slot.key);
+        while (table[i].used)
+            i = (i + 1) & (table.size() - 1);
+        table[i] = slot;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(table.size() * 2);
+        old.swap(table);
+        for (const Slot& slot : old)
+            if (slot.used)
+                place(slot);
+    }
+
+    std::vector<Slot> table;
+    std::size_t count = 0;
+};
+
+// Latitude and longitude of the grid nodes the lines pass, by node: the X lines and the Y lines
+// (and the top and surface lines) pass the same nodes at the same offsets. Nodes past the cap are
+// converted each time.
+class NodeCache {
+public:
+    void reset(std::int32_t columns, std::int32_t rows)
+    {
+        this->rows = static_cast<std::size_t>(std::max(0, rows));
+        const std::size_t nodes =
+            std::min(static_cast<std::size_t>(std::max(0, columns)) * this->rows, maxNodes);
+        places.assign(2 * nodes, 0.0);
+        known.assign(nodes, false);
+    }
+
+    // The index of node (column, row), or -1 past the cap.
+    std::ptrdiff_t indexOf(std::int32_t column, std::int32_t row) const
+    {
+        const std::size_t i = static_cast<std::size_t>(column) * rows + static_cast<std::size_t>(row);
+        return i < known.size() ? static_cast<std::ptrdiff_t>(i) : -1;
+    }
+    bool find(std::ptrdiff_t i, double& latitude, double& longitude) const
+    {
+        if (i < 0 || !known[static_cast<std::size_t>(i)])
+            return false;
+        latitude = places[2 * static_cast<std::size_t>(i)];
+        longitude = places[2 * static_cast<std::size_t>(i) + 1];
+        return true;
+    }
+    void add(std::ptrdiff_t i, double latitude, double longitude)
+    {
+        if (i < 0)
+            return;
+        places[2 * static_cast<std::size_t>(i)] = latitude;
+        places[2 * static_cast<std::size_t>(i) + 1] = longitude;
+        known[static_cast<std::size_t>(i)] = true;
+    }
+
+private:
+    // 2 MB at most: all the nodes of a grid of 360 x 360.
+    static constexpr std::size_t maxNodes = std::size_t{1} << 17;
+    std::vector<double> places;
+    std::vector<bool> known;
+    std::size_t rows = 0;
+};
+
+template <class Out>
+void appendInteger(Out& out, long long value)
+{
+    char buffer[24];
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(res.ptr - buffer));
+}
+
 // One KML survey document, written front to back into `out`.
 class KmlDocument {
 public:
@@ -203,6 +351,7 @@ public:
         linesDone = 0;
         linesTotal = (elevated ? 2u : 1u) * (static_cast<std::size_t>(std::max(0, grid.getSizeX() - 1)) +
                                               static_cast<std::size_t>(std::max(0, grid.getSizeY() - 1)));
+        nodePlaces.reset(grid.getSizeX() - 1, grid.getSizeY() - 1);
         if (elevated) {
             writeGridLines("Top Grid X", true, true);
             writeGridLines("Top Grid Y", false, true);
@@ -268,6 +417,24 @@ private:
     void toLatLong(double x, double y)
     {
         grid.localToLatLong(x, y, latitude, longitude);
+    }
+
+    void pointLatLong(double x, double y)
+    {
+        if (pointPlaces.find(x, y, latitude, longitude))
+            return;
+        toLatLong(x, y);
+        pointPlaces.add(x, y, latitude, longitude);
+    }
+
+    // Node (column, row) of the lines, at (x, y).
+    void nodeLatLong(std::int32_t column, std::int32_t row, double x, double y)
+    {
+        const std::ptrdiff_t node = nodePlaces.indexOf(column, row);
+        if (nodePlaces.find(node, latitude, longitude))
+            return;
+        toLatLong(x, y);
+        nodePlaces.add(node, latitude, longitude);
     }
 
     void writeCameraView()
@@ -413,28 +580,34 @@ private:
     void appendReportPoint(const PointText& p)
     {
         description = "<hr />Kelver #";
-        description += std::to_string(p.receiverId);
+        appendInteger(description, p.receiverId);
         description += " CH";
         description += p.channel == 1 ? "1" : "2";
         description += "<br />Dipole Injection ";
-        description += std::to_string(p.dipoleId);
+        appendInteger(description, p.dipoleId);
         description += "<br />position:<br />      X: ";
-        description += numbertext::general(p.x, '.');
+        numbertext::appendGeneral(description, p.x, '.');
         description += "m<br />      Y: ";
-        description += numbertext::general(p.y, '.');
+        numbertext::appendGeneral(description, p.y, '.');
         description += "m<br /> Report : ";
-        description += numbertext::pattern(p.z, 1, '.');
+        numbertext::appendPattern(description, p.z, 1, '.');
         description += "m<br /> Rho = ( ";
-        description += numbertext::pattern(p.k, 1, '.');
+        numbertext::appendPattern(description, p.k, 1, '.');
         description += " * V/I ) Ohm.m";
         if (p.inside)
             description += "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>";
-        appendf(out,
-                "\r\n<Placemark>\r\n<visibility>%d</visibility>\r\n<styleUrl>%s</styleUrl>\r\n"
-                "<name>R%d</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n"
-                "<coordinates>%f,%f,%f</coordinates>\r\n</Point>\r\n<description>",
-                {elevated ? 1 : 0, p.inside ? "#ReportInTarget" : "#Report", p.number, p.longitude, p.latitude,
-                 p.altitude});
+        out += elevated ? "\r\n<Placemark>\r\n<visibility>1</visibility>\r\n<styleUrl>"
+                        : "\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>";
+        out += p.inside ? "#ReportInTarget" : "#Report";
+        out += "</styleUrl>\r\n<name>R";
+        appendInteger(out, p.number);
+        out += "</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n<coordinates>";
+        cprintf::appendFixed(out, p.longitude, 6);
+        out += ',';
+        cprintf::appendFixed(out, p.latitude, 6);
+        out += ',';
+        cprintf::appendFixed(out, p.altitude, 6);
+        out += "</coordinates>\r\n</Point>\r\n<description>";
         appendCdataSection(out, description);
         out += "</description>\r\n\t\t  </Placemark>\r\n";
     }
@@ -459,7 +632,7 @@ private:
             // A point built on an unplaced electrode has no place; the others keep their numbers.
             if (!p.electrodesPlaced())
                 return;
-            toLatLong(p.getX(), p.getY());
+            pointLatLong(p.getX(), p.getY());
             appendReportPoint({survey.target.contains(p.getX(), p.getY(), p.getZ()), k, p.getKelver()->getId(),
                                channel, p.getDipole()->getId(), p.getX(), p.getY(), p.getZ(), p.getK(), longitude,
                                latitude, static_cast<double>(offset) + (withElevation == 1 ? p.getZ() : 0.0)});
@@ -524,10 +697,16 @@ private:
     // One tuple of a line at the current position, with its line end.
     void appendTuple(bool top)
     {
-        if (top)
-            appendf(out, "%f,%f,%f\r\n", {longitude, latitude, static_cast<double>(offset)});
-        else
-            appendf(out, "%f,%f,0\r\n", {longitude, latitude});
+        cprintf::appendFixed(out, longitude, 6);
+        out += ',';
+        cprintf::appendFixed(out, latitude, 6);
+        if (top) {
+            out += ',';
+            cprintf::appendFixed(out, static_cast<double>(offset), 6);
+            out += "\r\n";
+        } else {
+            out += ",0\r\n";
+        }
     }
 
     void appendLineHead(char axis, const std::string& valueText, bool top)
@@ -573,9 +752,9 @@ private:
             for (std::int32_t i = 0; i < points; ++i) {
                 const double along = static_cast<double>(i) * (xLines ? grid.getSpacingY() : grid.getSpacingX());
                 if (xLines)
-                    toLatLong(value, along);
+                    nodeLatLong(line, i, value, along);
                 else
-                    toLatLong(along, value);
+                    nodeLatLong(i, line, along, value);
                 if (i == 0) {
                     appendLineHead(axis, valueText, top);
                     appendTuple(top);
@@ -754,6 +933,8 @@ private:
     std::size_t coordinateWidth = 0;
     // Reused by every report point.
     std::string description;
+    PlaceCache pointPlaces;
+    NodeCache nodePlaces;
     std::size_t linesDone = 0;
     std::size_t linesTotal = 0;
     float offset = 0.0f;

@@ -171,7 +171,6 @@ void writeTail(std::ostream& out, const SurveyDocument& d)
 void writeDocument(std::ostream& out, const SurveyDocument& d)
 {
     // Every record carries the current layout, whatever file the survey came from.
-    SurveyFileVersionScope version(surveyFormatCurrent);
     writeHead(out, d);
     writeKelverGrid(out, d.model);
     writeTail(out, d);
@@ -345,9 +344,9 @@ void readHead(ByteReader& in, SurveyDocument& d)
 
 // The model and what follows it, from a stream that starts at the model and can be measured: the
 // model reader judges every count against what is left of it.
-void readModelAndTail(std::istream& stream, SurveyDocument& d)
+void readModelAndTail(std::istream& stream, SurveyDocument& d, std::int32_t format)
 {
-    readKelverGrid(stream, d.model);
+    readKelverGrid(stream, d.model, format);
     if (!stream)
         throw TruncatedInput();
     char tailBytes[surveyTailSize];
@@ -377,13 +376,12 @@ SurveyReadResult readSurvey(std::string_view head, std::istream& rest)
     if (auto refusal = checkSignature(in, format))
         return std::move(*refusal);
 
-    // The record readers follow the file's format until this scope ends, however it ends.
-    SurveyFileVersionScope version(format);
     SurveyReadResult result;
     try {
         SurveyDocument document;
         readHead(in, document);
-        readModelAndTail(rest, document);
+        // The record readers follow the file's own format.
+        readModelAndTail(rest, document, format);
         result.document.emplace(std::move(document));
         result.status = SurveyFileStatus::Ok;
     } catch (const std::exception& e) {
@@ -482,7 +480,6 @@ bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b)
     const bool bWritable = documentProblem(b).empty();
     if (!aWritable || !bWritable)
         return aWritable == bWritable;
-    SurveyFileVersionScope version(surveyFormatCurrent);
     return imageAroundModel(a) == imageAroundModel(b) && sameKelverGridImage(a.model, b.model);
 }
 

@@ -59,8 +59,7 @@ struct SurveyReadResult {
     QString message() const;
 };
 
-// Reads a whole survey file. Nothing outside the result changes: the format word in force
-// (surveyFileVersion) is back to the current one on return, however reading ended.
+// Reads a whole survey file in the format its format word names. Nothing outside the result changes.
 SurveyReadResult readSurveyFile(const std::string& path);
 SurveyReadResult readSurveyBytes(std::string_view bytes);
 

@@ -177,9 +177,10 @@ private:
     // emptyCellEntry alone.
     static constexpr Slot emptySlot{0, static_cast<std::uint8_t>(ElectrodeType::P1), 0};
 
-    // 8192 cells (64 KiB) a block: an edit copies little, a table of 100 million cells keeps
-    // about 12,000 block pointers.
-    static constexpr std::size_t blockShift = 13;
+    // 1024 cells (8 KiB, two pages) a block: an edit copies little, a survey opened in a new
+    // process touches only the pages near its electrodes, and a table of 100 million cells keeps
+    // about 98,000 block pointers.
+    static constexpr std::size_t blockShift = 10;
     static constexpr std::size_t blockCells = std::size_t{1} << blockShift;
     using Block = std::array<Slot, blockCells>;
 

@@ -139,10 +139,10 @@ std::ostream& operator<<(std::ostream& out, const Electrode& electrode)
     return out;
 }
 
-std::istream& operator>>(std::istream& in, Electrode& electrode)
+std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format)
 {
     electrode.placed = (binio::readByte(in) & 1) != 0;
-    if (surveyFileVersion == surveyFormatIntegerPositions) {
+    if (format == surveyFormatIntegerPositions) {
         electrode.x = binio::readInt32(in);
         electrode.y = binio::readInt32(in);
     } else {
@@ -151,4 +151,9 @@ std::istream& operator>>(std::istream& in, Electrode& electrode)
     }
     electrode.reserved = binio::readInt32(in);
     return in;
+}
+
+std::istream& operator>>(std::istream& in, Electrode& electrode)
+{
+    return readElectrode(in, electrode, surveyFormatCurrent);
 }

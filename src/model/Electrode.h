@@ -48,7 +48,7 @@ public:
     std::int32_t getReserved() const { return reserved; }
 
     friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
-    friend std::istream& operator>>(std::istream& in, Electrode& electrode);
+    friend std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 
 private:
     // Position from the stored values without the infinity rule; false (and the origin's own
@@ -65,4 +65,6 @@ private:
 // Electrode record: placed byte, float64 x, float64 y, int32 reserved (21 bytes); in the oldest
 // survey format x and y are int32 (13 bytes).
 std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
+// The record as the survey format `format` lays it out (a format word of SurveyFileVersion.h).
+std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 std::istream& operator>>(std::istream& in, Electrode& electrode);

@@ -88,13 +88,13 @@ QString ElectrodeHolder::getSurveyNumbersText() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder)
+std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format)
 {
     binio::writeInt32(out, holder.id);
     binio::writeUInt32(out, static_cast<std::uint32_t>(holder.electrodes.size()));
     for (const auto& e : holder.electrodes)
         out << e;
-    if (surveyFileVersion == surveyFormatCurrent) {
+    if (format == surveyFormatCurrent) {
         binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers.size()));
         for (int n : holder.surveyNumbers)
             binio::writeInt32(out, n);
@@ -102,7 +102,17 @@ std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder)
     return out;
 }
 
+std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder)
+{
+    return writeElectrodeHolder(out, holder, surveyFormatCurrent);
+}
+
 std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
+{
+    return readElectrodeHolder(in, holder, surveyFormatCurrent);
+}
+
+std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format)
 {
     holder.id = binio::readInt32(in);
     holder.electrodes.clear();
@@ -110,11 +120,11 @@ std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
     // A damaged count must not append without end: stop at the first failed read.
     for (std::uint32_t i = 0; i < count && in; ++i) {
         Electrode e;
-        in >> e;
+        readElectrode(in, e, format);
         if (in)
             holder.electrodes.push_back(e);
     }
-    if (surveyFileVersion == surveyFormatCurrent && in) {
+    if (format == surveyFormatCurrent && in) {
         const std::uint32_t m = binio::readUInt32(in);
         if (!in)
             return in;

@@ -41,8 +41,8 @@ public:
 
     virtual QString getTypeName() const = 0;
 
-    friend std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
-    friend std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);
+    friend std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
+    friend std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
 
 protected:
     ElectrodeHolder(const ElectrodeHolder&) = default;
@@ -60,5 +60,8 @@ protected:
 // count and the int32 survey numbers in ascending order. The reader throws std::runtime_error for
 // more than maxSurveyNumbers numbers (judged from the count, before any is read) or numbers out of
 // order; everything else is left to the readers of whole streams, which judge the stream.
+// `format` is a format word of SurveyFileVersion.h; the operators write and read the current one.
+std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
+std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
 std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SurveyFileVersion.h"
 #include "model/CellTable.h"
 #include "model/CurrentDipole.h"
 #include "model/GeoCoords.h"
@@ -219,10 +220,10 @@ public:
     static double latLongToLocalX(double latitude, double longitude, const GridFrame& frame);
     static double latLongToLocalY(double latitude, double longitude, const GridFrame& frame);
 
-    friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
-    friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
+    friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format);
+    friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format);
     friend bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
-    friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid);
+    friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format);
 
 private:
     // Index of the record that holds `id`, checked against the record; -1 when none.
@@ -284,16 +285,17 @@ private:
 
 // The model's binary image inside the survey file (little-endian): the next-placement state, the
 // geometry, the id maps and holder records, then the cell table. The selection is not written.
-std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid);
+// `format` is a format word of SurveyFileVersion.h: the holder records follow it.
+std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format = surveyFormatCurrent);
 // The image up to the cell table.
-void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid);
+void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format = surveyFormatCurrent);
 // writeKelverGrid would write the same bytes for both. Costs the records and the cell blocks the
 // two do not share, not the whole table: a copy kept to compare with is cheap to check.
 bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
 // Reads into a fresh model and replaces `grid` with it only when the whole image is sound, keeping
 // `grid`'s painter; anything damaged throws std::runtime_error and leaves `grid` unchanged. The
 // string grid, headers and next-placement state are brought up to date by rebuildGrid().
-std::istream& readKelverGrid(std::istream& in, KelverGrid& grid);
+std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format = surveyFormatCurrent);
 
 inline std::ostream& operator<<(std::ostream& out, const KelverGrid& grid)
 {

@@ -39,7 +39,7 @@ bool isElectrodeType(std::uint8_t type)
 // it can ask for more than the stream could hold.
 class Source {
 public:
-    explicit Source(std::istream& in) : in(in)
+    Source(std::istream& in, std::int32_t format) : in(in), fileFormat(format)
     {
         const std::streamoff start = in.tellg();
         if (!in || start < 0)
@@ -52,6 +52,8 @@ public:
     }
 
     std::istream& stream() { return in; }
+    // The format word of the file being read.
+    std::int32_t format() const { return fileFormat; }
 
     std::uint64_t remaining()
     {
@@ -112,6 +114,7 @@ public:
 
 private:
     std::istream& in;
+    std::int32_t fileFormat;
     std::streamoff end = 0;
 };
 
@@ -125,9 +128,9 @@ void readIndexMap(Source& source, std::map<std::int32_t, std::int32_t>& map, con
     }
 }
 
-std::uint64_t electrodeRecordBytes()
+std::uint64_t electrodeRecordBytes(std::int32_t format)
 {
-    return surveyFileVersion == surveyFormatIntegerPositions ? 13 : 21;
+    return format == surveyFormatIntegerPositions ? 13 : 21;
 }
 
 // Looks ahead over one holder record, without consuming it, for counts the record reader would
@@ -135,8 +138,9 @@ std::uint64_t electrodeRecordBytes()
 void checkHolderRecord(Source& source, std::uint32_t electrodes, const char* what)
 {
     std::istream& in = source.stream();
-    const bool withNumbers = surveyFileVersion == surveyFormatCurrent;
-    const std::uint64_t bytes = 8 + electrodes * electrodeRecordBytes() + (withNumbers ? 4 : 0);
+    const bool withNumbers = source.format() == surveyFormatCurrent;
+    const std::uint64_t recordBytes = electrodeRecordBytes(source.format());
+    const std::uint64_t bytes = 8 + electrodes * recordBytes + (withNumbers ? 4 : 0);
     if (source.remaining() < bytes)
         damaged(std::string("ends within ") + what);
     const std::streampos start = in.tellg();
@@ -144,7 +148,7 @@ void checkHolderRecord(Source& source, std::uint32_t electrodes, const char* wha
     if (source.uint32(what) != electrodes)
         damaged(std::string("wrong electrode count in ") + what);
     if (withNumbers) {
-        in.seekg(static_cast<std::streamoff>(electrodes * electrodeRecordBytes()), std::ios::cur);
+        in.seekg(static_cast<std::streamoff>(electrodes * recordBytes), std::ios::cur);
         source.check(what);
         source.count(what, 4);
     }
@@ -155,15 +159,15 @@ void checkHolderRecord(Source& source, std::uint32_t electrodes, const char* wha
 template <typename Holder>
 void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t electrodes, const char* what)
 {
-    const bool withNumbers = surveyFileVersion == surveyFormatCurrent;
-    const std::uint64_t minimum = 8 + electrodes * electrodeRecordBytes() + (withNumbers ? 4 : 0);
+    const bool withNumbers = source.format() == surveyFormatCurrent;
+    const std::uint64_t minimum = 8 + electrodes * electrodeRecordBytes(source.format()) + (withNumbers ? 4 : 0);
     const std::uint32_t n = source.count(what, minimum);
     holders.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         checkHolderRecord(source, electrodes, what);
         Holder holder(9999, {});
         try {
-            source.stream() >> holder;
+            readElectrodeHolder(source.stream(), holder, source.format());
         } catch (const std::runtime_error& e) {
             damaged(std::string(what) + ": " + e.what());
         }
@@ -426,7 +430,7 @@ void writeIndexMap(std::ostream& out, const std::map<std::int32_t, std::int32_t>
 
 } // namespace
 
-void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid)
+void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format)
 {
     binio::writeByte(out, static_cast<std::uint8_t>(grid.nextPotentialType));
     binio::writeInt32(out, grid.currentKelverId);
@@ -451,12 +455,12 @@ void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid)
     writeIndexMap(out, grid.kelverIndexById);
     binio::writeUInt32(out, static_cast<std::uint32_t>(grid.kelvers.size()));
     for (const Kelver& k : grid.kelvers)
-        out << k;
+        writeElectrodeHolder(out, k, format);
     writeIndexMap(out, grid.dipoleIndexById);
     binio::writeInt32(out, grid.highestDipoleId);
     binio::writeUInt32(out, static_cast<std::uint32_t>(grid.dipoles.size()));
     for (const CurrentDipole& d : grid.dipoles)
-        out << d;
+        writeElectrodeHolder(out, d, format);
 }
 
 namespace {
@@ -470,9 +474,9 @@ std::string recordsImage(const KelverGrid& grid)
 
 } // namespace
 
-std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid)
+std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format)
 {
-    writeKelverGridRecords(out, grid);
+    writeKelverGridRecords(out, grid, format);
     const CellTable& cells = grid.cells;
     binio::writeUInt32(out, static_cast<std::uint32_t>(cells.size()));
     ChunkWriter writer(out);
@@ -505,9 +509,9 @@ bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b)
     return a.cells == b.cells && recordsImage(a) == recordsImage(b);
 }
 
-std::istream& readKelverGrid(std::istream& in, KelverGrid& grid)
+std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format)
 {
-    Source source(in);
+    Source source(in, format);
     KelverGrid m;
     m.nextPotentialType = source.type("the next potential type");
     m.currentKelverId = source.int32("the receiver state");

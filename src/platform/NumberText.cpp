@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -130,6 +131,28 @@ std::string plainText(std::string digits, int k, int decimals, bool negative, ch
     return out;
 }
 
+// plainText of a non-negative value, appended without the copies.
+void appendPlainText(std::string& out, std::string_view digits, int k, int decimals, char sep)
+{
+    const std::size_t zeros = static_cast<std::size_t>(decimals - k);
+    const std::size_t total = digits.size() + zeros;
+    const std::size_t wanted = static_cast<std::size_t>(decimals) + 1;
+    const std::size_t lead = total < wanted ? wanted - total : 0;
+    const std::size_t intLen = lead + total - static_cast<std::size_t>(decimals);
+    std::size_t written = 0;
+    const auto put = [&](char c) {
+        if (written++ == intLen)
+            out.push_back(sep);
+        out.push_back(c);
+    };
+    for (std::size_t i = 0; i < lead; ++i)
+        put('0');
+    for (const char c : digits)
+        put(c);
+    for (std::size_t i = 0; i < zeros; ++i)
+        put('0');
+}
+
 std::string specialText(double v)
 {
     if (std::isnan(v))
@@ -191,6 +214,9 @@ std::size_t fastMagnitudeText(double a, int decimals, char sep, char* buf, std::
     return n;
 }
 
+constexpr std::uint64_t powersOfTen[] = {1,         10,         100,         1'000,         10'000,
+                                         100'000,   1'000'000,  10'000'000,  100'000'000, 1'000'000'000};
+
 bool isZeroText(const char* text, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
@@ -200,28 +226,105 @@ bool isZeroText(const char* text, std::size_t n)
     return true;
 }
 
+// The significant digits of the shortest text that reads back as `a` (finite, > 0), when there
+// are at most 15: the exact value then lies closer to that text than half a unit of the 15th
+// digit, so rounding it there, whichever way ties go, gives the same digits. False otherwise.
+bool shortestDigits(double a, Rounded& r)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    const char* p = buf;
+    const char* const end = res.ptr;
+    r.digits.clear();
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p != '.')
+            r.digits.push_back(*p);
+    }
+    if (r.digits.size() > 15 || p == end)
+        return false;
+    int exponent = 0;
+    const char* e = p + 1;
+    if (e != end && *e == '+')
+        ++e;
+    std::from_chars(e, end, exponent);
+    r.k = static_cast<int>(r.digits.size()) - 1 - exponent;
+    return true;
+}
+
 } // namespace
 
 namespace numbertext {
 
-std::string general(double value, char sep)
+// magnitude = m / 2^s exactly, so its fraction times 10^decimals is an integer over 2^s (below
+// 2^83) and the tie is decided on the exact remainder.
+char* writeExactFixed(char* out, double magnitude, int decimals, char sep, Ties ties)
 {
-    if (!std::isfinite(value))
-        return specialText(value);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    // Subnormals are m / 2^1074.
+    const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int s = biased == 0 ? 1074 : 1075 - biased; // at least 3 below 1E15
+    const std::uint64_t whole = s < 64 ? m >> s : 0;
+    const std::uint64_t rest = s < 64 ? m & ((std::uint64_t{1} << s) - 1) : m;
+    const std::uint64_t scale = powersOfTen[decimals];
+    std::uint64_t integer = whole;
+    std::uint64_t decimal = 0;
+    if (s < 128) {
+        using u128 = unsigned __int128;
+        const u128 scaled = static_cast<u128>(rest) * scale;
+        decimal = static_cast<std::uint64_t>(scaled >> s);
+        const u128 remainder = scaled - (static_cast<u128>(decimal) << s);
+        const u128 half = static_cast<u128>(1) << (s - 1);
+        const bool odd = decimals == 0 ? (integer & 1) != 0 : (decimal & 1) != 0;
+        const bool tieUp = ties == Ties::AwayFromZero || odd;
+        if (remainder > half || (remainder == half && tieUp)) {
+            if (++decimal == scale) {
+                decimal = 0;
+                ++integer;
+            }
+        }
+    }
+    out = std::to_chars(out, out + 20, integer).ptr;
+    if (decimals > 0) {
+        *out++ = sep;
+        for (int i = decimals - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + decimal % 10);
+            decimal /= 10;
+        }
+        out += decimals;
+    }
+    return out;
+}
+
+namespace {
+
+void appendGeneralForm(std::string& out, double value, char sep, bool shortestFirst)
+{
+    if (!std::isfinite(value)) {
+        out += specialText(value);
+        return;
+    }
     const double a = std::fabs(value);
-    if (a == 0.0)
-        return "0";
+    if (a == 0.0) {
+        out += '0';
+        return;
+    }
     const int significant = 15;
-    Rounded r = roundWith(a, [](int e) { return significant - 1 - e; });
+    Rounded r;
+    if (!shortestFirst || !shortestDigits(a, r))
+        r = roundWith(a, [](int e) { return significant - 1 - e; });
     while (!r.digits.empty() && r.digits.back() == '0') {
         r.digits.pop_back();
         --r.k;
     }
-    if (r.digits.empty())
-        return "0";
+    if (r.digits.empty()) {
+        out += '0';
+        return;
+    }
     const int n = static_cast<int>(r.digits.size());
     const int x = n - r.k - 1; // power of ten of the leading digit
-    std::string out;
     if (value < 0)
         out.push_back('-');
     if (x < -4 || x >= 15) {
@@ -234,28 +337,65 @@ std::string general(double value, char sep)
         if (x < 0)
             out.push_back('-');
         out += std::to_string(std::abs(x));
-        return out;
+        return;
     }
-    return out + plainText(r.digits, r.k, r.k > 0 ? r.k : 0, false, sep);
+    appendPlainText(out, r.digits, r.k, r.k > 0 ? r.k : 0, sep);
+}
+
+} // namespace
+
+void appendGeneral(std::string& out, double value, char sep)
+{
+    appendGeneralForm(out, value, sep, true);
+}
+
+std::string general(double value, char sep)
+{
+    std::string out;
+    appendGeneral(out, value, sep);
+    return out;
+}
+
+void appendPattern(std::string& out, double value, int decimals, char sep)
+{
+    // Magnitudes of 18 integer digits and more take the general form, as the pattern routine does.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e18) {
+        appendGeneral(out, value, sep);
+        return;
+    }
+    if (decimals < 0 || decimals > maxFastDecimals) {
+        out += detail::exactPattern(value, decimals, sep);
+        return;
+    }
+    char buf[64];
+    const double a = std::fabs(value);
+    const std::size_t n = a < exactFixedLimit
+                              ? static_cast<std::size_t>(writeExactFixed(buf + 1, a, decimals, sep, Ties::AwayFromZero) -
+                                                         (buf + 1))
+                              : fastMagnitudeText(a, decimals, sep, buf + 1, sizeof buf - 1);
+    if (std::signbit(value) && !isZeroText(buf + 1, n)) {
+        buf[0] = '-';
+        out.append(buf, n + 1);
+        return;
+    }
+    out.append(buf + 1, n);
 }
 
 std::string pattern(double value, int decimals, char sep)
 {
-    // Magnitudes of 18 integer digits and more take the general form, as the pattern routine does.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e18)
-        return general(value, sep);
-    if (decimals < 0 || decimals > maxFastDecimals)
-        return detail::exactPattern(value, decimals, sep);
-    char buf[64];
-    std::size_t n = fastMagnitudeText(std::fabs(value), decimals, sep, buf + 1, sizeof buf - 1);
-    if (std::signbit(value) && !isZeroText(buf + 1, n)) {
-        buf[0] = '-';
-        return std::string(buf, n + 1);
-    }
-    return std::string(buf + 1, n);
+    std::string out;
+    appendPattern(out, value, decimals, sep);
+    return out;
 }
 
 namespace detail {
+
+std::string exactGeneral(double value, char sep)
+{
+    std::string out;
+    appendGeneralForm(out, value, sep, false);
+    return out;
+}
 
 std::string exactPattern(double value, int decimals, char sep)
 {

@@ -20,6 +20,9 @@ namespace numbertext {
 std::string general(double value, char decimalSeparator);
 std::string pattern(double value, int decimals, char decimalSeparator);
 std::string fixed(double value, int precision, int digits, char decimalSeparator);
+// general() and pattern() appended to `out`, for writers that reuse one text.
+void appendGeneral(std::string& out, double value, char decimalSeparator);
+void appendPattern(std::string& out, double value, int decimals, char decimalSeparator);
 
 QString general(double value);
 QString pattern(double value, int decimals);
@@ -41,7 +44,20 @@ private:
     QString separator;
 };
 
+// How ties go in writeExactFixed().
+enum class Ties { ToEven, AwayFromZero };
+// The limits of writeExactFixed().
+inline constexpr int exactFixedDecimals = 9;
+inline constexpr double exactFixedLimit = 1e15;
+
+// A magnitude (finite, from zero to below exactFixedLimit) with exactly `decimals` decimals (0 to
+// exactFixedDecimals), rounded on its exact binary value: ToEven as printf's "%.Nf", AwayFromZero
+// as pattern(). No sign; at most 26 characters. Returns the end of the text.
+char* writeExactFixed(char* out, double magnitude, int decimals, char decimalSeparator, Ties ties);
+
 namespace detail {
+// The general form rounded on the exact decimal expansion, without the shortest-text shortcut.
+std::string exactGeneral(double value, char decimalSeparator);
 // The pattern rounded on the exact decimal expansion, without the 1E18 rule; the reference the
 // fast path is tested against.
 std::string exactPattern(double value, int decimals, char decimalSeparator);

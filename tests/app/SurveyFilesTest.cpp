@@ -791,7 +791,7 @@ TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
 {
     // Large enough that the save outlasts the progress window's half second: the KML document's grid
     // lines list every node.
-    open(800, 800, 2, 2);
+    open(1200, 1200, 2, 2);
     choose(PlacementMode::Kelver);
     dblClick(2, 3);
     setGridName(QStringLiteral("Large"));

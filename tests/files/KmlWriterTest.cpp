@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -745,6 +746,76 @@ TEST_F(KmlTest, TopLinesFloatAtTheOffset)
     EXPECT_EQ(count(nested(doc, "Top Grid Y"), "," + offset + "\r\n"), 9u);
     // The surface lines stay on the ground.
     EXPECT_EQ(nested(doc, "Surface Grid X"), nested(kml(0), "Surface Grid X"));
+}
+
+// The tuples between <coordinates> and </coordinates> of a document, in order.
+std::vector<std::string> coordinateTexts(const std::string& doc)
+{
+    std::vector<std::string> texts;
+    const std::string open = "<coordinates>";
+    for (std::size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        texts.push_back(doc.substr(start, doc.find("</coordinates>", start) - start));
+    }
+    return texts;
+}
+
+// Places found once serve again: every line and every report point must still show its own node
+// or point, whatever the grid's shape, and past the nodes that are kept too.
+TEST_F(KmlTest, LinesAndSharedReportPlacesShowTheirOwnPositions)
+{
+    struct Shape {
+        double azimuth, spacingX, spacingY;
+        std::int32_t sizeX, sizeY;
+    };
+    const Shape shapes[] = {
+        {30.0, 2.5, 7.0, 12, 9},     // more columns than rows
+        {200.0, 3.0, 1.5, 9, 14},    // more rows than columns
+        {0.0, 1.0, 1.0, 420, 330},   // past the nodes kept for the lines
+    };
+    for (const Shape& shape : shapes) {
+        grid = KelverGrid();
+        grid.createGrid({makeGeoCoords(45.5, -73.25), shape.azimuth, shape.spacingX, shape.spacingY, shape.sizeX,
+                         shape.sizeY});
+        // Receivers and dipoles on a regular pattern: many pairs share their report point.
+        for (int i = 0; i < 3; ++i)
+            addReceiver(i + 1, 1 + 2 * i, 2);
+        for (int j = 0; j < 3; ++j)
+            addDipole(j + 1, 1 + 2 * j, 5, 2 + 2 * j, 6);
+        const float offset = -lowestZ();
+        ASSERT_NE(offset, 0.0f);
+        const std::string doc = kml(1);
+
+        std::vector<std::string> points;
+        std::set<std::pair<double, double>> places;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
+            points.push_back(at(p.getX(), p.getY()) + "," + f(static_cast<double>(offset) + p.getZ()));
+            places.insert({p.getX(), p.getY()});
+        });
+        ASSERT_LT(places.size(), points.size());
+        EXPECT_EQ(coordinateTexts(nested(doc, "ReportPoint")), points);
+
+        // The lines of each axis: along the other axis through every node.
+        const std::int32_t columns = shape.sizeX, rows = shape.sizeY;
+        const auto expected = [&](bool xLines, const std::string& altitude) {
+            std::vector<std::string> texts;
+            for (std::int32_t line = 0; line < (xLines ? columns : rows); ++line) {
+                std::string text;
+                for (std::int32_t i = 0; i < (xLines ? rows : columns); ++i) {
+                    const double x = (xLines ? line : i) * shape.spacingX;
+                    const double y = (xLines ? i : line) * shape.spacingY;
+                    text += at(x, y) + "," + altitude + "\r\n";
+                }
+                texts.push_back(text);
+            }
+            return texts;
+        };
+        const std::string top = f(static_cast<double>(offset));
+        EXPECT_EQ(coordinateTexts(nested(doc, "Top Grid X")), expected(true, top)) << shape.sizeX;
+        EXPECT_EQ(coordinateTexts(nested(doc, "Top Grid Y")), expected(false, top)) << shape.sizeX;
+        EXPECT_EQ(coordinateTexts(nested(doc, "Surface Grid X")), expected(true, "0")) << shape.sizeX;
+        EXPECT_EQ(coordinateTexts(nested(doc, "Surface Grid Y")), expected(false, "0")) << shape.sizeX;
+    }
 }
 
 TEST_F(KmlTest, FractionalSpacingsKeepTheirFraction)

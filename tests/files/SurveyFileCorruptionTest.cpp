@@ -36,7 +36,6 @@ std::string richFile()
 void expectRefusedOrSound(const std::string& bytes, bool signatureIntact)
 {
     const SurveyReadResult result = readSurveyBytes(bytes);
-    ASSERT_EQ(surveyFileVersion, surveyFormatCurrent);
     if (result.ok()) {
         // What the reader accepts, the writer takes back, and it reads again.
         ASSERT_TRUE(result.document.has_value());
@@ -63,7 +62,6 @@ TEST(SurveyFileCorruptionTest, EveryTruncationIsRefused)
             ASSERT_FALSE(result.document.has_value());
             ASSERT_EQ(result.status, length < 8 ? SurveyFileStatus::ErrorFile : SurveyFileStatus::FileError)
                 << "length " << length;
-            ASSERT_EQ(surveyFileVersion, surveyFormatCurrent);
         }
     }
 }

@@ -86,10 +86,9 @@ TEST(Electrode, RecordLayouts)
     // The oldest format stores integer positions in a 13-byte record.
     const std::string old = bytes::u8(1) + bytes::i32(-4) + bytes::i32(7) + bytes::i32(3);
     {
-        SurveyFileVersionScope scope(surveyFormatIntegerPositions);
         std::istringstream in(old, std::ios::binary);
         Electrode r;
-        in >> r;
+        readElectrode(in, r, surveyFormatIntegerPositions);
         ASSERT_TRUE(in);
         EXPECT_EQ(in.tellg(), 13);
         EXPECT_EQ(r.getX(), -4.0);
@@ -97,7 +96,15 @@ TEST(Electrode, RecordLayouts)
         EXPECT_EQ(r.getReserved(), 3);
         EXPECT_EQ(bytes::written(r), bytes::u8(1) + bytes::f64(-4) + bytes::f64(7) + bytes::i32(3));
     }
-    EXPECT_EQ(surveyFileVersion, surveyFormatCurrent);
+    // The stream operator reads the current layout.
+    {
+        std::istringstream in(bytes::written(e), std::ios::binary);
+        Electrode r;
+        in >> r;
+        ASSERT_TRUE(in);
+        EXPECT_EQ(in.tellg(), 21);
+        EXPECT_EQ(r.getX(), 2.5);
+    }
 
     // Readers test bit 0 of the flag.
     std::istringstream in(bytes::u8(0xFE) + bytes::f64(1) + bytes::f64(1) + bytes::i32(0), std::ios::binary);

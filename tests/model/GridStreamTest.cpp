@@ -158,8 +158,8 @@ TEST_F(GridTest, CellsOfWrittenAndUnwrittenBlocksKeepTheirOrder)
 
 // A cell table of 401 x 301 cells (over four of the reader's 256 KB blocks) that is mostly empty:
 // single cells and short rows of them among empty runs of every length from none to thousands of
-// cells, cells on the table's block edges (8192 cells) and around the reader's block edges, a cell of
-// many entries and an occupied last cell.
+// cells, cells on edges of the table's blocks (every 8192 cells) and around the reader's block
+// edges, a cell of many entries and an occupied last cell.
 class SparseCells : public GridTest {
 protected:
     static constexpr int columns = 401;
@@ -309,15 +309,15 @@ TEST_F(GridTest, OlderFormatsCarryNoSurveyNumbers)
     grid.addDipole(4, 4, 5, 4, {8}, false);
     std::string older;
     {
-        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
-        older = streamOf(grid);
+        std::ostringstream out(std::ios::binary);
+        writeKelverGrid(out, grid, surveyFormatNoSurveyNumbers);
+        older = out.str();
     }
     EXPECT_EQ(older.size(), streamOf(grid).size() - 16);
     KelverGrid read;
     {
-        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
         std::istringstream in(older, std::ios::binary);
-        readKelverGrid(in, read);
+        readKelverGrid(in, read, surveyFormatNoSurveyNumbers);
     }
     EXPECT_TRUE(read.getKelver(0).getSurveyNumbers().empty());
     EXPECT_TRUE(read.getDipole(0).getSurveyNumbers().empty());

@@ -135,23 +135,23 @@ TEST(Holders, OlderFormatsHaveNoSurveyNumbers)
     d.setElectrode(2, 3, 0);
     std::string record;
     {
-        SurveyFileVersionScope scope(surveyFormatNoSurveyNumbers);
-        record = bytes::written(static_cast<const ElectrodeHolder&>(d));
+        std::ostringstream out(std::ios::binary);
+        writeElectrodeHolder(out, d, surveyFormatNoSurveyNumbers);
+        record = out.str();
         EXPECT_EQ(record.size(), 4u + 4u + 2 * 21u);
         CurrentDipole r(0, {8});
         std::istringstream in(record, std::ios::binary);
-        in >> r;
+        readElectrodeHolder(in, r, surveyFormatNoSurveyNumbers);
         ASSERT_TRUE(in);
         EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{8})); // kept as it was
         EXPECT_EQ(r.getElectrode(0).getX(), 2.0);
     }
     {
-        SurveyFileVersionScope scope(surveyFormatIntegerPositions);
         const std::string old = bytes::i32(7) + bytes::i32(2) + bytes::u8(1) + bytes::i32(3) + bytes::i32(4) +
                                 bytes::i32(0) + bytes::u8(0) + bytes::i32(0) + bytes::i32(0) + bytes::i32(0);
         CurrentDipole r(0, {});
         std::istringstream in(old, std::ios::binary);
-        in >> r;
+        readElectrodeHolder(in, r, surveyFormatIntegerPositions);
         ASSERT_TRUE(in);
         EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(old.size()));
         EXPECT_EQ(r.getId(), 7);

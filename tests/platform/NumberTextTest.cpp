@@ -5,7 +5,9 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <random>
 #include <limits>
 
@@ -173,6 +175,53 @@ TEST(NumberTextPattern, FastPathAgreesWithTheExactExpansion)
             ASSERT_EQ(numbertext::pattern(tie, d, '.'), numbertext::detail::exactPattern(tie, d, '.')) << tie << " " << d;
         }
     }
+}
+
+// The shortest text stands in for the 15-digit rounding only when it has at most 15 digits.
+TEST(NumberTextGeneral, ShortestTextAgreesWithTheExactExpansion)
+{
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> exponent(-7.0, 17.0);
+    std::uniform_int_distribution<long long> offsetSixteenths(-16000000, 16000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, exponent(random));
+        const double v = i % 2 ? -magnitude : magnitude;
+        // Offsets of a grid: few digits, as report points have them.
+        const double offset = static_cast<double>(offsetSixteenths(random)) / 16.0;
+        // 15 and 16 significant digits, either side of the shortcut.
+        const double near = std::nextafter(1e15, 0.0) * (i % 7 + 1) / 8.0;
+        for (const double x : {v, offset, near, offset * 0.1})
+            ASSERT_EQ(numbertext::general(x, '.'), numbertext::detail::exactGeneral(x, '.')) << x;
+    }
+}
+
+// printf's "%.Nf" rounding (ties to even on the binary value), from the double's bits.
+TEST(NumberTextExactFixed, TiesToEvenMatchesTheLibrary)
+{
+    std::mt19937_64 random(1215);
+    std::uniform_real_distribution<double> exponent(-10.0, 14.99);
+    std::uniform_int_distribution<long long> numerator(0, 1LL << 40);
+    std::uniform_int_distribution<int> power(0, 40);
+    const auto check = [](double a, int d) {
+        char mine[32];
+        char library[400];
+        const std::string_view got(mine, static_cast<std::size_t>(
+                                             numbertext::writeExactFixed(mine, a, d, '.', numbertext::Ties::ToEven) - mine));
+        const auto res = std::to_chars(library, library + sizeof library, a, std::chars_format::fixed, d);
+        return got == std::string_view(library, static_cast<std::size_t>(res.ptr - library));
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // Any magnitude, and dyadic fractions: the exact ties of every count of decimals.
+        const double a = std::pow(10.0, exponent(random));
+        const double tie = std::ldexp(static_cast<double>(numerator(random)), -power(random));
+        for (int d = 0; d <= numbertext::exactFixedDecimals; ++d) {
+            ASSERT_TRUE(check(a, d)) << a << " " << d;
+            ASSERT_TRUE(check(tie, d)) << tie << " " << d;
+        }
+    }
+    for (const double a : {0.0, 0.5, 1.5, 2.5, 1.0 / 128, 0.0000005, 999999999999999.9, 5e-324, 1e-10})
+        for (int d = 0; d <= numbertext::exactFixedDecimals; ++d)
+            EXPECT_TRUE(check(a, d)) << a << " " << d;
 }
 
 TEST(NumberTextPattern, UserNumbersUseTheGivenSeparator)
