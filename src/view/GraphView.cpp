@@ -239,13 +239,22 @@ void GraphView::chartAction(ChartAction action)
 
 void GraphView::clearSeries()
 {
-    // Later: a series may be the one whose selection signal is being delivered.
-    for (DrawnSeries& d : drawn) {
-        graph->removeSeries(d.series);
-        d.series->deleteLater();
-    }
+    // The series stay in the graph for the next layout to take up again: a series new to the
+    // graph costs its mesh, three gradient textures and its buffers, far more than new items.
+    for (DrawnSeries& d : drawn)
+        spare.push_back(Spare{d.series, d.subset});
     drawn.clear();
     poolFrom = 0;
+}
+
+void GraphView::dropSpareSeries()
+{
+    // Later: a series may be the one whose selection signal is being delivered.
+    for (const Spare& s : spare) {
+        graph->removeSeries(s.series);
+        s.series->deleteLater();
+    }
+    spare.clear();
 }
 
 void GraphView::redraw()
@@ -284,11 +293,15 @@ void GraphView::styleSeries(QScatter3DSeries& series, int subset) const
     series.setItemLabelVisible(false);
     const bool outline = subset >= chart.subsets() - chart.getComparisonSubsets();
     const bool electrode = subset == 1 || subset == 2;
+    // Every property is set: a series taken up again comes with another subset's.
     if (outline) {
         series.setMesh(QAbstract3DSeries::MeshCube);
+        series.setMeshSmooth(false);
         series.setItemSize(0.02F);
     } else if (drawnAsPoints(subset)) {
         series.setMesh(QAbstract3DSeries::MeshPoint);
+        series.setMeshSmooth(false);
+        series.setItemSize(0.0F);
     } else {
         series.setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
         series.setMeshSmooth(!electrode);
@@ -428,10 +441,23 @@ void GraphView::rebuild()
         drawn.push_back(DrawnSeries{series, g.subset, std::move(g.points), g.colour, false});
     }
     buildPool();
+    dropSpareSeries();
 }
 
 QScatter3DSeries* GraphView::addSeries(QScatterDataArray* items, std::uint32_t colour, int subset)
 {
+    // A spare series of the same subset keeps its mesh; any other spare still beats a new one.
+    auto reused = std::find_if(spare.begin(), spare.end(), [subset](const Spare& s) { return s.subset == subset; });
+    if (reused == spare.end() && !spare.empty())
+        reused = spare.begin();
+    if (reused != spare.end()) {
+        QScatter3DSeries* series = reused->series;
+        spare.erase(reused);
+        series->dataProxy()->resetArray(items);
+        series->setBaseColor(opaque(colour));
+        styleSeries(*series, subset);
+        return series;
+    }
     auto* series = new QScatter3DSeries(new QScatterDataProxy);
     series->dataProxy()->resetArray(items);
     series->setBaseColor(opaque(colour));

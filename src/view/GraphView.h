@@ -79,7 +79,9 @@ private:
     };
 
     void applyView();
+    // The drawn series become spares for the next layout; those it leaves are dropped.
     void clearSeries();
+    void dropSpareSeries();
     void rebuild();
     // False when too many points changed colour to keep the series.
     bool recolour();
@@ -102,6 +104,11 @@ private:
     // The layout's series, then from poolFrom on the pool's.
     std::vector<DrawnSeries> drawn;
     std::size_t poolFrom = 0;
+    struct Spare {
+        QScatter3DSeries* series = nullptr;
+        int subset = 0;
+    };
+    std::vector<Spare> spare;
     // The layout the series were built for, by the chart's layout revision and null values.
     int layoutSeen = -1;
     double nullsSeen[3] = {0.0, 0.0, 0.0};
