@@ -128,8 +128,9 @@ TEST_F(GraphViewTest, OneSeriesPerColourWithoutNullCells)
         const QAbstract3DSeries::Mesh mesh = subset == ReportPoints      ? QAbstract3DSeries::MeshSphere
                                              : subset == TargetOutline ? QAbstract3DSeries::MeshCube
                                                                        : QAbstract3DSeries::MeshPyramid;
-        if (subset >= 0 && shown(s, 0))
+        if (subset >= 0 && shown(s, 0)) {
             EXPECT_EQ(s->mesh(), mesh) << subset;
+        }
     }
 
     // A partly placed receiver: its unplaced electrodes keep their places but are not drawn.
