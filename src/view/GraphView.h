@@ -3,6 +3,7 @@
 #include "graph/ChartModel.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QtContainerFwd>
@@ -45,8 +46,9 @@ public:
     QImage renderImage(QSize size = QSize());
     // PNG, JPEG or BMP by the file's suffix; false with a reason in `error`.
     bool exportImage(const QString& path, QSize size, QString* error = nullptr);
-    // One page with the graph filling it; false when the printer could not be used.
-    bool print(QPrinter& printer);
+    // One page with the graph filling it; false with the reason in `error` when the printer could
+    // not be used.
+    bool print(QPrinter& printer, QString* error = nullptr);
 
     Q3DScatter* scatter() const { return graph; }
     bool hasGraphics() const;
@@ -92,6 +94,9 @@ private:
     QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);
     void buildPool();
     void itemSelected(const QScatter3DSeries* series, int item);
+    // A click asks the graph what lies under it; a miss asks again a few pixels around.
+    void pickAt(QPoint at);
+    void pickAnswered(bool hit);
     void openMaximized();
     void openPrintDialog();
     void openExportDialog();
@@ -127,4 +132,7 @@ private:
     int cameraResetSeen = -1;
     float zoomSeen = 0.0F;
     bool doubleClickPending = false;
+    QPoint pickCentre;
+    // The next place around the click to ask, or -1 when no click waits for its answer.
+    int pickTry = -1;
 };
