@@ -27,7 +27,8 @@ class Q3DScatter;
 // A change of the point colours alone (a highlight) keeps every series: each takes the colour most
 // of its points now have, and the few points that no longer match it are hidden in place and
 // drawn by a pool of extra series built with the layout, whose items are only rewritten. Only a
-// change of the layout, or more changed points than the pool holds, builds the series again.
+// change of the layout, or more changed points than the pool holds, builds the series again: with
+// new items, in the series the last layout drew (a series new to the graph costs far more).
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
