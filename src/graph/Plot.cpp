@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t navy = 0x800000;
-constexpr std::uint32_t red = 0x0000FF;
-constexpr std::uint32_t teal = 0x808000;
-constexpr std::uint32_t black = 0x000000;
 constexpr double noSmallestK = 999999999999.0;
 constexpr float lightnessPlain = 0.5F;
 constexpr float lightnessInTarget = 0.22F;
@@ -80,7 +76,7 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     chart->setSubsetForPointColors(2, 2);
     chart->setComparisonSubsets(1);
     chart->setSubsetLineType(3, 0);
-    chart->setSubsetColor(3, toChartColor(teal));
+    chart->setSubsetColor(3, toChartColor(graphcolour::teal));
     if (pointSizeIndex >= 0 && pointSizeIndex <= 3)
         chart->setPointSize(static_cast<ChartPointSize>(pointSizeIndex));
 
@@ -90,6 +86,13 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     std::map<int, std::vector<QString>> subsetLabels;
     std::map<int, std::vector<std::uint32_t>> subsetColors;
 
+    // Room for every combination, up to the most a survey may list: growing by doubling moves each
+    // point and its measure point several times, much of a large build's time.
+    const auto pairs = static_cast<std::size_t>(std::min<std::int64_t>(provisional, maxMeasurePoints));
+    for (auto* values : {&subsetX[ReportPoints], &subsetY[ReportPoints], &subsetZ[ReportPoints]})
+        values->reserve(pairs);
+    plotted->reserve(pairs);
+    pointHolders.reserve(pairs);
     makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, *plotted);
 
     if (target.getShow() != 0)
@@ -118,9 +121,9 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         }
     };
     for (const CurrentDipole& dipole : grid.getDipoles())
-        addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, red);
+        addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, graphcolour::red);
     for (const Kelver& receiver : grid.getKelvers())
-        addHolder(ReceiverElectrodes, receiver, 3, navy);
+        addHolder(ReceiverElectrodes, receiver, 3, graphcolour::navy);
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points->size());
@@ -137,7 +140,7 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     chart->setPoints(static_cast<int>(n));
     for (int subset = 0; subset < chart->subsets(); ++subset) {
         if (const auto colours = subsetColors.find(subset); colours != subsetColors.end())
-            setPointColors(colours->second, chartarray::pointColors, subset, toChartColor(black));
+            setPointColors(colours->second, chartarray::pointColors, subset, toChartColor(graphcolour::black));
         setSubsetPoints(subsetX[subset], subsetY[subset], subsetZ[subset], subset);
         if (const auto labels = subsetLabels.find(subset); labels != subsetLabels.end()) {
             for (std::size_t i = 0; i < labels->second.size(); ++i)
@@ -204,71 +207,38 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
 void Plot::setupChart(ToolControl& pointSizeBar, ToolControl& gridButton)
 {
     chart->reset();
-    ChartSettings& s = chart->settings();
-    s.scrollSmoothness = 4;
-    s.mouseWheelZoomSmoothness = 10;
-    s.pinchZoomSmoothness = 2;
-    s.polyMode = 4;
-    s.dxFitControlShape = false;
-    s.viewingHeight = 35;
-    s.degreeOfRotation = 145;
-    s.dxZoom = 0.0F;
-    s.rotationSpeed = 50;
-    s.rotationIncrement = 4;
-    s.mouseDraggingX = true;
-    s.mouseDraggingY = true;
-    s.nullDataValueX = chartNullValue;
-    s.nullDataValueY = chartNullValue;
-    s.nullDataValueZ = chartNullValue;
-
-    s.xAxisLabel = QStringLiteral("X [m]");
-    s.yAxisLabel = QStringLiteral("Report point [m]");
-    s.zAxisLabel = QStringLiteral("Y [m]");
-
-    s.pointGradientStyle = 17;
-    s.pointBorderColor = argb(100, 0, 0, 0);
-    s.lineSymbolThickness = 3;
-    s.mainTitle.clear();
-    s.subTitle.clear();
-
     const bool direct = chart->isDxAvailable();
-    s.renderEngine = direct ? renderDirect3D : renderGdiPlus;
-    s.bitmapGradientMode = false;
-    if (direct) {
-        s.quickStyle = 8;
-        s.graphBackColor = argb(255, 234, 234, 234);
-    }
+    const ChartSettings defaults;
+    // In the order the set-up writes them; what it does not write keeps the reset's value.
+    chart->settings() = ChartSettings{
+        // View and navigation.
+        .scrollSmoothness = 4, .mouseWheelZoomSmoothness = 10, .pinchZoomSmoothness = 2, .polyMode = 4,
+        .dxFitControlShape = false, .viewingHeight = 35, .degreeOfRotation = 145, .dxZoom = 0.0F,
+        .rotationSpeed = 50, .rotationIncrement = 4, .mouseDraggingX = true, .mouseDraggingY = true,
+        .nullDataValueX = chartNullValue, .nullDataValueY = chartNullValue, .nullDataValueZ = chartNullValue,
+        // Axes, points and titles.
+        .xAxisLabel = QStringLiteral("X [m]"), .yAxisLabel = QStringLiteral("Report point [m]"),
+        .zAxisLabel = QStringLiteral("Y [m]"),
+        .pointGradientStyle = 17, .pointBorderColor = argb(100, 0, 0, 0), .lineSymbolThickness = 3,
+        .mainTitle = QString(), .subTitle = QString(),
+        // The render engine; style and back colour are written under Direct3D only.
+        .renderEngine = direct ? renderDirect3D : renderGdiPlus, .bitmapGradientMode = false,
+        .quickStyle = direct ? 8 : defaults.quickStyle,
+        .graphBackColor = direct ? argb(255, 234, 234, 234) : defaults.graphBackColor,
+        // Plotting, fonts, legend, interaction and data form.
+        .plottingMethod = 0, .plottingMethodII = 1, .fontSize = 1, .fixedFonts = true, .legendLocation = 2,
+        .showLegend = false, .prepareImages = true, .focalRect = false, .cacheBmp = true,
+        .showBoundingBox = 2, .rotationDetail = 2, .graphForeColor = argb(255, 192, 192, 192),
+        .textShadows = 1, .labelBold = true, .allowPointsPlusLine = false,
+        .antiAliasGraphics = true, .antiAliasText = true, .allowDataHotSpots = true, .cursorPromptTracking = false,
+        .highlightColor = argb(255, 0, 0, 0),
+        .usingXDataII = true, .usingYDataII = true, .usingZDataII = true, .subsetByPoint = true,
+        .invertedZAxis = true, .allowPopup = false,
+    };
     pointSizeBar.setEnabled(!direct);
     gridButton.setEnabled(!direct);
     pointSizeBar.setVisible(!direct);
     gridButton.setVisible(!direct);
-
-    s.plottingMethod = 0;
-    s.plottingMethodII = 1;
-    s.fontSize = 1;
-    s.fixedFonts = true;
-    s.legendLocation = 2;
-    s.showLegend = false;
-    s.prepareImages = true;
-    s.focalRect = false;
-    s.cacheBmp = true;
-    s.showBoundingBox = 2;
-    s.rotationDetail = 2;
-    s.graphForeColor = argb(255, 192, 192, 192);
-    s.textShadows = 1;
-    s.labelBold = true;
-    s.allowPointsPlusLine = false;
-    s.antiAliasGraphics = true;
-    s.antiAliasText = true;
-    s.allowDataHotSpots = true;
-    s.cursorPromptTracking = false;
-    s.highlightColor = argb(255, 0, 0, 0);
-    s.usingXDataII = true;
-    s.usingYDataII = true;
-    s.usingZDataII = true;
-    s.subsetByPoint = true;
-    s.invertedZAxis = true;
-    s.allowPopup = false;
 }
 
 // --- Subset arrays ------------------------------------------------------------------------

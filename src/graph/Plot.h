@@ -18,6 +18,16 @@ class Electrode;
 // The four subsets of the chart.
 enum GraphSubset : int { ReportPoints = 0, ReceiverElectrodes = 1, CurrentElectrodes = 2, TargetOutline = 3 };
 
+// The graph's fixed colours, 0x00BBGGRR.
+namespace graphcolour {
+inline constexpr std::uint32_t navy = 0x800000;   // receiver electrodes
+inline constexpr std::uint32_t red = 0x0000FF;    // current electrodes
+inline constexpr std::uint32_t teal = 0x808000;   // the target outline
+inline constexpr std::uint32_t black = 0x000000;  // colour cells past a subset's points
+inline constexpr std::uint32_t aqua = 0xFFFF00;   // the clicked receiver's electrodes
+inline constexpr std::uint32_t purple = 0x800080; // the clicked current dipole's electrodes
+} // namespace graphcolour
+
 // One plotted report point.
 struct GraphPoint {
     double absK = 0.0;

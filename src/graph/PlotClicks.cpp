@@ -6,10 +6,11 @@
 
 namespace {
 
-constexpr std::uint32_t aqua = 0xFFFF00;
-constexpr std::uint32_t navy = 0x800000;
-constexpr std::uint32_t purple = 0x800080;
-constexpr std::uint32_t red = 0x0000FF;
+using graphcolour::aqua;
+using graphcolour::navy;
+using graphcolour::purple;
+using graphcolour::red;
+
 constexpr float lightnessRelated = 0.4F;
 constexpr float lightnessRelatedInTarget = 0.22F;
 constexpr float lightnessOther = 0.9F;

@@ -5,6 +5,7 @@
 
 #include <QAbstract3DInputHandler>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QImageWriter>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -36,6 +38,8 @@ constexpr int sphereLimit = 4000;
 // Points along each edge of the target outline.
 constexpr int outlineSteps = 24;
 constexpr int dragThreshold = 3;
+// Segments of the longer ground axis: as many labels as fit along it at the graph's label size.
+constexpr int groundSegments = 5;
 // Degrees of turn per pixel dragged.
 constexpr float turnPerPixel = 0.4F;
 // Each series costs its own buffers and draw calls, a millisecond or two of the first frame in
@@ -157,15 +161,15 @@ public:
         if (event->button() != Qt::LeftButton || !pressed)
             return;
         pressed = false;
-        if (!dragging && scene())
-            scene()->setSelectionQueryPosition(mousePos);
+        if (!dragging)
+            view.pickAt(mousePos);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && scene()) {
+        if (event->button() == Qt::LeftButton) {
             view.doubleClickPending = true;
-            scene()->setSelectionQueryPosition(event->position().toPoint());
+            view.pickAt(event->position().toPoint());
         }
     }
 
@@ -200,6 +204,8 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     graph->axisZ()->setTitleVisible(true);
     input = new InputHandler(*this);
     graph->setActiveInputHandler(input);
+    connect(graph, &QAbstract3DGraph::selectedElementChanged, this,
+            [this](QAbstract3DGraph::ElementType type) { pickAnswered(type == QAbstract3DGraph::ElementSeries); });
     chart.addListener(this);
     redraw();
 }
@@ -239,13 +245,22 @@ void GraphView::chartAction(ChartAction action)
 
 void GraphView::clearSeries()
 {
-    // Later: a series may be the one whose selection signal is being delivered.
-    for (DrawnSeries& d : drawn) {
-        graph->removeSeries(d.series);
-        d.series->deleteLater();
-    }
+    // The series stay in the graph for the next layout to take up again: a series new to the
+    // graph costs its mesh, three gradient textures and its buffers, far more than new items.
+    for (DrawnSeries& d : drawn)
+        spare.push_back(Spare{d.series, d.subset});
     drawn.clear();
     poolFrom = 0;
+}
+
+void GraphView::dropSpareSeries()
+{
+    // Later: a series may be the one whose selection signal is being delivered.
+    for (const Spare& s : spare) {
+        graph->removeSeries(s.series);
+        s.series->deleteLater();
+    }
+    spare.clear();
 }
 
 void GraphView::redraw()
@@ -284,11 +299,15 @@ void GraphView::styleSeries(QScatter3DSeries& series, int subset) const
     series.setItemLabelVisible(false);
     const bool outline = subset >= chart.subsets() - chart.getComparisonSubsets();
     const bool electrode = subset == 1 || subset == 2;
+    // Every property is set: a series taken up again comes with another subset's.
     if (outline) {
         series.setMesh(QAbstract3DSeries::MeshCube);
+        series.setMeshSmooth(false);
         series.setItemSize(0.02F);
     } else if (drawnAsPoints(subset)) {
         series.setMesh(QAbstract3DSeries::MeshPoint);
+        series.setMeshSmooth(false);
+        series.setItemSize(0.0F);
     } else {
         series.setMesh(electrode ? QAbstract3DSeries::MeshPyramid : QAbstract3DSeries::MeshSphere);
         series.setMeshSmooth(!electrode);
@@ -418,6 +437,13 @@ void GraphView::rebuild()
         axes[axis]->setAutoAdjustRange(false);
         axes[axis]->setRange(low[axis], high[axis]);
     }
+    // The two ground axes are drawn as long as their ranges, their labels at one size: a short
+    // axis with the long one's segments piles its labels on each other.
+    const float longest = std::max(high.x() - low.x(), high.z() - low.z());
+    for (int axis : {0, 2}) {
+        const float share = longest > 0.0F ? (high[axis] - low[axis]) / longest : 1.0F;
+        axes[axis]->setSegmentCount(std::clamp(int(std::floor(float(groundSegments) * share)), 1, groundSegments));
+    }
     for (Group& g : made) {
         // Only the outline can come out empty, and it draws nothing else.
         if (g.points.empty()) {
@@ -428,10 +454,23 @@ void GraphView::rebuild()
         drawn.push_back(DrawnSeries{series, g.subset, std::move(g.points), g.colour, false});
     }
     buildPool();
+    dropSpareSeries();
 }
 
 QScatter3DSeries* GraphView::addSeries(QScatterDataArray* items, std::uint32_t colour, int subset)
 {
+    // A spare series of the same subset keeps its mesh; any other spare still beats a new one.
+    auto reused = std::find_if(spare.begin(), spare.end(), [subset](const Spare& s) { return s.subset == subset; });
+    if (reused == spare.end() && !spare.empty())
+        reused = spare.begin();
+    if (reused != spare.end()) {
+        QScatter3DSeries* series = reused->series;
+        spare.erase(reused);
+        series->dataProxy()->resetArray(items);
+        series->setBaseColor(opaque(colour));
+        styleSeries(*series, subset);
+        return series;
+    }
     auto* series = new QScatter3DSeries(new QScatterDataProxy);
     series->dataProxy()->resetArray(items);
     series->setBaseColor(opaque(colour));
@@ -680,6 +719,29 @@ void GraphView::applyView()
     }
 }
 
+void GraphView::pickAt(QPoint at)
+{
+    pickCentre = at;
+    pickTry = 0;
+    graph->scene()->setSelectionQueryPosition(at);
+}
+
+void GraphView::pickAnswered(bool hit)
+{
+    // A point is a few pixels across: a click that lands beside one asks around it, nearest first.
+    static const QPoint around[] = {{3, 0},  {-3, 0}, {0, 3},  {0, -3}, {3, 3},  {-3, 3},  {3, -3}, {-3, -3},
+                                    {6, 0},  {-6, 0}, {0, 6},  {0, -6}, {5, 5},  {-5, 5},  {5, -5}, {-5, -5}};
+    if (pickTry < 0)
+        return;
+    if (hit || std::size_t(pickTry) >= std::size(around)) {
+        pickTry = -1;
+        if (!hit)
+            doubleClickPending = false;
+        return;
+    }
+    graph->scene()->setSelectionQueryPosition(pickCentre + around[pickTry++]);
+}
+
 std::pair<int, int> GraphView::chartPointOf(const QScatter3DSeries* series, int item) const
 {
     for (const DrawnSeries& d : drawn) {
@@ -723,32 +785,44 @@ QImage GraphView::renderImage(QSize size)
 
 bool GraphView::exportImage(const QString& path, QSize size, QString* error)
 {
-    const QImage image = renderImage(size);
-    if (image.isNull()) {
+    auto fail = [error](const QString& reason) {
         if (error)
-            *error = QStringLiteral("The graph could not be drawn.");
+            *error = reason;
         return false;
-    }
+    };
+    const QImage image = renderImage(size);
+    if (image.isNull())
+        return fail(QStringLiteral("The graph could not be drawn."));
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
     const char* format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
                          : suffix == QLatin1String("bmp")                                   ? "BMP"
                                                                                             : "PNG";
-    QImageWriter writer(path, format);
+    // Written aside and put in place whole: a failure leaves the file that was there.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QImageWriter writer(&file, format);
     // JPEG and BMP have no alpha: write the picture on its own background.
     const QImage out = qstrcmp(format, "PNG") == 0 ? image : image.convertToFormat(QImage::Format_RGB32);
-    if (!writer.write(out)) {
-        if (error)
-            *error = writer.errorString();
-        return false;
-    }
+    if (!writer.write(out))
+        return fail(writer.errorString());
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }
 
-bool GraphView::print(QPrinter& printer)
+bool GraphView::print(QPrinter& printer, QString* error)
 {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = printer.outputFileName().isEmpty()
+                         ? QStringLiteral("the printer %1 could not be opened").arg(printer.printerName())
+                         : QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(printer.outputFileName()));
         return false;
+    }
     const QRect page = painter.viewport();
     // Rendered at screen resolution and scaled to the page.
     QSize size = page.size();
@@ -756,7 +830,12 @@ bool GraphView::print(QPrinter& printer)
     const QImage image = renderImage(size);
     if (!image.isNull())
         painter.drawImage(page, image);
-    return painter.end() && !image.isNull();
+    const bool ended = painter.end();
+    if (error && image.isNull())
+        *error = QStringLiteral("the graph could not be drawn");
+    else if (error && !ended)
+        *error = QStringLiteral("the page could not be finished");
+    return ended && !image.isNull();
 }
 
 void GraphView::openMaximized()
@@ -777,8 +856,15 @@ void GraphView::openPrintDialog()
     QPrintDialog dialog(&printer, window());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!print(printer))
-        prompt().showMessage(QStringLiteral("The graph could not be printed."));
+    QString error;
+    if (!print(printer, &error)) {
+        prompt().showMessage(QStringLiteral("The graph could not be printed: ") + error + QLatin1Char('.'));
+        return;
+    }
+    const QString file = printer.outputFileName();
+    prompt().showMessage(file.isEmpty()
+                             ? QStringLiteral("The graph was sent to the printer %1.").arg(printer.printerName())
+                             : QStringLiteral("The graph was printed to %1.").arg(QDir::toNativeSeparators(file)));
 }
 
 void GraphView::openExportDialog()
@@ -807,6 +893,12 @@ void GraphView::openExportDialog()
     if (path.isEmpty())
         return;
     QString error;
-    if (!exportImage(path, QSize(width->value(), height->value()), &error))
-        prompt().showMessage(QStringLiteral("The graph could not be exported: ") + error);
+    const QSize size(width->value(), height->value());
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!exportImage(path, size, &error)) {
+        prompt().showMessage(QStringLiteral("The graph could not be exported to %1: %2").arg(shown, error));
+        return;
+    }
+    prompt().showMessage(
+        QStringLiteral("The graph was exported to %1 (%2 x %3 pixels).").arg(shown).arg(size.width()).arg(size.height()));
 }

@@ -3,6 +3,7 @@
 #include "graph/ChartModel.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QtContainerFwd>
@@ -26,7 +27,8 @@ class Q3DScatter;
 // A change of the point colours alone (a highlight) keeps every series: each takes the colour most
 // of its points now have, and the few points that no longer match it are hidden in place and
 // drawn by a pool of extra series built with the layout, whose items are only rewritten. Only a
-// change of the layout, or more changed points than the pool holds, builds the series again.
+// change of the layout, or more changed points than the pool holds, builds the series again: with
+// new items, in the series the last layout drew (a series new to the graph costs far more).
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
@@ -45,8 +47,9 @@ public:
     QImage renderImage(QSize size = QSize());
     // PNG, JPEG or BMP by the file's suffix; false with a reason in `error`.
     bool exportImage(const QString& path, QSize size, QString* error = nullptr);
-    // One page with the graph filling it; false when the printer could not be used.
-    bool print(QPrinter& printer);
+    // One page with the graph filling it; false with the reason in `error` when the printer could
+    // not be used.
+    bool print(QPrinter& printer, QString* error = nullptr);
 
     Q3DScatter* scatter() const { return graph; }
     bool hasGraphics() const;
@@ -79,7 +82,9 @@ private:
     };
 
     void applyView();
+    // The drawn series become spares for the next layout; those it leaves are dropped.
     void clearSeries();
+    void dropSpareSeries();
     void rebuild();
     // False when too many points changed colour to keep the series.
     bool recolour();
@@ -90,6 +95,9 @@ private:
     QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);
     void buildPool();
     void itemSelected(const QScatter3DSeries* series, int item);
+    // A click asks the graph what lies under it; a miss asks again a few pixels around.
+    void pickAt(QPoint at);
+    void pickAnswered(bool hit);
     void openMaximized();
     void openPrintDialog();
     void openExportDialog();
@@ -102,6 +110,11 @@ private:
     // The layout's series, then from poolFrom on the pool's.
     std::vector<DrawnSeries> drawn;
     std::size_t poolFrom = 0;
+    struct Spare {
+        QScatter3DSeries* series = nullptr;
+        int subset = 0;
+    };
+    std::vector<Spare> spare;
     // The layout the series were built for, by the chart's layout revision and null values.
     int layoutSeen = -1;
     double nullsSeen[3] = {0.0, 0.0, 0.0};
@@ -120,4 +133,7 @@ private:
     int cameraResetSeen = -1;
     float zoomSeen = 0.0F;
     bool doubleClickPending = false;
+    QPoint pickCentre;
+    // The next place around the click to ask, or -1 when no click waits for its answer.
+    int pickTry = -1;
 };

@@ -3,13 +3,25 @@
 
 #include "graph/Plot.h"
 #include "view/GraphPage.h"
+#include "view/GraphView.h"
 
 #include "support/ElidedTexts.h"
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QImageReader>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/QValue3DAxis>
+
+#include <functional>
 
 namespace {
 
@@ -104,4 +116,157 @@ TEST_F(GraphTabTest, NoTextIsCutOnThePageAtTheScreensSize)
     EXPECT_EQ(elided::labelsAndEdits(page()), QStringList());
     for (const QToolBar* bar : page().findChildren<QToolBar*>())
         EXPECT_EQ(elided::toolBarOverflow(*bar), QStringList());
+}
+
+
+namespace {
+
+// A survey four times as wide (X) as deep (Y): ten receivers and five dipoles along two rows.
+class WideGraphTest : public GraphTabTest {
+protected:
+    void SetUp() override
+    {
+        GraphTabTest::SetUp();
+        for (int r = 0; r < 10; ++r)
+            main->session().grid().addKelver(4 + 3 * r, 8, {1});
+        for (int d = 0; d < 5; ++d)
+            main->session().grid().addDipole(2 + 6 * d, 12, 3 + 6 * d, 12, {1}, false);
+        main->pushUndoSnapshot();
+        main->resize(1280, 1000);
+        showGraph();
+        if (!page().view())
+            GTEST_SKIP() << "the graph is not drawn on this platform";
+        if (!view().hasGraphics())
+            view().renderImage(QSize(64, 64));
+        if (!view().hasGraphics())
+            GTEST_SKIP() << "no OpenGL context";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    GraphView& view() { return *page().view(); }
+    // Answers the next modal dialog with `answer` once it is shown.
+    void whenModal(std::function<void(QWidget*)> answer)
+    {
+        auto* timer = new QTimer(main.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->deleteLater();
+                timer->stop();
+                answer(modal);
+            }
+        });
+        timer->start(20);
+    }
+    void clickExport(QSize size)
+    {
+        whenModal([size](QWidget* modal) {
+            const QList<QSpinBox*> boxes = modal->findChildren<QSpinBox*>();
+            if (boxes.size() == 2) {
+                boxes[0]->setValue(size.width());
+                boxes[1]->setValue(size.height());
+            }
+            static_cast<QDialog*>(modal)->accept();
+        });
+        child<QToolButton>("ExportBtn")->click();
+    }
+};
+
+} // namespace
+
+// The ground axis along the survey's short side ("Y [m]") is drawn short: its labels, as large as
+// the long axis's, stand apart only with fewer segments. Every label reads differently.
+TEST_F(WideGraphTest, GroundAxisLabelsDoNotPileUp)
+{
+    for (bool maximised : {false, true}) {
+        if (maximised)
+            main->showMaximized();
+        QApplication::processEvents();
+        const QStringList x = view().scatter()->axisX()->labels();
+        const QStringList y = view().scatter()->axisZ()->labels();
+        EXPECT_EQ(view().scatter()->axisZ()->title(), QStringLiteral("Y [m]"));
+        EXPECT_EQ(x.size(), 6) << x.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(y.size(), 3) << y.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GE(y.size(), 2);
+        for (const QStringList& labels : {x, y, view().scatter()->axisY()->labels()})
+            EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+                << labels.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A click a few pixels beside a small point still picks it: its label shows under the graph.
+TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
+{
+    ChartModel& chart = page().chartModel();
+    chart.setPointColor(ReportPoints, 0, 0xFF00FFFF);
+    chart.perform(ChartAction::ReinitAndReset);
+    QWindow* window = view().scatter();
+    const QImage image = view().renderImage(window->size());
+    auto yellow = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() > 150 && c.green() > 150 && c.blue() < 60;
+    };
+    qint64 sx = 0, sy = 0, count = 0;
+    int right = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (yellow(x, y)) {
+                sx += x;
+                sy += y;
+                ++count;
+                right = std::max(right, x);
+            }
+    ASSERT_GT(count, 3);
+    const QPoint centre(int(sx / count), int(sy / count));
+    // Just past the point's right edge, on the background.
+    const QPoint beside(right + 3, centre.y());
+    ASSERT_FALSE(yellow(beside.x(), beside.y()));
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, beside);
+    const QString label = page().graph().getPoints()[0].point.getLabel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page().dataValueText()->text() == label; }, 5000))
+        << page().dataValueText()->text().toStdString();
+}
+
+// Export says where it wrote the picture, and when it could not, which file and why; a failure
+// leaves the file that was there.
+TEST_F(WideGraphTest, ExportSaysWhatItWrote)
+{
+    const QString path = folder.filePath(QStringLiteral("graph.png"));
+    prompt.paths.push_back(path);
+    clickExport(QSize(320, 200));
+    ASSERT_EQ(prompt.messages.size(), 1U);
+    EXPECT_EQ(prompt.messages.back(),
+              QStringLiteral("The graph was exported to %1 (320 x 200 pixels).").arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(QImageReader(path).size(), QSize(320, 200));
+
+    const QString missing = folder.filePath(QStringLiteral("no folder/graph.png"));
+    prompt.paths.push_back(missing);
+    clickExport(QSize(320, 200));
+    ASSERT_EQ(prompt.messages.size(), 2U);
+    EXPECT_TRUE(prompt.messages.back().startsWith(
+        QStringLiteral("The graph could not be exported to %1: ").arg(QDir::toNativeSeparators(missing))))
+        << prompt.messages.back().toStdString();
+    EXPECT_GT(prompt.messages.back().size(), QStringLiteral("The graph could not be exported to %1: ").arg(missing).size());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// Printing to a file says which file it wrote.
+TEST_F(WideGraphTest, PrintSaysWhatWasSent)
+{
+    const QString pdf = folder.filePath(QStringLiteral("graph.pdf"));
+    whenModal([pdf](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) {
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        dialog->done(QDialog::Accepted);
+    });
+    child<QToolButton>("PrintBtn")->click();
+    ASSERT_EQ(prompt.messages.size(), 1U);
+    EXPECT_EQ(prompt.messages.back(), QStringLiteral("The graph was printed to %1.").arg(QDir::toNativeSeparators(pdf)));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
 }

@@ -122,6 +122,16 @@ TEST_F(GraphViewTest, OneSeriesPerColourWithoutNullCells)
     target = Anomaly(0, 0, 50, 50, 10, 0, 1);
     build();
     EXPECT_EQ(view->seriesCount(), 5);
+    // The series taken up again from the last layout carry the mesh of the subset they now draw.
+    for (QScatter3DSeries* s : view->scatter()->seriesList()) {
+        const int subset = view->chartPointOf(s, 0).first;
+        const QAbstract3DSeries::Mesh mesh = subset == ReportPoints      ? QAbstract3DSeries::MeshSphere
+                                             : subset == TargetOutline ? QAbstract3DSeries::MeshCube
+                                                                       : QAbstract3DSeries::MeshPyramid;
+        if (subset >= 0 && shown(s, 0)) {
+            EXPECT_EQ(s->mesh(), mesh) << subset;
+        }
+    }
 
     // A partly placed receiver: its unplaced electrodes keep their places but are not drawn.
     ASSERT_TRUE(grid.placePotentialElectrodeFor(9, 1, 15, 3, {}));
@@ -161,7 +171,7 @@ TEST_F(GraphViewTest, RenderedImageHoldsTheColoursOfTheSurvey)
 
 // A change of colours alone keeps the series and their item arrays: the point that left its
 // series' colour is hidden there and drawn by a series of the pool made with the layout; a
-// rebuild replaces them all.
+// rebuild gives them all new items.
 TEST_F(GraphViewTest, RecolouringKeepsTheBuiltSeries)
 {
     const QList<QScatter3DSeries*> before = view->scatter()->seriesList();
@@ -200,8 +210,14 @@ TEST_F(GraphViewTest, RecolouringKeepsTheBuiltSeries)
     EXPECT_EQ(receivers->dataProxy()->itemAt(built.front().second)->position(), first);
     EXPECT_EQ(receivers->dataProxy()->array(), arrays[std::size_t(before.indexOf(receivers))]);
 
+    // A rebuild takes the series up again with new items: the lifted point is back in its own.
+    chart.setPointColor(ReceiverElectrodes, 0, yellow);
+    chart.perform(ChartAction::ReinitAndReset);
     build();
-    EXPECT_FALSE(view->scatter()->seriesList().contains(receivers));
+    EXPECT_EQ(view->liftedSeriesCount(), 0);
+    const DrawnAt rebuilt = drawnAt(*view, ReceiverElectrodes, 0);
+    ASSERT_EQ(rebuilt.size(), 1U);
+    EXPECT_EQ(rebuilt.front().first->baseColor(), QColor(0, 0, 128));
 }
 
 // Recolourings in a row reuse the same series: every point stays drawn once, in its own colour,
