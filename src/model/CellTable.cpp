@@ -7,7 +7,8 @@
 void CellTable::assign(std::size_t cells)
 {
     more.clear();
-    blocks.assign(blocksFor(cells), nullptr);
+    blocks.clear();
+    blocks.resize(blocksFor(cells));
     count = cells;
 }
 
@@ -18,9 +19,19 @@ void CellTable::clearAll()
     count = 0;
 }
 
+std::shared_ptr<CellTable::Block>& CellTable::BlockTable::writable(std::size_t b)
+{
+    std::shared_ptr<Page>& page = pages[b >> pageShift];
+    if (!page)
+        page = std::make_shared<Page>();
+    else if (page.use_count() > 1)
+        page = std::make_shared<Page>(*page);
+    return (*page)[b & pageMask];
+}
+
 CellTable::Slot& CellTable::writableSlot(std::size_t cell)
 {
-    std::shared_ptr<Block>& block = blocks[cell >> blockShift];
+    std::shared_ptr<Block>& block = blocks.writable(cell >> blockShift);
     if (!block) {
         // A new block's slots are born empty; default-initialised, so not zeroed first.
         static_assert(Slot{} == emptySlot);
@@ -179,7 +190,11 @@ bool CellTable::operator==(const CellTable& other) const
     if (count != other.count || more != other.more)
         return false;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (blocks[b] == other.blocks[b])
+        if (blocks.samePage(b, other.blocks)) {
+            b = blocks.lastOfPage(b);
+            continue;
+        }
+        if (blocks.get(b) == other.blocks.get(b))
             continue;
         const std::size_t base = b << blockShift;
         const std::size_t end = std::min(blockCells, count - base);

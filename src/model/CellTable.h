@@ -72,7 +72,7 @@ public:
     {
         const std::size_t cell = count++;
         if ((cell >> blockShift) == blocks.size())
-            blocks.emplace_back();
+            blocks.resize(blocks.size() + 1);
         if (!(entry == emptyCellEntry))
             writableSlot(cell) = Slot::of(entry, false);
     }
@@ -95,14 +95,14 @@ public:
     {
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const std::size_t end = std::min(blockCells, count - (b << blockShift));
-            if (!blocks[b]) {
+            const Block* block = blocks.get(b);
+            if (!block) {
                 for (std::size_t i = 0; i < end; ++i)
                     f(emptyCellEntry, false);
                 continue;
             }
-            const Block& block = *blocks[b];
             for (std::size_t i = 0; i < end; ++i)
-                f(block[i].entry(), block[i].hasMore != 0);
+                f((*block)[i].entry(), (*block)[i].hasMore != 0);
         }
     }
     // forEachCell, but a run of cells in a block never written goes to emptyRun(count) whole.
@@ -111,13 +111,13 @@ public:
     {
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const std::size_t end = std::min(blockCells, count - (b << blockShift));
-            if (!blocks[b]) {
+            const Block* block = blocks.get(b);
+            if (!block) {
                 emptyRun(end);
                 continue;
             }
-            const Block& block = *blocks[b];
             for (std::size_t i = 0; i < end; ++i)
-                f(block[i].entry(), block[i].hasMore != 0);
+                f((*block)[i].entry(), (*block)[i].hasMore != 0);
         }
     }
     // Calls f(cell) for every cell that is not empty, in cell order; blocks never written are
@@ -126,12 +126,13 @@ public:
     void forEachOccupied(F&& f) const
     {
         for (std::size_t b = 0; b < blocks.size(); ++b) {
-            if (!blocks[b])
+            const Block* block = blocks.get(b);
+            if (!block)
                 continue;
             const std::size_t base = b << blockShift;
             const std::size_t end = std::min(blockCells, count - base);
             for (std::size_t i = 0; i < end; ++i) {
-                if (!((*blocks[b])[i] == emptySlot))
+                if (!((*block)[i] == emptySlot))
                     f(base + i);
             }
         }
@@ -142,15 +143,22 @@ public:
     template <typename F>
     void forEachDifference(const CellTable& other, F&& f) const
     {
-        for (std::size_t b = 0; b < blocks.size() && b < other.blocks.size(); ++b) {
-            if (blocks[b] == other.blocks[b])
+        const std::size_t shared = std::min(blocks.size(), other.blocks.size());
+        for (std::size_t b = 0; b < shared; ++b) {
+            if (blocks.samePage(b, other.blocks)) {
+                b = blocks.lastOfPage(b);
+                continue;
+            }
+            const Block* mine = blocks.get(b);
+            const Block* theirs = other.blocks.get(b);
+            if (mine == theirs)
                 continue;
             const std::size_t base = b << blockShift;
             const std::size_t end = std::min(blockCells, std::min(count, other.count) - base);
             for (std::size_t i = 0; i < end; ++i) {
                 const std::size_t cell = base + i;
-                const Slot a = blocks[b] ? (*blocks[b])[i] : emptySlot;
-                const Slot o = other.blocks[b] ? (*other.blocks[b])[i] : emptySlot;
+                const Slot a = mine ? (*mine)[i] : emptySlot;
+                const Slot o = theirs ? (*theirs)[i] : emptySlot;
                 if (!(a == o) || (a.hasMore && entries(cell) != other.entries(cell)))
                     f(cell);
             }
@@ -177,17 +185,57 @@ private:
     // emptyCellEntry alone.
     static constexpr Slot emptySlot{0, static_cast<std::uint8_t>(ElectrodeType::P1), 0};
 
-    // 1024 cells (8 KiB, two pages) a block: an edit copies little, a survey opened in a new
-    // process touches only the pages near its electrodes, and a table of 100 million cells keeps
-    // about 98,000 block pointers.
+    // 1024 cells (8 KiB, two pages) a block: an edit copies little, and a survey opened in a new
+    // process touches only the pages near its electrodes.
     static constexpr std::size_t blockShift = 10;
     static constexpr std::size_t blockCells = std::size_t{1} << blockShift;
     using Block = std::array<Slot, blockCells>;
 
+    // The block pointers, in shared pages of 1024 copied on the first write: a copy of the table
+    // (an undo state) copies about a hundred page pointers for 100 million cells, not one pointer
+    // per block. A null page holds no block.
+    class BlockTable {
+    public:
+        std::size_t size() const { return blockCount; }
+        const Block* get(std::size_t b) const
+        {
+            const auto& page = pages[b >> pageShift];
+            return page ? (*page)[b & pageMask].get() : nullptr;
+        }
+        // The block's pointer in a page of this table's own.
+        std::shared_ptr<Block>& writable(std::size_t b);
+        // Grows to `blocks`; the new ones are null.
+        void resize(std::size_t blocks)
+        {
+            blockCount = blocks;
+            pages.resize((blocks + pageBlocks - 1) >> pageShift);
+        }
+        void reserve(std::size_t blocks) { pages.reserve((blocks + pageBlocks - 1) >> pageShift); }
+        void clear()
+        {
+            pages.clear();
+            blockCount = 0;
+        }
+        // Block b lies in a page both tables share, so every block of that page is the same.
+        bool samePage(std::size_t b, const BlockTable& other) const
+        {
+            return pages[b >> pageShift] == other.pages[b >> pageShift];
+        }
+        static std::size_t lastOfPage(std::size_t b) { return b | pageMask; }
+
+    private:
+        static constexpr std::size_t pageShift = 10;
+        static constexpr std::size_t pageBlocks = std::size_t{1} << pageShift;
+        static constexpr std::size_t pageMask = pageBlocks - 1;
+        using Page = std::array<std::shared_ptr<Block>, pageBlocks>;
+        std::vector<std::shared_ptr<Page>> pages;
+        std::size_t blockCount = 0;
+    };
+
     static std::size_t blocksFor(std::size_t cells) { return (cells + blockCells - 1) >> blockShift; }
     Slot slot(std::size_t cell) const
     {
-        const auto& block = blocks[cell >> blockShift];
+        const Block* block = blocks.get(cell >> blockShift);
         return block ? (*block)[cell & (blockCells - 1)] : emptySlot;
     }
     // The cell's slot in a block of this table's own, copied first when shared.
@@ -195,7 +243,7 @@ private:
 
     std::size_t count = 0;
     // Null for a block whose cells are all empty. Slots past `count` in the last block stay empty.
-    std::vector<std::shared_ptr<Block>> blocks;
+    BlockTable blocks;
     // Entries after the first, for the few cells that have them; never an empty vector.
     std::map<std::size_t, std::vector<CellEntry>> more;
 };

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -368,31 +369,62 @@ void GridView::fitHeaderLabels()
         const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
         return width - label.width();
     };
-    auto widestLabel = [](const QFontMetrics& metrics, int count, auto text) {
+    // The labels that can be the widest: per shape of label (its digits counted as one), the one
+    // whose characters' advances add up to the most. Measuring every label of a 9999-node axis
+    // whole took tens of milliseconds at each zoom step.
+    auto widestCandidates = [](const QFontMetrics& metrics, int count, auto text) {
+        QHash<QChar, int> advance;
+        QHash<QString, std::pair<int, QString>> byShape;
+        for (int i = 1; i < count; ++i) {
+            const QString label = text(i);
+            QString shape = label;
+            int sum = 0;
+            for (qsizetype c = 0; c < label.size(); ++c) {
+                const QChar ch = label[c];
+                auto found = advance.find(ch);
+                if (found == advance.end())
+                    found = advance.insert(ch, metrics.horizontalAdvance(ch));
+                sum += *found;
+                if (ch.isDigit())
+                    shape[c] = QLatin1Char('0');
+            }
+            auto& best = byShape[shape];
+            if (best.second.isNull() || sum > best.first)
+                best = {sum, label};
+        }
+        QStringList candidates;
+        for (const auto& entry : std::as_const(byShape))
+            candidates.append(entry.second);
+        return candidates;
+    };
+    auto widestOf = [](const QFontMetrics& metrics, const QStringList& labels) {
         int widest = 0;
-        for (int i = 1; i < count; ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(text(i)));
+        for (const QString& label : labels)
+            widest = std::max(widest, metrics.horizontalAdvance(label));
         return widest;
     };
     const QFont font = grid->font();
     const int cellWidth = grid->columnWidthAt(1);
 
     // The row labels widen the header column, never below a cell's width.
-    const int rowLabels = widestLabel(QFontMetrics(font), grid->rowCount(), [grid](int j) { return grid->cellText(0, j); });
-    const int cornerLabel = QFontMetrics(font).horizontalAdvance(grid->cellText(0, 0));
+    const QFontMetrics fontMetrics(font);
+    const int rowLabels = widestOf(
+        fontMetrics, widestCandidates(fontMetrics, grid->rowCount(), [grid](int j) { return grid->cellText(0, j); }));
+    const int cornerLabel = fontMetrics.horizontalAdvance(grid->cellText(0, 0));
     const int headerWidth = std::max(rowLabels, cornerLabel) + sideRoom(rows, font, cellWidth, grid->rowHeightAt(1));
     grid->setHeaderColumnWidth(std::max(cellWidth, headerWidth));
 
     // The column labels share the cells' width: where the widest does not fit, a smaller font.
     const int room = cellWidth - sideRoom(columns, font, cellWidth, grid->rowHeightAt(0));
     const QFontMetrics metrics(font);
-    const int widest = widestLabel(metrics, grid->colCount(), [grid](int i) { return grid->cellText(i, 0); });
+    const QStringList columnLabels =
+        widestCandidates(metrics, grid->colCount(), [grid](int i) { return grid->cellText(i, 0); });
+    const int widest = widestOf(metrics, columnLabels);
     QFont columnFont = font;
     if (widest > room && room > 0) {
         // Only the labels near the widest can be the widest in another size of the same font.
         QStringList longest;
-        for (int i = 1; i < grid->colCount(); ++i) {
-            const QString text = grid->cellText(i, 0);
+        for (const QString& text : columnLabels) {
             if (metrics.horizontalAdvance(text) * 10 >= widest * 9)
                 longest.append(text);
         }
