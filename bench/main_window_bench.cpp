@@ -1,9 +1,11 @@
 // The survey grid through the real main window on the offscreen platform: one double-click
 // placement, one removal, undo and redo on a large survey, the memory that 15 edits add, the
-// creation of the largest grid and resizing a survey through the survey-grid dialog. Every timed step includes the repaint it causes.
+// creation of the largest grid, resizing a survey through the survey-grid dialog, and the save of a
+// 3000 x 3000 survey's folder. Every timed step includes the repaint it causes.
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "dialogs/SurveyGridForm.h"
+#include "files/SurveyFile.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
@@ -14,16 +16,20 @@
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -264,6 +270,61 @@ void ResizeGrid(benchmark::State& state)
     state.counters["receivers"] = double(p.main->session().grid().getKelverCount());
 }
 
+// The folder a Save writes (survey file, summary, KML document, GPX) for a 3000 x 3000 survey with
+// 300 receivers and 300 dipoles, through the window's own save step; the KML question answered yes.
+// Its anchor is a plain write of as many bytes; the memory the save adds is sampled as it runs.
+void SaveSurveyFolder(benchmark::State& state)
+{
+    Program& p = program(int(state.range(0)));
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    const SurveyFolderPaths paths = surveyFolderPaths(dir, "Bench");
+    double addedPeak = 0;
+    double written = 0;
+    double saveTotal = 0;
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        std::atomic<bool> running{true};
+        std::atomic<double> peak{before};
+        std::thread sampler([&] {
+            while (running) {
+                peak = std::max(peak.load(), residentMegabytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        bool saved = false;
+        const double took = seconds([&] { saved = p.window().writeSurveyFolder(dir, paths); });
+        running = false;
+        sampler.join();
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        state.SetIterationTime(took);
+        saveTotal += took;
+        addedPeak = std::max(addedPeak, peak.load() - before);
+        written = 0;
+        for (const std::string& f : {paths.survey, paths.summary, paths.kml, paths.gpx})
+            written += double(QFileInfo(QString::fromStdString(f)).size());
+    }
+    // The anchor: the same number of bytes written and synced in 1 MB blocks.
+    const std::string block(1 << 20, 'x');
+    const QString rawPath = folder.filePath(QStringLiteral("raw.bin"));
+    const double raw = seconds([&] {
+        QFile out(rawPath);
+        out.open(QIODevice::WriteOnly);
+        for (double left = written; left > 0; left -= double(block.size()))
+            out.write(block.data(), qint64(std::min<double>(left, double(block.size()))));
+        out.flush();
+        fsync(out.handle());
+    });
+    QFile::remove(rawPath);
+    state.counters["added_peak_MB"] = addedPeak;
+    state.counters["files_MB"] = written / 1e6;
+    state.counters["raw_synced_s"] = raw;
+    state.counters["x_raw_synced"] = raw > 0 ? saveTotal / double(state.iterations()) / raw : 0.0;
+}
+
 BENCHMARK(CreateLargestGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(Placement)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Removal)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -271,6 +332,7 @@ BENCHMARK(Undo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(Redo)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(FifteenEditsMemory)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ResizeGrid)->Arg(1000)->Arg(9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(SaveSurveyFolder)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -284,8 +346,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
-    // The program's own prompt, as main() installs it.
-    QtPrompt prompt;
+    // The program's own prompt, as main() installs it, but the save's question about a large KML
+    // document is answered yes.
+    struct SavingPrompt : QtPrompt {
+        bool askYesNo(const QString&) override { return true; }
+        bool askYesNo(const QString&, const QString&) override { return true; }
+    } prompt;
     setPrompt(&prompt);
     benchmark::Initialize(&argc, argv);
     // The program's logger takes std::cout over once the main window exists.
