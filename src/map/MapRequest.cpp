@@ -3,6 +3,7 @@
 
 #include "platform/Settings.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <charconv>
@@ -75,6 +76,10 @@ QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request)
     url.setQuery(query + QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(settings.key)),
                  QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
+        return {};
+    // The key travels in the query: plain http only to a server on this machine (a test server).
+    const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+    if (settings.scheme != QLatin1String("https") && !(settings.scheme == QLatin1String("http") && loopback))
         return {};
     return url;
 }

@@ -40,7 +40,8 @@ QString imageQuery(const MapRequest& request);
 QString cacheFileName(const MapRequest& request);
 bool isSafeCacheFileName(const QString& name);
 // The address of the request: scheme, host, "/staticmap/v5/map", the image query and the key,
-// percent-encoded. Invalid when the request or the settings are.
+// percent-encoded. Invalid when the request or the settings are, and for any scheme but https,
+// except http to this machine.
 QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request);
 // `text` with every form of `key` (plain and percent-encoded) replaced, for logs and messages.
 QString withoutKey(QString text, const QString& key);

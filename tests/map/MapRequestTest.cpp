@@ -42,6 +42,30 @@ TEST(MapRequest, QueryCacheNameAndAddress)
     EXPECT_FALSE(requestUrl(MapServiceSettings{}, r).isValid()) << "no host, no key, no address";
 }
 
+// The key goes in the query, so it never leaves the machine unencrypted: https anywhere, plain
+// http only to a server on this machine.
+TEST(MapRequest, PlainHttpOnlyToThisMachine)
+{
+    const MapRequest r{45.1234, -2.3456, 16, 960, 2};
+    const struct {
+        const char* scheme;
+        const char* host;
+        bool sent;
+    } cases[] = {
+        {"https", "maps.example.test", true},      {"http", "127.0.0.1:8080", true},
+        {"http", "localhost", true},               {"http", "[::1]:9000", true},
+        {"http", "maps.example.test", false},      {"http", "10.0.0.7", false},
+        {"ftp", "maps.example.test", false},       {"file", "localhost", false},
+    };
+    for (const auto& c : cases) {
+        MapServiceSettings service;
+        service.scheme = QString::fromLatin1(c.scheme);
+        service.host = QString::fromLatin1(c.host);
+        service.key = QStringLiteral("K");
+        EXPECT_EQ(requestUrl(service, r).isValid(), c.sent) << c.scheme << "://" << c.host;
+    }
+}
+
 TEST(MapRequest, TextDoesNotFollowTheLocale)
 {
     const char* before = std::setlocale(LC_NUMERIC, nullptr);
