@@ -1,6 +1,7 @@
 // Hostile and large positions CSV and KML texts at the readers' size caps: refused or read in
 // seconds. Goals: each hostile text under 2 s; the KML of the benchmarks' large survey (400,000
-// measure points) stays under the markup cap and loads.
+// measure points) stays under the markup cap and loads; a valid positions CSV at the cap is read
+// in seconds, and its planning is measured (the open shows both with a Cancel from half a second on).
 #include "BenchSurveys.h"
 
 #include "files/KmlWriter.h"
@@ -8,10 +9,16 @@
 #include "files/ParserKml.h"
 #include "logging/NorvaneLogger.h"
 #include "model/Anomaly.h"
+#include "model/GridGeometry.h"
+#include "session/SurveySession.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -59,6 +66,95 @@ void csvBadGridSections(benchmark::State& state)
     csvText(state, text, false);
 }
 BENCHMARK(csvBadGridSections)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A valid positions CSV of about `size` bytes: receivers side by side on a 1500 x 1000 grid, their
+// P1, P2 and P3 on three neighbouring nodes, each line a distinct device and electrode.
+std::string largeValidCsv(std::size_t size)
+{
+    const GridFrame frame{makeGeoCoords(45.5, 6.25), 30.0, 5.0, 5.0, 1500, 1000};
+    std::string text = "Grid\nlatitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize\n"
+                       "45.5,6.25,5,5,30,1500,1000\nElectrode\nidDevice,electrode,latitude,longitude,surveyNumbers\n";
+    text.reserve(size + 256);
+    char buffer[32];
+    auto number = [&](double v) { text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr); };
+    static const char* const names[] = {"p1", "p2", "p3"};
+    for (int device = 1; text.size() + 200 < size; ++device) {
+        const int column = ((device - 1) % 500) * 3;
+        const int row = (device - 1) / 500;
+        for (int e = 0; e < 3; ++e) {
+            const GeoCoords p = gridPointToGeoCoords(column + e, row, frame);
+            text += std::to_string(device);
+            text += ',';
+            text += names[e];
+            text += ',';
+            number(p.Latitude());
+            text += ',';
+            number(p.Longitude());
+            text += ",1\n";
+        }
+    }
+    return text;
+}
+
+// A valid CSV of the given size in MB written to a file, as the open reads it; empty when it
+// could not be written.
+std::string validCsvFile(const QTemporaryDir& dir, std::size_t megabytes, std::size_t& bytes)
+{
+    const std::string path = dir.filePath(QStringLiteral("large.csv")).toStdString();
+    const std::string text = largeValidCsv(std::min<std::size_t>(megabytes << 20, ParserCsv::maxFileSize));
+    bytes = text.size();
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return out.flush() ? path : std::string();
+}
+
+// readFile of a valid CSV, up to the size cap.
+void csvValidRead(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    std::size_t bytes = 0;
+    const std::string path = validCsvFile(dir, static_cast<std::size_t>(state.range(0)), bytes);
+    if (path.empty()) {
+        state.SkipWithError("the CSV could not be written");
+        return;
+    }
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        ParserCsv parser;
+        if (!parser.readFile(path)) {
+            state.SkipWithError("the valid CSV was refused");
+            return;
+        }
+        lines = parser.electrodesRef().size();
+        drainLog();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(csvValidRead)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// planCsvImport of a valid CSV already read. It grows far faster than the lines (16 MB took
+// minutes), so the sizes stay small.
+void csvValidPlan(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    std::size_t bytes = 0;
+    const std::string path = validCsvFile(dir, static_cast<std::size_t>(state.range(0)), bytes);
+    ParserCsv parser;
+    if (path.empty() || !parser.readFile(path)) {
+        state.SkipWithError("the valid CSV was not read");
+        return;
+    }
+    const SurveySession session;
+    for (auto _ : state) {
+        const CsvImport import = session.planCsvImport(parser);
+        benchmark::DoNotOptimize(import.outside);
+        drainLog();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["lines"] = static_cast<double>(parser.electrodesRef().size());
+}
+BENCHMARK(csvValidPlan)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void kmlText(benchmark::State& state, const std::string& text)
 {

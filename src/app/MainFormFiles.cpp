@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -276,18 +277,34 @@ void TMainForm::showTargetBox(const Anomaly& target)
 bool TMainForm::importCsv(const std::string& path)
 {
     ParserCsv parser;
-    if (!parser.readFile(path)) {
+    // Every position is worked out before the open survey is touched.
+    CsvImport import;
+    bool read = false;
+    std::optional<std::string> planError;
+    {
+        // Reading and placing share one window, gone before any message shows.
+        const ProgressJob job(*gridProgress);
+        read = parser.readFile(path, gridProgress.get());
+        if (read) {
+            try {
+                import = survey.planCsvImport(parser, gridProgress.get());
+            } catch (const std::exception& e) {
+                planError = e.what();
+            }
+        }
+    }
+    if (parser.cancelled() || import.cancelled) {
+        NorvaneLogger::info() << "importCsv : " << path << " : cancelled, the survey is as it was" << std::endl;
+        return false;
+    }
+    if (!read) {
         NorvaneLogger::error() << "importCsv : " << path << " : " << parser.errorString() << std::endl;
         prompt().showError(errorFileText(), QString::fromStdString(parser.errorString()));
         return false;
     }
-    // Every position is worked out before the open survey is touched.
-    CsvImport import;
-    try {
-        import = survey.planCsvImport(parser);
-    } catch (const std::exception& e) {
-        NorvaneLogger::error() << "importCsv : " << path << " : " << e.what() << std::endl;
-        prompt().showError(fileErrorText(), QString::fromUtf8(e.what()));
+    if (planError) {
+        NorvaneLogger::error() << "importCsv : " << path << " : " << *planError << std::endl;
+        prompt().showError(fileErrorText(), QString::fromStdString(*planError));
         return false;
     }
     if (refusedAsTooLarge("importCsv", path, import.grid))

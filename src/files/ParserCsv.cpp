@@ -171,6 +171,8 @@ public:
     explicit LineWalk(std::string_view text) : text(text) {}
 
     bool atEnd() const { return start >= text.size(); }
+    // Bytes walked so far.
+    std::size_t position() const { return start; }
 
     // The next line; an empty one at the end.
     std::string_view next()
@@ -364,10 +366,23 @@ bool ParserCsv::refuse(std::string why)
     return false;
 }
 
-bool ParserCsv::readFile(const std::string& path)
+bool ParserCsv::stop()
+{
+    // The caller logs it: a stop is no fault of the file.
+    electrodes.clear();
+    error.clear();
+    stopped = true;
+    return false;
+}
+
+bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 {
     electrodes.clear();
     error.clear();
+    stopped = false;
+    ProgressTask task(progress, QString::fromLatin1(readingTask));
+    // Reading the bytes is a small share of the work beside walking the lines.
+    task.part(0.05);
     WholeFileRead file = readRegularFile(QFile::encodeName(QString::fromStdString(path)).toStdString(), maxFileSize);
     switch (file.status) {
     case WholeFileRead::Status::Read:
@@ -381,13 +396,30 @@ bool ParserCsv::readFile(const std::string& path)
     case WholeFileRead::Status::Failed:
         return refuse(file.error);
     }
-    return readText(file.text);
+    if (task.cancelled())
+        return stop();
+    task.part(0.95);
+    const bool read = readLines(file.text, task);
+    if (read)
+        task.finish();
+    return read;
 }
 
-bool ParserCsv::readText(std::string_view text)
+bool ParserCsv::readText(std::string_view text, ProgressSink* progress)
 {
     electrodes.clear();
     error.clear();
+    stopped = false;
+    ProgressTask task(progress, QString::fromLatin1(readingTask));
+    task.part(1.0);
+    const bool read = readLines(text, task);
+    if (read)
+        task.finish();
+    return read;
+}
+
+bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
+{
     if (text.size() > maxFileSize)
         return refuse("the file is too large for a positions file");
 
@@ -413,8 +445,19 @@ bool ParserCsv::readText(std::string_view text)
     std::optional<std::string_view> lastGridLine;
     bool gridPending = false;
     bool inElectrodeSection = false;
+    // Often enough for a Cancel to answer at once, seldom enough to cost nothing.
+    constexpr std::size_t checkpointEvery = std::size_t(1) << 20;
+    std::size_t nextCheckpoint = checkpointEvery;
     // Header and first data line of a section are an empty line where the file ends before them.
     while (!lines.atEnd()) {
+        if (lines.position() >= nextCheckpoint) {
+            nextCheckpoint = lines.position() + checkpointEvery;
+            task.step(lines.position(), text.size());
+            if (task.cancelled()) {
+                logUnlogged();
+                return stop();
+            }
+        }
         std::string_view line = lines.next();
         if (isSectionWord(line, "grid")) {
             lines.next();

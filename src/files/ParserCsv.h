@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GridDefinition.h"
+#include "platform/ProgressSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,12 +72,18 @@ public:
 
     ParserCsv() = default;
 
+    // The step the reading shows on its progress sink.
+    static constexpr const char* readingTask = "Reading the CSV file...";
+
     // True when the file gave a usable grid (gridFrameProblem finds nothing) and no line holds
     // too many survey numbers; otherwise errorString() says why and the caller shows "error file".
-    // Only a regular file is read: a named pipe or a device is refused at once.
-    bool readFile(const std::string& path);
+    // Only a regular file is read: a named pipe or a device is refused at once. `progress` shows
+    // the reading and may stop it: then false, cancelled() true, no error and nothing kept.
+    bool readFile(const std::string& path, ProgressSink* progress = nullptr);
     // The same on the file's text.
-    bool readText(std::string_view text);
+    bool readText(std::string_view text, ProgressSink* progress = nullptr);
+    // The last read was stopped from its progress sink.
+    bool cancelled() const { return stopped; }
 
     GridDefinition getGrid() const { return grid; }
     std::set<ElectrodeCsv> getElectrodes() const { return electrodes; }
@@ -85,8 +92,11 @@ public:
 
 private:
     bool refuse(std::string why);
+    bool stop();
+    bool readLines(std::string_view text, ProgressTask& task);
 
     GridDefinition grid;
     std::set<ElectrodeCsv> electrodes;
     std::string error;
+    bool stopped = false;
 };

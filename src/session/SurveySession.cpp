@@ -9,6 +9,7 @@
 #include "model/GridCell.h"
 #include "model/GridDefinition.h"
 #include "model/GridGeometry.h"
+#include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
 
 #include <algorithm>
@@ -141,8 +142,13 @@ void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
-CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
+CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* progress) const
 {
+    ProgressTask task(progress, QString::fromLatin1(placingTask));
+    task.part(1.0);
+    const std::set<ElectrodeCsv>& lines = parser.electrodesRef();
+    // Looked at on every line: a placement costs more the more the survey holds.
+    std::size_t done = 0;
     const GridDefinition definition = parser.getGrid();
     std::int32_t xSize = 0;
     std::int32_t ySize = 0;
@@ -150,7 +156,13 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
     CsvImport import;
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
-    for (const ElectrodeCsv& line : parser.electrodesRef()) {
+    for (const ElectrodeCsv& line : lines) {
+        task.step(done++, lines.size());
+        if (task.cancelled()) {
+            CsvImport stopped;
+            stopped.cancelled = true;
+            return stopped;
+        }
         const std::uint32_t electrode = line.getIdElectrode();
         if (line.getIdDevice() < 1 || electrode > 4)
             continue;
@@ -175,6 +187,7 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser) const
                                                    line.getSurveyNumbers());
         }
     }
+    task.finish();
     return import;
 }
 

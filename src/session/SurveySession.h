@@ -18,6 +18,7 @@
 class GridDefinition;
 class GridSurface;
 class ParserCsv;
+class ProgressSink;
 struct KmlOutcome;
 
 // What the views of the open survey follow. Every callback comes after the session changed.
@@ -43,6 +44,8 @@ struct CsvImport {
     KelverGrid grid;
     // Electrodes other than a CB that lie beyond the grid, left out.
     int outside = 0;
+    // The planning was stopped from its progress sink: nothing else here counts.
+    bool cancelled = false;
 };
 
 // The open survey: grid model, target box, history, applied grid values, zoom and file path. It
@@ -91,8 +94,10 @@ public:
     // nothing to go back to). `path` is empty for an import into the loaded survey.
     void openKml(KmlOutcome&& outcome, const std::string& path);
     // Judges every line of a read positions CSV; nothing changes. Throws for a position that
-    // cannot be worked out.
-    CsvImport planCsvImport(const ParserCsv& parser) const;
+    // cannot be worked out. `progress` shows the placing and may stop it (the import says so).
+    CsvImport planCsvImport(const ParserCsv& parser, ProgressSink* progress = nullptr) const;
+    // The step the planning shows on its progress sink.
+    static constexpr const char* placingTask = "Placing the electrodes...";
     // The planned import as a new survey with an empty history, on the file's grid.
     void openCsv(CsvImport&& import, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.

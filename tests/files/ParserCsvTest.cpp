@@ -5,6 +5,7 @@
 #include "model/Electrode.h"
 #include "model/ElectrodeHolder.h"
 #include "model/GridGeometry.h"
+#include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,88 @@ TEST_F(ParserCsvTest, OnlyRegularFilesAreOpened)
         EXPECT_EQ(denied.errorString(), "Permission denied");
     }
     EXPECT_TRUE(drainErrors().empty());
+}
+
+// --- Progress and Cancel --------------------------------------------------------------------------
+
+// A sink whose Cancel is pressed once it has been asked `answers` times.
+class CancellingProgress : public RecordingProgress {
+public:
+    explicit CancellingProgress(int answers) : answers(answers) {}
+    bool cancelled() override { return asked++ >= answers; }
+
+    int answers;
+    int asked = 0;
+};
+
+TEST_F(ParserCsvTest, ALongReadingReportsItsStepAndStopsWhenCancelled)
+{
+    // Megabytes of electrode lines: the reading looks at its sink several times on the way.
+    std::string text = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    constexpr int devices = 200'000;
+    for (int device = 1; device <= devices; ++device)
+        text += std::to_string(device) + ",p1,45.5,6.25,1\n";
+    ASSERT_GT(text.size(), std::size_t(4) << 20);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("long.csv").toStdString();
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+    }
+
+    {
+        // Watched to its end, the reading gives what it gives unwatched.
+        RecordingProgress progress;
+        ParserCsv parser;
+        ASSERT_TRUE(parser.readFile(path, &progress)) << parser.errorString();
+        EXPECT_FALSE(parser.cancelled());
+        EXPECT_EQ(parser.getElectrodes().size(), std::size_t(devices));
+        EXPECT_EQ(progress.tasks, QStringList{QStringLiteral("Reading the CSV file...")});
+        EXPECT_TRUE(progress.risesToDone());
+        EXPECT_GT(progress.fractions.size(), 3u) << "steps between the start and the end";
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_FALSE(progress.outsideTask);
+    }
+
+    struct CancelCase {
+        const char* name;
+        int answers;
+        bool fromFile;
+    };
+    const CancelCase cases[] = {
+        {"before the lines", 0, true},
+        {"within the lines of a file", 2, true},
+        {"within the lines of a text", 2, false},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParserCsv parser;
+        // What an earlier reading kept goes too.
+        ASSERT_TRUE(parser.readText(completeFile));
+        CancellingProgress progress(c.answers);
+        const bool read = c.fromFile ? parser.readFile(path, &progress) : parser.readText(text, &progress);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(parser.cancelled());
+        EXPECT_EQ(parser.errorString(), "");
+        EXPECT_TRUE(parser.getElectrodes().empty());
+        EXPECT_EQ(progress.asked, c.answers + 1) << "the reading stopped at the first Cancel";
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_TRUE(drainErrors().empty()) << "a stop is no fault of the file";
+        // The next reading starts afresh.
+        ASSERT_TRUE(parser.readText(completeFile));
+        EXPECT_FALSE(parser.cancelled());
+        expectCompleteFile(parser);
+    }
+
+    // A refused file is refused in the same words when watched.
+    RecordingProgress progress;
+    ParserCsv missing;
+    EXPECT_FALSE(missing.readFile(dir.filePath("none.csv").toStdString(), &progress));
+    EXPECT_FALSE(missing.cancelled());
+    EXPECT_EQ(missing.errorString(), "the file does not exist");
+    EXPECT_EQ(progress.ended, 1);
 }
 
 TEST_F(ParserCsvTest, FirstLineOfAKeyWins)
