@@ -203,6 +203,15 @@ char kmlDecimalSeparator()
 
 } // namespace
 
+bool TMainForm::cancelledAfterReading(const char* where, const std::string& path, const KmlOutcome& outcome)
+{
+    // The reader stops at its next look at Cancel; one pressed after its last look still counts.
+    if (!outcome.applied() || !gridProgress->cancelled())
+        return false;
+    NorvaneLogger::info() << where << " : " << path << " : cancelled, the survey is as it was" << std::endl;
+    return true;
+}
+
 bool TMainForm::openKml(const std::string& path)
 {
     KmlOutcome outcome;
@@ -211,6 +220,8 @@ bool TMainForm::openKml(const std::string& path)
         outcome = ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator(),
                                             gridProgress.get(), survey.values().parameters.nameText());
     }
+    if (cancelledAfterReading("openKml", path, outcome))
+        return false;
     if (!outcome.applied()) {
         reportKmlFailure("openKml", path, outcome);
         return false;
@@ -234,6 +245,8 @@ void TMainForm::Importpositionsfromkml1Click()
         outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
                                                     kmlDecimalSeparator(), gridProgress.get());
     }
+    if (cancelledAfterReading("Importpositionsfromkml1Click", chosen.toStdString(), outcome))
+        return;
     if (!outcome.applied()) {
         reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
         return;
@@ -293,7 +306,8 @@ bool TMainForm::importCsv(const std::string& path)
             }
         }
     }
-    if (parser.cancelled() || import.cancelled) {
+    // A Cancel pressed after the reader's last look counts too: the user asked for nothing to change.
+    if (parser.cancelled() || import.cancelled || gridProgress->cancelled()) {
         NorvaneLogger::info() << "importCsv : " << path << " : cancelled, the survey is as it was" << std::endl;
         return false;
     }

@@ -129,6 +129,26 @@ public:
     bool placeCurrentElectrodeFor(double x, double y, ElectrodeType type, std::int32_t id, std::set<int> numbers,
                                   bool pole);
 
+    // Placements by id in a row (a file's electrodes) while it lives: the next-id state, a scan of
+    // every holder, is worked out once when it ends instead of after each placement, which made a
+    // long list quadratic. Only the ...For placements, which aim at their holder themselves, may run
+    // inside it.
+    class PlacementBatch {
+    public:
+        explicit PlacementBatch(KelverGrid& grid) : grid(grid) { grid.holderStatesDeferred = true; }
+        ~PlacementBatch()
+        {
+            grid.holderStatesDeferred = false;
+            grid.updateKelverState();
+            grid.updateDipoleState();
+        }
+        PlacementBatch(const PlacementBatch&) = delete;
+        PlacementBatch& operator=(const PlacementBatch&) = delete;
+
+    private:
+        KelverGrid& grid;
+    };
+
     // --- Next-placement state, clearing, removal by id ------------------------------------
     void updateKelverState();
     void updateDipoleState();
@@ -226,6 +246,7 @@ public:
     friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format);
 
 private:
+    bool holderStatesDeferred = false;
     // Index of the record that holds `id`, checked against the record; -1 when none.
     std::int32_t findKelver(std::int32_t id) const;
     std::int32_t findDipoleByMap(std::int32_t id) const;

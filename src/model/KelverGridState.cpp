@@ -54,6 +54,8 @@ struct HolderScan {
 
 void KelverGrid::updateKelverState()
 {
+    if (holderStatesDeferred)
+        return;
     const HolderScan<Kelver> scan(kelvers);
     kelverCount = scan.count;
     if (scan.freeFound) {
@@ -76,6 +78,8 @@ void KelverGrid::updateKelverState()
 
 void KelverGrid::updateDipoleState()
 {
+    if (holderStatesDeferred)
+        return;
     const HolderScan<CurrentDipole> scan(dipoles);
     dipoleCount = scan.count;
     if (scan.freeFound) {

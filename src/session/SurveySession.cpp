@@ -142,12 +142,16 @@ void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
+namespace {
+constexpr int maxOutsideLogged = 20;
+} // namespace
+
 CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* progress) const
 {
     ProgressTask task(progress, QString::fromLatin1(placingTask));
     task.part(1.0);
     const std::set<ElectrodeCsv>& lines = parser.electrodesRef();
-    // Looked at on every line: a placement costs more the more the survey holds.
+    // Looked at on every line of a file that may hold a million.
     std::size_t done = 0;
     const GridDefinition definition = parser.getGrid();
     std::int32_t xSize = 0;
@@ -156,37 +160,45 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
     CsvImport import;
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
-    for (const ElectrodeCsv& line : lines) {
-        task.step(done++, lines.size());
-        if (task.cancelled()) {
-            CsvImport stopped;
-            stopped.cancelled = true;
-            return stopped;
-        }
-        const std::uint32_t electrode = line.getIdElectrode();
-        if (line.getIdDevice() < 1 || electrode > 4)
-            continue;
-        // Only a CB stands at infinity.
-        if (line.isAtInfinity() && electrode != 4)
-            continue;
-        double x = 0;
-        double y = 0;
-        line.getGridPosition(definition, x, y);
-        // A CB beyond the grid is a remote one; any other electrode there would have no cell.
-        if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
-            NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device " << line.getIdDevice()
-                                   << " lies outside the grid, left out" << std::endl;
-            ++import.outside;
-            continue;
-        }
-        if (line.isCurrentElectrode()) {
-            const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-            import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(), false);
-        } else {
-            import.grid.placePotentialElectrodeFor(line.getIdDevice(), static_cast<std::int32_t>(electrode) + 1, x, y,
-                                                   line.getSurveyNumbers());
+    {
+        const KelverGrid::PlacementBatch batch(import.grid);
+        for (const ElectrodeCsv& line : lines) {
+            task.step(done++, lines.size());
+            if (task.cancelled()) {
+                CsvImport stopped;
+                stopped.cancelled = true;
+                return stopped;
+            }
+            const std::uint32_t electrode = line.getIdElectrode();
+            if (line.getIdDevice() < 1 || electrode > 4)
+                continue;
+            // Only a CB stands at infinity.
+            if (line.isAtInfinity() && electrode != 4)
+                continue;
+            double x = 0;
+            double y = 0;
+            line.getGridPosition(definition, x, y);
+            // A CB beyond the grid is a remote one; any other electrode there would have no cell.
+            if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
+                // The first few are named; a file of nothing else must not fill the log.
+                if (import.outside < maxOutsideLogged)
+                    NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
+                                           << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
+                ++import.outside;
+                continue;
+            }
+            if (line.isCurrentElectrode()) {
+                const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+                import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(), false);
+            } else {
+                import.grid.placePotentialElectrodeFor(line.getIdDevice(), static_cast<std::int32_t>(electrode) + 1, x, y,
+                                                       line.getSurveyNumbers());
+            }
         }
     }
+    if (import.outside > maxOutsideLogged)
+        NorvaneLogger::error() << "importCsv : " << import.outside - maxOutsideLogged
+                               << " more electrodes lie outside the grid, left out" << std::endl;
     task.finish();
     return import;
 }

@@ -977,23 +977,6 @@ TEST_F(SurveyFilesTest, ALongCsvOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
             text += std::to_string(device) + ",p1,45.5,6.25,1\n";
         ASSERT_TRUE(writeRaw(longReading, text));
     }
-    // A few megabytes of receivers on a large grid, each on nodes of its own: read at once, placed
-    // in seconds.
-    const QString longPlacing = csvFolder + QStringLiteral("/long placing.csv");
-    {
-        const GridFrame frame{makeGeoCoords(csvLatitude, csvLongitude), csvOrientation, 5, 5, 0, 0};
-        std::string text = "Grid\nh\n45.5,6.25,5,5,30,1500,1000\nElectrode\nh\n";
-        static const char* const names[] = {"p1", "p2", "p3"};
-        for (int device = 1; device <= 20'000; ++device) {
-            for (int e = 0; e < 3; ++e) {
-                const GeoCoords p = gridPointToGeoCoords((device - 1) % 500 * 3 + e, (device - 1) / 500, frame);
-                text += std::to_string(device) + "," + names[e] + "," + number(p.Latitude()) + "," +
-                        number(p.Longitude()) + ",1\n";
-            }
-        }
-        ASSERT_TRUE(writeRaw(longPlacing, text));
-    }
-
     buildSurvey();
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     const Snapshot before = snapshot();
@@ -1001,9 +984,10 @@ TEST_F(SurveyFilesTest, ALongCsvOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
         QString path;
         QString step;
     };
+    // Placing the electrodes takes about as long as reading them, so a Cancel while placing is
+    // shown where the planning runs (tests/session).
     const LongCase cases[] = {
         {longReading, QStringLiteral("Reading the CSV file...")},
-        {longPlacing, QStringLiteral("Placing the electrodes...")},
     };
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -1013,7 +997,7 @@ TEST_F(SurveyFilesTest, ALongCsvOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
 
         ASSERT_TRUE(run.pressed) << "the progress window showed";
         EXPECT_EQ(run.step, c.step);
-        // Either takes seconds to its end; a Cancel is answered at the next checkpoint.
+        // The reading takes seconds to its end; a Cancel is answered at the next checkpoint.
         EXPECT_LT(run.afterPress, 1000);
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectUnchanged(before);

@@ -2,6 +2,7 @@
 #include "GridFixture.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -167,6 +168,57 @@ TEST_F(GridTest, EmptiedRecordIsCompletedBeforeALaterPartialOne)
     EXPECT_EQ(grid.getNextKelverId(), 2);
     ASSERT_TRUE(grid.placePotentialElectrode(4, 6, {}));
     EXPECT_EQ(at(4, 6), Entries{entryP(2, 1)});
+}
+
+// A file's list placed in one batch ends in the same survey and next placement as placed one by
+// one: refusals, partial holders and ids out of order included.
+TEST_F(GridTest, PlacementsInABatchEndAsOneByOne)
+{
+    struct Placement {
+        bool current;
+        std::int32_t id;
+        ElectrodeType type;
+        double x, y;
+    };
+    const std::vector<Placement> list = {
+        {false, 3, ElectrodeType::P1, 2, 2}, {false, 3, ElectrodeType::P2, 2, 3}, {false, 1, ElectrodeType::P3, 5, 5},
+        {false, 3, ElectrodeType::P2, 6, 6}, // already placed: refused
+        {false, 2, ElectrodeType::P1, 2, 2}, // cell taken: refused
+        {true, 4, ElectrodeType::CA, 4, 2},  {true, 4, ElectrodeType::CB, 6, 2}, {true, 2, ElectrodeType::CB, 7, 7},
+        {true, 2, ElectrodeType::CA, 0, 3},  // header column: refused
+    };
+    // What a run leaves: each result, the next-placement state of both kinds, every cell.
+    struct Outcome {
+        std::vector<bool> placed;
+        std::vector<std::int32_t> state;
+        std::vector<Entries> cells;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto run = [&](bool inBatch) {
+        HeadlessSurface surface;
+        KelverGrid g{surface};
+        g.createGrid({origin, 0, 10, 10, 8, 8});
+        Outcome out;
+        {
+            std::optional<KelverGrid::PlacementBatch> batch;
+            if (inBatch)
+                batch.emplace(g);
+            for (const Placement& p : list)
+                out.placed.push_back(p.current ? g.placeCurrentElectrodeFor(p.x, p.y, p.type, p.id, {1}, false)
+                                               : g.placePotentialElectrodeFor(p.id, p.type, p.x, p.y, {1}));
+        }
+        out.state = {static_cast<std::int32_t>(g.getNextPotentialType()), g.getCurrentKelverId(), g.getNextKelverId(),
+                     g.getCurrentKelverIndex(), g.getFreeKelverIndex(), g.getKelverCount(), g.getHighestKelverId(),
+                     static_cast<std::int32_t>(g.getNextCurrentType()), g.getCurrentDipoleId(), g.getNextDipoleId(),
+                     g.getCurrentDipoleIndex(), g.getFreeDipoleIndex(), g.getDipoleCount(), g.getHighestDipoleId()};
+        for (int row = 0; row < 9; ++row)
+            for (int col = 0; col < 9; ++col)
+                out.cells.push_back(g.getCellEntries(col, row));
+        return out;
+    };
+    const Outcome single = run(false);
+    EXPECT_EQ(single.placed, (std::vector<bool>{true, true, true, false, false, true, true, true, false}));
+    EXPECT_EQ(run(true), single);
 }
 
 TEST_F(GridTest, PotentialElectrodeForAGivenReceiver)

@@ -4,6 +4,7 @@
 #include "files/ParserCsv.h"
 #include "files/ParserKml.h"
 #include "files/SurveyFile.h"
+#include "platform/ProgressSink.h"
 
 #include <QTemporaryDir>
 
@@ -227,6 +228,41 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     EXPECT_TRUE(session.history().isEmpty());
     EXPECT_EQ(session.path(), "/tmp/positions.csv");
     EXPECT_EQ(listener.heard, (Heard{"path", "replaced"}));
+}
+
+// A Cancel while the electrodes are placed stops the planning at its next line, with nothing kept
+// and the open survey untouched.
+TEST_F(SessionTest, CsvPlanStopsAtCancel)
+{
+    std::string text = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    for (int device = 1; device <= 200; ++device)
+        text += std::to_string(device) + ",p1,45.5,6.25,1\n";
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText(text)) << parser.errorString();
+    session.applyFrame(frame());
+    session.recordEdit();
+    const std::size_t undo = session.history().undoCount();
+
+    struct CancelAfter : ProgressSink {
+        int looks = 0;
+        int answerAt = 0;
+        QString task;
+        void begin(const QString& t) override { task = t; }
+        void advance(double) override {}
+        void end() override {}
+        bool cancelled() override { return ++looks > answerAt; }
+    };
+    for (int answerAt : {0, 1, 150}) {
+        CancelAfter sink;
+        sink.answerAt = answerAt;
+        const CsvImport import = session.planCsvImport(parser, &sink);
+        EXPECT_TRUE(import.cancelled) << answerAt;
+        EXPECT_EQ(sink.task, QStringLiteral("Placing the electrodes..."));
+        EXPECT_EQ(sink.looks, answerAt + 1) << "stops at the first Cancel it sees";
+        EXPECT_EQ(import.grid.getKelverCount(), 0) << "nothing kept";
+    }
+    EXPECT_EQ(session.grid().getSizeX(), 41) << "the open survey is untouched";
+    EXPECT_EQ(session.history().undoCount(), undo);
 }
 
 TEST_F(SessionTest, TargetChangesAreHeard)
