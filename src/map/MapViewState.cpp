@@ -225,28 +225,6 @@ void followRotatedSpan(MapViewState& state, const KelverGrid& grid)
     state.origin += state.scroll - old;
 }
 
-int updateMapImageLayout(MapViewState& state, double geoWidth, double geoHeight)
-{
-    const double e = geoWidth > geoHeight ? geoWidth : geoHeight;
-    state.imageTop = truncToInt((e - geoHeight) / 2.0 * state.pixelsPerMetre);
-    state.imageLeft = truncToInt((e - geoWidth) / 2.0 * state.pixelsPerMetre);
-    return truncToInt(e * state.pixelsPerMetre);
-}
-
-QPoint placeMapImage(const MapViewState& state, const KelverGrid& grid)
-{
-    double ex = grid.getSpacingX();
-    double ey = grid.getSpacingY();
-    if (!(grid.getAzimuth() == 0.0)) {
-        double extentV = 0, extentU = 0, minV = 0, minU = 0;
-        rotatedExtent(spanCorners(ex, ey), grid.getAzimuth() * degrees, extentV, extentU, minV, minU);
-        ex = extentV;
-        ey = extentU;
-    }
-    return {truncToInt(state.origin.x() - ex * state.pixelsPerMetre - state.imageLeft),
-            truncToInt(state.origin.y() - ey * state.pixelsPerMetre - state.imageTop)};
-}
-
 std::pair<double, double> mapPointToGridPosition(double px, double py, double pixelsPerMetre, const GridFrame& frame)
 {
     const double t = frame.azimuth * degrees;

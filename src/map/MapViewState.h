@@ -54,9 +54,6 @@ struct MapViewState {
     // How far move-all steps carried the markers since they were last placed on their electrodes:
     // the grid moved on the ground under them, so the background image stays where it was.
     QPointF moveAllShift{0.0, 0.0};
-    // Offsets of the grid's geographic box inside the background image.
-    int imageLeft = 0;
-    int imageTop = 0;
 
     // The first list (0, 1, 2) holding a selection, or -1.
     int selectedList() const;
@@ -99,12 +96,6 @@ bool zoomMapOut(MapViewState& state, const KelverGrid& grid);
 // After the grid changed size: the scroll follows the rotated node span and the origin moves
 // with it, so that every marker keeps its place on the screen. Nothing for azimuth 0.
 void followRotatedSpan(MapViewState& state, const KelverGrid& grid);
-
-// Sizes the background square from the grid's geographic width and height (metres) and stores
-// the offsets that centre the grid in it; returns the side in map pixels.
-int updateMapImageLayout(MapViewState& state, double geoWidth, double geoHeight);
-// Where the background square's top-left corner is drawn.
-QPoint placeMapImage(const MapViewState& state, const KelverGrid& grid);
 
 // The grid position (fractional, 1-based; a negative offset keeps its value) of a marker-space
 // point: the exact inverse of the marker placement.

@@ -136,23 +136,6 @@ TEST_F(MapTest, ZoomStepsAndLimits)
     EXPECT_NEAR(state.scroll.x(), -12.5 * 1.1, 1e-3);
 }
 
-TEST_F(MapTest, ImageLayoutCentresTheGridInTheSquare)
-{
-    make(10, 5, 10, 10);
-    state.pixelsPerMetre = 2.0;
-    EXPECT_EQ(updateMapImageLayout(state, 110.0, 60.0), 220);
-    EXPECT_EQ(state.imageLeft, 0);
-    EXPECT_EQ(state.imageTop, 50);
-    EXPECT_EQ(placeMapImage(state, grid), QPoint(0, -50));
-    EXPECT_EQ(updateMapImageLayout(state, 80.0, 80.0), 160);
-    EXPECT_EQ(state.imageTop, 0);
-
-    make(10, 5, 10, 5, 90);
-    state.imageLeft = state.imageTop = 0;
-    state.pixelsPerMetre = 1.0;
-    EXPECT_EQ(placeMapImage(state, grid), QPoint(15, 10)) << "ex 5, ey 10";
-}
-
 TEST(MapGeometry, DropInverseAndTruncation)
 {
     const auto [x, y] = mapPointToGridPosition(20, 0, 2.0, GridFrame{GeoCoords(), 90, 1.0, 1.0, 0, 0});
