@@ -9,12 +9,6 @@ void History::record(SurveyState state)
         undoStack.pop_front();
 }
 
-void History::recordBeforeEdit(const SurveyState& state)
-{
-    if (undoStack.empty())
-        record(state);
-}
-
 const SurveyState* History::undo()
 {
     if (undoStack.empty())

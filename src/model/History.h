@@ -32,8 +32,14 @@ public:
     // Appends the state, empties the redo queue and drops the oldest state beyond the cap.
     void record(SurveyState state);
     // Called before an edit: with nothing to undo, records the state as it stands, so that the
-    // edit about to be made can be undone (after opening, saving, or undoing every step).
-    void recordBeforeEdit(const SurveyState& state);
+    // edit about to be made can be undone (after opening, saving, or undoing every step). The state
+    // is made only then: a copy of the largest survey is not free.
+    template <typename MakeState>
+    void recordBeforeEdit(MakeState&& makeState)
+    {
+        if (undoStack.empty())
+            record(makeState());
+    }
     // Steps back to the state before the last recorded edit and returns it. With one state left
     // it is moved to the redo queue and nothing is returned: the survey stays as it is.
     const SurveyState* undo();

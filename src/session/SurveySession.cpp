@@ -344,8 +344,7 @@ void SurveySession::recordBeforeEdit()
 {
     // The state before the edit, so that the first edit after opening, saving or undoing every
     // step can be undone too.
-    if (!states.canUndo())
-        states.record(snapshot());
+    states.recordBeforeEdit([this] { return snapshot(); });
 }
 
 SurveyState SurveySession::snapshot() const

@@ -65,7 +65,7 @@ TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
 {
     // Right after opening: nothing recorded yet.
     grid.setAzimuth(1);
-    history.recordBeforeEdit({grid});
+    history.recordBeforeEdit([&] { return SurveyState{grid}; });
     recordState(2);
     undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
@@ -73,7 +73,7 @@ TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
     // Every step undone: the next edit again starts from the state it changes.
     undoInto(history, grid);
     ASSERT_FALSE(history.canUndo());
-    history.recordBeforeEdit({grid});
+    history.recordBeforeEdit([&] { return SurveyState{grid}; });
     recordState(3);
     EXPECT_FALSE(history.canRedo());
     undoInto(history, grid);
@@ -81,7 +81,7 @@ TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
 
     // With something to undo, the state before the edit is already the last recording.
     redoInto(history, grid);
-    history.recordBeforeEdit({grid});
+    history.recordBeforeEdit([&] { return SurveyState{grid}; });
     EXPECT_EQ(history.undoCount(), 2u);
 }
 
