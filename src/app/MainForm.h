@@ -187,8 +187,9 @@ public:
     void applyKmlOutcome(KmlOutcome& outcome, const std::string& path);
     // Logs and shows why a KML document was not applied.
     void reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome);
-    // A Cancel pressed during the reading that the reader did not see: logged, and nothing is applied.
-    bool cancelledAfterReading(const char* where, const std::string& path, const KmlOutcome& outcome);
+    // Whether the user cancelled an open: the reader stopped, or Cancel was pressed after its last
+    // look. Logged; nothing is applied then.
+    bool openCancelled(const char* where, const std::string& path, bool readerStopped);
     void connectFileCommands();
     // The first steps of every open, before the session takes the new survey: Creation tab, map
     // state.

@@ -203,10 +203,10 @@ char kmlDecimalSeparator()
 
 } // namespace
 
-bool TMainForm::cancelledAfterReading(const char* where, const std::string& path, const KmlOutcome& outcome)
+bool TMainForm::openCancelled(const char* where, const std::string& path, bool readerStopped)
 {
     // The reader stops at its next look at Cancel; one pressed after its last look still counts.
-    if (!outcome.applied() || !gridProgress->cancelled())
+    if (!readerStopped && !gridProgress->cancelled())
         return false;
     NorvaneLogger::info() << where << " : " << path << " : cancelled, the survey is as it was" << std::endl;
     return true;
@@ -220,7 +220,7 @@ bool TMainForm::openKml(const std::string& path)
         outcome = ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator(),
                                             gridProgress.get(), survey.values().parameters.nameText());
     }
-    if (cancelledAfterReading("openKml", path, outcome))
+    if (openCancelled("openKml", path, outcome.status == KmlOutcome::Status::Cancelled))
         return false;
     if (!outcome.applied()) {
         reportKmlFailure("openKml", path, outcome);
@@ -245,7 +245,8 @@ void TMainForm::Importpositionsfromkml1Click()
         outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
                                                     kmlDecimalSeparator(), gridProgress.get());
     }
-    if (cancelledAfterReading("Importpositionsfromkml1Click", chosen.toStdString(), outcome))
+    if (openCancelled("Importpositionsfromkml1Click", chosen.toStdString(),
+                      outcome.status == KmlOutcome::Status::Cancelled))
         return;
     if (!outcome.applied()) {
         reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
@@ -259,10 +260,6 @@ void TMainForm::Importpositionsfromkml1Click()
 
 void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
 {
-    if (outcome.status == KmlOutcome::Status::Cancelled) {
-        NorvaneLogger::info() << name << " : " << path << " : cancelled, the survey is as it was" << std::endl;
-        return;
-    }
     NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << std::endl;
     prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
 }
@@ -306,11 +303,8 @@ bool TMainForm::importCsv(const std::string& path)
             }
         }
     }
-    // A Cancel pressed after the reader's last look counts too: the user asked for nothing to change.
-    if (parser.cancelled() || import.cancelled || gridProgress->cancelled()) {
-        NorvaneLogger::info() << "importCsv : " << path << " : cancelled, the survey is as it was" << std::endl;
+    if (openCancelled("importCsv", path, parser.cancelled() || import.cancelled))
         return false;
-    }
     if (!read) {
         NorvaneLogger::error() << "importCsv : " << path << " : " << parser.errorString() << std::endl;
         prompt().showError(errorFileText(), QString::fromStdString(parser.errorString()));
