@@ -18,8 +18,7 @@ TSettingsFrm::TSettingsFrm(QWidget* parent, Prompt& prompt) : QDialog(parent), u
     ui->mapServiceKeyEdit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     ui->fileLabel->setText(
         QStringLiteral("The settings are kept in %1.").arg(QDir::toNativeSeparators(settingsFileName())));
-    stored = SettingsValues::read(SettingsStore());
-    setValues(stored);
+    setValues(SettingsValues::read(SettingsStore()));
     connect(ui->buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(ui->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ui->buttons, &QDialogButtonBox::helpRequested, this, &TSettingsFrm::helpRequested);

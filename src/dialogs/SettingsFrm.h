@@ -22,8 +22,7 @@ public:
     TSettingsFrm(QWidget* parent, Prompt& prompt);
     ~TSettingsFrm() override;
 
-    // The values read when the dialog was made, and those in the fields now.
-    const SettingsValues& storedValues() const { return stored; }
+    // The values in the fields now.
     SettingsValues values() const;
     void setValues(const SettingsValues& values);
 
@@ -39,5 +38,4 @@ private:
 
     Ui::TSettingsFrm* ui;
     Prompt& ask;
-    SettingsValues stored;
 };

@@ -35,7 +35,6 @@ public:
     // Where the file dialogs open: the open survey's folder, or the one a dialog was last
     // confirmed in, whichever came last. Empty until then (the dialog's own choice).
     const QString& dialogFolder() const { return folder; }
-    void setDialogFolder(const QString& path) { folder = path; }
     // A dialog confirmed `chosen` (a file, or a folder when `isFolder`): the next ones open there.
     void noteChosen(const QString& chosen, bool isFolder);
 

@@ -178,15 +178,15 @@ TEST_F(MapViewTest, CachedImageIsDrawnWithoutADownloadAndOnlyItsVisiblePart)
     map.rebuild();
     EXPECT_EQ(fetches, 0);
     ASSERT_FALSE(map.backgroundImage().isNull());
-    const QRect shown = map.backgroundRect().intersected(map.rect());
+    const QRect shown = map.backgroundArea().toRect().intersected(map.rect());
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(pixel(map, shown.center() + QPoint(0, shown.height() / 4)), QColor(0x20, 0xC0, 0x40));
     const QSize decoded = map.backgroundImage().size();
     for (int i = 0; i < 400; ++i)
         map.zoomIn();
-    EXPECT_GT(map.backgroundRect().width(), map.width());
+    EXPECT_GT(map.backgroundArea().toRect().width(), map.width());
     EXPECT_EQ(map.backgroundImage().size(), decoded) << "drawn from the decoded image, never scaled up";
-    const QRect still = map.backgroundRect().intersected(map.rect());
+    const QRect still = map.backgroundArea().toRect().intersected(map.rect());
     ASSERT_FALSE(still.isEmpty());
     EXPECT_EQ(pixel(map, still.center()), QColor(0x20, 0xC0, 0x40));
 }
