@@ -59,7 +59,11 @@ GraphPage::GraphPage(QWidget* parent) : QWidget(parent)
     };
 }
 
-GraphPage::~GraphPage() = default;
+GraphPage::~GraphPage()
+{
+    // The view listens to the chart member, which dies before the page's children would.
+    delete graphView;
+}
 
 void GraphPage::buildToolbar()
 {
