@@ -11,6 +11,7 @@
 #include "files/ParserCsv.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
+#include "model/MeasureWalk.h"
 #include "platform/NumberText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
@@ -79,10 +80,11 @@ QString sizeText(std::uint64_t bytes)
     return numbertext::pattern(b / 1e9, 1) + QStringLiteral(" GB");
 }
 
-// A survey the sheets and the graph could not show is refused before it replaces the open one.
+// A survey with more pairs or measure points than the program goes through is refused before it
+// replaces the open one; edits are held to the same bound.
 bool refusedAsTooLarge(const char* name, const std::string& path, const KelverGrid& grid)
 {
-    const QString problem = SummarySheet::layoutProblem(grid);
+    const QString problem = measurePointsProblem(grid);
     if (problem.isEmpty())
         return false;
     NorvaneLogger::error() << name << " : " << path << " : " << problem.toStdString() << std::endl;
@@ -350,13 +352,11 @@ void TMainForm::saveSurvey(const QString& path)
     if (!writeSurveyFolder(folder, paths))
         return;
 
-    // The program goes on from the saved file, with an empty history; a survey too large for the
-    // views to open again stays as it is.
+    // The program goes on from the saved file, with an empty history.
     survey.setPath(paths.survey);
     survey.markSaved();
     prompt().noteChosen(QString::fromStdString(paths.survey), false);
-    if (SummarySheet::layoutProblem(survey.grid()).isEmpty())
-        openSurveyFile(paths.survey);
+    openSurveyFile(paths.survey);
 }
 
 bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderPaths& paths)

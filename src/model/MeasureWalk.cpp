@@ -1,6 +1,8 @@
 // Which receiver-dipole pairs are measured, and how many a survey may have.
 #include "model/MeasureWalk.h"
 
+#include <map>
+
 bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole)
 {
     if (receiver.empty() || dipole.empty())
@@ -20,28 +22,30 @@ bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole)
 
 namespace {
 
+// The distinct sets of survey numbers among placed holders, each with how many carry it: most
+// surveys share a handful, so the count compares sets, not holders.
 template <class Holder>
-std::vector<const std::set<int>*> placedNumbers(const std::vector<Holder>& holders)
+std::map<std::set<int>, long long> numberGroups(const std::vector<Holder>& holders)
 {
-    std::vector<const std::set<int>*> numbers;
+    std::map<std::set<int>, long long> groups;
     for (const Holder& h : holders) {
         if (!h.isUnplaced())
-            numbers.push_back(&h.surveyNumbersRef());
+            ++groups[h.surveyNumbersRef()];
     }
-    return numbers;
+    return groups;
 }
 
 } // namespace
 
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 {
-    const auto receivers = placedNumbers(grid.getKelvers());
-    const auto dipoles = placedNumbers(grid.getDipoles());
+    const auto receivers = numberGroups(grid.getKelvers());
+    const auto dipoles = numberGroups(grid.getDipoles());
     long long points = 0;
-    for (const std::set<int>* dipole : dipoles) {
-        for (const std::set<int>* receiver : receivers) {
-            if (isListedPair(*receiver, *dipole))
-                points += 2;
+    for (const auto& [dipole, dipoleCount] : dipoles) {
+        for (const auto& [receiver, receiverCount] : receivers) {
+            if (isListedPair(receiver, dipole))
+                points += 2 * receiverCount * dipoleCount;
         }
         if (points > limit)
             break;
@@ -51,8 +55,8 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 
 QString measurePointsProblem(const KelverGrid& grid)
 {
-    const auto receivers = static_cast<long long>(placedNumbers(grid.getKelvers()).size());
-    const auto dipoles = static_cast<long long>(placedNumbers(grid.getDipoles()).size());
+    const long long receivers = grid.getKelverCount();
+    const long long dipoles = grid.getDipoleCount();
     if (receivers > 0 && dipoles > maxMeasurePairs / receivers)
         return QStringLiteral("The survey pairs %1 receivers with %2 current dipoles, more than the %3 pairs the "
                               "program can go through.")
@@ -61,7 +65,7 @@ QString measurePointsProblem(const KelverGrid& grid)
             .arg(maxMeasurePairs);
     const long long points = countListedMeasurePoints(grid);
     if (points > maxMeasurePoints)
-        return QStringLiteral("The survey has more than %1 measure points, the most the program can show.")
+        return QStringLiteral("The survey has more than %1 measure points, the most the program goes through.")
             .arg(maxMeasurePoints);
     return {};
 }

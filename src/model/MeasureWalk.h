@@ -9,12 +9,12 @@
 #include <set>
 #include <vector>
 
-// Most measure points a survey may list. The sheets and the graph hold a text and a point for
-// each: beyond this a survey takes seconds and gigabytes to show, so it is refused on opening and
-// the views refuse to build it.
-inline constexpr long long maxMeasurePoints = 500'000;
-// Most receiver-dipole pairs that are walked to count the listed ones; past it the count alone
-// would take seconds.
+// Most measure points a survey may list. The views cost what they show, but the summary, the
+// exports and the graph's selection still walk every point: beyond this a save writes gigabytes.
+// Checked alike when a survey is opened and when an edit would pass it, so that every survey the
+// program writes opens again.
+inline constexpr long long maxMeasurePoints = 50'000'000;
+// Most receiver-dipole pairs a survey may have, listed or not: the walks go through every pair.
 inline constexpr long long maxMeasurePairs = 100'000'000;
 
 // Whether the pair of a receiver and a dipole is measured: they share a survey number, or neither
@@ -24,7 +24,7 @@ bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole);
 // Measure points (two per listed pair of placed holders), counted up to just past `limit`.
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit = maxMeasurePoints);
 
-// Why the survey has more measure points than the program shows, or an empty text.
+// Why the survey has more pairs or measure points than the program goes through, or an empty text.
 QString measurePointsProblem(const KelverGrid& grid);
 
 // The one order in which measure points are visited everywhere: placed current dipoles in record

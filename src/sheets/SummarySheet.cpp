@@ -144,9 +144,6 @@ void SummarySheet::setupHeaders()
     receiverColumns = utm ? 8 : 7;
     dipoleColumns = receiverColumns;
 
-    const QString points = measurePointsProblem(*model);
-    if (!points.isEmpty())
-        throw std::length_error(points.toStdString());
     const int receiverRows = checkedRows(receiverRowsOf(*model), "receiver");
     const int dipoleRows = checkedRows(dipoleRowsOf(*model), "current-dipole");
     const int measureRows = checkedRows(countMeasureRows(*model) + 2, "measure-point");

@@ -526,10 +526,10 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         bool chosenInDialog = false;
     };
     const std::string latitude95 = "Electrode\nh\n" + std::string("1,p1,95,6.25,1\n");
-    // A small file whose pairs the sheets and the graph could not hold.
+    // A small file with more measure points than the program goes through.
     const std::string tooManyPoints = [] {
         SurveyDocument d;
-        d.model = surveyOfManyPairs(501, 500);
+        d.model = surveyOfManyPairs(5001, 5000);
         d.dialog.setFrame(d.model.frame());
         d.dialog.parameters.sizeX = d.model.frame().sizeX;
         d.dialog.parameters.sizeY = d.model.frame().sizeY;
@@ -761,8 +761,8 @@ TEST_F(SurveyFilesTest, AFullDiskKeepsEveryFileOfTheFolderAndNamesTheReason)
     EXPECT_EQ(faults::changes(full, faults::folderImage(disk, faults::SmallDisk::fillerName())), "");
 }
 
-// Edits can take a survey past what the sheets hold; its work is still saved, without the summary.
-TEST_F(SurveyFilesTest, ASurveyTooLargeForTheSheetsIsSavedWithoutItsSummary)
+// A survey of more measure points than the views once showed is saved whole and opens again.
+TEST_F(SurveyFilesTest, ASurveyPastTheOldLimitIsSavedWithItsSummaryAndOpensAgain)
 {
     open(1000, 400, 2, 2);
     setGridName(QStringLiteral("Many"));
@@ -771,20 +771,21 @@ TEST_F(SurveyFilesTest, ASurveyTooLargeForTheSheetsIsSavedWithoutItsSummary)
     main->session().recordEdit();
     const QString out = makeFolder(QStringLiteral("many"));
     const QString tom = saveAs(out);
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("The summary \"%1/Many.txt\" was not written: The survey "
-                                                                  "has more than 500000 measure points").arg(out)))
-        << prompt.messages.front().toStdString();
-    EXPECT_TRUE(prompt.messages.front().endsWith(QStringLiteral("will not open again until the survey has fewer measure points.")))
-        << prompt.messages.front().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Many.txt")));
-    const SurveyReadResult saved = readSurveyFile(tom.toStdString());
-    ASSERT_TRUE(saved.ok()) << saved.detail;
-    EXPECT_EQ(saved.document->model.getKelverCount(), 501);
-    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Many.kml")));
-    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Many.gpx")));
-    EXPECT_FALSE(main->hasUnsavedChanges());
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    for (const char* extension : {".tom", ".txt", ".kml", ".gpx"})
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Many") + QLatin1String(extension))) << extension;
+    // The summary lists every measure point: a header row, two per pair, a blank row and an empty line,
+    // then the two holder sheets.
+    QFile summary(out + QStringLiteral("/Many.txt"));
+    ASSERT_TRUE(summary.open(QIODevice::ReadOnly));
+    const qsizetype lines = summary.readAll().count("\r\n");
+    EXPECT_EQ(lines, (2 * 501 * 500 + 2 + 1) + (3 * 501 + 2 + 1) + (2 * 500 + 2 + 1));
+    // The save went on from the file it wrote, opened again.
     EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
+    EXPECT_TRUE(main->session().history().isEmpty());
+    EXPECT_EQ(main->session().grid().getKelverCount(), 501);
+    EXPECT_EQ(main->session().grid().getDipoleCount(), 500);
+    EXPECT_FALSE(main->hasUnsavedChanges());
 }
 
 TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)

@@ -331,12 +331,12 @@ TEST_F(BuildTest, ASurveyWithMorePointsThanTheLimitIsRefusedBeforeAnythingIsBuil
     build();
     const std::size_t built = plot.getPoints().size();
     const auto actions = chart.actions().size();
-    grid = surveyOfManyPairs(501, 500);
+    grid = surveyOfManyPairs(5001, 5000);
     try {
         build();
         ADD_FAILURE() << "no refusal";
     } catch (const std::length_error& e) {
-        EXPECT_STREQ(e.what(), "The survey has more than 500000 measure points, the most the program can show.");
+        EXPECT_STREQ(e.what(), "The survey has more than 50000000 measure points, the most the program goes through.");
     }
     EXPECT_EQ(plot.getPoints().size(), built) << "the graph shown stays";
     EXPECT_EQ(chart.actions().size(), actions);

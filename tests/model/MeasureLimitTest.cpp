@@ -24,12 +24,12 @@ TEST(ListedPairs, ShareANumberOrHaveNone)
 
 TEST(MeasurePointLimit, CountsListedPointsAndRefusesBeyondTheLimit)
 {
-    // 500 x 500 listed pairs are exactly the limit; one more receiver passes it.
+    // 5000 x 5000 listed pairs are exactly the limit; one more receiver passes it.
     EXPECT_EQ(countListedMeasurePoints(surveyOfManyPairs(3, 4)), 24);
     EXPECT_EQ(countListedMeasurePoints(surveyOfManyPairs(3, 4, {1}, {2})), 0);
-    EXPECT_TRUE(measurePointsProblem(surveyOfManyPairs(500, 500)).isEmpty());
-    EXPECT_EQ(measurePointsProblem(surveyOfManyPairs(501, 500)).toStdString(),
-              "The survey has more than 500000 measure points, the most the program can show.");
+    EXPECT_TRUE(measurePointsProblem(surveyOfManyPairs(5000, 5000)).isEmpty());
+    EXPECT_EQ(measurePointsProblem(surveyOfManyPairs(5001, 5000)).toStdString(),
+              "The survey has more than 50000000 measure points, the most the program goes through.");
     // As many pairs that share no number list nothing, and pass.
     EXPECT_TRUE(measurePointsProblem(surveyOfManyPairs(900, 900, {1}, {2})).isEmpty());
     // Too many pairs to walk are refused unwalked, listed or not.
