@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +135,9 @@ public:
     // The survey-number dialog on a receiver or dipole of the grid view's panel.
     void editReceiverSurveyNumbers(std::int32_t id);
     void editDipoleSurveyNumbers(std::int32_t id);
+    // The numbers the dialog left, stored as one edit when they differ; the panel follows.
+    void changeSurveyNumbers(const std::set<int>& before, const std::set<int>& after,
+                             const std::function<void(KelverGrid&, const std::set<int>&)>& store);
 
     // --- Grid commands -------------------------------------------------------------------------
     void ClearGridActionExecute();
@@ -148,10 +152,6 @@ public:
     void UndoExecute();
     void RedoExecute();
 
-    // After an edit: the session records it; the undo buttons follow.
-    void pushUndoSnapshot();
-    // Before every edit of the model: the history keeps the state the edit starts from.
-    void recordBeforeEdit();
     // The grid view's selection panel anew, and the map's position text with it.
     void refreshSelectionPanel();
     void ShowPopupInfoActionExecute();

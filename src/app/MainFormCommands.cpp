@@ -186,53 +186,44 @@ void TMainForm::connectGridView()
 
 void TMainForm::ClearGridActionExecute()
 {
-    recordBeforeEdit();
-    survey.grid().clearGrid();
+    survey.edit([](KelverGrid& grid) { grid.clearGrid(); });
     gridView().clearKelverInfoStrip();
     gridView().clearDipoleInfoStrip();
-    pushUndoSnapshot();
 }
 
 void TMainForm::ClearAllKelveActionExecute()
 {
-    recordBeforeEdit();
-    survey.grid().clearAllKelvers();
+    survey.edit([](KelverGrid& grid) { grid.clearAllKelvers(); });
     gridView().clearKelverInfoStrip();
-    pushUndoSnapshot();
 }
 
 void TMainForm::ClearAllIabDipActionExecute()
 {
-    recordBeforeEdit();
-    survey.grid().clearAllDipoles();
+    survey.edit([](KelverGrid& grid) { grid.clearAllDipoles(); });
     gridView().clearDipoleInfoStrip();
-    pushUndoSnapshot();
 }
 
 void TMainForm::ClearSelectedKelveExecute()
 {
-    recordBeforeEdit();
-    survey.grid().removeSelectedKelver();
-    pushUndoSnapshot();
+    survey.edit([](KelverGrid& grid) { grid.removeSelectedKelver(); });
 }
 
 void TMainForm::ClearSelectedIabDipActionExecute()
 {
-    recordBeforeEdit();
     // A text that names no selected dipole (none shown, or typed) removes nothing.
     long long id = 0;
     const QString text = gridView().shownDipoleId();
-    if (!text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX)
-        survey.grid().removeSelectedDipole(static_cast<std::int32_t>(id));
+    const bool named = !text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX;
+    survey.edit([&](KelverGrid& grid) {
+        if (named)
+            grid.removeSelectedDipole(static_cast<std::int32_t>(id));
+    });
     refreshSelectionPanel();
-    pushUndoSnapshot();
 }
 
 void TMainForm::Clearallselectedcurrentdipole1Click()
 {
-    recordBeforeEdit();
-    survey.grid().removeAllSelectedDipoles();
-    pushUndoSnapshot();
+    survey.edit([](KelverGrid& grid) { grid.removeAllSelectedDipoles(); });
 }
 
 // Save, Save as and Load belong with the survey files (MainFormFiles.cpp).
@@ -253,8 +244,11 @@ void TMainForm::stepHistory(bool back)
     // cells itself, another shape lays the grid and its headers out again.
     const bool stepped = back ? survey.undo() : survey.redo();
     refreshUndoButtons();
-    // The target fields show the box put back in whole metres, as after opening.
-    if (stepped)
+    // The target fields show the box put back in whole metres, as after opening, and Show Target
+    // follows whether it is drawn.
+    if (stepped) {
         gridView().showTargetFields(survey.target());
+        ui->ShowTargetAction->setChecked(survey.target().getShow() != 0);
+    }
     PageControl1Change();
 }

@@ -108,16 +108,6 @@ void TMainForm::pathChanged()
     ui->filePath->setText(QString::fromStdString(survey.path()));
 }
 
-void TMainForm::pushUndoSnapshot()
-{
-    survey.recordEdit();
-}
-
-void TMainForm::recordBeforeEdit()
-{
-    survey.recordBeforeEdit();
-}
-
 void TMainForm::refreshSelectionPanel()
 {
     // The map's position text follows through the view's selectionShown.
@@ -169,8 +159,8 @@ void TMainForm::editReceiverSurveyNumbers(std::int32_t id)
     TSurveyNumberFrm dialog(this, &holder);
     // Ok and the close box alike: every Add and Remove made in the dialog counts.
     runSurveyNumberDialog(dialog);
-    survey.grid().setKelverSurveyNumbers(id, dialog.getSurveyNumbers());
-    refreshSelectionPanel();
+    changeSurveyNumbers(holder.getSurveyNumbers(), dialog.getSurveyNumbers(),
+                        [id](KelverGrid& grid, const std::set<int>& numbers) { grid.setKelverSurveyNumbers(id, numbers); });
 }
 
 void TMainForm::editDipoleSurveyNumbers(std::int32_t id)
@@ -178,7 +168,19 @@ void TMainForm::editDipoleSurveyNumbers(std::int32_t id)
     const CurrentDipole holder = survey.grid().getDipoleById(id);
     TSurveyNumberFrm dialog(this, &holder);
     runSurveyNumberDialog(dialog);
-    survey.grid().setDipoleSurveyNumbers(id, dialog.getSurveyNumbers());
+    changeSurveyNumbers(holder.getSurveyNumbers(), dialog.getSurveyNumbers(),
+                        [id](KelverGrid& grid, const std::set<int>& numbers) { grid.setDipoleSurveyNumbers(id, numbers); });
+}
+
+void TMainForm::changeSurveyNumbers(const std::set<int>& before, const std::set<int>& after,
+                                    const std::function<void(KelverGrid&, const std::set<int>&)>& store)
+{
+    // A change of survey numbers is a step of its own, so that undoing an earlier step cannot lose it.
+    if (after != before) {
+        const QString refused = survey.edit([&](KelverGrid& grid) { store(grid, after); });
+        if (!refused.isEmpty())
+            prompt().showMessage(refused);
+    }
     refreshSelectionPanel();
 }
 

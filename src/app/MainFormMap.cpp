@@ -105,7 +105,7 @@ void TMainForm::moveOrigin(const GeoCoords& origin)
 
 void TMainForm::recordMove()
 {
-    pushUndoSnapshot();
+    survey.recordMove();
 }
 
 void TMainForm::refreshMapElectrodeText()

@@ -13,6 +13,10 @@ struct SurveyState {
     KelverGrid grid;
     SurveyGridValues values;
     Anomaly target{0, 0, 0, 0, 0, 0, 0};
+    // Whether the step that led to this state changed the target box or the grid name (set when it
+    // is recorded). Only such a step takes them back or brings them again.
+    bool targetStep = false;
+    bool nameStep = false;
 };
 
 // Undo and redo of one survey (its session owns it) by whole states. Every edit is followed by a
@@ -21,6 +25,11 @@ struct SurveyState {
 // the cell table's unchanged blocks with the model it came from, so a state costs the blocks its
 // edit wrote and the holder records. The two queues hold at most `capacity` states together:
 // only record adds one, and it empties the redo queue.
+//
+// The target box (its values and whether it is drawn) and the grid name are typed between edits
+// and are no steps of their own: they are written into the latest state as they change, and undo
+// and redo of a step that did not change them carry them over as they stand. A step that changed
+// them (an import, a drop that moved the box, a dialog that renamed the grid) takes them back.
 class History {
 public:
     static constexpr std::size_t capacity = 15;
@@ -29,7 +38,8 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // Appends the state, empties the redo queue and drops the oldest state beyond the cap.
+    // Appends the state, empties the redo queue and drops the oldest state beyond the cap. The
+    // state's step flags are set from the state before it.
     void record(SurveyState state);
     // Called before an edit: with nothing to undo, records the state as it stands, so that the
     // edit about to be made can be undone (after opening, saving, or undoing every step). The state
@@ -40,14 +50,21 @@ public:
         if (undoStack.empty())
             record(makeState());
     }
-    // Steps back to the state before the last recorded edit and returns it. With one state left
-    // it is moved to the redo queue and nothing is returned: the survey stays as it is.
+    // Steps back to the state before the last recorded edit and returns it, with the target and
+    // name carried over unless that edit changed them. With one state left it is moved to the redo
+    // queue and nothing is returned: the survey stays as it is.
     const SurveyState* undo();
-    // The state to step forward to, or nothing.
+    // The state to step forward to, or nothing; the target and name carried over likewise.
     const SurveyState* redo();
-    // The state the survey stands in since the last recording, for the changes that are no step
-    // of their own (target fields, grid name); nothing before the first recording.
-    SurveyState* latest() { return undoStack.empty() ? nullptr : &undoStack.back(); }
+    // The state the survey stands in, for the changes that are no step of their own (target
+    // fields, grid name): the last recording, or after every step was undone the first state to
+    // redo; nothing before the first recording.
+    SurveyState* latest()
+    {
+        if (!undoStack.empty())
+            return &undoStack.back();
+        return redoStack.empty() ? nullptr : &redoStack.front();
+    }
     bool canUndo() const { return !undoStack.empty(); }
     bool canRedo() const { return !redoStack.empty(); }
     void clear();

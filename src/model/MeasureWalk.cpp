@@ -63,6 +63,9 @@ QString measurePointsProblem(const KelverGrid& grid)
             .arg(receivers)
             .arg(dipoles)
             .arg(maxMeasurePairs);
+    // Every pair listed would still pass: nothing to count (each edit asks).
+    if (2 * receivers * dipoles <= maxMeasurePoints)
+        return {};
     const long long points = countListedMeasurePoints(grid);
     if (points > maxMeasurePoints)
         return QStringLiteral("The survey has more than %1 measure points, the most the program goes through.")

@@ -9,6 +9,7 @@
 #include "model/GridCell.h"
 #include "model/GridDefinition.h"
 #include "model/GridGeometry.h"
+#include "model/MeasureWalk.h"
 #include "platform/ProgressSink.h"
 #include "platform/Prompt.h"
 
@@ -88,6 +89,8 @@ void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 void SurveySession::setTargetShown(bool shown)
 {
     box.setShown(shown ? 1 : 0);
+    if (SurveyState* latest = states.latest())
+        latest->target = box;
     notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
 
@@ -272,7 +275,7 @@ void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameter
 {
     // The state before the resize keeps the record it had.
     if (gridCreated)
-        recordBeforeEdit();
+        beginEdit();
     gridValues.parameters = record;
     applyFrame(frame);
 }
@@ -282,7 +285,7 @@ void SurveySession::applyFrame(const GridFrame& frame)
     const bool firstGrid = !gridCreated;
     // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
     if (!firstGrid)
-        recordBeforeEdit();
+        beginEdit();
     gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
@@ -340,7 +343,7 @@ void SurveySession::moveOrigin(const GeoCoords& origin)
 
 // --- History -------------------------------------------------------------------------------------
 
-void SurveySession::recordBeforeEdit()
+void SurveySession::beginEdit()
 {
     // The state before the edit, so that the first edit after opening, saving or undoing every
     // step can be undone too.
@@ -352,7 +355,27 @@ SurveyState SurveySession::snapshot() const
     return {model, gridValues, box};
 }
 
-void SurveySession::recordEdit()
+QString SurveySession::endEdit()
+{
+    const QString problem = measurePointsProblem(model);
+    if (!problem.isEmpty()) {
+        // The state the edit started from is the latest one: the model goes back to it.
+        model.restoreState(states.latest()->grid);
+        NorvaneLogger::info() << "edit refused : " << problem.toStdString() << std::endl;
+    } else {
+        states.record(snapshot());
+    }
+    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    return problem;
+}
+
+void SurveySession::takeBackEdit()
+{
+    model.restoreState(states.latest()->grid);
+    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+}
+
+void SurveySession::recordMove()
 {
     states.record(snapshot());
     notify([](SurveySessionListener& l) { l.cellsChanged(); });
@@ -383,10 +406,7 @@ bool SurveySession::stepHistory(bool back)
     if (state) {
         model.restoreState(state->grid);
         gridValues = state->values;
-        // Whether the box is drawn is the view's choice, not a step of the survey.
-        const std::int32_t shown = box.getShow();
         box = state->target;
-        box.setShown(shown);
     }
     // A state of the same shape repaints its changed cells itself; another shape is laid out again.
     const bool reshaped = columns != model.getSizeX() || rows != model.getSizeY() ||

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,26 @@ public:
     // Moves the origin only; cells and grid positions stay.
     void moveOrigin(const GeoCoords& origin);
 
-    // --- History ------------------------------------------------------------------------------
-    // Before every edit of the model: the history keeps the state the edit starts from.
-    void recordBeforeEdit();
-    // After an edit: the state is recorded and the listeners hear that cells changed.
-    void recordEdit();
+    // --- Edits and history ---------------------------------------------------------------------
+    // One edit of the model as one step of the history: the state it starts from is kept,
+    // change(model) runs, and the state after it is recorded; the listeners hear that cells
+    // changed. An edit that takes the survey past what the program goes through
+    // (measurePointsProblem) is taken back whole, as is one that throws (the exception passes on):
+    // nothing changes. The text says why an edit was refused; empty when it stands.
+    template <class Change>
+    QString edit(Change&& change)
+    {
+        beginEdit();
+        try {
+            std::forward<Change>(change)(model);
+        } catch (...) {
+            takeBackEdit();
+            throw;
+        }
+        return endEdit();
+    }
+    // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded.
+    void recordMove();
     // Undo and redo; false when there was nothing to step to.
     bool undo();
     bool redo();
@@ -143,6 +159,11 @@ public:
     void growGridToPoint(double latitude, double longitude);
 
 private:
+    // The halves of edit(): the state before is kept (recorded when nothing is to undo); the state
+    // after is judged and recorded, or the model put back.
+    void beginEdit();
+    QString endEdit();
+    void takeBackEdit();
     // Lays the model out on the applied values: created the first time, resized after.
     void layOutGrid();
     bool stepHistory(bool back);

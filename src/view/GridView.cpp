@@ -677,8 +677,15 @@ bool GridView::isElectrodeCell(int col, int row) const
 
 void GridView::SurveyGridStringGridDblClick(int col, int row)
 {
-    session->recordBeforeEdit();
-    KelverGrid& model = session->grid();
+    // Every double click is a step, also one that changed nothing.
+    const QString refused = session->edit([&](KelverGrid& model) { placeAt(model, col, row); });
+    if (!refused.isEmpty())
+        prompt().showMessage(refused);
+    refreshSelectionPanel();
+}
+
+void GridView::placeAt(KelverGrid& model, int col, int row)
+{
     const PlacementMode mode = getPlacementMode();
     const double c = col;
     const double r = row;
@@ -726,8 +733,6 @@ void GridView::SurveyGridStringGridDblClick(int col, int row)
             refuseForLackOfId(mode);
     }
     model.selectCell(col, row);
-    refreshSelectionPanel();
-    session->recordEdit();
 }
 
 // --- Cell drawing --------------------------------------------------------------------------------

@@ -147,6 +147,8 @@ private:
     // The header column as wide as its widest label; the column labels in a font they fit in.
     void fitHeaderLabels();
     bool isElectrodeCell(int col, int row) const;
+    // What a double click on the cell does to the model in the placement mode chosen.
+    void placeAt(KelverGrid& model, int col, int row);
     void refreshDipoleStrip();
     void showDipoleEntry(std::size_t index);
     void clearDipoleTexts();

@@ -33,10 +33,11 @@ protected:
         AppTest::SetUp();
         start();
         createGrid();
-        main->session().grid().addKelver(3, 5, {1});
-        main->session().grid().addKelver(8, 5, {4});
-        main->session().grid().addDipole(2, 9, 3, 9, {1, 4}, false);
-        main->pushUndoSnapshot();
+        main->session().edit([](KelverGrid& grid) {
+            grid.addKelver(3, 5, {1});
+            grid.addKelver(8, 5, {4});
+            grid.addDipole(2, 9, 3, 9, {1, 4}, false);
+        });
     }
     GraphPage& page() { return *main->graphPage; }
     void showGraph() { child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs")); }
@@ -71,8 +72,7 @@ TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
     child<QAction>("ShowTargetAction")->setChecked(false);
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
-    main->session().grid().addKelver(13, 5, {4});
-    main->pushUndoSnapshot();
+    main->session().edit([](KelverGrid& grid) { grid.addKelver(13, 5, {4}); });
     main->RedoExecute();
     EXPECT_EQ(page().graph().getCountTotal(), 6);
     main->UndoExecute();
@@ -127,11 +127,12 @@ protected:
     void SetUp() override
     {
         GraphTabTest::SetUp();
-        for (int r = 0; r < 10; ++r)
-            main->session().grid().addKelver(4 + 3 * r, 8, {1});
-        for (int d = 0; d < 5; ++d)
-            main->session().grid().addDipole(2 + 6 * d, 12, 3 + 6 * d, 12, {1}, false);
-        main->pushUndoSnapshot();
+        main->session().edit([](KelverGrid& grid) {
+            for (int r = 0; r < 10; ++r)
+                grid.addKelver(4 + 3 * r, 8, {1});
+            for (int d = 0; d < 5; ++d)
+                grid.addDipole(2 + 6 * d, 12, 3 + 6 * d, 12, {1}, false);
+        });
         main->resize(1280, 1000);
         showGraph();
         if (!page().view())

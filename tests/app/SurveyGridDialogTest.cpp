@@ -220,8 +220,7 @@ TEST_F(AppTest, CreateGridOverUnsavedChangesAsksNothingAndOpensTheDialog)
 {
     start();
     createGrid();
-    ASSERT_TRUE(main->session().grid().addKelver(3, 3, {}));
-    main->session().recordEdit();
+    main->session().edit([](KelverGrid& grid) { ASSERT_TRUE(grid.addKelver(3, 3, {})); });
     ASSERT_TRUE(main->hasUnsavedChanges());
     // The dialog resizes this survey: nothing is lost by opening it.
     bool shown = false;

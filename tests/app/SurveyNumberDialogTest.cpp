@@ -1,6 +1,8 @@
 // The survey-number dialog and the edit buttons that run it.
 #include "GridViewFixture.h"
 
+#include "support/ManyPairs.h"
+
 #include "dialogs/SurveyNumberFrm.h"
 #include "model/CurrentDipole.h"
 #include "model/Kelver.h"
@@ -150,7 +152,7 @@ TEST_F(GridViewTest, EditButtonsStoreTheDialogsSetWhicheverWayItCloses)
     EXPECT_EQ(heading, "Survey number Current dipole 1");
     EXPECT_EQ(model().getDipoleById(1).getSurveyNumbers(), (std::set<int>{6, 9}));
     EXPECT_EQ(child<QLabel>("InfoNumSurveyIn")->text(), "6,9");
-    EXPECT_EQ(main->session().history().undoCount(), recorded) << "survey-number edits are not recorded";
+    EXPECT_EQ(main->session().history().undoCount(), recorded + 2) << "each survey-number edit is a step";
 
     // Without a selected receiver or dipole the buttons do nothing.
     child<QAction>("ClearGridAction")->trigger();
@@ -189,4 +191,73 @@ TEST_F(GridViewTest, TheDialogRunsModallyAndItsCloseBoxKeepsTheEdits)
     });
     child<QToolButton>("EditKrSurveyNumber")->click();
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{9}));
+}
+
+// Survey numbers changed in the dialog are a step of their own: undoing a later placement keeps
+// them, and their own Undo takes them back.
+TEST_F(GridViewTest, UndoOfALaterStepKeepsTheSurveyNumbersEdited)
+{
+    child<QSpinBox>("SpinEdit1")->setValue(3);
+    dblClick(2, 3);
+    main->surveyNumberDialogRunner = [&](TSurveyNumberFrm& dialog) {
+        answer(dialog, {QString("9")});
+        childOf<QPushButton>(dialog, "AddButton")->click();
+        dialog.accept();
+    };
+    child<QToolButton>("EditKrSurveyNumber")->click();
+    ASSERT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3, 9}));
+    dblClick(4, 3);
+    ASSERT_EQ(model().getKelverCount(), 2);
+
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(model().getKelverCount(), 1);
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3, 9}));
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3}));
+    child<QAction>("Redo")->trigger();
+    EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), (std::set<int>{3, 9}));
+}
+
+// A placement, or a change of survey numbers, that would take the survey past the measure points
+// the program goes through is refused with the reason: nothing changes, so every survey the
+// program saves opens again.
+TEST_F(GridViewTest, EditsPastTheMeasurePointBoundAreRefused)
+{
+    open(1000, 400, 2, 2);
+    main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 4999)); });
+    const QString refusal = QStringLiteral("The survey has more than 50000000 measure points, the most the program "
+                                           "goes through.");
+    auto clickFarCell = [&](int col, int row) {
+        grid()->scrollTo(grid()->model()->index(row - 1, col - 1));
+        dblClick(col, row);
+    };
+    choose(PlacementMode::Kelver);
+    child<QSpinBox>("SpinEdit1")->setValue(1);
+    // 5001 x 4999 pairs pass; a receiver more on number 1 would not.
+    clickFarCell(970, 100);
+    ASSERT_TRUE(prompt.messages.empty());
+    ASSERT_EQ(model().getKelverCount(), 5001);
+    const std::size_t steps = main->session().history().undoCount();
+    clickFarCell(980, 100);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), refusal);
+    EXPECT_TRUE(model().isCellEmpty(980, 100));
+    EXPECT_EQ(model().getKelverCount(), 5001);
+    EXPECT_EQ(main->session().history().undoCount(), steps);
+
+    // A receiver on number 2 lists nothing; giving it number 1 would.
+    prompt.messages.clear();
+    child<QSpinBox>("SpinEdit1")->setValue(2);
+    clickFarCell(980, 100);
+    ASSERT_TRUE(prompt.messages.empty());
+    const std::int32_t id = model().getKelvers().back().getId();
+    main->surveyNumberDialogRunner = [&](TSurveyNumberFrm& dialog) {
+        answer(dialog, {QString("1")});
+        childOf<QPushButton>(dialog, "AddButton")->click();
+        dialog.accept();
+    };
+    child<QToolButton>("EditKrSurveyNumber")->click();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(), refusal);
+    EXPECT_EQ(model().getKelverById(id).getSurveyNumbers(), (std::set<int>{2}));
 }

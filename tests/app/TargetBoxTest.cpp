@@ -229,3 +229,30 @@ TEST_F(TargetBoxTest, UndoAndRedoShowTheBoxPutBackInWholeMetres)
         EXPECT_EQ(main->session().target().getX(), 30.0) << step;
     }
 }
+
+// The target and the grid name typed after an edit are kept when that edit is undone: Undo takes
+// back the placement only, and the next save goes under the name typed.
+TEST_F(TargetBoxTest, UndoOfAPlacementKeepsTheTargetAndNameTypedAfterIt)
+{
+    choose(PlacementMode::Kelver);
+    dblClick(2, 3);
+    child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("123"));
+    auto* name = dialogChild<QLineEdit>("GridNameEdt");
+    name->setText(QStringLiteral("SiteB"));
+    dialog->GridNameEdtExit();
+    showTarget();
+
+    child<QAction>("Undo")->trigger();
+    EXPECT_TRUE(model().isCellEmpty(2, 3));
+    EXPECT_EQ(main->session().target().getX(), 123.0);
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "123");
+    EXPECT_EQ(main->session().values().parameters.nameText(), "SiteB");
+    EXPECT_EQ(name->text(), "SiteB");
+    EXPECT_TRUE(child<QAction>("ShowTargetAction")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
+
+    child<QAction>("Redo")->trigger();
+    EXPECT_FALSE(model().isCellEmpty(2, 3));
+    EXPECT_EQ(main->session().target().getX(), 123.0);
+    EXPECT_EQ(main->session().values().parameters.nameText(), "SiteB");
+}

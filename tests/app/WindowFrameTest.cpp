@@ -149,9 +149,10 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
     start();
     main->resize(1500, 800);
     createGrid();
-    main->session().grid().addKelver(3, 5, {1});
-    main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
-    main->pushUndoSnapshot();
+    main->session().edit([](KelverGrid& grid) {
+        grid.addKelver(3, 5, {1});
+        grid.addDipole(2, 9, 3, 9, {1}, false);
+    });
     struct Case {
         const char* title;
         std::function<void()> open;

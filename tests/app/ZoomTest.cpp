@@ -108,9 +108,7 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 TEST_F(ZoomTest, AModelPutBackPaintsAtTheSizeShown)
 {
     // Recorded at 32 pixels, put back by Undo after a zoom step to 48.
-    main->session().recordBeforeEdit();
-    main->session().grid().addKelver(2, 2, {});
-    main->session().recordEdit();
+    main->session().edit([](KelverGrid& grid) { grid.addKelver(2, 2, {}); });
     main->gridView().zoomGridIn();
     child<QAction>("Undo")->trigger();
     EXPECT_EQ(main->session().grid().getKelverCount(), 0);

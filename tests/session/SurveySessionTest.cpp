@@ -5,6 +5,7 @@
 #include "files/ParserKml.h"
 #include "files/SurveyFile.h"
 #include "platform/ProgressSink.h"
+#include "support/ManyPairs.h"
 
 #include <QTemporaryDir>
 
@@ -33,9 +34,7 @@ TEST_F(SessionTest, FirstFrameMakesTheGridLaterOnesReshapeIt)
 TEST_F(SessionTest, OpenTakesTheDocumentExactlyWithAnEmptyHistory)
 {
     session.applyFrame(frame());
-    session.recordBeforeEdit();
-    session.grid().addKelver(2, 2, {1});
-    session.recordEdit();
+    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
 
     SurveyDocument document;
     document.dialog = session.values();
@@ -84,9 +83,7 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
 TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)
 {
     session.applyFrame(frame(0, 50, 6, 5));
-    session.recordBeforeEdit();
-    session.grid().addKelver(2, 2, {1});
-    session.recordEdit();
+    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
     listener.heard.clear();
 
     EXPECT_TRUE(session.undo());
@@ -122,9 +119,7 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
         fresh.applyFrame(frame(0, 50, 6, 5));
         fresh.setGridName("Before");
         fresh.setTarget(Anomaly{10, 20, 30, 40, 5, 1, 1});
-        fresh.recordBeforeEdit();
-        fresh.grid().addKelver(2, 2, {1});
-        fresh.recordEdit();
+        fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
 
         SurveyGridValues values = fresh.values();
         values.parameters.setName("After");
@@ -163,19 +158,15 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
     }
 }
 
-// The target fields and the grid name are no steps of their own: what was typed since the last
-// edit stays when an earlier step is undone, and whether the box is drawn is never undone.
-TEST_F(SessionTest, TypedTargetAndNameBelongToTheStateTheyWereTypedIn)
+// The target fields and the grid name are no steps of their own: undoing or redoing a step that
+// did not change them leaves them as typed, whether the box is drawn included.
+TEST_F(SessionTest, TypedTargetAndNameStayAcrossStepsThatDidNotChangeThem)
 {
     session.applyFrame(frame(0, 50, 6, 5));
-    session.recordBeforeEdit();
-    session.grid().addKelver(2, 2, {1});
-    session.recordEdit();
+    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
     session.changeTarget(&Anomaly::setX, 70);
     session.setGridName("Typed");
-    session.recordBeforeEdit();
-    session.grid().addKelver(4, 2, {1});
-    session.recordEdit();
+    session.edit([&](KelverGrid& grid) { grid.addKelver(4, 2, {1}); });
     session.setTargetShown(true);
 
     ASSERT_TRUE(session.undo());
@@ -184,17 +175,57 @@ TEST_F(SessionTest, TypedTargetAndNameBelongToTheStateTheyWereTypedIn)
     EXPECT_EQ(session.values().parameters.nameText(), "Typed");
     EXPECT_EQ(session.target().getShow(), 1);
     ASSERT_TRUE(session.undo());
-    EXPECT_EQ(session.target().getX(), 0.0);
+    EXPECT_TRUE(session.grid().isCellEmpty(2, 2));
+    EXPECT_EQ(session.target().getX(), 70.0);
+    EXPECT_EQ(session.values().parameters.nameText(), "Typed");
     EXPECT_EQ(session.target().getShow(), 1);
+
+    // Typed with every step undone, then redone.
+    session.changeTarget(&Anomaly::setY, 15);
+    session.setGridName("Again");
+    ASSERT_TRUE(session.redo());
+    ASSERT_TRUE(session.redo());
+    EXPECT_FALSE(session.grid().isCellEmpty(4, 2));
+    EXPECT_EQ(session.target().getX(), 70.0);
+    EXPECT_EQ(session.target().getY(), 15.0);
+    EXPECT_EQ(session.values().parameters.nameText(), "Again");
+}
+
+// An edit that would take the survey past the measure points the program goes through is taken
+// back whole, with the reason; one that throws is taken back too.
+TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
+{
+    session.applyFrame(frame(0, 2, 1000, 400));
+    session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 5000)); });
+    ASSERT_EQ(session.grid().getKelverCount(), 5000);
+    const std::size_t undo = session.history().undoCount();
+    listener.heard.clear();
+    const QString refused = session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {1}); });
+    EXPECT_EQ(refused.toStdString(),
+              "The survey has more than 50000000 measure points, the most the program goes through.");
+    EXPECT_EQ(session.grid().getKelverCount(), 5000);
+    EXPECT_TRUE(session.grid().isCellEmpty(960, 100));
+    EXPECT_EQ(session.history().undoCount(), undo);
+    EXPECT_EQ(listener.heard, (Heard{"cells"}));
+
+    // The same holder with another survey number lists nothing new: it stands.
+    EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {7}); }).isEmpty());
+    EXPECT_EQ(session.grid().getKelverCount(), 5001);
+
+    EXPECT_THROW(session.edit([](KelverGrid& grid) {
+        grid.addKelver(960, 110, {7});
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(session.grid().getKelverCount(), 5001);
+    EXPECT_TRUE(session.grid().isCellEmpty(960, 110));
 }
 
 TEST_F(SessionTest, HistoryKeepsFifteenStates)
 {
     session.applyFrame(frame(0, 50, 6, 5));
     for (int i = 0; i < 20; ++i) {
-        session.recordBeforeEdit();
-        session.grid().addKelver(1 + i % 6, 1 + i / 6, {1});
-        session.recordEdit();
+        session.edit([&](KelverGrid& grid) { grid.addKelver(1 + i % 6, 1 + i / 6, {1}); });
     }
     EXPECT_EQ(session.history().undoCount(), History::capacity);
 }
@@ -208,7 +239,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
                                 "1,ca,45.5,6.25,1\n1,cb,40,5,1\n2,p1,40,5,2\n2,p2,45.5,6.25,2\n"))
         << parser.errorString();
     session.applyFrame(frame());
-    session.recordEdit();
+    session.edit([](KelverGrid&) {});
     session.setGridName("Kept");
     CsvImport import = session.planCsvImport(parser);
     EXPECT_EQ(import.outside, 1);
@@ -240,7 +271,7 @@ TEST_F(SessionTest, CsvPlanStopsAtCancel)
     ParserCsv parser;
     ASSERT_TRUE(parser.readText(text)) << parser.errorString();
     session.applyFrame(frame());
-    session.recordEdit();
+    session.edit([](KelverGrid&) {});
     const std::size_t undo = session.history().undoCount();
 
     struct CancelAfter : ProgressSink {
