@@ -1,0 +1,306 @@
+// A large survey walked through the real main window as a user walks it: 2000 receivers and 2000
+// current dipoles on one shared survey number (8 million measure points in a file of under 2 MB).
+// Open it, show each sheet and scroll it to its end, show the graph, save the folder, open the
+// saved survey file. Each step's time (median of the repetitions) and the resident memory it adds
+// at its peak, beside anchors of the same run: a read of the file's bytes for the opens, a bare
+// table view of as many rows for the sheets, a synced write of the folder's bytes for the save.
+//
+// Runs on the display it is given (the graph needs a GL context: xvfb-run with the xcb platform);
+// arguments: the repetitions (3) and the receivers and dipoles (2000 each).
+#include "app/MainForm.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "files/SurveyFile.h"
+#include "platform/widgets/QtPrompt.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Resident memory now and its peak since the last reset, in MB.
+double statusMegabytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string wanted = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(wanted, 0) == 0)
+            return std::stod(line.substr(wanted.size())) / 1024.0;
+    }
+    return 0.0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+template <class Fn>
+double seconds(Fn&& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The survey: receivers in rows along the top of the grid, dipoles below them, all on number 1.
+SurveyDocument generatedSurvey(int receivers, int dipoles)
+{
+    SurveyDocument d;
+    const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 400};
+    d.dialog.setFrame(frame);
+    d.dialog.parameters.sizeX = frame.sizeX;
+    d.dialog.parameters.sizeY = frame.sizeY;
+    d.dialog.parameters.spacingX = frame.spacingX;
+    d.dialog.parameters.spacingY = frame.spacingY;
+    d.dialog.parameters.origin = frame.origin;
+    d.dialog.parameters.setName("Walk");
+    d.model.createGrid(frame);
+    for (int i = 0; i < receivers; ++i)
+        d.model.addKelver(2 + (i % 490) * 4, 2 + (i / 490) * 3, {1});
+    for (int j = 0; j < dipoles; ++j) {
+        const int x = 1 + (j % 990) * 2;
+        const int y = 200 + (j / 990) * 2;
+        d.model.addDipole(x, y, x + 1, y, {1}, false);
+    }
+    return d;
+}
+
+// What a bare table view costs for as many rows: a model of one constant text.
+class ConstantModel : public QAbstractTableModel {
+public:
+    ConstantModel(int rows, int columns) : rows(rows), columns(columns) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : columns; }
+    QVariant data(const QModelIndex&, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(text) : QVariant();
+    }
+
+private:
+    int rows;
+    int columns;
+    QString text = QStringLiteral("1234.56");
+};
+
+double showAndScroll(QTableView& view)
+{
+    return seconds([&] {
+        view.show();
+        settle();
+        view.scrollToBottom();
+        view.viewport()->repaint();
+        // A jump with the scroll bar to the middle, as a drag ends.
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        view.viewport()->repaint();
+        settle();
+    });
+}
+
+double readBytes(const QString& path)
+{
+    return seconds([&] {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        volatile char sink = 0;
+        const QByteArray bytes = in.readAll();
+        if (!bytes.isEmpty())
+            sink = bytes.back();
+        (void)sink;
+    });
+}
+
+double writeSynced(const QString& path, qint64 bytes)
+{
+    const std::string block(1 << 20, 'x');
+    const double took = seconds([&] {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        for (qint64 left = bytes; left > 0; left -= qint64(block.size()))
+            out.write(block.data(), std::min<qint64>(left, qint64(block.size())));
+        out.flush();
+        fsync(out.handle());
+    });
+    QFile::remove(path);
+    return took;
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+struct Step {
+    std::vector<double> times;
+    std::vector<double> added;
+    std::vector<double> anchors;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int receivers = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int dipoles = argc > 3 ? std::atoi(argv[3]) : 2000;
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path() + QStringLiteral("/settings"));
+    qputenv("APPDATA", (folder.path() + QStringLiteral("/appdata")).toUtf8());
+    // The window opens what its command line names: it gets the program's name alone.
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    // The program's own prompt, but the save's question about a large KML document is answered yes
+    // and nothing else is asked.
+    struct WalkPrompt : QtPrompt {
+        bool askYesNo(const QString&) override { return true; }
+        bool askYesNo(const QString&, const QString&) override { return true; }
+        SaveChoice askSaveChanges(const QString&) override { return SaveChoice::Discard; }
+        void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+        void showError(const QString& text, const QString& detail) override
+        {
+            std::fprintf(stderr, "error: %s %s\n", qPrintable(text), qPrintable(detail));
+        }
+    } prompt;
+    setPrompt(&prompt);
+
+    const QString surveyPath = folder.filePath(QStringLiteral("Walk.tom"));
+    {
+        const SurveyDocument document = generatedSurvey(receivers, dipoles);
+        const SurveyWriteResult written = writeSurveyFile(document, surveyPath.toStdString());
+        if (!written.ok) {
+            std::fprintf(stderr, "the survey file could not be made: %s\n", qPrintable(written.message));
+            return 1;
+        }
+    }
+    const char* order[] = {"open", "measure-point sheet", "receiver sheet", "dipole sheet", "graph", "save", "open saved"};
+    std::map<std::string, Step> steps;
+    double overallPeak = 0;
+    const auto chartContext = QApplication::platformName() != QLatin1String("offscreen");
+    for (int rep = 0; rep < repetitions; ++rep) {
+        auto main = std::make_unique<TMainForm>();
+        auto colours = std::make_unique<TChooseColorElectrodeFrm>();
+        main->resize(1280, 900);
+        main->show();
+        settle();
+        auto measure = [&](const char* name, auto&& fn, double anchor) {
+            settle();
+            const double before = statusMegabytes("VmRSS");
+            resetPeak();
+            const double took = seconds(fn);
+            Step& s = steps[name];
+            s.times.push_back(took);
+            const double peakNow = statusMegabytes("VmHWM");
+            overallPeak = std::max(overallPeak, peakNow);
+            s.added.push_back(std::max(0.0, peakNow - before));
+            s.anchors.push_back(anchor);
+        };
+        auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        measure("open", [&] { main->openSurveyFile(surveyPath.toStdString()); settle(); }, readBytes(surveyPath));
+        measure("measure-point sheet", [&] {
+            tabs->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("ViewSheetTbs")));
+            settle();
+            showAndScroll(*main->findChild<QTableView*>(QStringLiteral("MeasurePointListStringGrid")));
+        }, [&] {
+            auto* shown = main->findChild<QTableView*>(QStringLiteral("MeasurePointListStringGrid"));
+            ConstantModel model(shown->model()->rowCount(), shown->model()->columnCount());
+            QTableView bare;
+            bare.resize(shown->size());
+            bare.setModel(&model);
+            return showAndScroll(bare);
+        }());
+        for (const auto& [name, object] : {std::pair{"receiver sheet", "KelverListStringGrid"},
+                                           std::pair{"dipole sheet", "CurrentDipoleListStringGrid"}}) {
+            auto* view = main->findChild<QTableView*>(QString::fromLatin1(object));
+            ConstantModel model(view->model()->rowCount(), view->model()->columnCount());
+            QTableView bare;
+            bare.resize(view->size());
+            bare.setModel(&model);
+            const double anchor = showAndScroll(bare);
+            measure(name, [&] { showAndScroll(*view); }, anchor);
+        }
+        if (chartContext)
+            measure("graph", [&] {
+                tabs->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("ViewGraphTbs")));
+                settle();
+            }, 0.0);
+        const QString out = folder.filePath(QStringLiteral("saved%1").arg(rep));
+        QDir().mkpath(out);
+        qint64 savedBytes = 0;
+        measure("save", [&] {
+            main->session().setPath((out + QStringLiteral("/Walk.tom")).toStdString());
+            main->SaveGridActionExecute();
+            settle();
+        }, 0.0);
+        savedBytes = folderBytes(out);
+        steps["save"].anchors.back() = writeSynced(folder.filePath(QStringLiteral("raw.bin")), savedBytes);
+        const QString saved = out + QStringLiteral("/Walk.tom");
+        measure("open saved", [&] { main->openSurveyFile(saved.toStdString()); settle(); }, readBytes(saved));
+        std::printf("repetition %d: the saved folder holds %.1f MB\n", rep + 1, double(savedBytes) / 1e6);
+        colours.reset();
+        main.reset();
+        QDir(out).removeRecursively();
+        settle();
+    }
+
+    double loadAverage[3] = {0, 0, 0};
+    getloadavg(loadAverage, 3);
+    std::printf("%d receivers x %d dipoles, %d repetitions, load %.2f %.2f %.2f on %ld CPUs\n", receivers, dipoles,
+                repetitions, loadAverage[0], loadAverage[1], loadAverage[2], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-22s %10s %12s %12s %8s\n", "step", "median s", "peak +MB", "anchor s", "ratio");
+    double total = 0;
+    for (const char* name : order) {
+        const auto it = steps.find(name);
+        if (it == steps.end())
+            continue;
+        const double t = median(it->second.times);
+        const double anchor = median(it->second.anchors);
+        total += t;
+        std::printf("%-22s %10.3f %12.1f %12.4f %8s\n", name, t, median(it->second.added), anchor,
+                    anchor > 0 ? qPrintable(QString::number(t / anchor, 'f', 2)) : "-");
+    }
+    std::printf("whole walk %.2f s, resident at most %.0f MB\n", total, overallPeak);
+    setPrompt(nullptr);
+    return 0;
+}
