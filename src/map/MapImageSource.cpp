@@ -78,10 +78,11 @@ void MapImageSource::startDownload(const MapRequest& request, const QString& nam
     // An image of no pixels cannot be fetched.
     if (!service.isComplete() || !fetcher || request.side < 1 || pending.contains(name) || failed.contains(name))
         return;
-    const QUrl url = requestUrl(service, request);
+    QString problem;
+    const QUrl url = requestUrl(service, request, &problem);
     if (!url.isValid()) {
         failed.insert(name);
-        lastError = QStringLiteral("The map service address is not valid.");
+        lastError = problem.isEmpty() ? QStringLiteral("The map service address is not valid.") : problem;
         return;
     }
     pending.insert(name);

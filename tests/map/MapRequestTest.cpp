@@ -47,22 +47,29 @@ TEST(MapRequest, QueryCacheNameAndAddress)
 TEST(MapRequest, PlainHttpOnlyToThisMachine)
 {
     const MapRequest r{45.1234, -2.3456, 16, 960, 2};
+    const QString httpsOnly = QStringLiteral(
+        "The map service must be reached over https: the access key travels in every request, and plain http would "
+        "show it to anyone on the way. Plain http (mapServiceScheme) is taken only for a server on this machine.");
+    const QString notValid = QStringLiteral("The map service address is not valid.");
     const struct {
         const char* scheme;
         const char* host;
-        bool sent;
+        QString problem; // empty: sent
     } cases[] = {
-        {"https", "maps.example.test", true},      {"http", "127.0.0.1:8080", true},
-        {"http", "localhost", true},               {"http", "[::1]:9000", true},
-        {"http", "maps.example.test", false},      {"http", "10.0.0.7", false},
-        {"ftp", "maps.example.test", false},       {"file", "localhost", false},
+        {"https", "maps.example.test", {}},       {"http", "127.0.0.1:8080", {}},
+        {"http", "localhost", {}},                {"http", "[::1]:9000", {}},
+        {"http", "maps.example.test", httpsOnly}, {"http", "10.0.0.7", httpsOnly},
+        {"ftp", "maps.example.test", httpsOnly},  {"file", "localhost", httpsOnly},
+        {"https", "maps example", notValid},
     };
     for (const auto& c : cases) {
         MapServiceSettings service;
         service.scheme = QString::fromLatin1(c.scheme);
         service.host = QString::fromLatin1(c.host);
         service.key = QStringLiteral("K");
-        EXPECT_EQ(requestUrl(service, r).isValid(), c.sent) << c.scheme << "://" << c.host;
+        QString problem;
+        EXPECT_EQ(requestUrl(service, r, &problem).isValid(), c.problem.isEmpty()) << c.scheme << "://" << c.host;
+        EXPECT_EQ(problem, c.problem) << c.scheme << "://" << c.host;
     }
 }
 
