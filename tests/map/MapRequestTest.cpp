@@ -6,6 +6,7 @@
 #include "support/PngFixture.h"
 
 #include "model/Geodesy.h"
+#include "model/GridCell.h"
 
 #include <QLocale>
 #include <QUrlQuery>
@@ -113,8 +114,16 @@ TEST(MapPlanner, LevelsAndSidesPerExtent)
                           {1000, -33.9, {{15, 252}, {16, 505}, {17, 1010}}},
                           {2500, 48.85, {{14, 398}, {15, 796}, {16, 1592}}},
                           {40000, 0.0, {}},
-                          {0, 90.0, {{20, 0}}},
-                          {100, 90.0, {}}};
+                          // Narrower than a pixel: the one pixel that covers it.
+                          {0, 90.0, {{20, 1}}},
+                          {100, 90.0, {}},
+                          // The level of the extent is too fine this far from the equator: the next
+                          // one down that fits.
+                          {254, 64.1, {{18, 975}}},
+                          {340, 55.0, {{18, 994}}},
+                          {140, -64.0, {{19, 1071}}},
+                          {450, 70.0, {{17, 1103}}},
+                          {30000, 0.0, {{13, 1571}}}};
     for (const Case& c : cases) {
         std::map<int, int> sides;
         for (const auto& [level, request] : planForExtent(c.extent, c.latitude, 0.0))
@@ -123,6 +132,38 @@ TEST(MapPlanner, LevelsAndSidesPerExtent)
     }
     EXPECT_EQ(planForExtent(6300, 80, 0).count(13), 1u);
     EXPECT_EQ(planForExtent(6500, 80, 0).count(13), 0u);
+}
+
+// Up to the widest image, every extent at every latitude gets the finest image that covers it:
+// the levels of the extent that fit, else the finest one below them that fits; beyond it, none.
+TEST(MapPlanner, EveryExtentUpToTheWidestImageIsCovered)
+{
+    auto metresPerPixel = [](double latitude, int zoom) {
+        return 40030173.59204114 * std::cos(latitude * M_PI / 180) / std::pow(2.0, zoom + 8) / 2.0;
+    };
+    for (double latitude : {0.0, 45.0, 55.0, 64.0, 70.0, -64.0}) {
+        const double widest = widestImageExtent(latitude);
+        EXPECT_NEAR(widest, 3840 * metresPerPixel(latitude, 13), 1e-6);
+        for (double extent = 0.01; extent < widest; extent *= 1.003) {
+            const MapPlan plan = planForExtent(extent, latitude, 0.0);
+            ASSERT_FALSE(plan.empty()) << extent << " m at " << latitude;
+            const int lowest = plan.begin()->first;
+            const int z0 = zoomLevelForExtent(extent);
+            if (lowest < z0) {
+                EXPECT_EQ(plan.size(), 1u) << extent << " m at " << latitude;
+                const double finer = roundToNearest(extent / metresPerPixel(latitude, lowest + 1));
+                EXPECT_GT(static_cast<long long>(finer) / 2, 1920) << "a finer level fits";
+            }
+            for (const auto& [level, request] : plan) {
+                // The image spans the extent to within the rounding of its side.
+                const double ground = request.imageSide() * metresPerPixel(latitude, level);
+                EXPECT_GE(ground, extent - 2 * metresPerPixel(latitude, level)) << extent << " m at " << latitude;
+                EXPECT_LE(request.side, 1920);
+            }
+        }
+        for (double extent : {widest * 1.001, widest * 2, 1e6})
+            EXPECT_TRUE(planForExtent(extent, latitude, 0.0).empty()) << extent << " m at " << latitude;
+    }
 }
 
 class PlannerGrid : public ::testing::Test {
