@@ -6,6 +6,7 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "platform/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>
 
@@ -58,6 +59,13 @@ std::optional<int> fittingSide(double e, double lat, int z)
     return side;
 }
 
+QString distanceText(double metres)
+{
+    if (metres < 1000)
+        return numbertext::pattern(metres, 0) + QStringLiteral(" m");
+    return numbertext::pattern(metres / 1000, 1) + QStringLiteral(" km");
+}
+
 } // namespace
 
 GridGeoExtents gridGeoExtents(const KelverGrid& grid)
@@ -106,6 +114,19 @@ MapPlan planForExtent(double e, double lat, double lon)
 double widestImageExtent(double latitude)
 {
     return 2.0 * largestSide * metresPerPixel(latitude, 13);
+}
+
+QString unplannedReason(const KelverGrid& grid)
+{
+    const PlanCentre c = planCentre(grid);
+    const double e = gridGeoExtents(grid).extent();
+    if (!planForExtent(e, c.latitude, c.longitude).empty())
+        return {};
+    return QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be %1 wide; "
+                          "the widest image the map service makes at this latitude covers %2 (%3 pixels at its "
+                          "lowest zoom level, 13).")
+        .arg(distanceText(e), distanceText(widestImageExtent(c.latitude)))
+        .arg(largestSide);
 }
 
 int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre)

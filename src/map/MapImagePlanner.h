@@ -29,6 +29,8 @@ MapPlan planMapImages(const KelverGrid& grid);
 MapPlan planForExtent(double extent, double latitude, double longitude);
 // The ground the widest image covers at that latitude: 1920 pixels at level 13, in metres.
 double widestImageExtent(double latitude);
+// Why the grid has no image (it is wider than the widest image); empty when it has one.
+QString unplannedReason(const KelverGrid& grid);
 
 // The zoom level that suits a view of that size at that scale (13 when the scale has no value).
 int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre);

@@ -310,6 +310,49 @@ TEST_F(MapTabTest, AfterMoveAllTheMarkersStandOnTheGroundTheyWereMovedTo)
     expectMarkersOnTheirMarks(marks, true, 1.5);
 }
 
+// A map that gets no image says why in its status line, and asks the service for nothing.
+TEST_F(MapTabTest, WithoutAnImageTheStatusSaysWhy)
+{
+    struct Case {
+        const char* name;
+        double latitude;
+        int nodes;
+        double spacing;
+        bool serverHere;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a 50 km grid", 45.0, 51, 1000, true,
+         QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be 52.0 km "
+                        "wide; the widest image the map service makes at this latitude covers 26.0 km (1920 pixels "
+                        "at its lowest zoom level, 13).")},
+        {"by the pole", 89.9, 6, 50, true,
+         QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be 348 m wide; "
+                        "the widest image the map service makes at this latitude covers 65 m (1920 pixels at its "
+                        "lowest zoom level, 13).")},
+        {"plain http to another machine", 45.0, 6, 50, false,
+         QStringLiteral("The map service must be reached over https: the access key travels in every request, and "
+                        "plain http would show it to anyone on the way. Plain http (mapServiceScheme) is taken only "
+                        "for a server on this machine.")},
+    };
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop(false);
+        useMapService(c.serverHere ? server.host() : QStringLiteral("maps.example.test"));
+        start();
+        main->resize(1000, 700);
+        applyGrid(makeGeoCoords(c.latitude, 5.0), 0.0, c.nodes, c.nodes, c.spacing);
+        showMap();
+        QLabel* status = page().findChild<QLabel*>(QStringLiteral("mapStatus"));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text().toStdString(), c.status.toStdString());
+        EXPECT_EQ(server.gets, 0);
+        EXPECT_TRUE(map().backgroundImage().isNull());
+    }
+}
+
 // The map's images come through the program's one network access manager, the update check's.
 TEST_F(MapTabTest, MapDownloadsUseTheProgramsNetworkManager)
 {
