@@ -6,9 +6,11 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "platform/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -22,6 +24,46 @@ constexpr double degrees = std::numbers::pi / 180.0;
 FloatPoint lonLat(const GeoCoords& c)
 {
     return {static_cast<float>(longitudeOf(c)), static_cast<float>(latitudeOf(c))};
+}
+
+struct PlanCentre {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// The middle of the node span, rounded to 0.0001 degree as the request writes it.
+PlanCentre planCentre(const KelverGrid& grid)
+{
+    const double midX = (grid.getSizeX() - 2) / 2.0;
+    const double midY = (grid.getSizeY() - 2) / 2.0;
+    const GeoCoords centre = gridPointToGeoCoords(midX, midY, grid.frame());
+    return {roundToNearest(latitudeOf(centre) * 10000) / 10000, roundToNearest(longitudeOf(centre) * 10000) / 10000};
+}
+
+double metresPerPixel(double latitude, int zoom)
+{
+    return earthCircumference * std::cos(latitude * 3.141592653589793 / 180) / std::pow(2.0, zoom + 8) / 2.0;
+}
+
+// The side of the level's image over the extent, when it fits.
+std::optional<int> fittingSide(double e, double lat, int z)
+{
+    const double n = roundToNearest(e / metresPerPixel(lat, z));
+    // A side beyond the int range (near a pole) counts as too large.
+    if (!(n >= 0 && n <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+        return std::nullopt;
+    // A grid narrower than one pixel still gets the one pixel that covers it.
+    const int side = std::max(1, static_cast<int>(n) / 2);
+    if (side > largestSide)
+        return std::nullopt;
+    return side;
+}
+
+QString distanceText(double metres)
+{
+    if (metres < 1000)
+        return numbertext::pattern(metres, 0) + QStringLiteral(" m");
+    return numbertext::pattern(metres / 1000, 1) + QStringLiteral(" km");
 }
 
 } // namespace
@@ -47,34 +89,44 @@ GridGeoExtents gridGeoExtents(const KelverGrid& grid)
 
 MapPlan planMapImages(const KelverGrid& grid)
 {
-    const double e = gridGeoExtents(grid).extent();
-    const double midX = (grid.getSizeX() - 2) / 2.0;
-    const double midY = (grid.getSizeY() - 2) / 2.0;
-    const GeoCoords centre = gridPointToGeoCoords(midX, midY, grid.frame());
-    const double lat = roundToNearest(latitudeOf(centre) * 10000) / 10000;
-    const double lon = roundToNearest(longitudeOf(centre) * 10000) / 10000;
-    return planForExtent(e, lat, lon);
+    const PlanCentre c = planCentre(grid);
+    return planForExtent(gridGeoExtents(grid).extent(), c.latitude, c.longitude);
 }
 
 MapPlan planForExtent(double e, double lat, double lon)
 {
     MapPlan plan;
-    const int z0 = zoomLevelForExtent(e);
-    for (int z = z0; z <= 20; ++z) {
-        const double metresPerPixel =
-            earthCircumference * std::cos(lat * 3.141592653589793 / 180) / std::pow(2.0, z + 8) / 2.0;
-        const double n = roundToNearest(e / metresPerPixel);
-        // A side beyond the int range (near a pole) counts as too large.
-        if (!(n >= 0 && n <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-            continue;
-        const int side = static_cast<int>(n) / 2;
-        if (side > largestSide)
-            continue;
-        MapRequest request{lat, lon, z, side, 2};
-        if (request.isValid())
+    auto add = [&](int z) {
+        const std::optional<int> side = fittingSide(e, lat, z);
+        const MapRequest request{lat, lon, z, side.value_or(0), 2};
+        if (side && request.isValid())
             plan[z] = request;
-    }
+    };
+    const int z0 = zoomLevelForExtent(e);
+    for (int z = z0; z <= 20; ++z)
+        add(z);
+    // The side halves with each level down: the first that fits is the finest image of the grid.
+    for (int z = z0 - 1; plan.empty() && z >= 13; --z)
+        add(z);
     return plan;
+}
+
+double widestImageExtent(double latitude)
+{
+    return 2.0 * largestSide * metresPerPixel(latitude, 13);
+}
+
+QString unplannedReason(const KelverGrid& grid)
+{
+    const PlanCentre c = planCentre(grid);
+    const double e = gridGeoExtents(grid).extent();
+    if (!planForExtent(e, c.latitude, c.longitude).empty())
+        return {};
+    return QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be %1 wide; "
+                          "the widest image the map service makes at this latitude covers %2 (%3 pixels at its "
+                          "lowest zoom level, 13).")
+        .arg(distanceText(e), distanceText(widestImageExtent(c.latitude)))
+        .arg(largestSide);
 }
 
 int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre)

@@ -20,11 +20,17 @@ struct GridGeoExtents {
 GridGeoExtents gridGeoExtents(const KelverGrid& grid);
 
 // One square image centred on the node span per zoom level, from the level that suits the grid
-// extent up to 20, while its side stays within 1920 pixels.
+// extent up to 20, while its side stays within 1920 pixels. When none of those fits (far from the
+// equator the level of the extent is too fine), the nearest lower level that fits: every grid
+// narrower than the widest image gets one.
 using MapPlan = std::map<int, MapRequest>;
 MapPlan planMapImages(const KelverGrid& grid);
 // The levels for a grid extent in metres around a centre already rounded to 0.0001 degree.
 MapPlan planForExtent(double extent, double latitude, double longitude);
+// The ground the widest image covers at that latitude: 1920 pixels at level 13, in metres.
+double widestImageExtent(double latitude);
+// Why the grid has no image (it is wider than the widest image); empty when it has one.
+QString unplannedReason(const KelverGrid& grid);
 
 // The zoom level that suits a view of that size at that scale (13 when the scale has no value).
 int viewZoomLevel(const KelverGrid& grid, int viewWidth, int viewHeight, double pixelsPerMetre);

@@ -43,6 +43,7 @@ std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int vi
 {
     reloadSettings();
     const MapPlan plan = planMapImages(grid);
+    unplanned = plan.empty() ? unplannedReason(grid) : QString();
     for (const auto& [level, request] : plan) {
         const QString name = cacheFileName(request);
         if (!name.isEmpty() && !imageCache.contains(name))
@@ -56,6 +57,9 @@ std::optional<MapRequest> MapImageSource::refresh(const KelverGrid& grid, int vi
 
 QString MapImageSource::statusText() const
 {
+    // No host or key would bring an image of a grid that no image fits.
+    if (!unplanned.isEmpty())
+        return unplanned;
     if (!service.isComplete())
         return QStringLiteral("No satellite image: set the map service host and key (mapServiceHost, mapServiceKey) "
                               "in File / Settings...; no restart is needed.");
@@ -78,10 +82,11 @@ void MapImageSource::startDownload(const MapRequest& request, const QString& nam
     // An image of no pixels cannot be fetched.
     if (!service.isComplete() || !fetcher || request.side < 1 || pending.contains(name) || failed.contains(name))
         return;
-    const QUrl url = requestUrl(service, request);
+    QString problem;
+    const QUrl url = requestUrl(service, request, &problem);
     if (!url.isValid()) {
         failed.insert(name);
-        lastError = QStringLiteral("The map service address is not valid.");
+        lastError = problem.isEmpty() ? QStringLiteral("The map service address is not valid.") : problem;
         return;
     }
     pending.insert(name);

@@ -36,7 +36,8 @@ public:
 
     const MapImageCache& cache() const { return imageCache; }
     const MapServiceSettings& settings() const { return service; }
-    // What the status line says: the missing settings, or the last failure; empty when all is well.
+    // What the status line says: why the grid has no image, the missing settings, or the last
+    // failure; empty when all is well.
     QString statusText() const;
     // A cache file that does not decode: deleted, and fetched again once in this run.
     void discardBroken(const QString& cacheName);
@@ -62,5 +63,7 @@ private:
     QSet<QString> failed;
     QSet<QString> refetched;
     QString lastError;
+    // Why the grid of the last refresh has no image at all.
+    QString unplanned;
     int started = 0;
 };

@@ -64,8 +64,13 @@ QString cacheFileName(const MapRequest& request)
     return isSafeCacheFileName(name) ? name : QString();
 }
 
-QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request)
+QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request, QString* problem)
 {
+    auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QUrl();
+    };
     const QString query = imageQuery(request);
     if (query.isEmpty() || !settings.isComplete())
         return {};
@@ -76,11 +81,13 @@ QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request)
     url.setQuery(query + QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(settings.key)),
                  QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return {};
+        return refuse(QStringLiteral("The map service address is not valid."));
     // The key travels in the query: plain http only to a server on this machine (a test server).
     const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
     if (settings.scheme != QLatin1String("https") && !(settings.scheme == QLatin1String("http") && loopback))
-        return {};
+        return refuse(QStringLiteral("The map service must be reached over https: the access key travels in every "
+                                     "request, and plain http would show it to anyone on the way. Plain http "
+                                     "(mapServiceScheme) is taken only for a server on this machine."));
     return url;
 }
 

@@ -41,7 +41,7 @@ QString cacheFileName(const MapRequest& request);
 bool isSafeCacheFileName(const QString& name);
 // The address of the request: scheme, host, "/staticmap/v5/map", the image query and the key,
 // percent-encoded. Invalid when the request or the settings are, and for any scheme but https,
-// except http to this machine.
-QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request);
+// except http to this machine; `problem`, when given, then says what is wrong with the settings.
+QUrl requestUrl(const MapServiceSettings& settings, const MapRequest& request, QString* problem = nullptr);
 // `text` with every form of `key` (plain and percent-encoded) replaced, for logs and messages.
 QString withoutKey(QString text, const QString& key);

@@ -3,8 +3,10 @@
 #include "GridViewFixture.h"
 
 #include "map/MapDrop.h"
+#include "map/MapImagePlanner.h"
 #include "map/MapTestServer.h"
 #include "model/Electrode.h"
+#include "model/Geodesy.h"
 #include "model/GridGeometry.h"
 #include "view/SatelliteMapPage.h"
 
@@ -87,10 +89,10 @@ protected:
     // electrode in the image shown, and, when the image was drawn for these places, on its mark.
     void expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electrodes, bool marked, double tolerance);
 
-    // A grid of `nodesX` x `nodesY` nodes, 50 m apart, applied through the survey-grid dialog.
-    void applyGrid(const GeoCoords& origin, double azimuth, int nodesX, int nodesY)
+    // A grid of `nodesX` x `nodesY` nodes, `spacing` metres apart, applied through the survey-grid dialog.
+    void applyGrid(const GeoCoords& origin, double azimuth, int nodesX, int nodesY, double spacing = 50)
     {
-        setDialogGrid(nodesX, nodesY, 50, 50);
+        setDialogGrid(nodesX, nodesY, spacing, spacing);
         SurveyGridValues edited = dialog->getValues();
         edited.origin = origin;
         edited.azimuth = azimuth;
@@ -161,17 +163,19 @@ void MapTabTest::expectMarkersOnTheirMarks(const std::vector<GeoCoords>& electro
             << "marker " << i << " shows image pixel (" << inImage.x() << ", " << inImage.y() << "), its place is ("
             << mark.x() << ", " << mark.y() << ")";
         const QPoint pixel(static_cast<int>(std::floor(inImage.x())), static_cast<int>(std::floor(inImage.y())));
-        if (marked)
+        if (marked) {
             EXPECT_EQ(image.pixelColor(pixel), markColour) << "marker " << i;
+        }
     }
 }
 
 // An origin near `origin` that puts the centre of a grid of that frame 0.45 of the request's
 // 0.0001 degree step off it along both axes: the rounding moves the image by about 5 m.
-GeoCoords originRoundingBadly(GeoCoords origin, double azimuth, int nodesX, int nodesY)
+GeoCoords originRoundingBadly(GeoCoords origin, double azimuth, int nodesX, int nodesY, double spacing)
 {
     for (int pass = 0; pass < 2; ++pass) {
-        const GeoCoords centre = gridPointToGeoCoords((nodesX - 1) / 2.0, (nodesY - 1) / 2.0, {origin, azimuth, 50, 50, 0, 0});
+        const GeoCoords centre =
+            gridPointToGeoCoords((nodesX - 1) / 2.0, (nodesY - 1) / 2.0, {origin, azimuth, spacing, spacing, 0, 0});
         auto wanted = [](double v) { return (std::floor(v * 1e4) + 0.45) / 1e4; };
         origin = makeGeoCoords(origin.Latitude() + wanted(centre.Latitude()) - centre.Latitude(),
                                origin.Longitude() + wanted(centre.Longitude()) - centre.Longitude());
@@ -213,7 +217,8 @@ TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
 }
 
 // After the grid grew and the image of its new centre came, every electrode stands on its own
-// mark in the image the service drew for the centre the request named.
+// mark in the image the service drew for the centre the request named. Far from the equator the
+// zoom level of some extents gives an image too large for the service, and one level down is shown.
 TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
 {
     struct Case {
@@ -221,12 +226,18 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
         double latitude;
         double longitude;
         double azimuth;
+        double spacing;
+        bool levelBelowTheExtents;
     };
     const Case cases[] = {
-        {"equator", 0.2, 10.3, 0.0},
-        {"mid latitude, turned", 45.5, -73.25, 30.0},
-        {"far north, turned past 90", 64.1, -21.9, 120.0},
-        {"south, turned back", -38.2, 145.1, 300.0},
+        {"equator", 0.2, 10.3, 0.0, 50, false},
+        {"mid latitude, turned", 45.5, -73.25, 30.0, 50, false},
+        {"far north, turned past 90", 64.1, -21.9, 120.0, 50, false},
+        {"south, turned back", -38.2, 145.1, 300.0, 50, false},
+        {"55 N, 338 m", 55.0, 12.5, 0.0, 37.5, true},
+        {"64 N, 254 m", 64.1, -21.9, 0.0, 28.25, true},
+        {"70 N, turned", 70.0, 25.0, 60.0, 40, true},
+        {"64 S, turned back", -64.0, -60.0, 330.0, 25, true},
     };
     std::vector<GeoCoords> marks;
     TestServer server([&](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, marks)); });
@@ -236,11 +247,12 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
         useMapService(server.host());
         start();
         main->resize(1000, 700);
-        const GeoCoords origin = originRoundingBadly(makeGeoCoords(c.latitude, c.longitude), c.azimuth, 8, 6);
-        applyGrid(origin, c.azimuth, 6, 5);
+        const GeoCoords origin =
+            originRoundingBadly(makeGeoCoords(c.latitude, c.longitude), c.azimuth, 8, 6, c.spacing);
+        applyGrid(origin, c.azimuth, 6, 5, c.spacing);
         showMap();
         showCreation();
-        applyGrid(origin, c.azimuth, 8, 6);
+        applyGrid(origin, c.azimuth, 8, 6, c.spacing);
         const std::pair<int, int> nodes[] = {{1, 1}, {8, 1}, {8, 6}, {1, 6}, {4, 3}};
         marks.clear();
         for (std::size_t i = 0; i < std::size(nodes); ++i) {
@@ -251,6 +263,9 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
         showMap();
         ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
         ASSERT_EQ(receiverMarkers(), std::size(nodes));
+        const QUrlQuery shown(map().shownImage().chopped(4));
+        const int level = shown.queryItemValue(QStringLiteral("zoom")).toInt();
+        EXPECT_EQ(level < zoomLevelForExtent(gridGeoExtents(model()).extent()), c.levelBelowTheExtents) << level;
         expectMarkersOnTheirMarks(marks, true, 0.5);
     }
 }
@@ -293,6 +308,49 @@ TEST_F(MapTabTest, AfterMoveAllTheMarkersStandOnTheGroundTheyWereMovedTo)
     child<QAction>("ZoomInAction")->trigger();
     ASSERT_TRUE(waitUntil([&] { return map().shownImage() != shownBefore && !map().backgroundImage().isNull(); }));
     expectMarkersOnTheirMarks(marks, true, 1.5);
+}
+
+// A map that gets no image says why in its status line, and asks the service for nothing.
+TEST_F(MapTabTest, WithoutAnImageTheStatusSaysWhy)
+{
+    struct Case {
+        const char* name;
+        double latitude;
+        int nodes;
+        double spacing;
+        bool serverHere;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a 50 km grid", 45.0, 51, 1000, true,
+         QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be 52.0 km "
+                        "wide; the widest image the map service makes at this latitude covers 26.0 km (1920 pixels "
+                        "at its lowest zoom level, 13).")},
+        {"by the pole", 89.9, 6, 50, true,
+         QStringLiteral("No satellite image: the image of this grid (with one spacing around it) would be 348 m wide; "
+                        "the widest image the map service makes at this latitude covers 65 m (1920 pixels at its "
+                        "lowest zoom level, 13).")},
+        {"plain http to another machine", 45.0, 6, 50, false,
+         QStringLiteral("The map service must be reached over https: the access key travels in every request, and "
+                        "plain http would show it to anyone on the way. Plain http (mapServiceScheme) is taken only "
+                        "for a server on this machine.")},
+    };
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop(false);
+        useMapService(c.serverHere ? server.host() : QStringLiteral("maps.example.test"));
+        start();
+        main->resize(1000, 700);
+        applyGrid(makeGeoCoords(c.latitude, 5.0), 0.0, c.nodes, c.nodes, c.spacing);
+        showMap();
+        QLabel* status = page().findChild<QLabel*>(QStringLiteral("mapStatus"));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text().toStdString(), c.status.toStdString());
+        EXPECT_EQ(server.gets, 0);
+        EXPECT_TRUE(map().backgroundImage().isNull());
+    }
 }
 
 // The map's images come through the program's one network access manager, the update check's.

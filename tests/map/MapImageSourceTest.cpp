@@ -170,6 +170,22 @@ TEST_F(MapSourceTest, NoHostOrKeyFetchesNothingAndSaysWhichSettings)
     EXPECT_TRUE(source->statusText().contains(QStringLiteral("mapServiceKey")));
 }
 
+// Setting a host and key would bring no image of a grid that no image fits: the status says that
+// first, and the settings again once the grid fits.
+TEST_F(MapSourceTest, AGridNoImageFitsSaysSoBeforeTheSettings)
+{
+    service.key.clear();
+    auto source = makeSource(goodPng);
+    grid.createGrid({makeGeoCoords(45.0, 5.0), 0, 1000, 1000, 51, 51});
+    EXPECT_FALSE(source->refresh(grid, 1535, 470, 5.0));
+    EXPECT_TRUE(source->statusText().startsWith(QStringLiteral("No satellite image: the image of this grid")))
+        << source->statusText().toStdString();
+    grid.createGrid({makeGeoCoords(45.0, 5.0), 0, 10, 10, 10, 5});
+    EXPECT_TRUE(source->refresh(grid, 1535, 470, 5.0));
+    EXPECT_TRUE(source->statusText().contains(QStringLiteral("mapServiceHost"))) << source->statusText().toStdString();
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(MapSourceTest, ABrokenCacheFileIsFetchedAgainOnce)
 {
     auto source = makeSource(goodPng);

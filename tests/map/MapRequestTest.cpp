@@ -6,6 +6,7 @@
 #include "support/PngFixture.h"
 
 #include "model/Geodesy.h"
+#include "model/GridCell.h"
 
 #include <QLocale>
 #include <QUrlQuery>
@@ -47,22 +48,29 @@ TEST(MapRequest, QueryCacheNameAndAddress)
 TEST(MapRequest, PlainHttpOnlyToThisMachine)
 {
     const MapRequest r{45.1234, -2.3456, 16, 960, 2};
+    const QString httpsOnly = QStringLiteral(
+        "The map service must be reached over https: the access key travels in every request, and plain http would "
+        "show it to anyone on the way. Plain http (mapServiceScheme) is taken only for a server on this machine.");
+    const QString notValid = QStringLiteral("The map service address is not valid.");
     const struct {
         const char* scheme;
         const char* host;
-        bool sent;
+        QString problem; // empty: sent
     } cases[] = {
-        {"https", "maps.example.test", true},      {"http", "127.0.0.1:8080", true},
-        {"http", "localhost", true},               {"http", "[::1]:9000", true},
-        {"http", "maps.example.test", false},      {"http", "10.0.0.7", false},
-        {"ftp", "maps.example.test", false},       {"file", "localhost", false},
+        {"https", "maps.example.test", {}},       {"http", "127.0.0.1:8080", {}},
+        {"http", "localhost", {}},                {"http", "[::1]:9000", {}},
+        {"http", "maps.example.test", httpsOnly}, {"http", "10.0.0.7", httpsOnly},
+        {"ftp", "maps.example.test", httpsOnly},  {"file", "localhost", httpsOnly},
+        {"https", "maps example", notValid},
     };
     for (const auto& c : cases) {
         MapServiceSettings service;
         service.scheme = QString::fromLatin1(c.scheme);
         service.host = QString::fromLatin1(c.host);
         service.key = QStringLiteral("K");
-        EXPECT_EQ(requestUrl(service, r).isValid(), c.sent) << c.scheme << "://" << c.host;
+        QString problem;
+        EXPECT_EQ(requestUrl(service, r, &problem).isValid(), c.problem.isEmpty()) << c.scheme << "://" << c.host;
+        EXPECT_EQ(problem, c.problem) << c.scheme << "://" << c.host;
     }
 }
 
@@ -106,8 +114,16 @@ TEST(MapPlanner, LevelsAndSidesPerExtent)
                           {1000, -33.9, {{15, 252}, {16, 505}, {17, 1010}}},
                           {2500, 48.85, {{14, 398}, {15, 796}, {16, 1592}}},
                           {40000, 0.0, {}},
-                          {0, 90.0, {{20, 0}}},
-                          {100, 90.0, {}}};
+                          // Narrower than a pixel: the one pixel that covers it.
+                          {0, 90.0, {{20, 1}}},
+                          {100, 90.0, {}},
+                          // The level of the extent is too fine this far from the equator: the next
+                          // one down that fits.
+                          {254, 64.1, {{18, 975}}},
+                          {340, 55.0, {{18, 994}}},
+                          {140, -64.0, {{19, 1071}}},
+                          {450, 70.0, {{17, 1103}}},
+                          {30000, 0.0, {{13, 1571}}}};
     for (const Case& c : cases) {
         std::map<int, int> sides;
         for (const auto& [level, request] : planForExtent(c.extent, c.latitude, 0.0))
@@ -116,6 +132,38 @@ TEST(MapPlanner, LevelsAndSidesPerExtent)
     }
     EXPECT_EQ(planForExtent(6300, 80, 0).count(13), 1u);
     EXPECT_EQ(planForExtent(6500, 80, 0).count(13), 0u);
+}
+
+// Up to the widest image, every extent at every latitude gets the finest image that covers it:
+// the levels of the extent that fit, else the finest one below them that fits; beyond it, none.
+TEST(MapPlanner, EveryExtentUpToTheWidestImageIsCovered)
+{
+    auto metresPerPixel = [](double latitude, int zoom) {
+        return 40030173.59204114 * std::cos(latitude * M_PI / 180) / std::pow(2.0, zoom + 8) / 2.0;
+    };
+    for (double latitude : {0.0, 45.0, 55.0, 64.0, 70.0, -64.0}) {
+        const double widest = widestImageExtent(latitude);
+        EXPECT_NEAR(widest, 3840 * metresPerPixel(latitude, 13), 1e-6);
+        for (double extent = 0.01; extent < widest; extent *= 1.003) {
+            const MapPlan plan = planForExtent(extent, latitude, 0.0);
+            ASSERT_FALSE(plan.empty()) << extent << " m at " << latitude;
+            const int lowest = plan.begin()->first;
+            const int z0 = zoomLevelForExtent(extent);
+            if (lowest < z0) {
+                EXPECT_EQ(plan.size(), 1u) << extent << " m at " << latitude;
+                const double finer = roundToNearest(extent / metresPerPixel(latitude, lowest + 1));
+                EXPECT_GT(static_cast<long long>(finer) / 2, 1920) << "a finer level fits";
+            }
+            for (const auto& [level, request] : plan) {
+                // The image spans the extent to within the rounding of its side.
+                const double ground = request.imageSide() * metresPerPixel(latitude, level);
+                EXPECT_GE(ground, extent - 2 * metresPerPixel(latitude, level)) << extent << " m at " << latitude;
+                EXPECT_LE(request.side, 1920);
+            }
+        }
+        for (double extent : {widest * 1.001, widest * 2, 1e6})
+            EXPECT_TRUE(planForExtent(extent, latitude, 0.0).empty()) << extent << " m at " << latitude;
+    }
 }
 
 class PlannerGrid : public ::testing::Test {
