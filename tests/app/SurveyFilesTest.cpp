@@ -902,7 +902,8 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         openFromCommandLine(path);
         if (c.leftOutMessage) {
             ASSERT_EQ(prompt.messages.size(), 1u);
-            EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("1 electrode(s)")));
+            EXPECT_EQ(prompt.messages.front(),
+                      QStringLiteral("1 electrode of the file could not be placed on the grid: line 6."));
         } else {
             EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         }
@@ -961,6 +962,52 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
                 << "cell " << col << ", " << row;
         }
         EXPECT_EQ(nonEmptyCells(), cells) << "no cell holds anything else";
+    }
+}
+
+// Nothing a positions file holds is lost without a word: the lines that could not be read, and the
+// electrodes that found no place on the file's grid, are named by their lines.
+TEST_F(SurveyFilesTest, PositionsCsvNamesTheLinesThatGaveNothing)
+{
+    // Lines 1 to 5 are the two sections' heads; the electrodes begin at line 6.
+    const std::string receiver1 = csvElectrodeLine({1, "p1", 0, 0}) + "\n" + csvElectrodeLine({1, "p2", 1, 0}) +
+                                  "\n" + csvElectrodeLine({1, "p3", 2, 0}) + "\n";
+    const std::string farP1 = csvElectrodeLine({7, "p1", 25, 0}) + "\n";
+    const std::string nearP2 = csvElectrodeLine({7, "p2", 3, 3}) + "\n";
+    // Its cell holds receiver 1's P2 already.
+    const std::string onReceiver1 = csvElectrodeLine({9, "p1", 1, 0}) + "\n";
+    std::string manyBad;
+    for (int i = 0; i < 12; ++i)
+        manyBad += "5,p1,45.5\n";
+    struct Case {
+        const char* what;
+        std::string electrodes;
+        QString message;
+        bool p2Of7 = false; // receiver 7 stands by its P2
+    };
+    const Case cases[] = {
+        {"a bad number and too few fields", receiver1 + "2,p1,abc,6.25\n3,p1,45.5\n",
+         QStringLiteral("2 lines of the file could not be read: lines 9 and 10.")},
+        {"a P1 off the grid; its receiver's P2 stands without it", receiver1 + farP1 + nearP2,
+         QStringLiteral("1 electrode of the file could not be placed on the grid: line 9."), true},
+        {"a cell taken, a line unread and a blank line", receiver1 + "\n" + onReceiver1 + "x\n",
+         QStringLiteral("1 line of the file could not be read: line 11. 1 electrode of the file could not be placed on "
+                        "the grid: line 10.")},
+        {"more than ten", manyBad,
+         QStringLiteral("12 lines of the file could not be read: lines 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 2 more.")},
+    };
+    const QString csvFolder = makeFolder(QStringLiteral("csv notes"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.messages.clear();
+        const QString path = csvFolder + QStringLiteral("/positions %1.csv").arg(++n);
+        ASSERT_TRUE(writeRaw(path, csvText({}) + c.electrodes));
+        openFromCommandLine(path);
+        expectOpened(path);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front().toStdString(), c.message.toStdString());
+        EXPECT_EQ(model().getKelverById(7).electrode(1).isPlaced(), c.p2Of7);
     }
 }
 

@@ -369,7 +369,7 @@ TEST(KmlReader, TheNoteOnUnplacedElectrodesNamesThem)
          electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
              electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
          2,
-         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1, dipole 4 CB.")},
+         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1 and dipole 4 CB.")},
         {"more than ten", electrodes("Kelver electrodes", twelve), 11,
          QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
                         "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
