@@ -261,8 +261,15 @@ void TMainForm::Importpositionsfromkml1Click()
 
 void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
 {
-    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << std::endl;
-    prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
+    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << " "
+                           << outcome.detail.toStdString() << std::endl;
+    // The system's own text first, then the file and what is wrong with it.
+    if (outcome.status == KmlOutcome::Status::LoadFailed)
+        prompt().showError(outcome.message, outcome.detail);
+    else if (outcome.status == KmlOutcome::Status::Malformed)
+        prompt().showError(fileErrorText(), outcome.message);
+    else
+        prompt().showMessage(outcome.message);
 }
 
 void TMainForm::applyKmlOutcome(KmlOutcome& outcome, const std::string& path)

@@ -394,6 +394,8 @@ std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path, Pr
         KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::LoadFailed;
         outcome.message = QStringLiteral("Error load xml file");
+        outcome.detail =
+            QStringLiteral("\"%1\" could not be loaded: %2.").arg(path, QString::fromStdString(parser.loadError()));
         return outcome;
     }
     task.part(0.15);

@@ -1338,6 +1338,60 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     expectUnchanged(before);
 }
 
+// An empty or unreadable KML says so in the system's words, then names the file and what is wrong:
+// by opening and by import alike, the survey as it was.
+TEST_F(KmlFilesTest, AKmlThatCannotBeLoadedNamesTheFileAndTheReason)
+{
+    buildSurvey();
+    const Snapshot before = snapshot();
+    const QString bad = makeFolder(QStringLiteral("unloadable"));
+    struct Case {
+        const char* what;
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an empty file", "empty.kml", std::string(), "the file is empty"},
+        {"blanks alone", "blank.kml", std::string("\n  \n"), "XML error at line 3: the file holds no element"},
+        {"not XML", "text.kml", std::string("Kelve\n"), "XML error at line 1: text stands outside every element"},
+        {"an end tag that does not match", "mismatch.kml", std::string("<kml>\n<Document>\n</kml>\n"),
+         "XML error at line 3: the end tag </kml> does not match <Document>"},
+        {"cut short", "cut.kml", std::string("<?xml version=\"1.0\"?>\n<kml>\n<Document>\n<name>Site"),
+         "XML error at line 4: the text ends before the element <name> is closed"},
+        {"a repeated attribute", "twice.kml", std::string("<kml a=\"1\"\n a=\"2\"/>"),
+         "XML error at line 2: the attribute \"a\" is repeated"},
+        {"missing", "missing.kml", std::nullopt, "the file does not exist"},
+    };
+    for (const bool imported : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (imported ? ", imported" : ""));
+            prompt.messages.clear();
+            prompt.details.clear();
+            const QString path = bad + QLatin1Char('/') + QLatin1String(c.name);
+            if (c.content) {
+                ASSERT_TRUE(writeRaw(path, *c.content));
+            }
+            if (imported)
+                importKml(path);
+            else
+                openFromCommandLine(path);
+            ASSERT_EQ(prompt.messages.size(), 1u);
+            EXPECT_EQ(prompt.messages.front(), QStringLiteral("Error load xml file"));
+            ASSERT_EQ(prompt.details.size(), 1u);
+            EXPECT_EQ(prompt.details.front().toStdString(),
+                      "\"" + path.toStdString() + "\" could not be loaded: " + c.reason + ".");
+            expectUnchanged(before);
+        }
+    }
+    // A folder named like a KML file.
+    prompt.details.clear();
+    const QString folderKml = makeFolder(QStringLiteral("folder.kml"));
+    drop({folderKml});
+    ASSERT_EQ(prompt.details.size(), 1u);
+    EXPECT_EQ(prompt.details.front(), QStringLiteral("\"%1\" could not be loaded: it is not a regular file.").arg(folderKml));
+}
+
 TEST_F(KmlFilesTest, ImportingAKmlWithoutATargetKeepsTheTargetAndItsVisibility)
 {
     // A survey without a target box is written with a Target document all the same: a box of no
