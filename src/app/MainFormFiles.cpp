@@ -261,8 +261,9 @@ void TMainForm::Importpositionsfromkml1Click()
 
 void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
 {
-    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << " "
-                           << outcome.detail.toStdString() << std::endl;
+    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString()
+                           << (outcome.detail.isEmpty() ? std::string() : " " + outcome.detail.toStdString())
+                           << std::endl;
     // The system's own text first, then the file and what is wrong with it.
     if (outcome.status == KmlOutcome::Status::LoadFailed)
         prompt().showError(outcome.message, outcome.detail);
