@@ -7,6 +7,7 @@
 #include "platform/widgets/StringGrid.h"
 #include "files/GpxWriter.h"
 #include "files/KmlWriter.h"
+#include "files/LeftOutNote.h"
 #include "files/ParserKml.h"
 #include "files/ParserCsv.h"
 #include "files/SurveyFile.h"
@@ -262,8 +263,16 @@ void TMainForm::Importpositionsfromkml1Click()
 
 void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
 {
-    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString() << std::endl;
-    prompt().showMessage(outcome.status == KmlOutcome::Status::Malformed ? fileErrorText() : outcome.message);
+    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString()
+                           << (outcome.detail.isEmpty() ? std::string() : " " + outcome.detail.toStdString())
+                           << std::endl;
+    // The system's own text first, then the file and what is wrong with it.
+    if (outcome.status == KmlOutcome::Status::LoadFailed)
+        prompt().showError(outcome.message, outcome.detail);
+    else if (outcome.status == KmlOutcome::Status::Malformed)
+        prompt().showError(fileErrorText(), outcome.message);
+    else
+        prompt().showMessage(outcome.message);
 }
 
 void TMainForm::applyKmlOutcome(KmlOutcome& outcome, const std::string& path)
@@ -320,11 +329,18 @@ bool TMainForm::importCsv(const std::string& path)
     if (refusedAsTooLarge("importCsv", path, import.grid))
         return false;
     resetViewsForOpen();
-    const int outside = import.outside;
+    // Every line that gave nothing is named, so that the file can be mended.
+    QStringList notes;
+    for (const QString& note : {leftOutNote(import.unread, QStringLiteral("line"), QStringLiteral("lines"),
+                                            QStringLiteral("could not be read")),
+                                leftOutNote(import.unplaced, QStringLiteral("electrode"), QStringLiteral("electrodes"),
+                                            QStringLiteral("could not be placed on the grid"))}) {
+        if (!note.isEmpty())
+            notes << note;
+    }
     survey.openCsv(std::move(import), path);
-    if (outside > 0)
-        prompt().showMessage(QStringLiteral("%1 electrode(s) of the file lie outside its grid and were not placed.")
-                                 .arg(outside));
+    if (!notes.isEmpty())
+        prompt().showMessage(notes.join(QLatin1Char(' ')));
     return true;
 }
 

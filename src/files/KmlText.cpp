@@ -3,6 +3,10 @@
 
 #include "files/TextSink.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 namespace {
 
 bool isXmlChar(char32_t c)
@@ -140,15 +144,17 @@ XmlScanner::XmlScanner(std::string_view whole) : text(whole.substr(0, whole.find
         at += 3;
     // Nothing but blanks and a byte-order mark is no document.
     if (at >= text.size())
-        failed();
+        failed("the file holds no element", at);
 }
 
 XmlScanner::XmlScanner(std::string_view whole, std::size_t from) : text(whole), at(from), inContent(true)
 {
 }
 
-XmlEvent XmlScanner::failed()
+XmlEvent XmlScanner::failed(std::string reason, std::size_t position)
 {
+    why = std::move(reason);
+    where = std::min(position, text.size());
     done = true;
     at = std::string_view::npos;
     return {XmlEvent::Kind::Failed, {}, 0, 0, 0};
@@ -189,11 +195,16 @@ XmlEvent XmlScanner::next()
         at = found + end.size();
         return true;
     };
+    const auto unclosed = [this] {
+        return failed("the text ends before the element <" + std::string(open.back()) + "> is closed", text.size());
+    };
     for (;;) {
         const std::size_t p = skipBlanks(at);
         if (p >= text.size()) {
-            if (!open.empty() || inContent)
-                return failed();
+            if (!open.empty())
+                return unclosed();
+            if (inContent)
+                return failed("the text ends before the element is closed", p);
             done = true;
             at = text.size();
             return {XmlEvent::Kind::Finished, {}, 0, 0, 0};
@@ -201,27 +212,31 @@ XmlEvent XmlScanner::next()
         const std::string_view rest = text.substr(p);
         if (rest.starts_with("<?")) {
             // Declarations only open the document.
-            if (!open.empty() || inContent || pastProlog || !skipPast(p + 2, "?>"))
-                return failed();
+            if (!open.empty() || inContent || pastProlog)
+                return failed("a declaration stands after the start of the document", p);
+            if (!skipPast(p + 2, "?>"))
+                return failed("a declaration is not closed", p);
             continue;
         }
         pastProlog = true;
         if (rest.starts_with("<!--")) {
             if (!skipPast(p + 4, "-->"))
-                return failed();
+                return failed("a comment is not closed", p);
         } else if (rest.starts_with("<![CDATA[")) {
             if (!skipPast(p + 9, "]]>"))
-                return failed();
+                return failed("a CDATA section is not closed", p);
         } else if (rest.starts_with("<!")) {
             if (!skipPast(p + 2, ">"))
-                return failed();
+                return failed("a \"<!\" section is not closed", p);
         } else if (rest.front() == '<') {
             return tag(p);
         } else {
             // Text runs to the next tag; a document may not end in text.
             const std::size_t lt = text.find('<', p);
+            if (lt == std::string_view::npos && !open.empty())
+                return unclosed();
             if (lt == std::string_view::npos)
-                return failed();
+                return failed("text stands outside every element", p);
             at = lt;
         }
     }
@@ -236,7 +251,7 @@ XmlEvent XmlScanner::tag(std::size_t from)
     const std::size_t nameFrom = q;
     q = nameEnd(q);
     if (q == nameFrom)
-        return failed();
+        return failed("a tag has no name", from);
     const std::string_view name = text.substr(nameFrom, q - nameFrom);
     // tinyxml2 reads attributes in end tags too, and takes "</a/>" for an empty element.
     attributes.clear();
@@ -244,7 +259,7 @@ XmlEvent XmlScanner::tag(std::size_t from)
     for (;;) {
         q = skipBlanks(q);
         if (q >= text.size())
-            return failed();
+            return failed("the tag <" + std::string(name) + "> is not closed", from);
         const char c = text[q];
         if (isNameStart(c)) {
             const std::size_t attributeFrom = q;
@@ -252,17 +267,19 @@ XmlEvent XmlScanner::tag(std::size_t from)
             const std::string_view attribute = text.substr(attributeFrom, q - attributeFrom);
             q = skipBlanks(q);
             if (q >= text.size() || text[q] != '=')
-                return failed();
+                return failed("the attribute \"" + std::string(attribute) + "\" has no value", attributeFrom);
             q = skipBlanks(q + 1);
             if (q >= text.size() || (text[q] != '"' && text[q] != '\''))
-                return failed();
+                return failed("the value of the attribute \"" + std::string(attribute) + "\" is not in quotes",
+                              attributeFrom);
             const std::size_t close = text.find(text[q], q + 1);
             if (close == std::string_view::npos)
-                return failed();
+                return failed("the value of the attribute \"" + std::string(attribute) + "\" is not closed",
+                              attributeFrom);
             q = close + 1;
             for (const std::string_view seen : attributes) {
                 if (seen == attribute)
-                    return failed();
+                    return failed("the attribute \"" + std::string(attribute) + "\" is repeated", attributeFrom);
             }
             attributes.push_back(attribute);
         } else if (c == '>') {
@@ -273,7 +290,7 @@ XmlEvent XmlScanner::tag(std::size_t from)
             empty = true;
             break;
         } else {
-            return failed();
+            return failed("the tag <" + std::string(name) + "> holds an unexpected character", q);
         }
     }
     at = q;
@@ -284,7 +301,8 @@ XmlEvent XmlScanner::tag(std::size_t from)
             return {XmlEvent::Kind::Finished, {}, 0, 0, 0};
         }
         if (open.back() != name)
-            return failed();
+            return failed("the end tag </" + std::string(name) + "> does not match <" + std::string(open.back()) + ">",
+                          from);
         open.pop_back();
         return {XmlEvent::Kind::End, name, from, q, open.size()};
     }
@@ -294,7 +312,7 @@ XmlEvent XmlScanner::tag(std::size_t from)
         return start;
     }
     if (open.size() >= maxDepth && !inContent)
-        return failed();
+        return failed("elements nest deeper than " + std::to_string(maxDepth), from);
     open.push_back(name);
     return start;
 }

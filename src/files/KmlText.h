@@ -65,9 +65,12 @@ public:
     XmlEvent next();
     // How far the scan has got.
     std::size_t position() const { return at; }
+    // After a Failed event: what was wrong, and the offset where it was found.
+    const std::string& failure() const { return why; }
+    std::size_t failedAt() const { return where; }
 
 private:
-    XmlEvent failed();
+    XmlEvent failed(std::string reason, std::size_t position);
     std::size_t skipBlanks(std::size_t from) const;
     std::size_t nameEnd(std::size_t from) const;
     XmlEvent tag(std::size_t from);
@@ -82,4 +85,6 @@ private:
     std::vector<std::string_view> attributes;
     // The end of an empty element, given after its start.
     std::optional<XmlEvent> pendingEnd;
+    std::string why;
+    std::size_t where = 0;
 };

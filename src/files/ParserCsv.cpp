@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -173,10 +174,13 @@ public:
     bool atEnd() const { return start >= text.size(); }
     // Bytes walked so far.
     std::size_t position() const { return start; }
+    // The number of the line last given, the first being 1; the empty lines given at the end count on.
+    std::size_t lineNumber() const { return number; }
 
     // The next line; an empty one at the end.
     std::string_view next()
     {
+        ++number;
         if (atEnd())
             return {};
         std::size_t end = text.find('\n', start);
@@ -193,7 +197,13 @@ public:
 private:
     std::string_view text;
     std::size_t start = 0;
+    std::size_t number = 0;
 };
+
+bool isBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), isBlank);
+}
 
 // The line is `word` (lower case) in any letter case; ASCII letters only, as toLower does.
 bool isSectionWord(std::string_view line, std::string_view word)
@@ -379,6 +389,7 @@ bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 {
     electrodes.clear();
     error.clear();
+    unread = LineNumbers();
     stopped = false;
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     // Reading the bytes is a small share of the work beside walking the lines.
@@ -409,6 +420,7 @@ bool ParserCsv::readText(std::string_view text, ProgressSink* progress)
 {
     electrodes.clear();
     error.clear();
+    unread = LineNumbers();
     stopped = false;
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     task.part(1.0);
@@ -426,7 +438,9 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
     LineWalk lines(text);
     int logged = 0;
     int unlogged = 0;
-    auto logLineError = [&](const char* what, const char* why) {
+    auto logLineError = [&](const char* what, const char* why, std::string_view line) {
+        if (!isBlankLine(line))
+            unread.add(lines.lineNumber());
         if (logged < maxLoggedLines) {
             ++logged;
             NorvaneLogger::error() << "readFile" << what << why << std::endl;
@@ -479,7 +493,7 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
             if (readsAsGridLine(gridLine))
                 lastGridLine = line;
             else
-                logLineError(" error in read grid ", "error in reading grid");
+                logLineError(" error in read grid ", "error in reading grid", line);
         }
 
         if (inElectrodeSection) {
@@ -491,8 +505,9 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
                     return refuse("the electrode line of device " + std::to_string(electrode.getIdDevice()) +
                                   " holds more than " + std::to_string(maxSurveyNumbers) + " survey numbers");
                 }
-                logLineError(" error in read electrode ", why);
+                logLineError(" error in read electrode ", why, line);
             } else {
+                electrode.setLine(lines.lineNumber());
                 // The first line of a key wins.
                 electrodes.insert(std::move(electrode));
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/LeftOutNote.h"
 #include "model/GridDefinition.h"
 #include "platform/ProgressSink.h"
 
@@ -26,6 +27,10 @@ public:
     std::uint32_t getIdElectrode() const { return idElectrode; }
     std::int32_t getIdDevice() const { return idDevice; }
     std::set<int> getSurveyNumbers() const { return surveyNumbers; }
+    // The number of the file's line that gave the record (the first line is 1); 0 when not read
+    // from a file.
+    std::size_t getLine() const { return line; }
+    void setLine(std::size_t number) { line = number; }
     // "ca" or "cb".
     bool isCurrentElectrode() const { return idElectrode == 3 || idElectrode == 4; }
     // Both coordinates are not finite ("inf,inf"); one alone does not count.
@@ -50,6 +55,7 @@ private:
     double latitude = 0.0;
     double longitude = 0.0;
     std::set<int> surveyNumbers;
+    std::size_t line = 0;
 };
 
 std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode);
@@ -61,8 +67,8 @@ double metresToGridUnits(double metres, double spacing);
 
 // The positions CSV: a "Grid" section (header line, then
 // "latitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize") and an "Electrode" section
-// (header line, then one electrode per line). Lines that cannot be read are logged and skipped;
-// the file as a whole is refused when it gives no usable grid.
+// (header line, then one electrode per line). Lines that cannot be read are logged, skipped and
+// counted; the file as a whole is refused when it gives no usable grid.
 class ParserCsv {
 public:
     // Largest file read; a positions file is a few megabytes at most.
@@ -89,6 +95,9 @@ public:
     std::set<ElectrodeCsv> getElectrodes() const { return electrodes; }
     const std::set<ElectrodeCsv>& electrodesRef() const { return electrodes; }
     const std::string& errorString() const { return error; }
+    // The grid and electrode lines of the last read that could not be read, blank lines aside (they
+    // carry nothing to lose).
+    const LineNumbers& unreadLines() const { return unread; }
 
 private:
     bool refuse(std::string why);
@@ -98,5 +107,6 @@ private:
     GridDefinition grid;
     std::set<ElectrodeCsv> electrodes;
     std::string error;
+    LineNumbers unread;
     bool stopped = false;
 };

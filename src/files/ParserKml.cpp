@@ -149,11 +149,26 @@ ParserKml::ParserKml(char decimalSeparator)
 
 bool ParserKml::loadFile(const QString& path)
 {
+    loadProblem.clear();
     // Judged on the opened file: a pipe or a device swapped in after a check by name never blocks.
     WholeFileRead file =
         readRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(maxFileSize) - 1);
-    if (!file.read())
+    switch (file.status) {
+    case WholeFileRead::Status::Read:
+        break;
+    case WholeFileRead::Status::Missing:
+        loadProblem = "the file does not exist";
         return false;
+    case WholeFileRead::Status::NotRegular:
+        loadProblem = "it is not a regular file";
+        return false;
+    case WholeFileRead::Status::TooLarge:
+        loadProblem = "the file is larger than the " + std::to_string(maxFileSize >> 20) + " MB a KML file may take";
+        return false;
+    case WholeFileRead::Status::Failed:
+        loadProblem = "the file cannot be read: " + file.error;
+        return false;
+    }
     read = KmlReading();
     text = std::move(file.text);
     return scanDocument();
@@ -161,6 +176,7 @@ bool ParserKml::loadFile(const QString& path)
 
 bool ParserKml::loadText(std::string_view given)
 {
+    loadProblem.clear();
     read = KmlReading();
     text.assign(given);
     return scanDocument();
@@ -172,7 +188,8 @@ bool ParserKml::scanDocument()
     gridNameElement.reset();
     sections.clear();
     nextCheckpoint = 0;
-    const auto refuse = [this] {
+    const auto refuse = [this](std::string why) {
+        loadProblem = std::move(why);
         // Nothing of a refused text is kept.
         std::string().swap(text);
         sections.clear();
@@ -180,8 +197,15 @@ bool ParserKml::scanDocument()
         gridNameElement.reset();
         return false;
     };
-    if (!markupWithinBounds(text))
-        return refuse();
+    // Where the XML went wrong, by its line as an editor shows it.
+    const auto xmlError = [this](const std::string& what, std::size_t at) {
+        const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+        return "XML error at line " + std::to_string(line) + ": " + what;
+    };
+    if (text.empty())
+        return refuse("the file is empty");
+    if (std::string problem = markupProblem(text); !problem.empty())
+        return refuse(std::move(problem));
     // tinyxml2 read up to the first NUL; so do the scans, without each looking for it.
     text.resize(std::min(text.size(), text.find('\0')));
 
@@ -203,7 +227,7 @@ bool ParserKml::scanDocument()
         for (;;) {
             const XmlEvent e = scanner.next();
             if (e.kind == XmlEvent::Kind::Failed)
-                return refuse();
+                return refuse(xmlError(scanner.failure(), scanner.failedAt()));
             if (e.kind == XmlEvent::Kind::Finished)
                 break;
             checkpoint(e.end);
@@ -259,10 +283,10 @@ bool ParserKml::scanDocument()
             }
         }
     } catch (const KmlCancelled&) {
-        return refuse();
+        return refuse("the reading was cancelled");
     } catch (const KmlError&) {
         // A name element tinyxml2 would not parse: the document would not have parsed either.
-        return refuse();
+        return refuse(xmlError(fragment.ErrorStr(), nameBegin));
     }
     fragment.Clear();
     return true;
@@ -290,11 +314,16 @@ void ParserKml::checkpoint(std::size_t position)
 
 bool ParserKml::markupWithinBounds(std::string_view text)
 {
+    return markupProblem(text).empty();
+}
+
+std::string ParserKml::markupProblem(std::string_view text)
+{
     // tinyxml2 makes a node per tag and per text between tags, and one per attribute: each '<' and
     // each '=' stands for at most one.
     const auto markup = std::count(text.begin(), text.end(), '<') + std::count(text.begin(), text.end(), '=');
     if (static_cast<std::uint64_t>(markup) > maxMarkup)
-        return false;
+        return "the document holds more than " + std::to_string(maxMarkup) + " tags and attributes";
     // Attributes per tag, walked the way tinyxml2 reads tags. It checks every new attribute against
     // all before it in its element, which takes the square of their number.
     std::size_t at = 0;
@@ -321,17 +350,17 @@ bool ParserKml::markupWithinBounds(std::string_view text)
                     // A value: skipped whole, whatever it holds.
                     const std::size_t close = text.find(c, at + 1);
                     if (close == std::string_view::npos)
-                        return true; // unterminated: the parser refuses it
+                        return {}; // unterminated: the parser refuses it
                     at = close + 1;
                     continue;
                 }
                 if (c == '=' && ++attributes > maxAttributes)
-                    return false;
+                    return "a tag holds more than " + std::to_string(maxAttributes) + " attributes";
                 ++at;
             }
         }
     }
-    return true;
+    return {};
 }
 
 namespace {

@@ -103,6 +103,8 @@ struct KmlOutcome {
     // The text to show for every status but Applied and Cancelled; for Applied, the note on
     // electrodes that could not be placed, or empty.
     QString message;
+    // LoadFailed: the file and why it could not be loaded, to show beneath the message.
+    QString detail;
     KelverGrid grid;
     Anomaly target;
     SurveyGridValues values;
@@ -142,9 +144,13 @@ public:
     ParserKml& operator=(const ParserKml&) = delete;
 
     // A regular file under maxFileSize that is well-formed XML within maxMarkup and maxAttributes;
-    // false otherwise ("Error load xml file"). A named pipe or a device is refused at once.
+    // false otherwise ("Error load xml file"), loadError() then says why. A named pipe or a device
+    // is refused at once.
     bool loadFile(const QString& path);
     bool loadText(std::string_view text);
+    // Why the last load failed: the file (empty, missing, not readable, too large) or its XML, with
+    // the line where it went wrong. Empty after a load that succeeded.
+    const std::string& loadError() const { return loadProblem; }
     // The text holds at most maxMarkup '<' and '=' together and no tag more than maxAttributes
     // attributes.
     static bool markupWithinBounds(std::string_view text);
@@ -213,6 +219,8 @@ public:
     static constexpr double positionTolerance = 0.25;
 
 private:
+    // Why markupWithinBounds() would be false; empty when it is true.
+    static std::string markupProblem(std::string_view text);
     // A child document of the top document the reader reads, by the text of its first "name".
     struct Section {
         enum class Kind { GridX, GridY, Target, KelverElectrodes, CurrentElectrodes, Other };
@@ -232,6 +240,7 @@ private:
     double descriptionNumber(std::string_view description, std::string_view start, std::string_view end) const;
 
     char decimalSeparator;
+    std::string loadProblem;
     // The loaded text, its elements found by the scan of loadText(); each element the reading needs
     // is parsed on its own, so no tree of the whole document is ever built.
     std::string text;

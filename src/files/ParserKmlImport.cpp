@@ -3,6 +3,7 @@
 #include "files/ParserKml.h"
 
 #include "files/KmlWriter.h"
+#include "files/LeftOutNote.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridFrame.h"
@@ -161,26 +162,16 @@ struct UnplacedElectrode {
     std::int32_t electrode;
 };
 
-// Electrodes named in the note; a file of thousands would make it a page.
-constexpr std::size_t unplacedListed = 10;
-
 QString unplacedMessage(const std::vector<UnplacedElectrode>& unplaced)
 {
-    if (unplaced.empty())
-        return {};
     QStringList names;
-    for (std::size_t i = 0; i < unplaced.size() && i < unplacedListed; ++i) {
+    for (std::size_t i = 0; i < unplaced.size() && i < leftOutNamed; ++i) {
         const UnplacedElectrode& u = unplaced[i];
         names << (u.current ? QStringLiteral("dipole %1 %2").arg(u.id).arg(u.electrode == 1 ? "CA" : "CB")
                             : QStringLiteral("receiver %1 P%2").arg(u.id).arg(u.electrode));
     }
-    QString list = names.join(QStringLiteral(", "));
-    if (unplaced.size() > unplacedListed)
-        list += QStringLiteral(" and %1 more").arg(unplaced.size() - unplacedListed);
-    return (unplaced.size() == 1
-                ? QStringLiteral("1 electrode of the file could not be placed on the grid: %1.")
-                : QStringLiteral("%1 electrodes of the file could not be placed on the grid: %2.").arg(unplaced.size()))
-        .arg(list);
+    return leftOutNote(unplaced.size(), QStringLiteral("electrode"), QStringLiteral("electrodes"),
+                       QStringLiteral("could not be placed on the grid"), names);
 }
 
 // How both ways in end on the new grid: the target measured from the file's faces and the file's
@@ -403,6 +394,8 @@ std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path, Pr
         KmlOutcome outcome;
         outcome.status = KmlOutcome::Status::LoadFailed;
         outcome.message = QStringLiteral("Error load xml file");
+        outcome.detail =
+            QStringLiteral("\"%1\" could not be loaded: %2.").arg(path, QString::fromStdString(parser.loadError()));
         return outcome;
     }
     task.part(0.15);

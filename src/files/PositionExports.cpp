@@ -2,6 +2,7 @@
 #include "files/PositionExports.h"
 
 #include "files/CPrintf.h"
+#include "files/LeftOutNote.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
@@ -209,7 +210,7 @@ std::string viewerPositions(const KelverGrid& grid)
     return inString([&](TextSink& out) { writeViewerPositions(out, grid); });
 }
 
-bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress)
+bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress, std::set<UtmZone>* zones)
 {
     const GridFrame frame = grid.frame();
     Steps steps(progress, QStringLiteral("Writing the network positions..."), out, holderCount(grid),
@@ -227,9 +228,12 @@ bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSin
         }
         // A failed conversion ends the line where it failed; the next electrode gets its own.
         try {
-            out += cprintf::fixed(e.getEasting(frame), 6);
+            const GeoCoords position = e.geoCoords(frame);
+            out += cprintf::fixed(position.Easting(), 6);
             out += ',';
-            out += cprintf::fixed(e.getNorthing(frame), 6);
+            out += cprintf::fixed(position.Northing(), 6);
+            if (zones)
+                zones->emplace(position.Zone(), position.Northp());
         } catch (const std::exception&) {
         }
         out += "\r\n";
@@ -305,6 +309,20 @@ bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prom
                        prompt);
 }
 
+QString mixedZonesNote(const QString& path, const std::set<UtmZone>& zones)
+{
+    if (zones.size() < 2)
+        return {};
+    QStringList names;
+    for (const auto& [zone, north] : zones) {
+        names << (zone == 0 ? QStringLiteral("UPS %1").arg(north ? QStringLiteral("north") : QStringLiteral("south"))
+                            : QStringLiteral("%1%2").arg(zone).arg(north ? QLatin1Char('N') : QLatin1Char('S')));
+    }
+    return QStringLiteral("The eastings and northings in \"%1\" fall in more than one zone: %2. The file names no "
+                          "zone, so positions of different zones cannot be told apart in it.")
+        .arg(path, joinedNames(names));
+}
+
 bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt,
                             ProgressSink* progress)
 {
@@ -316,6 +334,12 @@ bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QSt
     const QString path = prompt.saveFileName(QString(), csvFilter, QStringLiteral("csv"), preset, true);
     if (path.isEmpty())
         return false;
-    return writeExport(path, [&](TextSink& out) { return writeNetworkPositionsCsv(out, grid, progress); }, progress,
-                       prompt);
+    std::set<UtmZone> zones;
+    if (!writeExport(path, [&](TextSink& out) { return writeNetworkPositionsCsv(out, grid, progress, &zones); },
+                     progress, prompt))
+        return false;
+    // The file keeps its four fields, which its readers rely on; the user hears what it cannot say.
+    if (const QString note = mixedZonesNote(path, zones); !note.isEmpty())
+        prompt.showMessage(note);
+    return true;
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <set>
 #include <string>
+#include <utility>
 
 class AtomicFile;
 class KelverGrid;
@@ -35,13 +37,23 @@ std::string viewerPositions(const KelverGrid& grid);
 bool writeViewerPositions(TextSink& out, const KelverGrid& grid, ProgressSink* progress = nullptr);
 bool writeViewerPositions(AtomicFile& file, const KelverGrid& grid, ProgressSink* progress = nullptr);
 
+// A UTM zone (1 to 60; 0 for UPS) with its hemisphere (true for the northern one).
+using UtmZone = std::pair<int, bool>;
+
 // Kelve Network positions CSV: "id,a|b,easting,northing" per placed current electrode, then
 // "id,p1|p2|p3,easting,northing" per placed receiver electrode; UTM/UPS metres with six decimals,
-// "inf,inf" for one at infinity (both grid coordinates 9999 or more). Unplaced electrodes have no
-// line. An electrode whose conversion fails keeps what was written of its line.
+// each in its own standard zone, which the file does not name; "inf,inf" for one at infinity (both
+// grid coordinates 9999 or more). Unplaced electrodes have no line. An electrode whose conversion
+// fails keeps what was written of its line. `zones`, when given, gets the zone of every position
+// written.
 std::string networkPositionsCsv(const KelverGrid& grid);
-bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress = nullptr);
+bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSink* progress = nullptr,
+                              std::set<UtmZone>* zones = nullptr);
 bool writeNetworkPositionsCsv(AtomicFile& file, const KelverGrid& grid, ProgressSink* progress = nullptr);
+
+// The note after a network positions file whose positions fall in more than one zone, naming them
+// ("31N and 32N"; "UPS north"); empty for one zone or none.
+QString mixedZonesNote(const QString& path, const std::set<UtmZone>& zones);
 
 // The folder part of a file name: the text before its last "/", "/" for a name in the root, ""
 // for a bare name.
@@ -58,6 +70,7 @@ bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prom
 
 // "Export positions Kelve Network": asks for a "*.csv" name. `defaultFolder` is the dialog's
 // folder kept by the caller for the run: while it is empty it takes the folder part of the grid
-// name; a bare grid name is then offered inside it.
+// name; a bare grid name is then offered inside it. A file written with positions of several zones
+// is followed by mixedZonesNote().
 bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt,
                             ProgressSink* progress = nullptr);

@@ -36,6 +36,9 @@ public:
     QString getCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise) const;
     double getEasting(const GridFrame& frame) const;
     double getNorthing(const GridFrame& frame) const;
+    // The position as one coordinate value, in its standard UTM/UPS zone (the origin itself within
+    // 1 mm), whether placed or not: easting, northing and zone from a single conversion.
+    GeoCoords geoCoords(const GridFrame& frame) const;
     double getLatitude(const GridFrame& frame) const;
     double getLongitude(const GridFrame& frame) const;
     // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
@@ -54,7 +57,6 @@ private:
     // Position from the stored values without the infinity rule; false (and the origin's own
     // values) within 1 mm of the origin.
     bool geoPosition(const GridFrame& frame, double& latitude, double& longitude) const;
-    GeoCoords geoCoords(const GridFrame& frame) const;
 
     bool placed = false;
     double x = 0.0;

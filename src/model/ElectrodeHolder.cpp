@@ -132,19 +132,17 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
         if (m > maxSurveyNumbers)
             throw std::runtime_error(std::to_string(m) + " survey numbers, more than the " + std::to_string(maxSurveyNumbers) +
                                      " one receiver or dipole may carry");
-        std::vector<int> numbers;
-        numbers.reserve(m);
+        // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
+        // the file claims, so it still bounds the reading.
+        std::set<int> numbers;
         for (std::uint32_t i = 0; i < m; ++i) {
             const std::int32_t n = binio::readInt32(in);
             if (!in)
                 return in;
-            // The writer gives a set in order: anything else was not written by it.
-            if (!numbers.empty() && n <= numbers.back())
-                throw std::runtime_error("survey numbers not in ascending order");
-            numbers.push_back(n);
+            // In order, as the writer gives them, each goes in at the end without a search.
+            numbers.insert(numbers.end(), n);
         }
-        // Ascending input: each node goes in at the end, without a search.
-        holder.surveyNumbers = std::set<int>(numbers.begin(), numbers.end());
+        holder.surveyNumbers = std::move(numbers);
     }
     return in;
 }

@@ -57,9 +57,9 @@ protected:
 };
 
 // Holder record: int32 id, uint32 count, the electrode records, then (current format only) uint32
-// count and the int32 survey numbers in ascending order. The reader throws std::runtime_error for
-// more than maxSurveyNumbers numbers (judged from the count, before any is read) or numbers out of
-// order; everything else is left to the readers of whole streams, which judge the stream.
+// count and the int32 survey numbers in ascending order. The reader takes the numbers as a set (in
+// any order, a repeat once) and throws std::runtime_error for a count above maxSurveyNumbers, judged
+// before any is read; everything else is left to the readers of whole streams, which judge the stream.
 // `format` is a format word of SurveyFileVersion.h; the operators write and read the current one.
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
 std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);

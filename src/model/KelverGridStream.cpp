@@ -183,6 +183,15 @@ void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t ele
     }
 }
 
+// A record with a placed electrode carries `id`: a whole placement with it as next id would move
+// that holder (a receiver) or be refused (a dipole).
+template <typename Holder>
+bool namesStandingHolder(const std::vector<Holder>& holders, std::int32_t id)
+{
+    return std::any_of(holders.begin(), holders.end(),
+                       [id](const Holder& h) { return h.getId() == id && !h.isUnplaced(); });
+}
+
 template <typename Holder>
 void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::vector<Holder>& holders,
                    const char* what)
@@ -550,6 +559,21 @@ std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t fo
     readHolders(source, m.dipoles, 2, "a dipole record");
     checkIndexMap(m.kelverIndexById, m.kelvers, "the receiver map");
     checkIndexMap(m.dipoleIndexById, m.dipoles, "the dipole map");
+    // Every id a record carries has been given: a stored highest id below one would make the next
+    // new holder take an id in use. A stored next id is kept only when no standing holder has it;
+    // otherwise it is worked out from the records, as for a new survey.
+    for (const Kelver& k : m.kelvers) {
+        if (k.getId() >= 1)
+            m.raiseHighestKelverId(k.getId());
+    }
+    for (const CurrentDipole& d : m.dipoles) {
+        if (d.getId() >= 1)
+            m.raiseHighestDipoleId(d.getId());
+    }
+    if (namesStandingHolder(m.kelvers, m.nextKelverId))
+        m.updateKelverState();
+    if (namesStandingHolder(m.dipoles, m.nextDipoleId))
+        m.updateDipoleState();
 
     readCells(source, m.cells, m.sizeX, m.sizeY);
 

@@ -146,7 +146,15 @@ void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
 }
 
 namespace {
+
 constexpr int maxOutsideLogged = 20;
+
+bool cbStands(const KelverGrid& grid, std::int32_t dipole)
+{
+    const std::int32_t index = grid.getDipoleIndex(dipole);
+    return index >= 0 && grid.getDipoles()[static_cast<std::size_t>(index)].electrode(1).isPlaced();
+}
+
 } // namespace
 
 CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* progress) const
@@ -161,6 +169,7 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
     std::int32_t ySize = 0;
     definition.getSize(xSize, ySize);
     CsvImport import;
+    import.unread = parser.unreadLines();
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
     {
@@ -188,15 +197,24 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
                     NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
                                            << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
                 ++import.outside;
+                import.unplaced.add(line.getLine());
                 continue;
             }
+            bool placed = false;
             if (line.isCurrentElectrode()) {
                 const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-                import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(), false);
+                placed = import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(),
+                                                              false);
+                // A CB on a header cell is stored without a cell entry: it stands, though the answer is no.
+                if (!placed && type == ElectrodeType::CB)
+                    placed = cbStands(import.grid, line.getIdDevice());
             } else {
-                import.grid.placePotentialElectrodeFor(line.getIdDevice(), static_cast<std::int32_t>(electrode) + 1, x, y,
-                                                       line.getSurveyNumbers());
+                placed = import.grid.placePotentialElectrodeFor(line.getIdDevice(),
+                                                                static_cast<std::int32_t>(electrode) + 1, x, y,
+                                                                line.getSurveyNumbers());
             }
+            if (!placed)
+                import.unplaced.add(line.getLine());
         }
     }
     if (import.outside > maxOutsideLogged)

@@ -5,6 +5,7 @@
 #include "model/History.h"
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
+#include "files/LeftOutNote.h"
 #include "files/SurveyFile.h"
 
 #include <QString>
@@ -45,6 +46,10 @@ struct CsvImport {
     KelverGrid grid;
     // Electrodes other than a CB that lie beyond the grid, left out.
     int outside = 0;
+    // The lines of the file the reader could not read.
+    LineNumbers unread;
+    // The electrode lines that placed nothing: those beyond the grid and those the grid refused.
+    LineNumbers unplaced;
     // The planning was stopped from its progress sink: nothing else here counts.
     bool cancelled = false;
 };

@@ -62,6 +62,30 @@ TEST_F(SheetWindowTest, EachPositionExportWritesItsFile)
     EXPECT_FALSE(QFileInfo::exists(file("none")));
 }
 
+// The network file has no zone column, and keeps none: when its positions fall in several zones the
+// message after the export names them. The dipole's CA (node 4, 150 m east of the origin) and CB
+// (node 5, 200 m) lie either side of 6 E.
+TEST_F(SheetWindowTest, TheNetworkExportNamesTheZonesWhenItsPositionsFallInSeveral)
+{
+    SurveyGridValues edited = dialog->getValues();
+    ASSERT_EQ(edited.azimuth, 0.0);
+    edited.origin = makeGeoCoords(45.0, 6.0 - 175.0 / 78847.0);
+    main->applySurveyGridValues(edited);
+    const QString path = file("zones.csv");
+    prompt.paths.push_back(path);
+    child<QAction>("ExportPosKN")->trigger();
+
+    const QStringList lines = crlfLines(path);
+    ASSERT_EQ(lines.size(), 5);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count(QLatin1Char(',')), 3) << line.toStdString();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.front(),
+              QStringLiteral("The eastings and northings in \"%1\" fall in more than one zone: 31N and 32N. The file "
+                             "names no zone, so positions of different zones cannot be told apart in it.")
+                  .arg(path));
+}
+
 TEST_F(SheetWindowTest, TheNetworkDialogKeepsTheFolderOfTheFirstGridNameWithAFolder)
 {
     struct Run {

@@ -901,7 +901,8 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         openFromCommandLine(path);
         if (c.leftOutMessage) {
             ASSERT_EQ(prompt.messages.size(), 1u);
-            EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("1 electrode(s)")));
+            EXPECT_EQ(prompt.messages.front(),
+                      QStringLiteral("1 electrode of the file could not be placed on the grid: line 6."));
         } else {
             EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         }
@@ -960,6 +961,52 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
                 << "cell " << col << ", " << row;
         }
         EXPECT_EQ(nonEmptyCells(), cells) << "no cell holds anything else";
+    }
+}
+
+// Nothing a positions file holds is lost without a word: the lines that could not be read, and the
+// electrodes that found no place on the file's grid, are named by their lines.
+TEST_F(SurveyFilesTest, PositionsCsvNamesTheLinesThatGaveNothing)
+{
+    // Lines 1 to 5 are the two sections' heads; the electrodes begin at line 6.
+    const std::string receiver1 = csvElectrodeLine({1, "p1", 0, 0}) + "\n" + csvElectrodeLine({1, "p2", 1, 0}) +
+                                  "\n" + csvElectrodeLine({1, "p3", 2, 0}) + "\n";
+    const std::string farP1 = csvElectrodeLine({7, "p1", 25, 0}) + "\n";
+    const std::string nearP2 = csvElectrodeLine({7, "p2", 3, 3}) + "\n";
+    // Its cell holds receiver 1's P2 already.
+    const std::string onReceiver1 = csvElectrodeLine({9, "p1", 1, 0}) + "\n";
+    std::string manyBad;
+    for (int i = 0; i < 12; ++i)
+        manyBad += "5,p1,45.5\n";
+    struct Case {
+        const char* what;
+        std::string electrodes;
+        QString message;
+        bool p2Of7 = false; // receiver 7 stands by its P2
+    };
+    const Case cases[] = {
+        {"a bad number and too few fields", receiver1 + "2,p1,abc,6.25\n3,p1,45.5\n",
+         QStringLiteral("2 lines of the file could not be read: lines 9 and 10.")},
+        {"a P1 off the grid; its receiver's P2 stands without it", receiver1 + farP1 + nearP2,
+         QStringLiteral("1 electrode of the file could not be placed on the grid: line 9."), true},
+        {"a cell taken, a line unread and a blank line", receiver1 + "\n" + onReceiver1 + "x\n",
+         QStringLiteral("1 line of the file could not be read: line 11. 1 electrode of the file could not be placed on "
+                        "the grid: line 10.")},
+        {"more than ten", manyBad,
+         QStringLiteral("12 lines of the file could not be read: lines 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 2 more.")},
+    };
+    const QString csvFolder = makeFolder(QStringLiteral("csv notes"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.messages.clear();
+        const QString path = csvFolder + QStringLiteral("/positions %1.csv").arg(++n);
+        ASSERT_TRUE(writeRaw(path, csvText({}) + c.electrodes));
+        openFromCommandLine(path);
+        expectOpened(path);
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front().toStdString(), c.message.toStdString());
+        EXPECT_EQ(model().getKelverById(7).electrode(1).isPlaced(), c.p2Of7);
     }
 }
 
@@ -1289,6 +1336,60 @@ TEST_F(KmlFilesTest, AKmlThatIsRefusedLeavesTheSurveyAsItWas)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages.front(), loadError);
     expectUnchanged(before);
+}
+
+// An empty or unreadable KML says so in the system's words, then names the file and what is wrong:
+// by opening and by import alike, the survey as it was.
+TEST_F(KmlFilesTest, AKmlThatCannotBeLoadedNamesTheFileAndTheReason)
+{
+    buildSurvey();
+    const Snapshot before = snapshot();
+    const QString bad = makeFolder(QStringLiteral("unloadable"));
+    struct Case {
+        const char* what;
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an empty file", "empty.kml", std::string(), "the file is empty"},
+        {"blanks alone", "blank.kml", std::string("\n  \n"), "XML error at line 3: the file holds no element"},
+        {"not XML", "text.kml", std::string("Kelve\n"), "XML error at line 1: text stands outside every element"},
+        {"an end tag that does not match", "mismatch.kml", std::string("<kml>\n<Document>\n</kml>\n"),
+         "XML error at line 3: the end tag </kml> does not match <Document>"},
+        {"cut short", "cut.kml", std::string("<?xml version=\"1.0\"?>\n<kml>\n<Document>\n<name>Site"),
+         "XML error at line 4: the text ends before the element <name> is closed"},
+        {"a repeated attribute", "twice.kml", std::string("<kml a=\"1\"\n a=\"2\"/>"),
+         "XML error at line 2: the attribute \"a\" is repeated"},
+        {"missing", "missing.kml", std::nullopt, "the file does not exist"},
+    };
+    for (const bool imported : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (imported ? ", imported" : ""));
+            prompt.messages.clear();
+            prompt.details.clear();
+            const QString path = bad + QLatin1Char('/') + QLatin1String(c.name);
+            if (c.content) {
+                ASSERT_TRUE(writeRaw(path, *c.content));
+            }
+            if (imported)
+                importKml(path);
+            else
+                openFromCommandLine(path);
+            ASSERT_EQ(prompt.messages.size(), 1u);
+            EXPECT_EQ(prompt.messages.front(), QStringLiteral("Error load xml file"));
+            ASSERT_EQ(prompt.details.size(), 1u);
+            EXPECT_EQ(prompt.details.front().toStdString(),
+                      "\"" + path.toStdString() + "\" could not be loaded: " + c.reason + ".");
+            expectUnchanged(before);
+        }
+    }
+    // A folder named like a KML file.
+    prompt.details.clear();
+    const QString folderKml = makeFolder(QStringLiteral("folder.kml"));
+    drop({folderKml});
+    ASSERT_EQ(prompt.details.size(), 1u);
+    EXPECT_EQ(prompt.details.front(), QStringLiteral("\"%1\" could not be loaded: it is not a regular file.").arg(folderKml));
 }
 
 TEST_F(KmlFilesTest, ImportingAKmlWithoutATargetKeepsTheTargetAndItsVisibility)

@@ -303,6 +303,49 @@ TEST_F(ParserCsvTest, SectionsAndBadLines)
     }
 }
 
+// Lines that could not be read are counted by their numbers (the first line is 1) for the note after
+// the open; blank lines hold nothing to lose and are not.
+TEST_F(ParserCsvTest, UnreadableLinesAreCountedByTheirNumbers)
+{
+    const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n"; // lines 1 to 5
+    std::string twelve = head;
+    for (int i = 0; i < 12; ++i)
+        twelve += "1,p1,45.5\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t count;
+        std::vector<std::size_t> lowest;
+    } cases[] = {
+        {"every line reads", head + "1,p1,45.5,6.25\n", 0, {}},
+        {"too few fields, a bad number, a bad name",
+         head + "1,p1,45.5,6.25\n2,p1,45.5\n3,p1,abc,6.25\n4,pp,45.5,6.25\n", 3, {7, 8, 9}},
+        {"blank lines and a line of blanks", head + "\n   \n\r\n1,p1,45.5,6.25\n\n", 0, {}},
+        {"a grid line that does not read, with CR LF ends",
+         "Grid\r\nh\r\n45.5,6.25,5,10,30,20,12\r\ngrid\r\nh\r\n1,2,3\r\n", 1, {6}},
+        {"more than are named", twelve, 12, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserCsv parser;
+        ASSERT_TRUE(parser.readText(c.text)) << parser.errorString();
+        EXPECT_EQ(parser.unreadLines().count(), c.count);
+        EXPECT_EQ(parser.unreadLines().lowest(), c.lowest);
+    }
+
+    // Each record knows its line; a second reading starts afresh.
+    ParserCsv parser;
+    ASSERT_TRUE(parser.readText(head + "\n7,p2,45.5,6.25\n7,p1,45.5,6.25\nbad\n"));
+    std::vector<std::size_t> lines;
+    for (const ElectrodeCsv& e : parser.electrodesRef())
+        lines.push_back(e.getLine());
+    EXPECT_EQ(lines, (std::vector<std::size_t>{8, 7}));
+    EXPECT_EQ(parser.unreadLines().lowest(), (std::vector<std::size_t>{9}));
+    ASSERT_TRUE(parser.readText(head));
+    EXPECT_EQ(parser.unreadLines().count(), 0u);
+    drainErrors();
+}
+
 TEST_F(ParserCsvTest, GridsTheFrameCheckRefuses)
 {
     // The reason is the frame check's own; the electrodes read before are dropped.

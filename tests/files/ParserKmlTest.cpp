@@ -369,7 +369,7 @@ TEST(KmlReader, TheNoteOnUnplacedElectrodesNamesThem)
          electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
              electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
          2,
-         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1, dipole 4 CB.")},
+         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1 and dipole 4 CB.")},
         {"more than ten", electrodes("Kelver electrodes", twelve), 11,
          QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
                         "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
@@ -473,16 +473,20 @@ TEST(KmlReader, LoadRefusesWhatIsNoSmallWellFormedFile)
     ASSERT_TRUE(folder.isValid());
     ParserKml parser;
     EXPECT_FALSE(parser.loadFile(folder.path())) << "a directory";
+    EXPECT_EQ(parser.loadError(), "it is not a regular file");
     EXPECT_FALSE(parser.loadFile(folder.filePath("missing.kml")));
+    EXPECT_EQ(parser.loadError(), "the file does not exist");
     // 300 MB without writing them: a sparse file.
     QFile big(folder.filePath("big.kml"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(300ll * 1024 * 1024));
     big.close();
     EXPECT_FALSE(parser.loadFile(big.fileName()));
+    EXPECT_EQ(parser.loadError(), "the file is larger than the 256 MB a KML file may take");
     const QString fifo = folder.filePath("pipe.kml");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(parser.loadFile(fifo)) << "a named pipe, refused without blocking";
+    EXPECT_EQ(parser.loadError(), "it is not a regular file");
 
     const std::string entityTricks[] = {
         // Internal entities are not expanded: a billion laughs is not well-formed here.
@@ -505,6 +509,7 @@ TEST(KmlReader, LoadRefusesWhatIsNoSmallWellFormedFile)
     for (int i = 0; i < 5000; ++i)
         deep += "<a>";
     EXPECT_FALSE(parser.loadText(deep)) << "deep nesting";
+    EXPECT_EQ(parser.loadError(), "XML error at line 1: elements nest deeper than 98");
 
     // A BOM, CR LF and two root elements are accepted.
     const std::string text = "\xEF\xBB\xBF" + surveyDocument(gridLines("Surface Grid X", "X:0", "X:50",
@@ -576,6 +581,9 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
     }
     EXPECT_TRUE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup, '<')));
     EXPECT_FALSE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup + 1, '=')));
+    ParserKml wide;
+    EXPECT_FALSE(wide.loadText(cases[3].text));
+    EXPECT_EQ(wide.loadError(), "a tag holds more than 16 attributes");
 
     // A file over the cap ends in the reader's own message.
     QTemporaryDir folder;
@@ -587,6 +595,9 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
     const KmlOutcome opened = ParserKml::openKmlProject(file.fileName(), Anomaly(), '.');
     EXPECT_EQ(opened.status, KmlOutcome::Status::LoadFailed);
     EXPECT_EQ(opened.message, QStringLiteral("Error load xml file"));
+    EXPECT_EQ(opened.detail, QStringLiteral("\"%1\" could not be loaded: the document holds more than 16000000 tags "
+                                            "and attributes.")
+                                 .arg(file.fileName()));
 }
 
 TEST(KmlReader, CoordinateTuplesAreCountedBeforeTheTextIsCut)

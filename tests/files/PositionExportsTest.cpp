@@ -2,6 +2,7 @@
 #include "ExportTestSupport.h"
 
 #include "files/PositionExports.h"
+#include "files/TextSink.h"
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
@@ -215,6 +216,58 @@ TEST_F(PositionExportTest, RemovedHoldersLeaveNoLine)
     EXPECT_EQ(csv[0].substr(0, 4), "2,a,");
     EXPECT_EQ(csv[3].substr(0, 4), "3,b,");
     EXPECT_EQ(lines(viewerPositions(grid)).size(), 4u);
+}
+
+// The file has no zone column: the zones its positions fall in are gathered for the note after the
+// export. A dipole from node (1, 1) to node (10, 1), 45 m along +X, or to (1, 10), 45 m along +Y
+// (south at azimuth 0).
+TEST(NetworkZonesTest, ThePositionsWrittenGiveTheirZones)
+{
+    struct Case {
+        const char* what;
+        double latitude;
+        double longitude;
+        bool alongY;
+        std::set<UtmZone> zones;
+        const char* note;
+    } cases[] = {
+        {"one zone", 45.5, -73.25, false, {{18, true}}, ""},
+        {"across 6 E", 45.0, 5.9999, false, {{31, true}, {32, true}},
+         "The eastings and northings in \"net.csv\" fall in more than one zone: 31N and 32N. The file names no zone, "
+         "so positions of different zones cannot be told apart in it."},
+        {"across the equator", 0.0001, 3.0, true, {{31, true}, {31, false}},
+         "The eastings and northings in \"net.csv\" fall in more than one zone: 31S and 31N. The file names no zone, "
+         "so positions of different zones cannot be told apart in it."},
+        {"from the polar cap into zone 31", 84.0002, 3.0, true, {{0, true}, {31, true}},
+         "The eastings and northings in \"net.csv\" fall in more than one zone: UPS north and 31N. The file names no "
+         "zone, so positions of different zones cannot be told apart in it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KelverGrid grid;
+        grid.createGrid({makeGeoCoords(c.latitude, c.longitude), 0.0, 5.0, 5.0, 10, 10});
+        ASSERT_TRUE(grid.addDipole(1, 1, c.alongY ? 1 : 10, c.alongY ? 10 : 1, {}, false));
+        std::set<UtmZone> zones;
+        std::string text;
+        {
+            StringSink sink(text);
+            ASSERT_TRUE(writeNetworkPositionsCsv(sink, grid, nullptr, &zones));
+        }
+        EXPECT_EQ(text, networkPositionsCsv(grid)) << "the file is as before";
+        EXPECT_EQ(zones, c.zones);
+        EXPECT_EQ(mixedZonesNote(QStringLiteral("net.csv"), zones).toStdString(), c.note);
+    }
+    // A remote CB has no position and no zone.
+    KelverGrid pole;
+    pole.createGrid({makeGeoCoords(45.0, 5.9999), 0.0, 5.0, 5.0, 10, 10});
+    ASSERT_TRUE(pole.addDipole(1, 1, electrodeInfinity, electrodeInfinity, {}, true));
+    std::set<UtmZone> zones;
+    std::string text;
+    {
+        StringSink sink(text);
+        ASSERT_TRUE(writeNetworkPositionsCsv(sink, pole, nullptr, &zones));
+    }
+    EXPECT_EQ(zones, (std::set<UtmZone>{{31, true}}));
 }
 
 // ---------------------------------------------------------------- commands

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +119,65 @@ TEST_F(SurveyFileTest, OlderFormatsReadWithoutSurveyNumbers)
         EXPECT_EQ(m.getDipoles()[0].electrode(0).getX(), 3.0);
         // The older format stays with its own read.
         EXPECT_TRUE(readSurveyBytes(fixture::file(surveyFormatCurrent)).ok());
+    }
+}
+
+// Files written before the numbers were checked may hold them out of order or twice: they are read
+// as the set they stand for, and written back in order, once each.
+TEST_F(SurveyFileTest, SurveyNumbersOutOfOrderOrRepeatedReadAsASet)
+{
+    struct Case {
+        std::vector<std::int32_t> stored;
+        std::set<int> read;
+    } cases[] = {
+        {{3, 1, 3}, {1, 3}},
+        {{5, 2}, {2, 5}},
+        {{7, 7, 7}, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        fixture::Holder receiver = fixture::kelver;
+        receiver.numbers = c.stored;
+        const SurveyReadResult result = readSurveyBytes(fixture::file(surveyFormatCurrent, receiver));
+        ASSERT_TRUE(result.ok()) << result.detail;
+        EXPECT_EQ(result.document->model.getKelvers()[0].getSurveyNumbers(), c.read);
+        receiver.numbers.assign(c.read.begin(), c.read.end());
+        EXPECT_EQ(writeSurveyBytes(*result.document), fixture::file(surveyFormatCurrent, receiver));
+    }
+}
+
+// Receiver 1 and dipole 1 of the fixture stand. A stored next id, or a highest id, that would hand
+// their ids to the next new holder is worked out again from the records.
+TEST_F(SurveyFileTest, StoredNextIdsThatNameAStandingHolderAreNotTaken)
+{
+    const std::string file = fixture::file(surveyFormatCurrent);
+    constexpr std::size_t model = 788;
+    // After the receiver map of one pair, the record count and the 83-byte record, the dipole map.
+    const std::size_t highestDipole = model + 98 + 4 + 8 + 4 + 83 + 4 + 8;
+    ASSERT_EQ(file.substr(highestDipole - 12, 20), bytes::i32(1) + bytes::i32(1) + bytes::i32(0) + bytes::i32(1) +
+                                                       bytes::i32(1));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"next receiver id 1", withBytesAt(file, model + 5, bytes::i32(1))},
+        {"next receiver id 1, highest 0",
+         withBytesAt(withBytesAt(file, model + 5, bytes::i32(1)), model + 94, bytes::i32(0))},
+        {"next dipole id 1", withBytesAt(file, model + 26, bytes::i32(1))},
+        {"next dipole id 1, highest 0",
+         withBytesAt(withBytesAt(file, model + 26, bytes::i32(1)), highestDipole, bytes::i32(0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurveyReadResult result = readSurveyBytes(c.bytes);
+        ASSERT_TRUE(result.ok()) << result.detail;
+        KelverGrid& m = result.document->model;
+        EXPECT_EQ(m.getNextKelverId(), 2);
+        EXPECT_EQ(m.getNextDipoleId(), 2);
+        // An open lays the grid out again, which works the ids out anew: still none in use.
+        m.rebuildGrid();
+        EXPECT_EQ(m.getNextKelverId(), 2);
+        EXPECT_EQ(m.getNextDipoleId(), 2);
     }
 }
 

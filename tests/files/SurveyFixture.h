@@ -72,9 +72,9 @@ inline std::string holder(std::int32_t format, const Holder& h)
 inline const Holder kelver{1, {{1, 1}, {1, 2}, {2, 2}}, {2, 5}};
 inline const Holder dipole{1, {{3, 1}, {3, 2}}, {1}};
 
-inline std::string modelStream(std::int32_t format, bool withNumbers = true)
+inline std::string modelStream(std::int32_t format, bool withNumbers = true, const Holder& receiver = kelver)
 {
-    Holder k = kelver;
+    Holder k = receiver;
     Holder d = dipole;
     if (!withNumbers) {
         k.numbers.clear();
@@ -158,6 +158,12 @@ inline std::string tail(std::uint8_t form = 3)
 inline std::string file(std::int32_t format)
 {
     return header(format) + modelStream(format) + tail();
+}
+
+// The same with another receiver 1.
+inline std::string file(std::int32_t format, const Holder& receiver)
+{
+    return header(format) + modelStream(format, true, receiver) + tail();
 }
 
 } // namespace fixture

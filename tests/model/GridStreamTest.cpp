@@ -336,6 +336,73 @@ TEST_F(GridTest, StoredNextTypesOutsideTheirKindNameTheLastElectrode)
     EXPECT_EQ(grid.getNextCurrentElectrodeName(), "CB");
 }
 
+// Receivers 1 and 2 and dipole 1 stand. A file whose next or highest ids name them would make the
+// next placement move receiver 1 or refuse every new dipole: such ids are worked out again from the
+// records; a next id naming an emptied record is the one to take, and stays.
+TEST_F(GridTest, StoredIdsThatNameAStandingHolderAreWorkedOutAgain)
+{
+    make(6, 6);
+    ASSERT_TRUE(grid.addKelver(2, 3, {}));
+    ASSERT_TRUE(grid.addKelver(4, 3, {}));
+    ASSERT_TRUE(grid.addDipole(2, 5, 3, 5, {}, false));
+    const std::string s = streamOf(grid);
+    // Two receiver records of 75 bytes after their map of two pairs, then the dipole map of one.
+    const std::size_t highestDipole = 98 + 4 + 16 + 4 + 2 * 75 + 4 + 8;
+    ASSERT_EQ(s.substr(highestDipole, 4), bytes::i32(1));
+    const auto with = [&s](std::vector<std::pair<std::size_t, std::int32_t>> fields) {
+        std::string patched = s;
+        for (const auto& [offset, value] : fields)
+            patched.replace(offset, 4, bytes::i32(value));
+        return patched;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int32_t nextKelver;
+        std::int32_t nextDipole;
+    } cases[] = {
+        {"next receiver id names receiver 1", with({{5, 1}}), 3, 2},
+        {"highest receiver id below the records'", with({{94, 0}}), 3, 2},
+        {"both", with({{5, 1}, {94, 1}}), 3, 2},
+        {"next dipole id names dipole 1", with({{26, 1}}), 3, 2},
+        {"highest dipole id below the records'", with({{26, 1}, {highestDipole, 0}}), 3, 2},
+        {"next ids not in use are kept", with({{5, 7}, {26, 9}}), 7, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessSurface other;
+        KelverGrid read(other);
+        std::istringstream in(c.bytes, std::ios::binary);
+        readKelverGrid(in, read);
+        EXPECT_EQ(read.getNextKelverId(), c.nextKelver);
+        EXPECT_EQ(read.getNextDipoleId(), c.nextDipole);
+        EXPECT_GE(read.getHighestKelverId(), 2);
+        EXPECT_GE(read.getHighestDipoleId(), 1);
+
+        // Laid out as an open does, the next placements make new holders and move nobody.
+        read.rebuildGrid();
+        ASSERT_TRUE(read.addKelver(5, 5, {}));
+        ASSERT_TRUE(read.addDipole(2, 6, 3, 6, {}, false));
+        EXPECT_EQ(read.getCellEntries(2, 2), (Entries{entryP(1, 1)}));
+        EXPECT_EQ(read.getCellEntries(4, 3), (Entries{entryP(2, 2)}));
+        EXPECT_EQ(read.getKelvers().size(), 3u);
+        EXPECT_EQ(read.getKelvers().back().getId(), 3);
+        EXPECT_EQ(read.getCellEntries(2, 5), (Entries{entryCA(1)}));
+        EXPECT_EQ(read.getCellEntries(2, 6), (Entries{entryCA(2)}));
+        EXPECT_EQ(read.getKelverCount(), 3);
+        EXPECT_EQ(read.getDipoleCount(), 2);
+    }
+
+    // The first emptied record's id is the next one: kept as stored.
+    grid.removeKelver(1);
+    ASSERT_EQ(grid.getNextKelverId(), 1);
+    KelverGrid read;
+    std::istringstream in(streamOf(grid), std::ios::binary);
+    readKelverGrid(in, read);
+    EXPECT_EQ(read.getNextKelverId(), 1);
+    EXPECT_EQ(read.getFreeKelverIndex(), 0);
+}
+
 // --- Damaged streams ------------------------------------------------------------------------------
 
 class DamagedStream : public TinyStream {
@@ -435,29 +502,35 @@ TEST_F(DamagedStream, ImpossibleValuesAreRejected)
     }
 }
 
-// The receiver's numbers {7} replaced: the message names what is wrong.
-TEST_F(DamagedStream, SurveyNumbersBeyondWhatAHolderCarries)
+// The receiver's numbers {7} replaced. Older files may hold them out of order or repeated: they are
+// read as a set. The cap counts what the record claims, repeats included.
+TEST_F(DamagedStream, SurveyNumbersAreReadAsASetUpToWhatAHolderCarries)
 {
     const std::string s = expected();
-    auto withNumbers = [&s](std::int32_t count, std::int32_t first, std::int32_t step) {
-        std::string numbers = bytes::i32(count);
+    auto withNumbers = [&s](const std::vector<std::int32_t>& numbers) {
+        std::string field = bytes::i32(static_cast<std::int32_t>(numbers.size()));
+        for (std::int32_t n : numbers)
+            field += bytes::i32(n);
+        return s.substr(0, receiverNumbers) + field + s.substr(receiverNumbers + 8);
+    };
+    auto run = [](std::int32_t count, std::int32_t first, std::int32_t step) {
+        std::vector<std::int32_t> numbers;
         for (std::int32_t i = 0; i < count; ++i)
-            numbers += bytes::i32(first + i * step);
-        return s.substr(0, receiverNumbers) + numbers + s.substr(receiverNumbers + 8);
+            numbers.push_back(first + i * step);
+        return numbers;
     };
     const auto limit = static_cast<std::int32_t>(maxSurveyNumbers);
-    struct Case {
+
+    const std::string tooMany = "Damaged survey grid: a receiver record: 1001 survey numbers, more than the 1000 one "
+                                "receiver or dipole may carry";
+    struct Refused {
         const char* label;
         std::string bytes;
-        const char* message;
-    } cases[] = {
-        {"one more than a holder may carry", withNumbers(limit + 1, 1, 1),
-         "Damaged survey grid: a receiver record: 1001 survey numbers, more than the 1000 one receiver or dipole "
-         "may carry"},
-        {"out of order", withNumbers(2, 9, -2),
-         "Damaged survey grid: a receiver record: survey numbers not in ascending order"},
+    } refused[] = {
+        {"one more than a holder may carry", withNumbers(run(limit + 1, 1, 1))},
+        {"one more, all of them the same", withNumbers(std::vector<std::int32_t>(maxSurveyNumbers + 1, 4))},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         expectRejected(c.bytes, c.label);
         KelverGrid target;
         std::istringstream in(c.bytes, std::ios::binary);
@@ -465,14 +538,35 @@ TEST_F(DamagedStream, SurveyNumbersBeyondWhatAHolderCarries)
             readKelverGrid(in, target);
             ADD_FAILURE() << c.label;
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), tooMany) << c.label;
         }
     }
 
-    KelverGrid target;
-    std::istringstream in(withNumbers(limit, -10, 2), std::ios::binary);
-    readKelverGrid(in, target);
-    EXPECT_EQ(target.getKelver(0).surveyNumbersRef().size(), maxSurveyNumbers);
+    std::set<int> full;
+    for (std::int32_t n : run(limit, -10, 2))
+        full.insert(n);
+    struct Read {
+        const char* label;
+        std::vector<std::int32_t> stored;
+        std::set<int> read;
+    } reads[] = {
+        {"out of order", {9, 7}, {7, 9}},
+        {"out of order and repeated", {3, 1, 3}, {1, 3}},
+        {"one number twice", {5, 5}, {5}},
+        {"negative numbers before positive ones", {2, -4}, {-4, 2}},
+        {"as many as a holder may carry", run(limit, -10, 2), full},
+        {"as many, backwards", run(limit, limit * 2 - 12, -2), full},
+    };
+    for (const auto& c : reads) {
+        KelverGrid target;
+        std::istringstream in(withNumbers(c.stored), std::ios::binary);
+        ASSERT_NO_THROW(readKelverGrid(in, target)) << c.label;
+        EXPECT_EQ(target.getKelver(0).getSurveyNumbers(), c.read) << c.label;
+        // Written back as the set, in order and once each.
+        std::ostringstream out(std::ios::binary);
+        writeKelverGrid(out, target);
+        EXPECT_EQ(out.str(), withNumbers(std::vector<std::int32_t>(c.read.begin(), c.read.end()))) << c.label;
+    }
 }
 
 TEST_F(DamagedStream, AnEntryCountReachingIntoTheNextCellsIsRejected)

@@ -189,23 +189,30 @@ std::string numberList(std::int32_t count, std::int32_t first, std::int32_t step
     return s;
 }
 
-TEST(Holders, SurveyNumbersAreBoundedAndAscending)
+// Older files may hold the numbers out of order or repeated: they are read as a set. The cap counts
+// what the record claims.
+TEST(Holders, SurveyNumbersAreBoundedAndReadAsASet)
 {
     struct Case {
         const char* what;
         std::string numbers;
         const char* refusal; // a part of the message; empty: read
+        std::set<int> read = {};
     };
     const std::int32_t limit = static_cast<std::int32_t>(maxSurveyNumbers);
+    std::set<int> full;
+    for (std::int32_t i = 0; i < limit; ++i)
+        full.insert(-500 + i * 3);
     const Case cases[] = {
         {"none", numberList(0, 0, 1), ""},
-        {"as many as a holder may carry", numberList(limit, -500, 3), ""},
+        {"as many as a holder may carry", numberList(limit, -500, 3), "", full},
         {"one more than that", numberList(limit + 1, 1, 1), "more than the 1000"},
+        {"one more than that, all the same", numberList(limit + 1, 6, 0), "more than the 1000"},
         // Nothing behind the count: judged from it, not from a read that fails.
         {"52 million claimed", bytes::i32(52'000'000), "52000000 survey numbers"},
         {"four billion claimed", bytes::i32(-1), "more than the 1000"},
-        {"descending", numberList(2, 5, -3), "ascending"},
-        {"twice the same", numberList(2, 4, 0), "ascending"},
+        {"descending", numberList(2, 5, -3), "", {2, 5}},
+        {"twice the same", numberList(2, 4, 0), "", {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,12 +221,7 @@ TEST(Holders, SurveyNumbersAreBoundedAndAscending)
         if (*c.refusal == '\0') {
             in >> r;
             ASSERT_TRUE(in);
-            const std::set<int>& read = r.surveyNumbersRef();
-            ASSERT_EQ(read.size(), c.numbers.size() / 4 - 1);
-            if (!read.empty()) {
-                EXPECT_EQ(*read.begin(), -500);
-                EXPECT_EQ(*read.rbegin(), -500 + (limit - 1) * 3);
-            }
+            EXPECT_EQ(r.surveyNumbersRef(), c.read);
             continue;
         }
         try {
