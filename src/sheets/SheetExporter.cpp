@@ -146,8 +146,8 @@ bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles
 
 QString SheetExporter::askFileName(Prompt& prompt)
 {
-    const QString name =
-        prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName, false);
+    const QString name = prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName,
+                                             false, lastType);
     if (!name.isEmpty())
         lastName = name;
     return name;

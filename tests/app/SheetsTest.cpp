@@ -239,6 +239,64 @@ TEST_F(SheetWindowTest, AnExportedSheetTakesTheFileTypeSelectedInTheDialog)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+// The save dialog of the sheet exports preselects the position of the file type picked last, in a
+// confirmed or a cancelled showing, whatever the separator; the spreadsheet pair shares it.
+TEST_F(SheetWindowTest, TheExportDialogPreselectsTheFileTypePickedLast)
+{
+    showSheets();
+    RealDialogs dialogs(prompt, main.get());
+    struct Case {
+        const char* separator;
+        const char* command; // a tool button, or the Spreadsheet... action
+        const char* preselected;
+        int pick; // -1: none
+        const char* typed; // nullptr: cancelled
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Comma1", "KelverListExport", "Text file  (*.txt)", 1, "a", "a.csv"},
+        {"Comma1", "ExportElectrode", "CSV  (*.csv)", -1, "b", "b.csv"},
+        {"Tabulation1", "CurrentDipoleListExport", "TSV  (*.tsv)", -1, "c", "c.tsv"},
+        // One type only: it is shown, and the position picked before is kept for later.
+        {"Space1", "KelverListExport", "Text file  (*.txt)", -1, "d", "d.txt"},
+        {"Semicomma1", "Spreadsheet1", "CSV  (*.csv)", -1, "e", "e_RX.csv"},
+        {"Semicomma1", "KelverListExport", "CSV  (*.csv)", 0, nullptr, nullptr},
+        {"Comma1", "KelverListExport", "Text file  (*.txt)", 1, nullptr, nullptr},
+        {"Tabulation1", "Spreadsheet1", "TSV  (*.tsv)", -1, "f", "f_TX.tsv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.separator) + " " + c.command + " " + c.preselected);
+        child<QAction>(c.separator)->trigger();
+        bool answered = false;
+        QString shown;
+        answerNextFileDialog(
+            [&](QFileDialog& d) {
+                d.setDirectory(folder.path());
+                shown = shownFileType(d);
+                if (c.pick >= 0)
+                    chooseFileType(d, c.pick);
+                if (!c.typed) {
+                    cancelFileDialog(d);
+                    return;
+                }
+                typeFileName(d, QString::fromLatin1(c.typed));
+                confirmFileDialog(d);
+            },
+            &answered);
+        if (QString::fromLatin1(c.command) == QStringLiteral("Spreadsheet1"))
+            child<QAction>("Spreadsheet1")->trigger();
+        else
+            click(child<QToolButton>(c.command));
+        ASSERT_TRUE(answered);
+        // The dialog draws a type's text with single blanks.
+        EXPECT_EQ(shown.simplified(), QString::fromLatin1(c.preselected).simplified());
+        if (c.written)
+            EXPECT_TRUE(QFileInfo::exists(file(c.written)))
+                << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
 TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
 {
     showSheets();
