@@ -77,12 +77,13 @@ void SheetTableModel::attach(QTableView* target, QWidget* sheetPanel)
     view = target;
     panel = sheetPanel;
     if (view) {
-        view->setModel(this);
+        // Row settings before the rows: on a header that has them, each setting walks all of them.
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(21);
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->horizontalHeader()->setHighlightSections(false);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setModel(this);
     }
     applyLayout();
 }
