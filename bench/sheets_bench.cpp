@@ -166,6 +166,18 @@ double showAndScroll(QTableView& view)
     return secondsSince(start);
 }
 
+// The anchor: a bare view of `rows` rows of one text, its rows set up as the sheets' are.
+double showAndScrollBare(int rows)
+{
+    QTableView view;
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(21);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ConstantModel model(rows, 9);
+    view.setModel(&model);
+    return showAndScroll(view);
+}
+
 void ShowAndScrollSheet(benchmark::State& state)
 {
     Sheets s(large(), 0);
@@ -174,15 +186,7 @@ void ShowAndScrollSheet(benchmark::State& state)
     double sheet = 0.0;
     double bare = 0.0;
     for (auto _ : state) {
-        {
-            QTableView view;
-            view.verticalHeader()->hide();
-            view.verticalHeader()->setDefaultSectionSize(21);
-            view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            ConstantModel model(s.measurePoints.rowCount() - 1, 9);
-            view.setModel(&model);
-            bare += showAndScroll(view);
-        }
+        bare += showAndScrollBare(s.measurePoints.rowCount() - 1);
         QTableView view;
         SheetTableModel model(s.measurePoints);
         const auto start = Clock::now();
@@ -234,15 +238,7 @@ void ScrollEightMillionRows(benchmark::State& state)
             residentPerPoint = (residentBytes() - resident) / 8e6;
         state.SetIterationTime(refresh + first + end + middle);
         model.attach(nullptr);
-        {
-            QTableView anchor;
-            anchor.verticalHeader()->hide();
-            anchor.verticalHeader()->setDefaultSectionSize(21);
-            anchor.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            ConstantModel constant(8'000'000, 9);
-            anchor.setModel(&constant);
-            bare += showAndScroll(anchor);
-        }
+        bare += showAndScrollBare(8'000'001);
     }
     state.counters["bare_show_scroll_ms"] = bare / static_cast<double>(state.iterations()) * 1e3;
     state.counters["refresh_ms"] = refresh * 1e3;

@@ -70,28 +70,20 @@ bool isRemote(double metresX, double metresY)
     return metresX == electrodeInfinity || metresY == electrodeInfinity;
 }
 
-// Smallest and largest values seen.
-struct Range {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    void add(double v)
+// The box around points, for the longest distance between two of them.
+struct Box {
+    double lowX = std::numeric_limits<double>::infinity();
+    double highX = -std::numeric_limits<double>::infinity();
+    double lowY = std::numeric_limits<double>::infinity();
+    double highY = -std::numeric_limits<double>::infinity();
+    void add(double x, double y)
     {
-        low = std::min(low, v);
-        high = std::max(high, v);
+        lowX = std::min(lowX, x);
+        highX = std::max(highX, x);
+        lowY = std::min(lowY, y);
+        highY = std::max(highY, y);
     }
-    bool empty() const { return low > high; }
-    double length() const { return empty() ? 0.0 : high - low; }
-};
-
-struct Extent2 {
-    Range x;
-    Range y;
-    void add(double px, double py)
-    {
-        x.add(px);
-        y.add(py);
-    }
-    double diagonal() const { return std::hypot(x.length(), y.length()); }
+    double diagonal() const { return lowX > highX ? 0.0 : std::hypot(highX - lowX, highY - lowY); }
 };
 
 // The parts of a coordinate text, cut at every blank; none for an empty text.
@@ -310,12 +302,12 @@ std::vector<std::vector<QString>> MeasurePointRows::findWidestTexts() const
     // The report point lies between the potential dipole's centre and the current dipole's,
     // which counts a current electrode off the grid as at the origin: X and Y stay between the
     // receivers' electrodes and the grid's own extent.
-    Extent2 report;
+    Box report;
     report.add(0.0, 0.0);
     report.add(s.extent.spacingX * (s.extent.sizeX - 1.0), s.extent.spacingY * (s.extent.sizeY - 1.0));
     // The distances the pseudo-depth is made of, and the shortest dipoles it divides by.
-    Extent2 near;
-    Extent2 all;
+    Box near;
+    Box all;
     double shortest = std::numeric_limits<double>::infinity();
     bool bothRemote = false;
     auto shorter = [&shortest](const Vec3& p, const Vec3& q) {
@@ -354,8 +346,8 @@ std::vector<std::vector<QString>> MeasurePointRows::findWidestTexts() const
     }
     // Rounding may carry a hair past the bounds.
     const auto widen = [](double v) { return v + std::fabs(v) * 1e-12 + 1e-9; };
-    addPatternTexts(widest[4], widen(std::max(-report.x.low, report.x.high)), 2, separator);
-    addPatternTexts(widest[5], widen(std::max(-report.y.low, report.y.high)), 2, separator);
+    addPatternTexts(widest[4], widen(std::max(-report.lowX, report.highX)), 2, separator);
+    addPatternTexts(widest[5], widen(std::max(-report.lowY, report.highY)), 2, separator);
     double depth = std::isfinite(shortest) ? MeasurePoint::pseudoDepthBound(near.diagonal(), shortest)
                                            : 0.867 * near.diagonal();
     // Both current electrodes remote: the rule measures from them.
