@@ -69,7 +69,6 @@ public:
                                   QString* error = nullptr);
 
     const QString& lastFileName() const { return lastName; }
-    int fileTypePosition() const { return lastType; }
 
 private:
     QString askFileName(Prompt& prompt);

@@ -67,7 +67,6 @@ public:
     // The data rows made by `rows` from now on, below the stored header row, and one blank row at
     // the end: rows->rowCount() + 2 rows, as many columns as before. Null: no data rows.
     void showRows(std::shared_ptr<const SheetRows> rows);
-    bool rowsOnDemand() const { return source != nullptr; }
 
     // Empty text outside the table.
     QString cell(int col, int row) const;

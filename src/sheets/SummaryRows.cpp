@@ -10,7 +10,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -411,20 +410,6 @@ SheetSurvey::SheetSurvey(const KelverGrid& grid, CoordinateFormat coordinateForm
       extent(GridExtent::of(grid)), form(coordinateForm),
       decimalSeparator(numbertext::userDecimalSeparator().toStdString()), index(receivers, dipoles)
 {
-}
-
-std::size_t SheetSurvey::heapBytes() const
-{
-    auto holderBytes = [](const ElectrodeHolder& h) {
-        // The electrodes and the survey-number set's nodes (four words each with their value).
-        return h.getNbElectrodes() * sizeof(Electrode) + h.surveyNumbersRef().size() * 4 * sizeof(void*);
-    };
-    std::size_t bytes = receivers.capacity() * sizeof(Kelver) + dipoles.capacity() * sizeof(CurrentDipole);
-    for (const Kelver& k : receivers)
-        bytes += holderBytes(k);
-    for (const CurrentDipole& d : dipoles)
-        bytes += holderBytes(d);
-    return bytes + decimalSeparator.capacity() + index.heapBytes();
 }
 
 std::shared_ptr<const SheetRows> blankRows(int count)

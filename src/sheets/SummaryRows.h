@@ -29,9 +29,6 @@ struct SheetSurvey {
     // UTF-8.
     std::string decimalSeparator;
     MeasureIndex index;
-
-    // Bytes held beyond the object itself.
-    std::size_t heapBytes() const;
 };
 
 // `count` data rows of empty texts: the layout pass's rows before the fills.

@@ -3,7 +3,7 @@
 
 #include "platform/ProgressSink.h"
 #include "sheets/SheetText.h"
-
+#include "sheets/SummaryRows.h"
 
 #include <algorithm>
 #include <ostream>

@@ -2,7 +2,6 @@
 
 #include "model/GeoCoords.h"
 #include "sheets/SheetTable.h"
-#include "sheets/SummaryRows.h"
 
 #include <QString>
 
@@ -13,6 +12,7 @@
 class AtomicFile;
 class KelverGrid;
 class ProgressSink;
+struct SheetSurvey;
 
 // Header rows of the three sheets. The receiver and current-dipole sheets have one row per
 // column count: 7 columns for the latitude/longitude forms, 8 for UTM/UPS.
@@ -69,9 +69,6 @@ public:
     // Column counts of the last layout pass: 7 or 8.
     int receiverColumnCount() const { return receiverColumns; }
     int dipoleColumnCount() const { return dipoleColumns; }
-
-    // What the sheets show, as of the last layout pass; null before.
-    const SheetSurvey* shownSurvey() const { return shown.get(); }
 
     const SheetTable* measurePointsTable() const { return measurePointsGrid; }
     const SheetTable* receiversTable() const { return receiversGrid; }
