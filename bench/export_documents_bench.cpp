@@ -21,6 +21,7 @@
 #include "sheets/SummarySheet.h"
 
 #include "HeapCount.h"
+#include "RawWrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,27 +55,7 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The anchor: the bytes with write(2), synced or not, into a new file of the folder.
-double rawWrite(const std::string& path, const std::string& bytes, bool sync)
-{
-    const auto start = Clock::now();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return 0.0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (sync)
-        ::fdatasync(fd);
-    ::close(fd);
-    const double seconds = secondsSince(start);
-    ::unlink(path.c_str());
-    return seconds;
-}
+using benchio::rawWrite;
 
 // Runs `write` (the writer under test, into `folder`) against the raw writes of `bytes`.
 void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, const std::string& bytes,

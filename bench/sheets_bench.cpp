@@ -1,29 +1,69 @@
-// The summary sheets of a large survey: 200 receivers x 1000 current dipoles, every pair listed
-// (400,000 measure-point rows), refreshed whole and written as the text summary.
+// The summary sheets of large surveys. Needs a display: the X display, or
+// QT_QPA_PLATFORM=offscreen.
+//
+// - RefreshAllSheets, WriteSummaryToStream, ExportMeasurePointSheet: the design's large survey
+//   (200 receivers x 1000 current dipoles, every pair listed: 400,000 measure-point rows).
+// - ShowAndScrollSheet: the measure-point sheet of that survey in
+//   its table view, shown, painted, scrolled to its end and painted, against a bare QTableView on
+//   a model of as many rows that returns one constant text (counter x_bare; goal at most 2).
+// - ScrollEightMillionRows: the sheet of 2000 receivers x 2000 dipoles on one shared survey number
+//   (8,000,000 rows): refresh, first paint, the end, a jump to the middle with the scroll bar
+//   (each a counter in ms), against a bare view of as many rows shown and scrolled to its end;
+//   the heap the sheets hold per measure point (bytes_per_point), and the resident memory the
+//   first showing adds per point, the view's own row records included (resident_bytes_per_point).
+// - WriteSummaryFile: the text summary of that survey through the atomic writer against write(2)
+//   + fdatasync of the same bytes (counter x_raw; goal at most 5).
 #include "BenchSurveys.h"
+#include "HeapCount.h"
+#include "RawWrite.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SummarySheet.h"
+#include "view/SheetTableModel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QString>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
 
-#include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 namespace {
 
-using benchsurvey::dipoles;
-using benchsurvey::receivers;
+using Clock = std::chrono::steady_clock;
 
-const KelverGrid& survey()
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const KelverGrid& large()
 {
     return benchsurvey::large();
+}
+
+// 2000 receivers and 2000 dipoles on one shared survey number: 8 million measure points.
+const KelverGrid& eightMillion()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 401, 80});
+        for (int i = 0; i < 2000; ++i)
+            g.addKelver(1 + (i % 200) * 2, 2 + (i / 200) * 3, {1});
+        for (int j = 0; j < 2000; ++j)
+            g.addDipole(1 + (j % 200) * 2, 40 + (j / 200) * 2, 2 + (j % 200) * 2, 41 + (j / 200) * 2, {1}, false);
+        return g;
+    }();
+    return grid;
 }
 
 struct Sheets {
@@ -32,79 +72,236 @@ struct Sheets {
     SheetTable dipoles;
     SummarySheet sheet;
 
-    explicit Sheets(CoordinateFormat form)
+    Sheets(const KelverGrid& grid, CoordinateFormat form)
     {
-        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &survey(), form);
+        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, form);
         sheet.refresh();
     }
 };
 
-bool checkSurvey(benchmark::State& state, const Sheets& s)
+bool checkRows(benchmark::State& state, const Sheets& s, long long points)
 {
-    if (survey().getKelverCount() != receivers || survey().getDipoleCount() != dipoles ||
-        s.measurePoints.rowCount() != 2 * receivers * dipoles + 2) {
+    if (s.measurePoints.rowCount() != points + 2) {
         state.SkipWithError("the survey was not built");
         return false;
     }
     return true;
 }
 
-void BM_RefreshAllSheets(benchmark::State& state)
+void RefreshAllSheets(benchmark::State& state)
 {
-    Sheets s(static_cast<CoordinateFormat>(state.range(0)));
-    if (!checkSurvey(state, s))
+    Sheets s(large(), static_cast<CoordinateFormat>(state.range(0)));
+    if (!checkRows(state, s, 400'000))
         return;
     for (auto _ : state) {
         s.sheet.refresh();
         benchmark::DoNotOptimize(s.measurePoints.cell(7, 1000));
     }
-    state.counters["rows"] = s.measurePoints.rowCount() + s.receivers.rowCount() + s.dipoles.rowCount();
 }
-BENCHMARK(BM_RefreshAllSheets)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshAllSheets)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
-void BM_WriteSummaryToStream(benchmark::State& state)
+void WriteSummaryToStream(benchmark::State& state)
 {
-    Sheets s(0);
-    if (!checkSurvey(state, s))
+    Sheets s(large(), 0);
+    if (!checkRows(state, s, 400'000))
         return;
-    const std::string path =
-        QDir::temp().filePath(QStringLiteral("kelve-sheets-stream-%1.txt").arg(getpid())).toStdString();
     for (auto _ : state) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ostringstream out;
         out << s.sheet;
-        benchmark::DoNotOptimize(out.good());
+        benchmark::DoNotOptimize(out.tellp());
     }
-    std::remove(path.c_str());
 }
-BENCHMARK(BM_WriteSummaryToStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSummaryToStream)->Unit(benchmark::kMillisecond);
 
-void BM_WriteSummaryFile(benchmark::State& state)
+void ExportMeasurePointSheet(benchmark::State& state)
 {
-    Sheets s(0);
-    if (!checkSurvey(state, s))
-        return;
-    const QString path = QDir::temp().filePath(QStringLiteral("kelve-sheets-bench-%1.txt").arg(getpid()));
-    for (auto _ : state) {
-        QString error;
-        if (!writeSummaryFile(path, s.sheet, error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-    }
-    QFile::remove(path);
-}
-BENCHMARK(BM_WriteSummaryFile)->Unit(benchmark::kMillisecond);
-
-void BM_ExportMeasurePointSheet(benchmark::State& state)
-{
-    Sheets s(0);
-    if (!checkSurvey(state, s))
+    Sheets s(large(), 0);
+    if (!checkRows(state, s, 400'000))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(delimitedText(s.measurePoints, ',').size());
 }
-BENCHMARK(BM_ExportMeasurePointSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportMeasurePointSheet)->Unit(benchmark::kMillisecond);
+
+// The anchor's model: as many rows, one text everywhere.
+class ConstantModel : public QAbstractTableModel {
+public:
+    ConstantModel(int rows, int cols) : rows(rows), cols(cols) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : cols; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return index.isValid() && role == Qt::DisplayRole ? QVariant(text) : QVariant();
+    }
+
+private:
+    int rows;
+    int cols;
+    QString text = QStringLiteral("1234.50");
+};
+
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void paintNow(QTableView& view)
+{
+    view.viewport()->repaint();
+    QApplication::processEvents();
+}
+
+// Shows the view, paints it, scrolls to its end and paints again; the seconds it took.
+double showAndScroll(QTableView& view)
+{
+    const auto start = Clock::now();
+    view.resize(700, 900);
+    view.show();
+    paintNow(view);
+    view.scrollToBottom();
+    paintNow(view);
+    return secondsSince(start);
+}
+
+// The anchor: a bare view of `rows` rows of one text, its rows set up as the sheets' are.
+double showAndScrollBare(int rows)
+{
+    QTableView view;
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(21);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ConstantModel model(rows, 9);
+    view.setModel(&model);
+    return showAndScroll(view);
+}
+
+void ShowAndScrollSheet(benchmark::State& state)
+{
+    Sheets s(large(), 0);
+    if (!checkRows(state, s, 400'000))
+        return;
+    double sheet = 0.0;
+    double bare = 0.0;
+    for (auto _ : state) {
+        bare += showAndScrollBare(s.measurePoints.rowCount() - 1);
+        QTableView view;
+        SheetTableModel model(s.measurePoints);
+        const auto start = Clock::now();
+        // The sheet's layout (column widths from its widest texts), then the view's own work.
+        model.attach(&view);
+        const double seconds = secondsSince(start) + showAndScroll(view);
+        model.attach(nullptr);
+        sheet += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["bare_ms"] = bare / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["x_bare"] = bare > 0 ? sheet / bare : 0.0;
+}
+BENCHMARK(ShowAndScrollSheet)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void ScrollEightMillionRows(benchmark::State& state)
+{
+    const KelverGrid& grid = eightMillion();
+    double refresh = 0.0, first = 0.0, end = 0.0, middle = 0.0, bytesPerPoint = 0.0, bare = 0.0;
+    double residentPerPoint = 0.0;
+    for (auto _ : state) {
+        heapcount::HeapWindow heap;
+        const double resident = residentBytes();
+        auto start = Clock::now();
+        Sheets s(grid, 0);
+        refresh = secondsSince(start);
+        if (!checkRows(state, s, 8'000'000))
+            return;
+        QTableView view;
+        SheetTableModel model(s.measurePoints);
+        start = Clock::now();
+        model.attach(&view);
+        view.resize(700, 900);
+        view.show();
+        paintNow(view);
+        first = secondsSince(start);
+        start = Clock::now();
+        view.scrollToBottom();
+        paintNow(view);
+        end = secondsSince(start);
+        start = Clock::now();
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        paintNow(view);
+        middle = secondsSince(start);
+        bytesPerPoint = static_cast<double>(heapcount::liveBytes.load() - heap.base) / 8e6;
+        // The first time only: the memory a later run reuses is not added again.
+        if (residentPerPoint == 0.0)
+            residentPerPoint = (residentBytes() - resident) / 8e6;
+        state.SetIterationTime(refresh + first + end + middle);
+        model.attach(nullptr);
+        bare += showAndScrollBare(8'000'001);
+    }
+    state.counters["bare_show_scroll_ms"] = bare / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["refresh_ms"] = refresh * 1e3;
+    state.counters["first_paint_ms"] = first * 1e3;
+    state.counters["to_end_ms"] = end * 1e3;
+    state.counters["jump_ms"] = middle * 1e3;
+    state.counters["bytes_per_point"] = bytesPerPoint;
+    state.counters["resident_bytes_per_point"] = residentPerPoint;
+}
+BENCHMARK(ScrollEightMillionRows)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void WriteSummaryFile(benchmark::State& state)
+{
+    const Sheets s(eightMillion(), 0);
+    if (!checkRows(state, s, 8'000'000))
+        return;
+    std::string bytes;
+    {
+        std::ostringstream text;
+        text << s.sheet;
+        bytes = text.str();
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.txt"));
+    const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
+    double writer = 0.0, raw = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        heapcount::HeapWindow heap;
+        const auto start = Clock::now();
+        QString error;
+        if (!writeSummaryFile(path, s.sheet, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        const double seconds = secondsSince(start);
+        peak = std::max(peak, heap.peakMB());
+        state.SetIterationTime(seconds);
+        writer += seconds;
+        raw += benchio::rawWrite(rawPath, bytes, true);
+    }
+    state.counters["x_raw"] = raw > 0 ? writer / raw : 0.0;
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["peak_heap_MB"] = peak;
+}
+BENCHMARK(WriteSummaryFile)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -94,17 +95,24 @@ MeasurePoint::MeasurePoint(int channel, std::shared_ptr<const Kelver> sharedRece
 
 void MeasurePoint::build(const Kelver& kelver, const CurrentDipole& currentDipole, const KelverGrid* grid)
 {
-    const double spacingX = grid->getSpacingX();
-    const double spacingY = grid->getSpacingY();
+    const Values values = compute(channel, kelver, currentDipole, GridExtent::of(*grid));
+    point = values.point;
+    k = values.k;
+    labelPending = true;
+}
+
+MeasurePoint::Values MeasurePoint::compute(int channel, const Kelver& kelver, const CurrentDipole& currentDipole,
+                                           const GridExtent& extent)
+{
+    const double spacingX = extent.spacingX;
+    const double spacingY = extent.spacingY;
     const Vec3 a = metres(currentDipole, 0, spacingX, spacingY);
     const Vec3 b = metres(currentDipole, 1, spacingX, spacingY);
-    const Vec3 m = metres(kelver, channel, spacingX, spacingY);
+    const Vec3 m = metres(kelver, channel == 2 ? 2 : 0, spacingX, spacingY);
     const Vec3 n = metres(kelver, 1, spacingX, spacingY);
-    const Vec3 report = computeReportPoint(a, b, m, n, grid);
+    const Vec3 report = computeReportPoint(a, b, m, n, extent);
     const Vec3 depth = computePseudoDepth(a, b, m, n);
-    point = Vec3(report.x, report.y, -depth.z);
-    k = computeGeometricFactor(a, b, m, n);
-    labelPending = true;
+    return {Vec3(report.x, report.y, -depth.z), computeGeometricFactor(a, b, m, n)};
 }
 
 Vec3 MeasurePoint::computeReportPoint(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const KelverGrid* grid)
@@ -210,6 +218,20 @@ Vec3 MeasurePoint::computePseudoDepth(Vec3 A, Vec3 B, Vec3 M, Vec3 N)
     return result;
 }
 
+double MeasurePoint::pseudoDepthBound(double span, double shortest)
+{
+    // Every rule above is at most 0.867 times a distance, or a dipole length times one of the two
+    // quadratics at a ratio of distances to that length (the current dipole's scaled by at most
+    // 1.31): |length x f(r)| <= c2 x span^2 / shortest + c1 x span with the quadratics'
+    // coefficients, the mixed rule taking the sum of both.
+    const double f1 = 0.000915179 * 1.31 * 1.31;
+    const double f2 = 0.0018333;
+    const double quadratic = (f1 + f2) * span / shortest * span;
+    const double linear = (0.397614583 * 1.31 + 0.127613095 + 0.27642 + 0.1416933 + 0.867) * span;
+    const double bound = (quadratic + linear) * (1 + 1e-9);
+    return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
+}
+
 QString MeasurePoint::composeLabel(std::int32_t dipoleId, std::int32_t receiverId, int channel, double x, double y,
                                    double z, double k)
 {
@@ -247,19 +269,22 @@ bool MeasurePoint::electrodesPlaced() const
 std::string MeasurePoint::commonSurveyNumbers() const
 {
     std::string text;
-    if (!receiver || !dipole)
-        return text;
-    const std::set<int>& ours = receiver->surveyNumbersRef();
-    const std::set<int>& theirs = dipole->surveyNumbersRef();
+    if (receiver && dipole)
+        appendCommonSurveyNumbers(text, receiver->surveyNumbersRef(), dipole->surveyNumbersRef());
+    return text;
+}
+
+void MeasurePoint::appendCommonSurveyNumbers(std::string& out, const std::set<int>& ours, const std::set<int>& theirs)
+{
+    bool first = true;
     for (int n : ours) {
         if (theirs.count(n) == 0)
             continue;
+        if (!first)
+            out.push_back(',');
+        first = false;
         char buffer[16];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-        text.append(buffer, end);
-        text.push_back(',');
+        out.append(buffer, end);
     }
-    if (!text.empty())
-        text.pop_back();
-    return text;
 }

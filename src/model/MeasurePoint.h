@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 class KelverGrid;
@@ -68,6 +69,16 @@ public:
 
     // Survey numbers of both the receiver and the dipole, ascending, joined by ","; empty when none.
     std::string commonSurveyNumbers() const;
+    // The same for two sets, appended to `out`.
+    static void appendCommonSurveyNumbers(std::string& out, const std::set<int>& receiver, const std::set<int>& dipole);
+
+    // What a point builds from its holders on a grid of `extent`, without keeping them: the report
+    // point with minus the pseudo-depth as z, and K. `channel` as the constructors take it.
+    struct Values {
+        Vec3 point;
+        double k = 0.0;
+    };
+    static Values compute(int channel, const Kelver& receiver, const CurrentDipole& dipole, const GridExtent& extent);
 
     // A, B: current electrodes CA, CB; M: the receiver's channel electrode; N: P2; all in metres
     // from grid node (1, 1). A current electrode outside the grid is left out of the current centre.
@@ -76,6 +87,11 @@ public:
     // The pseudo-depth in z, counted downward; x and y are 0.
     static Vec3 computePseudoDepth(Vec3 A, Vec3 B, Vec3 M, Vec3 N);
     static double computeGeometricFactor(Vec3 A, Vec3 B, Vec3 M, Vec3 N);
+    // At least the magnitude computePseudoDepth gives for electrodes no two of which lie more than
+    // `span` metres apart, a remote current electrode left out (both remote is not covered), and
+    // whose potential and current dipoles are of no length or at least `shortest` (> 0) long;
+    // infinity when the bound overflows.
+    static double pseudoDepthBound(double span, double shortest);
 
     // The label's text for its values; what getLabel() composes.
     static QString composeLabel(std::int32_t dipoleId, std::int32_t receiverId, int channel, double x, double y,

@@ -21,6 +21,12 @@ void setPrompt(Prompt* p)
     current = p;
 }
 
+QString Prompt::saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                             const QString& presetName, bool confirmOverwrite, int&)
+{
+    return saveFileName(title, filters, defaultSuffix, presetName, confirmOverwrite);
+}
+
 void Prompt::noteChosen(const QString& chosen, bool isFolder)
 {
     if (chosen.isEmpty())

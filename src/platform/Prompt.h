@@ -30,6 +30,11 @@ public:
     virtual QString openFileName(const QString& title, const QStringList& filters) = 0;
     virtual QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                                  const QString& presetName, bool confirmOverwrite) = 0;
+    // The same, preselecting the file type at position `typeIndex` (the first when the list has
+    // none there); a type the user picks in the dialog becomes the new `typeIndex`, and a position
+    // beyond the list stays as it was until then. Without an own dialog: the form above.
+    virtual QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                                 const QString& presetName, bool confirmOverwrite, int& typeIndex);
     virtual QString existingFolder(const QString& title) = 0;
 
     // Where the file dialogs open: the open survey's folder, or the one a dialog was last

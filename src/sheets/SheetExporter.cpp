@@ -9,28 +9,31 @@
 
 namespace {
 
-bool needsQuotes(const QString& text, char separator)
+bool needsQuotes(std::string_view text, char separator)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    // Bytes of characters above 127 are all above 127 in UTF-8: they never ask for quotes.
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
         if (u == 0)
             return false;
-        if (u <= 32 || u == u'"' || u == static_cast<unsigned char>(separator))
+        if (u <= 32 || u == '"' || u == static_cast<unsigned char>(separator))
             return true;
     }
     return false;
 }
 
-void appendCell(Utf8Chunks& out, const QString& text, char separator)
+void appendCell(Utf8Chunks& out, std::string_view text, char separator)
 {
     if (!needsQuotes(text, separator)) {
         out.append(text);
         return;
     }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     out.append('"');
-    out.append(quoted);
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
+        out.append(text.substr(0, quote + 1));
+        out.append('"');
+    }
+    out.append(text);
     out.append('"');
 }
 
@@ -40,16 +43,18 @@ constexpr int checkEvery = 256;
 // False when it stopped early: a chunk was refused or the user cancelled.
 bool writeDelimited(Utf8Chunks& out, const SheetTable& sheet, char separator, ProgressTask* task = nullptr)
 {
+    SheetRowText row;
     for (int r = 0; r < sheet.rowCount(); ++r) {
         if (r % checkEvery == 0 && task) {
             task->step(static_cast<std::size_t>(r), static_cast<std::size_t>(sheet.rowCount()));
             if (out.failed() || task->cancelled())
                 return false;
         }
+        sheet.rowTexts(r, row);
         for (int c = 0; c < sheet.colCount(); ++c) {
             if (c > 0)
                 out.append(separator);
-            appendCell(out, sheet.cell(c, r), separator);
+            appendCell(out, row.cell(c), separator);
         }
         out.append(std::string_view("\r\n"));
     }
@@ -141,8 +146,8 @@ bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles
 
 QString SheetExporter::askFileName(Prompt& prompt)
 {
-    const QString name =
-        prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName, false);
+    const QString name = prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName,
+                                             false, lastType);
     if (!name.isEmpty())
         lastName = name;
     return name;

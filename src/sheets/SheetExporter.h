@@ -50,8 +50,9 @@ SpreadsheetPairNames spreadsheetPairNames(const QString& chosen);
 bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
                           const QString& chosen, QString& error);
 
-// The sheet export commands: the separator in force and the file name the save dialog offers
-// again (the one confirmed last). The sheets are written as they stand, never refreshed here.
+// The sheet export commands: the separator in force, the file name the save dialog offers again
+// (the one confirmed last) and the position of the file type it preselects (the one picked last,
+// whatever the separator was then). The sheets are written as they stand, never refreshed here.
 class SheetExporter {
 public:
     enum class Outcome { cancelled, written, failed };
@@ -74,4 +75,5 @@ private:
 
     char cellSeparator = commaSeparator;
     QString lastName;
+    int lastType = 0;
 };

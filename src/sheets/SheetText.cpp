@@ -2,6 +2,7 @@
 #include "sheets/SheetText.h"
 
 #include "platform/AtomicFile.h"
+#include "sheets/SheetRows.h"
 
 Utf8Chunks::Utf8Chunks(Sink s, std::size_t size) : sink(std::move(s)), chunkSize(size)
 {
@@ -17,19 +18,7 @@ void Utf8Chunks::spill()
 
 void Utf8Chunks::append(const QString& text)
 {
-    const QChar* p = text.constData();
-    const std::size_t n = static_cast<std::size_t>(text.size());
-    std::size_t i = 0;
-    const std::size_t start = buffer.size();
-    buffer.resize(start + n);
-    char* out = buffer.data() + start;
-    for (; i < n && p[i].unicode() < 0x80; ++i)
-        out[i] = static_cast<char>(p[i].unicode());
-    if (i < n) {
-        buffer.resize(start + i);
-        const QByteArray rest = QStringView(text).mid(static_cast<qsizetype>(i)).toUtf8();
-        buffer.append(rest.constData(), static_cast<std::size_t>(rest.size()));
-    }
+    appendUtf8(buffer, text);
     if (buffer.size() >= chunkSize)
         spill();
 }

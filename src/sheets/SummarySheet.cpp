@@ -1,22 +1,13 @@
 // The three summary sheets of the open survey.
 #include "sheets/SummarySheet.h"
 
-#include "model/KelverGrid.h"
-#include "model/MeasureWalk.h"
-#include "model/MeasurePoint.h"
-#include "platform/NumberText.h"
 #include "platform/ProgressSink.h"
 #include "sheets/SheetText.h"
-
-#include <QLatin1String>
-#include <QStringList>
+#include "sheets/SummaryRows.h"
 
 #include <algorithm>
-#include <limits>
 #include <ostream>
-#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -26,48 +17,6 @@ bool isUtmForm(CoordinateFormat form)
     return form == 3 || form == 4;
 }
 
-bool isListed(const Kelver& receiver, const CurrentDipole& dipole)
-{
-    return isListedPair(receiver.surveyNumbersRef(), dipole.surveyNumbersRef());
-}
-
-template <class Holder>
-int placedCount(const std::vector<Holder>& records)
-{
-    int n = 0;
-    for (const Holder& h : records) {
-        if (!h.isUnplaced())
-            ++n;
-    }
-    return n;
-}
-
-std::string rowsProblem(long long rows, const char* sheet)
-{
-    if (rows > SheetTable::maxRowCount)
-        return std::string("The ") + sheet + " sheet would need " + std::to_string(rows) + " rows, more than " +
-               std::to_string(SheetTable::maxRowCount);
-    return {};
-}
-
-int checkedRows(long long rows, const char* sheet)
-{
-    const std::string problem = rowsProblem(rows, sheet);
-    if (!problem.empty())
-        throw std::length_error(problem);
-    return static_cast<int>(rows);
-}
-
-long long receiverRowsOf(const KelverGrid& grid)
-{
-    return 3LL * placedCount(grid.getKelvers()) + 2;
-}
-
-long long dipoleRowsOf(const KelverGrid& grid)
-{
-    return 2LL * placedCount(grid.getDipoles()) + 2;
-}
-
 template <std::size_t N>
 void writeHeaderRow(SheetTable& table, const std::array<const char*, N>& headers)
 {
@@ -75,33 +24,13 @@ void writeHeaderRow(SheetTable& table, const std::array<const char*, N>& headers
         table.setCell(static_cast<int>(c), 0, QString::fromLatin1(headers[c]));
 }
 
-// Columns 4 on: one part of the coordinate text each, cut at every blank.
-void writeCoordinateParts(SheetTable& table, int row, int firstColumn, int lastColumn, const QString& text)
-{
-    const QStringList parts = text.isEmpty() ? QStringList() : text.split(QLatin1Char(' '));
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int part = c - firstColumn;
-        table.setCell(c, row, part < parts.size() ? parts[part] : QString());
-    }
-}
-
-// Id texts made once per id. The walk's holder copies may reuse one another's addresses, so
-// the texts are looked up by id.
-class IdTexts {
-public:
-    const QString& of(std::int32_t id)
-    {
-        auto it = texts.find(id);
-        if (it == texts.end())
-            it = texts.emplace(id, intToText(id)).first;
-        return it->second;
-    }
-
-private:
-    std::unordered_map<std::int32_t, QString> texts;
-};
-
 } // namespace
+
+struct SummarySheet::OwnTables {
+    SheetTable measurePoints;
+    SheetTable receivers;
+    SheetTable dipoles;
+};
 
 SummarySheet::SummarySheet(SheetTable* measurePoints, SheetTable* receivers, SheetTable* dipoles,
                            const KelverGrid* grid, CoordinateFormat form)
@@ -111,25 +40,18 @@ SummarySheet::SummarySheet(SheetTable* measurePoints, SheetTable* receivers, She
     setupHeaders();
 }
 
+SummarySheet::SummarySheet(const KelverGrid& grid, CoordinateFormat form)
+    : model(&grid), coordinateForm(form), own(std::make_shared<OwnTables>())
+{
+    receiversGrid = &own->receivers;
+    dipolesGrid = &own->dipoles;
+    measurePointsGrid = &own->measurePoints;
+    refresh();
+}
+
 bool SummarySheet::isBound() const
 {
     return receiversGrid && dipolesGrid && measurePointsGrid && model;
-}
-
-QString SummarySheet::layoutProblem(const KelverGrid& grid)
-{
-    const QString points = measurePointsProblem(grid);
-    if (!points.isEmpty())
-        return points;
-    std::string rows = rowsProblem(receiverRowsOf(grid), "receiver");
-    if (rows.empty())
-        rows = rowsProblem(dipoleRowsOf(grid), "current-dipole");
-    return QString::fromStdString(rows);
-}
-
-long long SummarySheet::countMeasureRows(const KelverGrid& grid)
-{
-    return countListedMeasurePoints(grid, std::numeric_limits<long long>::max());
 }
 
 void SummarySheet::setupHeaders()
@@ -140,17 +62,14 @@ void SummarySheet::setupHeaders()
     SheetTable::ChangeScope receiverScope(*receiversGrid);
     SheetTable::ChangeScope dipoleScope(*dipolesGrid);
 
+    shown = std::make_shared<const SheetSurvey>(*model, coordinateForm);
     const bool utm = isUtmForm(coordinateForm);
     receiverColumns = utm ? 8 : 7;
     dipoleColumns = receiverColumns;
 
-    const int receiverRows = checkedRows(receiverRowsOf(*model), "receiver");
-    const int dipoleRows = checkedRows(dipoleRowsOf(*model), "current-dipole");
-    const int measureRows = checkedRows(countMeasureRows(*model) + 2, "measure-point");
-
     SheetTable& m = *measurePointsGrid;
     m.setEnabled(true);
-    m.reset(9, measureRows);
+    m.reset(9, 2);
     m.setDefaultColWidth(70);
     m.setColWidth(0, 40);
     m.setColWidth(1, 50);
@@ -158,10 +77,11 @@ void SummarySheet::setupHeaders()
     m.setColWidth(6, 80);
     m.setColWidth(8, 85);
     writeHeaderRow(m, measurePointHeaders);
+    m.showRows(blankRows(measurePointRows(shown)->rowCount()));
 
     SheetTable& r = *receiversGrid;
     r.setEnabled(true);
-    r.reset(receiverColumns, receiverRows);
+    r.reset(receiverColumns, 2);
     r.setDefaultColWidth(60);
     r.setColWidth(0, 40);
     r.setColWidth(1, 40);
@@ -174,10 +94,11 @@ void SummarySheet::setupHeaders()
         writeHeaderRow(r, receiverHeaders.utm);
     else
         writeHeaderRow(r, receiverHeaders.latLong);
+    r.showRows(blankRows(receiverRows(shown, receiverColumns)->rowCount()));
 
     SheetTable& d = *dipolesGrid;
     d.setEnabled(true);
-    d.reset(dipoleColumns, dipoleRows);
+    d.reset(dipoleColumns, 2);
     d.setDefaultColWidth(58);
     if (!utm) {
         d.setColWidth(4, 116);
@@ -190,6 +111,7 @@ void SummarySheet::setupHeaders()
         writeHeaderRow(d, dipoleHeaders.utm);
     else
         writeHeaderRow(d, dipoleHeaders.latLong);
+    d.showRows(blankRows(dipoleRows(shown, dipoleColumns)->rowCount()));
 }
 
 void SummarySheet::refresh()
@@ -210,135 +132,30 @@ void SummarySheet::fillMeasurePoints()
 {
     if (!isBound())
         return;
-    SheetTable& t = *measurePointsGrid;
-    SheetTable::ChangeScope scope(t);
-    const int rows = checkedRows(countMeasureRows(*model) + 2, "measure-point");
-    if (t.colCount() != 9)
-        t.setColCount(9);
-    if (t.rowCount() != rows)
-        t.setRowCount(rows);
-
-    const numbertext::UserNumbers numbers;
-    const QString channelText[2] = {QStringLiteral("CH1"), QStringLiteral("CH2")};
-    IdTexts receiverIds;
-    IdTexts dipoleIds;
-    int n = 0;
-    forEachMeasurePair(*model, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                   const std::shared_ptr<const Kelver>& receiver) {
-        if (!isListed(*receiver, *dipole))
-            return;
-        const QString& receiverId = receiverIds.of(receiver->getId());
-        const QString& dipoleId = dipoleIds.of(dipole->getId());
-        QString common;
-        for (int channel = 1; channel <= 2; ++channel) {
-            const MeasurePoint point(channel, receiver, dipole, model);
-            if (channel == 1)
-                common = QString::fromStdString(point.commonSurveyNumbers());
-            const int row = ++n;
-            t.setCell(0, row, intToText(n));
-            t.setCell(1, row, receiverId);
-            t.setCell(2, row, channelText[channel - 1]);
-            t.setCell(3, row, dipoleId);
-            t.setCell(4, row, numbers.pattern(point.getX(), 2));
-            t.setCell(5, row, numbers.pattern(point.getY(), 2));
-            t.setCell(6, row, numbers.pattern(point.getZ(), 1));
-            t.setCell(7, row, numbers.pattern(point.getK(), 1));
-            t.setCell(8, row, common);
-        }
-    });
-    t.clearRow(n + 1);
+    if (!shown)
+        setupHeaders();
+    SheetTable::ChangeScope scope(*measurePointsGrid);
+    measurePointsGrid->showRows(measurePointRows(shown));
 }
-
-namespace {
-
-// The frame both holder sheets share: one row per electrode, id and electrode name first, the
-// survey numbers last; `writePlaced` fills the cells between for a placed electrode.
-template <class Holder, class WritePlaced>
-void fillHolderSheet(SheetTable& t, int columns, const std::vector<Holder>& holders, const QString* names,
-                     int electrodes, const char* sheet, WritePlaced writePlaced)
-{
-    SheetTable::ChangeScope scope(t);
-    if (t.colCount() != columns)
-        t.setColCount(columns);
-    const int cols = t.colCount();
-    const int placed = placedCount(holders);
-    const int rows = checkedRows(static_cast<long long>(electrodes) * placed + 2, sheet);
-    if (t.rowCount() != rows)
-        t.setRowCount(rows);
-    int row = 1;
-    for (const Holder& h : holders) {
-        if (h.isUnplaced())
-            continue;
-        const QString id = intToText(h.getId());
-        const QString surveyNumbers = h.getSurveyNumbersText();
-        for (int e = 0; e < electrodes; ++e, ++row) {
-            const Electrode& electrode = h.electrode(e);
-            t.setCell(0, row, id);
-            t.setCell(1, row, names[e]);
-            if (electrode.isPlaced()) {
-                writePlaced(electrode, row, cols);
-            } else {
-                for (int c = 2; c < cols - 1; ++c)
-                    t.setCell(c, row, QString());
-            }
-            t.setCell(cols - 1, row, surveyNumbers);
-        }
-    }
-    t.clearRow(row);
-}
-
-} // namespace
 
 void SummarySheet::fillReceivers()
 {
     if (!isBound())
         return;
-    SheetTable& t = *receiversGrid;
-    const GridFrame frame = model->frame();
-    const double spacingX = frame.spacingX;
-    const double spacingY = frame.spacingY;
-    const numbertext::UserNumbers numbers;
-    const QString names[3] = {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
-    fillHolderSheet(t, receiverColumns, model->getKelvers(), names, 3, "receiver",
-                    [&](const Electrode& electrode, int row, int cols) {
-                        t.setCell(2, row, numbers.pattern(electrode.getXMeters(spacingX), 2));
-                        t.setCell(3, row, numbers.pattern(electrode.getYMeters(spacingY), 2));
-                        writeCoordinateParts(t, row, 4, cols - 2,
-                                             electrode.getCoordinateText(frame, coordinateForm, true));
-                    });
+    if (!shown)
+        setupHeaders();
+    SheetTable::ChangeScope scope(*receiversGrid);
+    receiversGrid->showRows(receiverRows(shown, receiverColumns));
 }
 
 void SummarySheet::fillDipoles()
 {
     if (!isBound())
         return;
-    SheetTable& t = *dipolesGrid;
-    const GridFrame frame = model->frame();
-    const double spacingX = frame.spacingX;
-    const double spacingY = frame.spacingY;
-    const numbertext::UserNumbers numbers;
-    const QString names[2] = {QStringLiteral("CA"), QStringLiteral("CB")};
-    const QString inf = QStringLiteral("inf");
-    fillHolderSheet(t, dipoleColumns, model->getDipoles(), names, 2, "current-dipole",
-                    [&](const Electrode& electrode, int row, int cols) {
-                        const bool infiniteX = electrode.getX() >= infinityThreshold;
-                        const bool infiniteY = electrode.getY() >= infinityThreshold;
-                        t.setCell(2, row, infiniteX ? inf : numbers.pattern(electrode.getXMeters(spacingX), 2));
-                        t.setCell(3, row, infiniteY ? inf : numbers.pattern(electrode.getYMeters(spacingY), 2));
-                        if (infiniteX || infiniteY) {
-                            for (int c = 4; c < cols - 1; ++c)
-                                t.setCell(c, row, inf);
-                            return;
-                        }
-                        // A coordinate the library cannot make leaves its cells empty; the walk goes on.
-                        QString text;
-                        try {
-                            text = electrode.getCoordinateText(frame, coordinateForm, true);
-                        } catch (const std::exception&) {
-                            text.clear();
-                        }
-                        writeCoordinateParts(t, row, 4, cols - 2, text);
-                    });
+    if (!shown)
+        setupHeaders();
+    SheetTable::ChangeScope scope(*dipolesGrid);
+    dipolesGrid->showRows(dipoleRows(shown, dipoleColumns));
 }
 
 namespace {
@@ -356,14 +173,16 @@ struct SummaryRows {
 // False when it stopped early: a chunk was refused or the user cancelled.
 bool writeSheetBlock(Utf8Chunks& out, const SheetTable& table, SummaryRows& rows)
 {
+    SheetRowText row;
     for (int r = 0; r < table.rowCount(); ++r, ++rows.done) {
         if (r % checkEvery == 0 && rows.task) {
             rows.task->step(rows.done, rows.total);
             if (out.failed() || rows.task->cancelled())
                 return false;
         }
+        table.rowTexts(r, row);
         for (int c = 0; c < table.colCount(); ++c) {
-            out.append(table.cell(c, r));
+            out.append(row.cell(c));
             out.append(std::string_view("\t "));
         }
         out.append(std::string_view("\r\n"));

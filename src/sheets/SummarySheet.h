@@ -7,10 +7,12 @@
 
 #include <array>
 #include <iosfwd>
+#include <memory>
 
 class AtomicFile;
 class KelverGrid;
 class ProgressSink;
+struct SheetSurvey;
 
 // Header rows of the three sheets. The receiver and current-dipole sheets have one row per
 // column count: 7 columns for the latitude/longitude forms, 8 for UTM/UPS.
@@ -29,8 +31,10 @@ inline constexpr HolderSheetHeaders dipoleHeaders = {
     {"In", "EL", "X", "Y", "Zone", "X (UTM)", "Y (UTM)", "Survey numbers"}};
 
 // The three summary sheets of the open survey: measure points, receivers and current dipoles.
-// It binds three tables and the survey-grid model, none owned, and rebuilds the tables whole
-// from the model on each refresh; it keeps no survey data of its own.
+// It binds three tables and the survey-grid model, none owned. Each refresh takes what the sheets
+// show of the model (SheetSurvey: the placed holders, the frame, the coordinate form, the index of
+// the listed measure points) and hands the tables rows made from it on demand: a sheet costs its
+// holders and that index, not a text per cell, and it shows the survey as of its last refresh.
 //
 // Coordinate form: the receiver and dipole sheets get 8 columns for UTM/UPS (forms 3 and 4) and
 // 7 otherwise, and the coordinate texts are made in that form. The sheet is told the form with
@@ -39,22 +43,25 @@ class SummarySheet {
 public:
     // Unbound: setupHeaders and refresh do nothing until bound.
     SummarySheet() = default;
-    // Binds the tables and the model and lays the tables out (headers, no data).
+    // Binds the tables and the model and lays the tables out (headers, blank rows, no data).
     SummarySheet(SheetTable* measurePoints, SheetTable* receivers, SheetTable* dipoles, const KelverGrid* model,
                  CoordinateFormat form = 0);
+    // Headless: the sheets of `model` in `form`, in tables of their own, refreshed; for writing
+    // the summary without a window.
+    SummarySheet(const KelverGrid& model, CoordinateFormat form);
 
     void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
     CoordinateFormat getCoordinateForm() const { return coordinateForm; }
     bool isBound() const;
 
-    // Layout pass: column and row counts, widths, header row; every data cell empty. The
-    // measure-point sheet gets one row per listed measure point.
+    // Layout pass: takes the survey from the model; column and row counts, widths, header row;
+    // every data row blank. The measure-point sheet gets one row per listed measure point.
     void setupHeaders();
-    // Layout pass, then the measure-point, receiver and current-dipole fills. Throws
-    // std::length_error for a survey whose sheet would exceed SheetTable::maxRowCount, and passes
-    // on errors of the coordinate library from the receiver fill.
+    // Layout pass, then the measure-point, receiver and current-dipole fills. Refuses no survey
+    // for its size.
     void refresh();
 
+    // Each fill hands its table the rows of the survey the layout pass took.
     void fillMeasurePoints();
     void fillReceivers();
     void fillDipoles();
@@ -63,17 +70,13 @@ public:
     int receiverColumnCount() const { return receiverColumns; }
     int dipoleColumnCount() const { return dipoleColumns; }
 
-    // Why the sheets cannot show the survey (too many measure points, or rows beyond a sheet's
-    // cap), or an empty text: what refresh() would refuse, judged before a survey is taken.
-    static QString layoutProblem(const KelverGrid& model);
-    // Rows the measure-point sheet lists for the model as it stands (two per listed pair).
-    static long long countMeasureRows(const KelverGrid& model);
-
     const SheetTable* measurePointsTable() const { return measurePointsGrid; }
     const SheetTable* receiversTable() const { return receiversGrid; }
     const SheetTable* dipolesTable() const { return dipolesGrid; }
 
 private:
+    struct OwnTables;
+
     SheetTable* receiversGrid = nullptr;
     SheetTable* dipolesGrid = nullptr;
     SheetTable* measurePointsGrid = nullptr;
@@ -81,6 +84,9 @@ private:
     CoordinateFormat coordinateForm = 0;
     int receiverColumns = 7;
     int dipoleColumns = 7;
+    std::shared_ptr<const SheetSurvey> shown;
+    // The tables of a headless sheet; copies share them.
+    std::shared_ptr<OwnTables> own;
 };
 
 // The text summary: the measure-point, receiver and current-dipole sheets in that order, one

@@ -9,7 +9,6 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <array>
 
 SheetTableModel::SheetTableModel(SheetTable& sheet, QObject* parent) : QAbstractTableModel(parent), table(sheet)
 {
@@ -78,12 +77,13 @@ void SheetTableModel::attach(QTableView* target, QWidget* sheetPanel)
     view = target;
     panel = sheetPanel;
     if (view) {
-        view->setModel(this);
+        // Row settings before the rows: on a header that has them, each setting walks all of them.
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(21);
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->horizontalHeader()->setHighlightSections(false);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setModel(this);
     }
     applyLayout();
 }
@@ -108,25 +108,21 @@ int SheetTableModel::cellTextMargin(const QTableView& view)
 
 int SheetTableModel::fittedWidth(int col, const QFontMetrics& metrics, int margin) const
 {
-    // Advances of the characters of number texts, looked up rather than measured cell by cell: a
-    // sheet may hold millions of cells. The widest text found that way is measured whole.
-    std::array<int, 128> advance{};
-    for (int c = 0; c < 128; ++c)
-        advance[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QChar(c));
-    int widest = 0;
-    int widestRow = -1;
-    for (int r = 1; r < table.rowCount(); ++r) {
-        const QString& text = table.cell(col, r);
-        int width = 0;
-        for (const QChar ch : text)
-            width += ch.unicode() < 128 ? advance[ch.unicode()] : metrics.horizontalAdvance(ch);
-        if (width > widest) {
-            widest = width;
-            widestRow = r;
-        }
+    // The sheet names the widest texts its column can hold, whatever its row count; their digits
+    // are drawn as the font's widest one, so that every number of the same shape fits.
+    QChar widestDigit = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d) {
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(d);
     }
-    if (widestRow > 0)
-        widest = std::max(widest, metrics.horizontalAdvance(table.cell(col, widestRow)));
+    int widest = 0;
+    for (QString text : table.widestTexts(col)) {
+        for (QChar& c : text) {
+            if (c.isDigit() && c.unicode() < 128)
+                c = widestDigit;
+        }
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
     return widest > 0 ? widest + margin + 1 : 0;
 }
 

@@ -34,8 +34,8 @@ public:
 
     // Shows the sheet in `view` and keeps its layout (column widths, row height 21, enabled) and
     // the width of `panel`, when given, in step with the sheet after every rebuild. A column is
-    // the sheet's width, or wider when its header or one of its texts needs more in the view's
-    // font; the panel grows with it.
+    // the sheet's width, or wider when its header or the widest text it can hold
+    // (SheetTable::widestTexts) needs more in the view's font; the panel grows with it.
     void attach(QTableView* view, QWidget* panel = nullptr);
 
     // Pixels a cell of `view` needs beside its text's advance so that the text is not elided.
@@ -45,7 +45,7 @@ private:
     void sheetAboutToChange() override;
     void sheetChanged() override;
     void applyLayout();
-    // The width column `col` needs for its widest data text; 0 when all are empty.
+    // The width column `col` needs for the widest text it can hold; 0 when it holds none.
     int fittedWidth(int col, const QFontMetrics& metrics, int margin) const;
 
     SheetTable& table;

@@ -4,6 +4,8 @@
 #include "support/FileDialogDriver.h"
 #include "support/ImageChecks.h"
 
+#include "files/SurveyFile.h"
+#include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+
+#include <cmath>
 
 namespace {
 
@@ -239,6 +243,64 @@ TEST_F(SheetWindowTest, AnExportedSheetTakesTheFileTypeSelectedInTheDialog)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+// The save dialog of the sheet exports preselects the position of the file type picked last, in a
+// confirmed or a cancelled showing, whatever the separator; the spreadsheet pair shares it.
+TEST_F(SheetWindowTest, TheExportDialogPreselectsTheFileTypePickedLast)
+{
+    showSheets();
+    RealDialogs dialogs(prompt, main.get());
+    struct Case {
+        const char* separator;
+        const char* command; // a tool button, or the Spreadsheet... action
+        const char* preselected;
+        int pick; // -1: none
+        const char* typed; // nullptr: cancelled
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Comma1", "KelverListExport", "Text file  (*.txt)", 1, "a", "a.csv"},
+        {"Comma1", "ExportElectrode", "CSV  (*.csv)", -1, "b", "b.csv"},
+        {"Tabulation1", "CurrentDipoleListExport", "TSV  (*.tsv)", -1, "c", "c.tsv"},
+        // One type only: it is shown, and the position picked before is kept for later.
+        {"Space1", "KelverListExport", "Text file  (*.txt)", -1, "d", "d.txt"},
+        {"Semicomma1", "Spreadsheet1", "CSV  (*.csv)", -1, "e", "e_RX.csv"},
+        {"Semicomma1", "KelverListExport", "CSV  (*.csv)", 0, nullptr, nullptr},
+        {"Comma1", "KelverListExport", "Text file  (*.txt)", 1, nullptr, nullptr},
+        {"Tabulation1", "Spreadsheet1", "TSV  (*.tsv)", -1, "f", "f_TX.tsv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.separator) + " " + c.command + " " + c.preselected);
+        child<QAction>(c.separator)->trigger();
+        bool answered = false;
+        QString shown;
+        answerNextFileDialog(
+            [&](QFileDialog& d) {
+                d.setDirectory(folder.path());
+                shown = shownFileType(d);
+                if (c.pick >= 0)
+                    chooseFileType(d, c.pick);
+                if (!c.typed) {
+                    cancelFileDialog(d);
+                    return;
+                }
+                typeFileName(d, QString::fromLatin1(c.typed));
+                confirmFileDialog(d);
+            },
+            &answered);
+        if (QString::fromLatin1(c.command) == QStringLiteral("Spreadsheet1"))
+            child<QAction>("Spreadsheet1")->trigger();
+        else
+            click(child<QToolButton>(c.command));
+        ASSERT_TRUE(answered);
+        // The dialog draws a type's text with single blanks.
+        EXPECT_EQ(shown.simplified(), QString::fromLatin1(c.preselected).simplified());
+        if (c.written)
+            EXPECT_TRUE(QFileInfo::exists(file(c.written)))
+                << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
 TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
 {
     showSheets();
@@ -395,4 +457,95 @@ TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
     main->resize(900, 700);
     QApplication::processEvents();
     EXPECT_GT(child<QScrollArea>("ScrollBox2")->horizontalScrollBar()->maximum(), 0);
+}
+
+// A survey past half a million measure points opens whole, and its sheets make any row the view
+// asks for: the first, a middle and the last row read as the measure points compute them.
+TEST_F(SheetWindowTest, ASurveyPastHalfAMillionMeasurePointsOpensAndItsRowsReadAsComputed)
+{
+    // 501 receivers and 500 poles (CB at infinity) sharing survey number 1: 501,000 points.
+    constexpr int receivers = 501;
+    constexpr int poles = 500;
+    constexpr double spacing = 2.0;
+    SurveyDocument d;
+    d.model.createGrid({makeGeoCoords(45.5, 6.25), 0.0, spacing, spacing, 1000, 400});
+    for (int i = 0; i < receivers; ++i)
+        ASSERT_TRUE(d.model.addKelver(2 + (i % 240) * 4, 2 + (i / 240) * 3, {1}));
+    for (int j = 0; j < poles; ++j)
+        ASSERT_TRUE(d.model.addDipole(1 + j % 990, 200 + (j / 990) * 2 + (j % 7), 99999, 99999, {1}, true));
+    d.dialog.setFrame(d.model.frame());
+    d.dialog.parameters.sizeX = d.model.frame().sizeX;
+    d.dialog.parameters.sizeY = d.model.frame().sizeY;
+    d.dialog.parameters.spacingX = spacing;
+    d.dialog.parameters.spacingY = spacing;
+    d.dialog.parameters.origin = d.model.frame().origin;
+    const QString path = file("many.tom");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const std::string bytes = writeSurveyBytes(d);
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    main->openSurveyFile(path.toStdString());
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    ASSERT_EQ(model().getKelverCount(), receivers);
+    showSheets();
+
+    QTableView* mp = child<QTableView>("MeasurePointListStringGrid");
+    const int points = 2 * receivers * poles;
+    ASSERT_EQ(shownRows(mp), points + 2);
+    EXPECT_EQ(shownRows(child<QTableView>("KelverListStringGrid")), 3 * receivers + 2);
+    EXPECT_EQ(shownRows(child<QTableView>("CurrentDipoleListStringGrid")), 2 * poles + 2);
+
+    // In metres from node (1, 1).
+    struct Point {
+        double x;
+        double y;
+    };
+    const auto metres = [&](const Electrode& e) { return Point{(e.getX() - 1) * spacing, (e.getY() - 1) * spacing}; };
+    const auto distance = [](Point p, Point q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    const Point remote{99999999.0, 99999999.0};
+    std::vector<int> checkedRows;
+    for (const int row : {1, points / 2 + 778, points}) {
+        SCOPED_TRACE(row);
+        // Dipoles outer, receivers inner, channel 1 then 2.
+        const int p = row - 1;
+        const Kelver& k = model().getKelvers()[static_cast<std::size_t>((p % (2 * receivers)) / 2)];
+        const CurrentDipole& pole = model().getDipoles()[static_cast<std::size_t>(p / (2 * receivers))];
+        const int channel = p % 2 + 1;
+        const Point a = metres(pole.getElectrode(0));
+        const Point m = metres(k.getElectrode(channel == 2 ? 2 : 0));
+        const Point n = metres(k.getElectrode(1));
+        // The remote CB lies off the grid: the current centre is CA, the report point halfway
+        // between it and the potential dipole's centre.
+        const Point report{(a.x + (m.x + n.x) / 2) / 2, (a.y + (m.y + n.y) / 2) / 2};
+        // With CB remote the depth is 0.35 of the longer distance from CA to M and N.
+        const double depth = 0.35 * std::max(distance(a, m), distance(a, n));
+        const double k1 = 1 / distance(a, m) - 1 / distance(a, n) + 1 / distance(remote, n) - 1 / distance(remote, m);
+        const double factor = 6.28318 / k1;
+        const QStringList expected{QString::number(row),
+                                   QString::number(k.getId()),
+                                   QStringLiteral("CH%1").arg(channel),
+                                   QString::number(pole.getId()),
+                                   numbertext::pattern(report.x, 2),
+                                   numbertext::pattern(report.y, 2),
+                                   numbertext::pattern(-depth, 1),
+                                   numbertext::pattern(factor, 1),
+                                   QStringLiteral("1")};
+        QStringList shown;
+        for (int c = 0; c < 9; ++c)
+            shown << shownCell(mp, c, row);
+        EXPECT_EQ(shown, expected);
+        checkedRows.push_back(row - 1);
+    }
+    EXPECT_EQ(shownCell(mp, 0, points + 1), QString());
+    // Their texts fit their columns, which were sized without reading the rows.
+    EXPECT_EQ(elided::tableCells(*mp, checkedRows), QStringList());
+
+    // The last row is reached at once, and drawn.
+    mp->scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex last = mp->model()->index(points - 1, 0);
+    EXPECT_TRUE(mp->viewport()->rect().intersects(mp->visualRect(last)));
+    EXPECT_TRUE(prompt.messages.empty());
 }

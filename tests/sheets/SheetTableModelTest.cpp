@@ -99,4 +99,58 @@ TEST_F(SheetTest, ColumnsAreWideEnoughForTheirTextsInTheViewsFont)
     }
 }
 
+// Columns are sized from the widest texts they can hold, not from their rows: surveys whose texts
+// reach the edges of every column's values (far origins in each hemisphere and polar region, wide
+// spacings, electrodes off the nodes, current electrodes off the grid and at infinity, dipoles
+// that make K huge, long survey-number lists) show every text whole in every coordinate form and
+// decimal separator.
+TEST_F(SheetTest, EveryTextFitsTheWidthItsColumnWasGivenBeforeAnyRowWasRead)
+{
+    const struct {
+        const char* name;
+        double latitude;
+        double longitude;
+        double spacing;
+    } sites[] = {
+        {"mid-latitude", 45.5, -73.25, 2500.0},   {"south-east polar", -89.4, 179.95, 25.0},
+        {"north-west polar", 89.4, -179.95, 25.0}, {"just south of the equator", -0.0004, 177.5, 250.0},
+        {"southern UTM", -33.9, 18.4, 0.5},
+    };
+    for (const auto& site : sites) {
+        origin = makeGeoCoords(site.latitude, site.longitude);
+        grid = KelverGrid();
+        makeGrid(site.spacing, site.spacing, 30.0);
+        receiverAt(2, 38, 38, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        // Moved off the nodes, as on the map, and P1 near P2.
+        receiverAt(3, 3, 3, {1});
+        ASSERT_TRUE(grid.moveElectrode(3, 2, 1.25, 39.5, 3, ElectrodeType::P1));
+        ASSERT_TRUE(grid.moveElectrode(4, 3, 39.75, 1.0, 3, ElectrodeType::P3));
+        receiverAt(4, 20, 20, {1, 100});
+        ASSERT_TRUE(grid.moveElectrode(20, 19, 19.4, 20.0, 4, ElectrodeType::P1));
+        dipole(7, GridPos{1, 1}, GridPos{39, 39}, {100, 200, 300, 1});
+        dipole(8, GridPos{3, 7}, GridPos{99999, 99999}, {1}, true);
+        dipole(9, GridPos{5, 30}, GridPos{9998.5, -3000}, {2}, true);
+        // CA and CB mirrored across receiver 2's first channel: K as large as its format writes.
+        dipole(10, GridPos{37, 30}, GridPos{39, 30}, {1});
+        for (QLocale locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+            QLocale::setDefault(locale);
+            for (int form : {0, 1, 3}) {
+                SCOPED_TRACE(std::string(site.name) + " " + locale.name().toStdString() + " " + std::to_string(form));
+                bind(form);
+                SheetTableModel rx(receivers);
+                SheetTableModel tx(dipoles);
+                SheetTableModel mp(measurePoints);
+                QTableView rxView, txView, mpView;
+                rx.attach(&rxView);
+                tx.attach(&txView);
+                mp.attach(&mpView);
+                refresh(form);
+                ASSERT_GT(measurePoints.rowCount(), 2);
+                for (QTableView* v : {&rxView, &txView, &mpView})
+                    EXPECT_EQ(elided::tableCells(*v), QStringList());
+            }
+        }
+    }
+}
+
 } // namespace

@@ -48,8 +48,8 @@ TEST(SheetTableTest, WritesOutsideTheSheetAndOversizedSheetsAreRefused)
     EXPECT_THROW(t.setCell(0, 2, QStringLiteral("x")), std::out_of_range);
     EXPECT_THROW(t.setCell(-1, 0, QStringLiteral("x")), std::out_of_range);
     EXPECT_THROW(t.setColWidth(5, 10), std::out_of_range);
-    EXPECT_THROW(t.setRowCount(SheetTable::maxRowCount + 1), std::length_error);
-    EXPECT_THROW(t.reset(2, SheetTable::maxRowCount + 1), std::length_error);
+    EXPECT_THROW(t.setRowCount(SheetTable::maxStoredRows + 1), std::length_error);
+    EXPECT_THROW(t.reset(2, SheetTable::maxStoredRows + 1), std::length_error);
     EXPECT_THROW(t.setColCount(SheetTable::maxColCount + 1), std::length_error);
     EXPECT_EQ(t.rowCount(), 2);
 }

@@ -3,9 +3,12 @@
 
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
+#include "sheets/SheetExporter.h"
 
 #include <QLocale>
 
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -148,6 +151,80 @@ TEST_F(SheetTest, RefreshLeavesNoStaleCells)
     for (const SheetTable* t : {&measurePoints, &receivers, &dipoles}) {
         EXPECT_EQ(t->rowCount(), 2);
         EXPECT_EQ(rowTexts(*t, 1), blankRow(t->colCount()));
+    }
+}
+
+// The sheets show the survey as of their last refresh: edits made since, and even the model
+// gone, change no row, and no row reads beyond what was there.
+TEST_F(SheetTest, RowsStayThoseOfTheLastRefresh)
+{
+    auto live = std::make_unique<KelverGrid>();
+    live->createGrid({origin, 0.0, 5.0, 10.0, 40, 40});
+    ASSERT_TRUE(live->addKelver(3, 3, {1}));
+    ASSERT_TRUE(live->addKelver(6, 3, {1}));
+    ASSERT_TRUE(live->addDipole(2, 8, 6, 8, {1}, false));
+    sheet = SummarySheet(&measurePoints, &receivers, &dipoles, live.get(), 0);
+    sheet.refresh();
+    ASSERT_EQ(measurePoints.rowCount(), 6);
+    std::vector<Row> before;
+    for (const SheetTable* t : {&measurePoints, &receivers, &dipoles}) {
+        for (int r = 0; r < t->rowCount(); ++r)
+            before.push_back(rowTexts(*t, r));
+    }
+    const std::string summary = [&] {
+        std::ostringstream out;
+        out << sheet;
+        return out.str();
+    }();
+
+    const struct {
+        const char* name;
+        std::function<void(KelverGrid&)> edit;
+    } edits[] = {
+        {"holders removed", [](KelverGrid& g) { g.removeKelver(2), g.removeDipole(1); }},
+        {"holders added", [](KelverGrid& g) { g.addKelver(9, 3, {1}), g.addDipole(2, 12, 6, 12, {1}, false); }},
+        {"another grid", [](KelverGrid& g) { g = KelverGrid(), g.createGrid({makeGeoCoords(-10, 20), 45, 1, 1, 5, 5}); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.edit(*live);
+        std::vector<Row> after;
+        for (const SheetTable* t : {&measurePoints, &receivers, &dipoles}) {
+            for (int r = 0; r < t->rowCount(); ++r)
+                after.push_back(rowTexts(*t, r));
+        }
+        EXPECT_EQ(after, before);
+    }
+    live.reset();
+    std::ostringstream out;
+    out << sheet;
+    EXPECT_EQ(out.str(), summary);
+    EXPECT_EQ(delimitedText(receivers, ',').substr(0, 2), "Kr");
+}
+
+// A sheet of its own, without tables bound, writes the summary a bound one writes.
+TEST_F(SheetTest, HeadlessSheetWritesTheSameSummary)
+{
+    receiverAt(1, 3, 3, {1});
+    receiverAt(2, 6, 3, {2});
+    dipole(1, GridPos{2, 8}, GridPos{6, 8}, {1, 2});
+    dipole(2, GridPos{3, 5}, GridPos{99999, 99999}, {1}, true);
+    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        bind(form);
+        refresh(form);
+        std::ostringstream bound;
+        bound << sheet;
+        const SummarySheet headless(grid, form);
+        ASSERT_TRUE(headless.isBound());
+        std::ostringstream own;
+        own << headless;
+        EXPECT_EQ(own.str(), bound.str());
+        // Copies share the tables.
+        const SummarySheet copy = headless;
+        std::ostringstream copied;
+        copied << copy;
+        EXPECT_EQ(copied.str(), bound.str());
     }
 }
 

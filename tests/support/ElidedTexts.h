@@ -13,11 +13,14 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <vector>
+
 // Texts that a view shows cut: each as "where: text", none when all fit.
 namespace elided {
 
-// Cells whose text is wider than their column allows, and headers narrower than their text.
-inline QStringList tableCells(const QTableView& view)
+// Cells of the model rows `rows` whose text is wider than their column allows, and headers
+// narrower than their text.
+inline QStringList tableCells(const QTableView& view, const std::vector<int>& rows)
 {
     QStringList out;
     const QAbstractItemModel* model = view.model();
@@ -30,13 +33,22 @@ inline QStringList tableCells(const QTableView& view)
         const int width = view.columnWidth(c);
         if (header->isVisible() && header->sectionSizeHint(c) > header->sectionSize(c))
             out << QStringLiteral("header %1: %2").arg(c).arg(model->headerData(c, Qt::Horizontal).toString());
-        for (int r = 0; r < model->rowCount(); ++r) {
+        for (int r : rows) {
             const QString text = model->data(model->index(r, c)).toString();
             if (metrics.horizontalAdvance(text) + margin > width)
                 out << QStringLiteral("cell %1,%2: %3").arg(c).arg(r).arg(text);
         }
     }
     return out;
+}
+
+// The same for every row.
+inline QStringList tableCells(const QTableView& view)
+{
+    std::vector<int> rows;
+    for (int r = 0; view.model() && r < view.model()->rowCount(); ++r)
+        rows.push_back(r);
+    return tableCells(view, rows);
 }
 
 // Labels and line edits below `root` (visible ones) whose text or font is larger than the widget.

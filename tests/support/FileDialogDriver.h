@@ -52,6 +52,8 @@ inline void chooseFileType(QFileDialog& dialog, int index)
     auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     while (types && types->currentIndex() < index)
         QTest::keyClick(types, Qt::Key_Down);
+    while (types && types->currentIndex() > index)
+        QTest::keyClick(types, Qt::Key_Up);
 }
 
 // Types `name` into the dialog's file name field, over what it offered.
@@ -66,6 +68,19 @@ inline void typeFileName(QFileDialog& dialog, const QString& name)
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, name);
     }
+}
+
+// The file type the dialog shows selected.
+inline QString shownFileType(QFileDialog& dialog)
+{
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    return types ? types->currentText() : QString();
+}
+
+// The dialog's Cancel button.
+inline void cancelFileDialog(QFileDialog& dialog)
+{
+    QMetaObject::invokeMethod(&dialog, "reject", Qt::DirectConnection);
 }
 
 // The dialog's Save or Open button, as a user would press it.

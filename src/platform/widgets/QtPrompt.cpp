@@ -139,6 +139,13 @@ QString QtPrompt::openFileName(const QString& title, const QStringList& filters)
 QString QtPrompt::saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                                const QString& presetName, bool confirmOverwrite)
 {
+    int firstType = 0;
+    return saveFileName(title, filters, defaultSuffix, presetName, confirmOverwrite, firstType);
+}
+
+QString QtPrompt::saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                               const QString& presetName, bool confirmOverwrite, int& typeIndex)
+{
     QFileDialog dialog(parentWidget(), title, QString(), filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -150,8 +157,16 @@ QString QtPrompt::saveFileName(const QString& title, const QStringList& filters,
         dialog.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    // The user's pick only (selecting a type from here does not count), by the dialog's own texts
+    // of the types, which may differ in their blanks.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&typeIndex, &dialog](const QString& filter) {
+        if (const qsizetype picked = dialog.nameFilters().indexOf(filter); picked >= 0)
+            typeIndex = static_cast<int>(picked);
+    });
     if (!confirmOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (typeIndex > 0 && typeIndex < dialog.nameFilters().size())
+        dialog.selectNameFilter(dialog.nameFilters().at(typeIndex));
     if (!presetName.isEmpty())
         dialog.selectFile(presetName);
     followFilter(dialog.selectedNameFilter());

@@ -23,6 +23,8 @@ public:
     QString openFileName(const QString& title, const QStringList& filters) override;
     QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
                          const QString& presetName, bool confirmOverwrite) override;
+    QString saveFileName(const QString& title, const QStringList& filters, const QString& defaultSuffix,
+                         const QString& presetName, bool confirmOverwrite, int& typeIndex) override;
     QString existingFolder(const QString& title) override;
     bool openWithShell(const QString& target) override;
 
