@@ -29,7 +29,6 @@
 
 class GraphPage;
 class GridView;
-struct KmlOutcome;
 class SatelliteMapPage;
 class TChooseColorElectrodeFrm;
 class TSettingsFrm;
@@ -171,25 +170,13 @@ public:
     // The show path's part: the arguments after the program's own name, joined with single
     // blanks, name the file to open; without any nothing is opened.
     void openCommandLine(const QStringList& arguments);
-    // The two readers of the open: each reads and checks its whole file first, and false means
-    // the file was refused, the reason shown and nothing changed. Once the survey is being
-    // replaced, errors pass to the caller.
-    bool readSurveyFile(const std::string& path);
-    bool importCsv(const std::string& path);
-    // A Google Earth document as a new survey; unlike the other readers it keeps the history, so
-    // that Undo takes the opening back.
-    bool openKml(const std::string& path);
+    // The one open path: the session reads and judges the whole file of `kind` first, and false
+    // means it was refused (the reason shown) or cancelled, with nothing changed. A survey read is
+    // taken as the open one; the KML positions move into the loaded survey.
+    bool openFile(const std::string& path, OpenKind kind);
     // File / Import positions from kml: moves the loaded survey's electrodes and target box to the
     // positions of a KML document; a refused file changes nothing.
     void Importpositionsfromkml1Click();
-    // A read KML document applied through the session (`path` empty for an import); the reader's
-    // note shown.
-    void applyKmlOutcome(KmlOutcome& outcome, const std::string& path);
-    // Logs and shows why a KML document was not applied.
-    void reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome);
-    // Whether the user cancelled an open: the reader stopped, or Cancel was pressed after its last
-    // look. Logged; nothing is applied then.
-    bool openCancelled(const char* where, const std::string& path, bool readerStopped);
     void connectFileCommands();
     // The first steps of every open, before the session takes the new survey: Creation tab, map
     // state.

@@ -55,18 +55,6 @@ QString fileErrorText()
     return QString::fromLatin1(surveyFileErrorText);
 }
 
-// The text from the file name's last dot on; none when the dot belongs to a folder name.
-std::string pathExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > dot)
-        return {};
-    return path.substr(dot);
-}
-
 // Beyond this a save asks before it writes the KML document.
 constexpr std::uint64_t largeKmlDocument = std::uint64_t(1) << 30;
 
@@ -79,18 +67,6 @@ QString sizeText(std::uint64_t bytes)
     if (b < 1e9)
         return numbertext::pattern(b / 1e6, 1) + QStringLiteral(" MB");
     return numbertext::pattern(b / 1e9, 1) + QStringLiteral(" GB");
-}
-
-// A survey with more pairs or measure points than the program goes through is refused before it
-// replaces the open one; edits are held to the same bound.
-bool refusedAsTooLarge(const char* name, const std::string& path, const KelverGrid& grid)
-{
-    const QString problem = measurePointsProblem(grid);
-    if (problem.isEmpty())
-        return false;
-    NorvaneLogger::error() << name << " : " << path << " : " << problem.toStdString() << std::endl;
-    prompt().showError(fileErrorText(), problem);
-    return true;
 }
 
 } // namespace
@@ -145,13 +121,9 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         path = chosen.toStdString();
     }
 
-    const std::string extension = pathExtension(path);
     try {
-        const bool opened = extension == ".kml"   ? openKml(path)
-                            : extension == ".csv" ? importCsv(path)
-                                                  : readSurveyFile(path);
         // A refused file has been reported and left everything as it was.
-        if (!opened)
+        if (!openFile(path, openKindOf(path)))
             return;
         enableByTag(true, 1);
         survey.markSaved();
@@ -177,62 +149,41 @@ void TMainForm::resetViewsForOpen()
     mapPage->view().resetView();
 }
 
-bool TMainForm::readSurveyFile(const std::string& path)
+bool TMainForm::openFile(const std::string& path, OpenKind kind)
 {
     // The whole file is read and judged before anything of the open survey changes.
-    SurveyReadResult result = ::readSurveyFile(path);
-    if (!result.ok()) {
-        NorvaneLogger::error() << "readSurveyFile : " << path << " : " << result.detail << std::endl;
-        prompt().showError(result.message(), QString::fromStdString(result.detail));
+    OpenOutcome outcome;
+    {
+        // One progress window for the reading and the placing, gone before any message shows.
+        const ProgressJob job(*gridProgress);
+        outcome = survey.read(path, kind, gridProgress.get());
+    }
+    // The reader stops at its next look at Cancel; one pressed after its last look still counts.
+    if (outcome.status == OpenOutcome::Status::Cancelled || gridProgress->cancelled()) {
+        NorvaneLogger::info() << "openFile : " << path << " : cancelled, the survey is as it was" << std::endl;
         return false;
     }
-    if (refusedAsTooLarge("readSurveyFile", path, result.document->model))
+    if (!outcome.ready()) {
+        NorvaneLogger::error() << "openFile : " << path << " : " << outcome.message.toStdString()
+                               << (outcome.detail.isEmpty() ? std::string() : " " + outcome.detail.toStdString())
+                               << std::endl;
+        // The system's own text first, then the file and what is wrong with it.
+        if (outcome.detail.isEmpty())
+            prompt().showMessage(outcome.message);
+        else
+            prompt().showError(outcome.message, outcome.detail);
         return false;
-    resetViewsForOpen();
-    survey.open(std::move(*result.document), path);
+    }
+    const bool intoLoaded = kind == OpenKind::KmlPositions;
+    if (!intoLoaded)
+        resetViewsForOpen();
+    const QString note = outcome.note;
+    survey.take(std::move(outcome), intoLoaded ? std::string() : path);
     // The coordinate form in force stays, whatever the file holds.
     updateGpsOption();
-    return true;
-}
-
-namespace {
-
-char kmlDecimalSeparator()
-{
-    const QString separator = numbertext::userDecimalSeparator();
-    return separator.size() == 1 && separator.front().unicode() < 0x80 ? static_cast<char>(separator.front().unicode())
-                                                                       : '.';
-}
-
-} // namespace
-
-bool TMainForm::openCancelled(const char* where, const std::string& path, bool readerStopped)
-{
-    // The reader stops at its next look at Cancel; one pressed after its last look still counts.
-    if (!readerStopped && !gridProgress->cancelled())
-        return false;
-    NorvaneLogger::info() << where << " : " << path << " : cancelled, the survey is as it was" << std::endl;
-    return true;
-}
-
-bool TMainForm::openKml(const std::string& path)
-{
-    KmlOutcome outcome;
-    {
-        const ProgressJob job(*gridProgress);
-        outcome = ParserKml::openKmlProject(QString::fromStdString(path), survey.target(), kmlDecimalSeparator(),
-                                            gridProgress.get(), survey.values().parameters.nameText());
-    }
-    if (openCancelled("openKml", path, outcome.status == KmlOutcome::Status::Cancelled))
-        return false;
-    if (!outcome.applied()) {
-        reportKmlFailure("openKml", path, outcome);
-        return false;
-    }
-    if (refusedAsTooLarge("openKml", path, outcome.grid))
-        return false;
-    resetViewsForOpen();
-    applyKmlOutcome(outcome, path);
+    refreshUndoButtons();
+    if (!note.isEmpty())
+        prompt().showMessage(note);
     return true;
 }
 
@@ -242,47 +193,8 @@ void TMainForm::Importpositionsfromkml1Click()
     if (chosen.isEmpty())
         return;
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
-    KmlOutcome outcome;
-    {
-        const ProgressJob job(*gridProgress);
-        outcome = ParserKml::importPositionsFromKml(chosen, survey.grid(), survey.values(), survey.target(),
-                                                    kmlDecimalSeparator(), gridProgress.get());
-    }
-    if (openCancelled("Importpositionsfromkml1Click", chosen.toStdString(),
-                      outcome.status == KmlOutcome::Status::Cancelled))
-        return;
-    if (!outcome.applied()) {
-        reportKmlFailure("Importpositionsfromkml1Click", chosen.toStdString(), outcome);
-        return;
-    }
-    if (refusedAsTooLarge("Importpositionsfromkml1Click", chosen.toStdString(), outcome.grid))
-        return;
-    applyKmlOutcome(outcome, std::string());
-    NorvaneLogger::info() << "Importpositionsfromkml1Click : " << chosen.toStdString() << std::endl;
-}
-
-void TMainForm::reportKmlFailure(const char* name, const std::string& path, const KmlOutcome& outcome)
-{
-    NorvaneLogger::error() << name << " : " << path << " : " << outcome.message.toStdString()
-                           << (outcome.detail.isEmpty() ? std::string() : " " + outcome.detail.toStdString())
-                           << std::endl;
-    // The system's own text first, then the file and what is wrong with it.
-    if (outcome.status == KmlOutcome::Status::LoadFailed)
-        prompt().showError(outcome.message, outcome.detail);
-    else if (outcome.status == KmlOutcome::Status::Malformed)
-        prompt().showError(fileErrorText(), outcome.message);
-    else
-        prompt().showMessage(outcome.message);
-}
-
-void TMainForm::applyKmlOutcome(KmlOutcome& outcome, const std::string& path)
-{
-    const QString note = outcome.message;
-    survey.openKml(std::move(outcome), path);
-    updateGpsOption();
-    refreshUndoButtons();
-    if (!note.isEmpty())
-        prompt().showMessage(note);
+    if (openFile(chosen.toStdString(), OpenKind::KmlPositions))
+        NorvaneLogger::info() << "Importpositionsfromkml1Click : " << chosen.toStdString() << std::endl;
 }
 
 void TMainForm::showTargetBox(const Anomaly& target)
@@ -293,55 +205,6 @@ void TMainForm::showTargetBox(const Anomaly& target)
     // keeps its own values exactly.
     ui->ShowTargetAction->setChecked(kept.getShow() != 0);
     survey.setTarget(kept);
-}
-
-bool TMainForm::importCsv(const std::string& path)
-{
-    ParserCsv parser;
-    // Every position is worked out before the open survey is touched.
-    CsvImport import;
-    bool read = false;
-    std::optional<std::string> planError;
-    {
-        // Reading and placing share one window, gone before any message shows.
-        const ProgressJob job(*gridProgress);
-        read = parser.readFile(path, gridProgress.get());
-        if (read) {
-            try {
-                import = survey.planCsvImport(parser, gridProgress.get());
-            } catch (const std::exception& e) {
-                planError = e.what();
-            }
-        }
-    }
-    if (openCancelled("importCsv", path, parser.cancelled() || import.cancelled))
-        return false;
-    if (!read) {
-        NorvaneLogger::error() << "importCsv : " << path << " : " << parser.errorString() << std::endl;
-        prompt().showError(errorFileText(), QString::fromStdString(parser.errorString()));
-        return false;
-    }
-    if (planError) {
-        NorvaneLogger::error() << "importCsv : " << path << " : " << *planError << std::endl;
-        prompt().showError(fileErrorText(), QString::fromStdString(*planError));
-        return false;
-    }
-    if (refusedAsTooLarge("importCsv", path, import.grid))
-        return false;
-    resetViewsForOpen();
-    // Every line that gave nothing is named, so that the file can be mended.
-    QStringList notes;
-    for (const QString& note : {leftOutNote(import.unread, QStringLiteral("line"), QStringLiteral("lines"),
-                                            QStringLiteral("could not be read")),
-                                leftOutNote(import.unplaced, QStringLiteral("electrode"), QStringLiteral("electrodes"),
-                                            QStringLiteral("could not be placed on the grid"))}) {
-        if (!note.isEmpty())
-            notes << note;
-    }
-    survey.openCsv(std::move(import), path);
-    if (!notes.isEmpty())
-        prompt().showMessage(notes.join(QLatin1Char(' ')));
-    return true;
 }
 
 void TMainForm::saveSurvey(const QString& path)

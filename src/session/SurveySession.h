@@ -6,6 +6,7 @@
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 #include "files/LeftOutNote.h"
+#include "files/ParserKml.h"
 #include "files/SurveyFile.h"
 
 #include <QString>
@@ -15,13 +16,13 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <variant>
 #include <vector>
 
 class GridDefinition;
 class GridSurface;
 class ParserCsv;
 class ProgressSink;
-struct KmlOutcome;
 
 // What the views of the open survey follow. Every callback comes after the session changed.
 class SurveySessionListener {
@@ -52,6 +53,29 @@ struct CsvImport {
     LineNumbers unplaced;
     // The planning was stopped from its progress sink: nothing else here counts.
     bool cancelled = false;
+};
+
+// Where a survey is read from: the three kinds of file an open takes, told by the path's extension
+// (openKindOf), and the positions of a KML document moved into the loaded survey.
+enum class OpenKind { SurveyFile, PositionsCsv, KmlDocument, KmlPositions };
+// ".kml" a KML document, ".csv" a positions CSV (both as written, in lower case), anything else a
+// survey file.
+OpenKind openKindOf(const std::string& path);
+
+// What a read for an open gives, whatever the reader: the survey to take, or why nothing changes.
+struct OpenOutcome {
+    enum class Status { Ready, Refused, Cancelled };
+    Status status = Status::Refused;
+    // Refused: the system's text to show and, when there is one, the reason to show beneath it; the
+    // log gets both.
+    QString message;
+    QString detail;
+    // Ready: what to tell once the survey is taken (what the file left out), or empty.
+    QString note;
+    // Ready: the survey read, as its reader gave it.
+    std::variant<std::monostate, SurveyDocument, CsvImport, KmlOutcome> survey;
+
+    bool ready() const { return status == Status::Ready; }
 };
 
 // The open survey: grid model, target box, history, applied grid values, zoom and file path. It
@@ -92,6 +116,13 @@ public:
     void setPath(const std::string& path);
 
     // --- Opening and saving ------------------------------------------------------------------
+    // Reads and judges a whole file of `kind` for an open: nothing of the open survey changes.
+    // `progress` shows the reading and may stop it (Cancelled). A survey beyond what the program
+    // goes through (measurePointsProblem) is refused like a damaged file.
+    OpenOutcome read(const std::string& path, OpenKind kind, ProgressSink* progress = nullptr) const;
+    // What read() gave ready, taken as the open survey (open, openCsv or openKml); `path` is the
+    // file's, empty for the KML positions.
+    void take(OpenOutcome&& outcome, const std::string& path);
     // A read survey file as the open survey: values, model, target box and zoom exactly as read;
     // the history starts empty.
     void open(SurveyDocument&& document, const std::string& path);
