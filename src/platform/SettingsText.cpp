@@ -87,11 +87,35 @@ std::string escapedKey(const QString& key)
                  u == '.')
             out += static_cast<char>(u);
         else if (u < 0x100)
-            out += "%" + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper().toStdString();
+            out += QStringLiteral("%%1").arg(QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper()).toStdString();
         else
-            out += "%U" + QString::number(u, 16).rightJustified(4, QLatin1Char('0')).toUpper().toStdString();
+            out += QStringLiteral("%U%1").arg(QString::number(u, 16).rightJustified(4, QLatin1Char('0')).toUpper()).toStdString();
     }
     return out;
+}
+
+// The characters written as a backslash and a letter, and those letters.
+constexpr std::pair<char16_t, char> letterEscapes[] = {{'\\', '\\'}, {'"', '"'},  {'\a', 'a'}, {'\b', 'b'},
+                                                       {'\f', 'f'},   {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'},
+                                                       {'\v', 'v'}};
+
+char escapeLetterOf(char16_t character)
+{
+    for (const auto& [c, letter] : letterEscapes) {
+        if (c == character)
+            return letter;
+    }
+    return 0;
+}
+
+// What "\<letter>" stands for; the quote marks and "?" stand for themselves.
+char16_t characterOfEscape(char letter)
+{
+    for (const auto& [c, l] : letterEscapes) {
+        if (l == letter)
+            return c;
+    }
+    return static_cast<unsigned char>(letter);
 }
 
 } // namespace
@@ -107,18 +131,15 @@ void SettingsText::parse(const std::string& bytes)
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t newline = bytes.find('\n', start);
+        const std::size_t stop = newline == std::string::npos ? bytes.size() : newline;
         Line line;
-        if (newline == std::string::npos) {
-            line.text = bytes.substr(start);
-            start = bytes.size();
-        } else {
-            line.text = bytes.substr(start, newline - start);
-            line.end = "\n";
-            start = newline + 1;
-        }
+        line.text.assign(bytes, start, stop - start);
+        if (newline != std::string::npos)
+            line.end.push_back('\n');
+        start = stop + 1;
         if (!line.text.empty() && line.text.back() == '\r') {
             line.text.pop_back();
-            line.end = line.end.empty() ? "\r" : "\r\n";
+            line.end.insert(line.end.begin(), '\r');
         }
         const std::string trim = trimmed(line.text);
         if (trim.empty()) {
@@ -211,7 +232,7 @@ void SettingsText::set(const QString& name, const QString& text)
     const std::string escaped = escapedValue(text);
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         if (it->kind == Kind::Key && nameOf(it->key) == name) {
-            it->text = it->text.substr(0, it->valueStart) + escaped;
+            it->text.replace(it->valueStart, std::string::npos, escaped);
             return;
         }
     }
@@ -242,14 +263,16 @@ void SettingsText::set(const QString& name, const QString& text)
             lines.back().end = end;
         if (!lines.empty() && lines.back().kind != Kind::Blank)
             lines.push_back({"", end, Kind::Blank, lines.back().section, {}, 0});
-        lines.push_back({"[" + escapedKey(section) + "]", end, Kind::Section, section, {}, 0});
+        std::string header = "[";
+        header.append(escapedKey(section)).append("]");
+        lines.push_back({header, end, Kind::Section, section, {}, 0});
         at = lines.size();
     }
     if (*at > 0 && lines[*at - 1].end.empty())
         lines[*at - 1].end = end;
     Line line;
     const QString full = group + QLatin1Char('/') + name;
-    line.text = escapedKey(section.isEmpty() ? full : full.mid(section.size() + 1)) + "=";
+    line.text = escapedKey(section.isEmpty() ? full : full.mid(section.size() + 1)).append("=");
     line.valueStart = line.text.size();
     line.text += escaped;
     line.end = end;
@@ -263,7 +286,7 @@ std::string SettingsText::bytes() const
 {
     std::string out;
     for (const Line& line : lines)
-        out += line.text + line.end;
+        out.append(line.text).append(line.end);
     return out;
 }
 
@@ -278,42 +301,13 @@ std::string SettingsText::escapedValue(const QString& text)
         const char16_t u = c.unicode();
         const bool wasHex = afterHex;
         afterHex = false;
-        switch (u) {
-        case '\\':
-            out += QStringLiteral("\\\\");
+        if (const char letter = escapeLetterOf(u)) {
+            out += QLatin1Char('\\');
+            out += QLatin1Char(letter);
             continue;
-        case '"':
-            out += QStringLiteral("\\\"");
-            continue;
-        case '\a':
-            out += QStringLiteral("\\a");
-            continue;
-        case '\b':
-            out += QStringLiteral("\\b");
-            continue;
-        case '\f':
-            out += QStringLiteral("\\f");
-            continue;
-        case '\n':
-            out += QStringLiteral("\\n");
-            continue;
-        case '\r':
-            out += QStringLiteral("\\r");
-            continue;
-        case '\t':
-            out += QStringLiteral("\\t");
-            continue;
-        case '\v':
-            out += QStringLiteral("\\v");
-            continue;
-        case ';':
-        case ',':
-        case '=':
-            quote = true;
-            break;
-        default:
-            break;
         }
+        if (u == ';' || u == ',' || u == '=')
+            quote = true;
         // A hex digit right after a "\x" escape would be read as part of it.
         if (u < 0x20 || (wasHex && hexDigit(c) >= 0)) {
             out += QStringLiteral("\\x") + QString::number(u, 16);
@@ -363,18 +357,9 @@ SettingsText::Value SettingsText::unescapedValue(const std::string& raw)
             const QChar e = text[++i];
             const char16_t u = e.unicode();
             switch (u) {
-            case 'a': item += QLatin1Char('\a'); break;
-            case 'b': item += QLatin1Char('\b'); break;
-            case 'f': item += QLatin1Char('\f'); break;
-            case 'n': item += QLatin1Char('\n'); break;
-            case 'r': item += QLatin1Char('\r'); break;
-            case 't': item += QLatin1Char('\t'); break;
-            case 'v': item += QLatin1Char('\v'); break;
-            case '"':
-            case '\'':
-            case '?':
+            case 'a': case 'b': case 'f': case 'n': case 'r': case 't': case 'v': case '"': case '\'': case '?':
             case '\\':
-                item += e;
+                item += QChar(characterOfEscape(static_cast<char>(u)));
                 break;
             case 'x':
             case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {

@@ -1,5 +1,6 @@
 // F1 and the Help command through the main window: the page of the tab or dialog in front, what
-// is said when the page is missing or nothing opens it, and each page naming its view's commands.
+// is said when the page is missing or nothing opens it, each page and its view naming the same
+// commands, and the file types the files page gives being those the dialogs offer.
 #include "AppFixture.h"
 
 #include "dialogs/AboutBoxFrm.h"
@@ -249,56 +250,9 @@ TEST_F(HelpCommandsTest, AMissingPageOrNoBrowserSaysWhereThePageIs)
                                        .arg(QDir(shippedHelp).filePath(QStringLiteral("index.html")))});
 }
 
+// Both ways: a page names every command of its view, and what it names in bold is a control,
+// caption or command the user finds there.
 TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
-{
-    start();
-    createGrid();
-    const Kelver receiver(1, {0});
-    TSurveyNumberFrm numbers(main.get(), &receiver);
-    TSettingsFrm settings(main.get(), prompt);
-    struct Case {
-        const char* page;
-        const QWidget* view;
-    };
-    const Case cases[] = {
-        {"creation.html", child<QWidget>("CreationTbs")},
-        {"map.html", child<QWidget>("satelliteMap")},
-        {"graph.html", child<QWidget>("ViewGraphTbs")},
-        {"sheets.html", child<QWidget>("ViewSheetTbs")},
-        {"survey-grid.html", dialog},
-        {"survey-number.html", &numbers},
-        {"colours.html", colours},
-        {"settings.html", &settings},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        const QString words = pageWords(c.page);
-        ASSERT_FALSE(words.isEmpty());
-        const std::set<QString> commands = commandsOf(*c.view);
-        EXPECT_FALSE(commands.empty());
-        for (const QString& command : commands)
-            EXPECT_TRUE(words.contains(command)) << "not on the page: \"" << command.toStdString() << "\"";
-    }
-
-    // The contents page names every command of the menus and of the toolbar.
-    const QString contents = pageWords("index.html");
-    std::set<QString> menuCommands;
-    for (const QMenu* menu : child<QMenuBar>("MainMenu1")->findChildren<QMenu*>()) {
-        menuCommands.insert(spoken(menu->title()));
-        for (const QAction* a : menu->actions())
-            menuCommands.insert(spoken(a->text()));
-    }
-    for (const QAction* a : child<QToolBar>("ToolBar")->actions())
-        menuCommands.insert(spoken(a->text()));
-    menuCommands.erase(QString());
-    for (const QString& command : menuCommands)
-        EXPECT_TRUE(contents.contains(command)) << "not on the contents page: \"" << command.toStdString() << "\"";
-}
-
-} // namespace
-
-// What a page names in bold is a control, caption or command the user finds in its view.
-TEST_F(HelpCommandsTest, EveryControlAPageNamesInBoldIsInItsView)
 {
     start();
     createGrid();
@@ -323,12 +277,30 @@ TEST_F(HelpCommandsTest, EveryControlAPageNamesInBoldIsInItsView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        const QStringList bold = boldWordsOf(c.page);
-        EXPECT_FALSE(bold.isEmpty());
+        const QString words = pageWords(c.page);
+        ASSERT_FALSE(words.isEmpty());
+        const std::set<QString> commands = commandsOf(*c.view);
+        EXPECT_FALSE(commands.empty());
+        for (const QString& command : commands)
+            EXPECT_TRUE(words.contains(command)) << "not on the page: \"" << command.toStdString() << "\"";
         const std::set<QString> texts = textsOf(*c.view, *main);
-        for (const QString& word : bold)
+        for (const QString& word : boldWordsOf(c.page))
             EXPECT_TRUE(texts.count(word)) << "no control \"" << word.toStdString() << "\"";
     }
+
+    // The contents page names every command of the menus and of the toolbar.
+    const QString contents = pageWords("index.html");
+    std::set<QString> menuCommands;
+    for (const QMenu* menu : child<QMenuBar>("MainMenu1")->findChildren<QMenu*>()) {
+        menuCommands.insert(spoken(menu->title()));
+        for (const QAction* a : menu->actions())
+            menuCommands.insert(spoken(a->text()));
+    }
+    for (const QAction* a : child<QToolBar>("ToolBar")->actions())
+        menuCommands.insert(spoken(a->text()));
+    menuCommands.erase(QString());
+    for (const QString& command : menuCommands)
+        EXPECT_TRUE(contents.contains(command)) << "not on the contents page: \"" << command.toStdString() << "\"";
 }
 
 // The file types the files page gives for a command are those its file dialog offers, whatever the
@@ -378,3 +350,5 @@ TEST_F(HelpCommandsTest, TheFileTypesOfTheFilesPageAreThoseTheDialogsOffer)
             EXPECT_TRUE(offeredPatterns.contains(pattern)) << "not offered: " << pattern.toStdString();
     }
 }
+
+} // namespace
