@@ -18,7 +18,7 @@ const QString application = QStringLiteral("Pelorix");
 const QString group = QStringLiteral("Initialisation/KelveRavazeru");
 
 // Far above what the program and its neighbours in the file ever write.
-constexpr std::size_t maxSettingsFileSize = 4u << 20;
+constexpr std::size_t maxSettingsFileSize = 1u << 20;
 // Names listed in the start-up message before "and N more".
 constexpr qsizetype maxNamedItems = 10;
 
@@ -73,7 +73,7 @@ bool SettingsStore::load()
         readFailure = QStringLiteral("It is larger than %1 MB.").arg(maxSettingsFileSize >> 20);
         break;
     case WholeFileRead::Status::Failed:
-        readFailure = QString::fromStdString(read.error);
+        readFailure = QString::fromStdString(read.error) + QLatin1Char('.');
         break;
     }
     return false;
@@ -106,8 +106,10 @@ std::optional<QString> SettingsStore::stored(const QString& name) const
 
 void SettingsStore::refuse(const QString& name) const
 {
-    if (!refused.contains(name))
+    if (!refusedNames.contains(name)) {
+        refusedNames.insert(name);
         refused += name;
+    }
 }
 
 SettingsStore::Read SettingsStore::readInt(const QString& name, std::int32_t& value) const

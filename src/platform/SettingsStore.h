@@ -3,6 +3,7 @@
 #include "platform/SettingsText.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,7 @@ private:
     // Why the file could not be read; empty when it was read or is not there.
     QString readFailure;
     QMap<QString, QString> pending; // by name
-    mutable QStringList refused;
+    mutable QStringList refused; // in the order they were met
+    mutable QSet<QString> refusedNames;
     QString failure;
 };

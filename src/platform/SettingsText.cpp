@@ -40,6 +40,8 @@ int hexDigit(QChar c)
 // "a//b/" -> "a/b", as QSettings normalises a key path.
 QString normalisedPath(const QString& path)
 {
+    if (!path.startsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/')) && !path.contains(QLatin1String("//")))
+        return path;
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
@@ -47,6 +49,8 @@ QString normalisedPath(const QString& path)
 QString unescapedKey(const std::string& raw)
 {
     const QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    if (raw.find_first_of("\\%") == std::string::npos)
+        return text;
     QString key;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -169,6 +173,7 @@ void SettingsText::parse(const std::string& bytes)
         line.section = section;
         lines.push_back(std::move(line));
     }
+    index();
 }
 
 QString SettingsText::nameOf(const QString& fullKey) const
@@ -185,26 +190,36 @@ bool SettingsText::isGroupSection(const QString& section) const
     return !section.isEmpty() && (section == group || group.startsWith(section + QLatin1Char('/')));
 }
 
-std::optional<SettingsText::Value> SettingsText::value(const QString& name) const
+void SettingsText::index()
 {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->kind == Kind::Key && nameOf(it->key) == name)
-            return unescapedValue(it->text.substr(it->valueStart));
+    lastLineOf.clear();
+    nameOrder.clear();
+    lastGroupLine.reset();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != Kind::Key)
+            continue;
+        const QString name = nameOf(lines[i].key);
+        if (name.isEmpty())
+            continue;
+        if (!lastLineOf.contains(name))
+            nameOrder.push_back(name);
+        lastLineOf.insert(name, i);
+        lastGroupLine = i;
     }
-    return std::nullopt;
 }
 
-std::vector<QString> SettingsText::names() const
+std::optional<SettingsText::Value> SettingsText::value(const QString& name) const
 {
-    std::vector<QString> found;
-    for (const Line& line : lines) {
-        if (line.kind != Kind::Key)
-            continue;
-        const QString name = nameOf(line.key);
-        if (!name.isEmpty() && std::find(found.begin(), found.end(), name) == found.end())
-            found.push_back(name);
-    }
-    return found;
+    const auto at = lastLineOf.constFind(name);
+    if (at == lastLineOf.cend())
+        return std::nullopt;
+    const Line& line = lines[*at];
+    return unescapedValue(line.text.substr(line.valueStart));
+}
+
+const std::vector<QString>& SettingsText::names() const
+{
+    return nameOrder;
 }
 
 std::vector<SettingsText::UnreadLine> SettingsText::unreadLines() const
@@ -230,21 +245,18 @@ std::string SettingsText::lineEnd() const
 void SettingsText::set(const QString& name, const QString& text)
 {
     const std::string escaped = escapedValue(text);
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->kind == Kind::Key && nameOf(it->key) == name) {
-            it->text.replace(it->valueStart, std::string::npos, escaped);
-            return;
-        }
+    if (const auto held = lastLineOf.constFind(name); held != lastLineOf.cend()) {
+        Line& line = lines[*held];
+        line.text.replace(line.valueStart, std::string::npos, escaped);
+        return;
     }
     // A new line: after the group's last value, else at the end of the last section it can live in.
     const std::string end = lineEnd();
     std::optional<std::size_t> at;
     QString section;
-    for (std::size_t i = lines.size(); !at && i-- > 0;) {
-        if (lines[i].kind == Kind::Key && !nameOf(lines[i].key).isEmpty()) {
-            at = i + 1;
-            section = lines[i].section;
-        }
+    if (lastGroupLine) {
+        at = *lastGroupLine + 1;
+        section = lines[*lastGroupLine].section;
     }
     for (std::size_t i = lines.size(); !at && i-- > 0;) {
         if (lines[i].kind == Kind::Section && isGroupSection(lines[i].section)) {
@@ -280,6 +292,7 @@ void SettingsText::set(const QString& name, const QString& text)
     line.section = section;
     line.key = full;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*at), std::move(line));
+    index();
 }
 
 std::string SettingsText::bytes() const

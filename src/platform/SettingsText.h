@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -32,8 +33,8 @@ public:
 
     // The group's value of `name` as the file holds it (the last line of that name counts).
     std::optional<Value> value(const QString& name) const;
-    // Names of the group's values, in file order.
-    std::vector<QString> names() const;
+    // Names of the group's values, in the order they first appear.
+    const std::vector<QString>& names() const;
     // Lines of the sections the group lives in that could not be read.
     std::vector<UnreadLine> unreadLines() const;
 
@@ -59,6 +60,8 @@ private:
     };
 
     void parse(const std::string& bytes);
+    // Finds the lines of the group's values again, after the lines changed.
+    void index();
     // The name within the group a full key path stands for, or an empty text.
     QString nameOf(const QString& fullKey) const;
     // The section the group's lives in (the group itself or one of the sections above it).
@@ -67,4 +70,7 @@ private:
 
     QString group;
     std::vector<Line> lines;
+    QHash<QString, std::size_t> lastLineOf; // the line of each of the group's values that counts
+    std::vector<QString> nameOrder;
+    std::optional<std::size_t> lastGroupLine;
 };

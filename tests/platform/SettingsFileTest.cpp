@@ -234,7 +234,7 @@ TEST_F(SettingsFolder, AFileThatCannotBeReadIsNeitherReadNorReplaced)
     };
     const Case cases[] = {
         {"a folder at its path", true, "It is not a file."},
-        {"a file too large to be settings", false, "It is larger than 4 MB."},
+        {"a file too large to be settings", false, "It is larger than 1 MB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +246,7 @@ TEST_F(SettingsFolder, AFileThatCannotBeReadIsNeitherReadNorReplaced)
                                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                           QFileDevice::ExeOther));
         } else {
-            writeFile("[Initialisation]\nKelveRavazeru\\Top=12\n" + std::string(5 << 20, ';'));
+            writeFile("[Initialisation]\nKelveRavazeru\\Top=12\n" + std::string(2 << 20, ';'));
         }
         const qint64 sizeBefore = QFileInfo(file()).size();
         const QFile::Permissions modeBefore = QFileInfo(file()).permissions();
