@@ -90,10 +90,11 @@ std::string escapedKey(const QString& key)
         else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' ||
                  u == '.')
             out += static_cast<char>(u);
-        else if (u < 0x100)
-            out += QStringLiteral("%%1").arg(QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper()).toStdString();
         else
-            out += QStringLiteral("%U%1").arg(QString::number(u, 16).rightJustified(4, QLatin1Char('0')).toUpper()).toStdString();
+            out += (u < 0x100 ? QStringLiteral("%%1").arg(uint(u), 2, 16, QLatin1Char('0'))
+                              : QStringLiteral("%U%1").arg(uint(u), 4, 16, QLatin1Char('0')))
+                       .toUpper()
+                       .toStdString();
     }
     return out;
 }
@@ -227,8 +228,7 @@ std::vector<SettingsText::UnreadLine> SettingsText::unreadLines() const
     std::vector<UnreadLine> unread;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].kind == Kind::Unread && isGroupSection(lines[i].section))
-            unread.push_back({static_cast<int>(i + 1), QString::fromUtf8(lines[i].text.data(),
-                                                                          static_cast<qsizetype>(lines[i].text.size()))});
+            unread.push_back({static_cast<int>(i + 1), QString::fromStdString(lines[i].text)});
     }
     return unread;
 }

@@ -69,7 +69,8 @@ TEST_F(AboutCommandsTest, AboutShowsAModalBoxAndDestroysItOnOk)
 // About box, which copies the application's icon (main() sets it) or else its owner's.
 TEST_F(AboutCommandsTest, TheProgramsIconIsOnTheWindowAndInTheAboutBox)
 {
-    const QImage drawn = QImage(QStringLiteral(":/images/icon-32.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn =
+        QImage(QStringLiteral(":/images/icon-32.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     start();
     ASSERT_FALSE(drawn.isNull());
     ASSERT_FALSE(main->windowIcon().isNull());

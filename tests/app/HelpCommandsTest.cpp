@@ -118,8 +118,9 @@ std::vector<QStringList> tableRowsAfter(const char* page, const char* anchor)
     if (at < 0 || from < 0 || to < 0)
         return {};
     std::vector<QStringList> rows;
-    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression cell(QStringLiteral("<td>(.*?)</td>"), QRegularExpression::DotMatchesEverythingOption);
+    const auto across = QRegularExpression::DotMatchesEverythingOption;
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), across);
+    static const QRegularExpression cell(QStringLiteral("<td>(.*?)</td>"), across);
     for (auto r = row.globalMatch(html.mid(from, to - from)); r.hasNext();) {
         QStringList cells;
         for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
@@ -337,7 +338,8 @@ TEST_F(HelpCommandsTest, TheFileTypesOfTheFilesPageAreThoseTheDialogsOffer)
             prompt.messages.clear();
             command->trigger();
             ASSERT_EQ(prompt.dialogs.size(), 1u) << separator;
-            for (const QString& filter : prompt.dialogs[0].section(QStringLiteral(" | "), 1, 1).split(QStringLiteral(";;")))
+            const QString filters = prompt.dialogs[0].section(QStringLiteral(" | "), 1, 1);
+            for (const QString& filter : filters.split(QStringLiteral(";;")))
                 offered += filter.simplified();
         }
         offered.removeDuplicates();

@@ -254,7 +254,8 @@ TEST_F(AppTest, ABrokenLineOrAnotherGroupInTheSettingsLosesNothing)
                                                   "defaults for them.")
                                        .arg(settingsFile())});
     EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QStringLiteral("k3y"));
-    EXPECT_EQ(settingText(QStringLiteral("UpdateManifestUrl")), QStringLiteral("https://www.example.com/Download/versions.txt"));
+    EXPECT_EQ(settingText(QStringLiteral("UpdateManifestUrl")),
+              QStringLiteral("https://www.example.com/Download/versions.txt"));
     main->setGeometry(40, 50, 500, 400);
     const QRect bounds = main->frameGeometry();
     stop();
@@ -271,7 +272,8 @@ TEST_F(AppTest, ABrokenLineOrAnotherGroupInTheSettingsLosesNothing)
     start();
     EXPECT_EQ(main->frameGeometry(), bounds);
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("ignored: line 4 (\"[Unclosed group\")."))) << prompt.messages[0].toStdString();
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("ignored: line 4 (\"[Unclosed group\").")))
+        << prompt.messages[0].toStdString();
 }
 
 TEST_F(AppTest, AFolderAtTheSettingsPathIsLeftAsItIs)

@@ -113,7 +113,8 @@ TEST_F(AppTest, TheExtentShowsWhatOkWouldApply)
             dialog->show();
             dialog->FormShow();
             prompt.messages.clear();
-            dialogChild<QLineEdit>(xAxis ? "XGridSpacingEdit" : "YGridSpacingEdit")->setText(QString::fromLatin1(c.spacing));
+            const char* spacingEdit = xAxis ? "XGridSpacingEdit" : "YGridSpacingEdit";
+            dialogChild<QLineEdit>(spacingEdit)->setText(QString::fromLatin1(c.spacing));
             dialogChild<QLineEdit>(xAxis ? "XGridSizeEdit" : "YGridSizeEdit")->setText(QString::fromLatin1(c.nodes));
             QApplication::processEvents();
             const QLabel* extent = dialogChild<QLabel>(xAxis ? "GridSizeXLbl" : "GridSizeYLbl");

@@ -79,7 +79,8 @@ TEST(SettingsText, ReadsTheGroupInEveryFormQSettingsReadsAndNoOtherGroup)
         {"[Initialisation]\nno equals sign\n=x\nKelveRavazeru\\Top=12\n", "Top", "12", true},
         // An unclosed quote or a backslash at the end does not swallow the next line.
         {"[Initialisation]\nKelveRavazeru\\mapServiceKey=\"abc\nKelveRavazeru\\Top=12\n", "Top", "12", true},
-        {"[Initialisation]\nKelveRavazeru\\mapServiceKey=\"abc\nKelveRavazeru\\Top=12\n", "mapServiceKey", "abc", false},
+        {"[Initialisation]\nKelveRavazeru\\mapServiceKey=\"abc\nKelveRavazeru\\Top=12\n", "mapServiceKey", "abc",
+         false},
         {"[Initialisation]\nKelveRavazeru\\mapServiceKey=abc\\\nKelveRavazeru\\Top=12\n", "mapServiceKey", "abc", false},
         {"[Initialisation]\nKelveRavazeru\\Top=@Variant(\\0\\0\\0\\x7f)\n", "Top", "@Variant(\\0\\0\\0\\x7f)", false},
         {"[Initialisation]\nKelveRavazeru\\Top=@@x\n", "Top", "@x", true},
@@ -189,6 +190,21 @@ TEST_F(SettingsFolder, ValuesReadAndWriteAsQSettingsDoes)
         const QSettings settings(file(), QSettings::IniFormat);
         EXPECT_EQ(settings.value(group + QStringLiteral("/Name")).toString(), value) << text.bytes();
     }
+    // Names with blanks and letters beyond ASCII are spelt as QSettings spells them.
+    const QString oddName = QStringLiteral("Odd name \u00e9t\u00e9 \u263a");
+    QFile::remove(file());
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"), QStringLiteral("Pelorix"));
+        settings.setValue(group + QLatin1Char('/') + oddName, QStringLiteral("1"));
+    }
+    EXPECT_EQ(SettingsText(fileBytes(), group).value(oddName)->text, QStringLiteral("1")) << fileBytes();
+    SettingsText text(std::string(), group);
+    // Of another length: QSettings keeps what it read of a file whose size and time stay the same.
+    text.set(oddName, QStringLiteral("22"));
+    writeFile(text.bytes());
+    EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(group + QLatin1Char('/') + oddName).toString(),
+              QStringLiteral("22"))
+        << text.bytes();
 }
 
 TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
