@@ -88,6 +88,7 @@ TMainForm::TMainForm(QWidget* parent)
         // No dialog of the program shows its title cut.
         new DialogTitles(this);
         ui->setupUi(this);
+        setWindowIcon(programIcon());
         setupGraphPage();
         // The window's controls use an 8-point font.
         QFont windowFont = font();
@@ -104,7 +105,8 @@ TMainForm::TMainForm(QWidget* parent)
         writeStartLines();
         // The settings may hold the map service's access key.
         restrictSettingsFile();
-        readSettings(SettingsStore());
+        const SettingsStore storedSettings;
+        readSettings(storedSettings);
         applyStartBounds();
         enableByTag(false, 1);
         setAcceptDrops(true);
@@ -117,7 +119,12 @@ TMainForm::TMainForm(QWidget* parent)
         connectMapCommands();
         setUpHelp();
         makeSurveyGridForm();
-        colourForm = std::make_unique<TChooseColorElectrodeFrm>(this);
+        colourForm = std::make_unique<TChooseColorElectrodeFrm>(this, storedSettings);
+        // Said once, after everything read its values: what of the file was left aside.
+        if (const QString ignored = storedSettings.ignoredMessage(); !ignored.isEmpty()) {
+            NorvaneLogger::error() << "readSettings : " << ignored.toStdString() << std::endl;
+            prompt().showMessage(ignored);
+        }
         survey.addListener(this);
         TimerLog->start();
         startUpdateChecks();

@@ -26,6 +26,7 @@ std::int32_t dialogHelpContext(const QWidget* dialog)
         {"TSurveyNumberFrm", helpcontext::surveyNumber},
         {"TChooseColorElectrodeFrm", helpcontext::markerColours},
         {"TSettingsFrm", helpcontext::settings},
+        {"TAboutBoxFrm", helpcontext::about},
         {"QFileDialog", helpcontext::files},
     };
     for (const QWidget* w = dialog; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {

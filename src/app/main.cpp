@@ -1,4 +1,4 @@
-// Program entry: the process priority, the application, the C numeric locale, the main window, the command line.
+// Program entry: process priority, the application and its icon, the C numeric locale, the main window, command line.
 #include "app/MainForm.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/ProcessPriority.h"
@@ -22,6 +22,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kelve Ravazeru"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelve Ravazeru"));
     applyLightStyle();
+    // Every window of the program, its messages and the task bar show it.
+    QApplication::setWindowIcon(programIcon());
 
     QtPrompt qtPrompt;
     setPrompt(&qtPrompt);

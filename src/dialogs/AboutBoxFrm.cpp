@@ -180,7 +180,10 @@ void TAboutBoxFrm::FormCreate()
     Version->setText(formatVersionCaption(readFileVersion(block)));
     fitToText(Version);
 
-    const QIcon icon = QApplication::windowIcon();
+    // The application's icon; a program that set none shows its main window's.
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() && parentWidget())
+        icon = parentWidget()->window()->windowIcon();
     appIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));
     if (!appIcon->pixmap().isNull())
         appIcon->resize(appIcon->pixmap().size());

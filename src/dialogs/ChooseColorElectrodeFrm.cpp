@@ -43,7 +43,11 @@ const std::array<TChooseColorElectrodeFrm::Entry, 9>& TChooseColorElectrodeFrm::
     return list;
 }
 
-TChooseColorElectrodeFrm::TChooseColorElectrodeFrm(QWidget* parent) : QDialog(parent)
+TChooseColorElectrodeFrm::TChooseColorElectrodeFrm(QWidget* parent) : TChooseColorElectrodeFrm(parent, SettingsStore())
+{
+}
+
+TChooseColorElectrodeFrm::TChooseColorElectrodeFrm(QWidget* parent, const SettingsStore& store) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ChooseColorElectrodeFrm"));
     chooseColour = [this](ColourValue start) -> std::optional<ColourValue> {
@@ -53,7 +57,7 @@ TChooseColorElectrodeFrm::TChooseColorElectrodeFrm(QWidget* parent) : QDialog(pa
         return fromQColor(chosen);
     };
     buildForm();
-    readSettings(SettingsStore());
+    readSettings(store);
 }
 
 void TChooseColorElectrodeFrm::buildForm()
@@ -186,11 +190,13 @@ void TChooseColorElectrodeFrm::readSettings(const SettingsStore& store)
         if (store.readString(QString::fromLatin1(e.settingName), text) != SettingsStore::Read::Ok)
             continue;
         ColourValue colour = 0;
-        if (textToColour(text, colour))
+        if (textToColour(text, colour)) {
             this->*e.member = colour;
-        else
-            NorvaneLogger::error() << "readSettings : " << e.settingName << " = \"" << text.toStdString()
-                                   << "\" is no colour, the default is kept" << std::endl;
+            continue;
+        }
+        store.refuse(QString::fromLatin1(e.settingName));
+        NorvaneLogger::error() << "readSettings : " << e.settingName << " = \"" << text.toStdString()
+                               << "\" is no colour, the default is kept" << std::endl;
     }
 }
 

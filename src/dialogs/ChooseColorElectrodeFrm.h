@@ -24,10 +24,12 @@ public:
     static const std::array<Entry, 9>& entries();
 
     explicit TChooseColorElectrodeFrm(QWidget* parent = nullptr);
+    // Reads its colours from `store`, which then counts those it could not take as ignored.
+    TChooseColorElectrodeFrm(QWidget* parent, const SettingsStore& store);
     ~TChooseColorElectrodeFrm() override;
 
     // Each colour stored and readable replaces its default; one that cannot be read keeps the
-    // default and is logged.
+    // default, is logged and counts as ignored in `store`.
     void readSettings(const SettingsStore& store);
     void writeSettings(SettingsStore& store) const;
 

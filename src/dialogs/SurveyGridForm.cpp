@@ -12,6 +12,7 @@
 #include "ui_SurveyGridForm.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
@@ -57,15 +58,44 @@ double numberOrInvalid(const QString& text)
     return userTextToDouble(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The refusal of an origin text: the field, the text and the forms it may take. The library's own
-// words go to the log.
+// What the coordinate library's refusal says of a value out of range ("Latitude 91d not in [-90d, 90d]"),
+// in the user's words; empty for any other refusal.
+QString outOfRange(const std::string& libraryText)
+{
+    static const QRegularExpression range(
+        QStringLiteral("^(Latitude|Easting|Northing) (\\S+?)(d|km) not in .*\\[(\\S+?)(?:d|km), (\\S+?)(?:d|km)\\]"));
+    const QRegularExpressionMatch m = range.match(QString::fromStdString(libraryText));
+    if (!m.hasMatch())
+        return {};
+    const QString unit = m.captured(3) == QLatin1String("d") ? QStringLiteral("degrees") : QStringLiteral("km");
+    return QStringLiteral(": the %1 %2 is out of range (%3 to %4 %5)")
+        .arg(m.captured(1).toLower(), m.captured(2), m.captured(4), m.captured(5), unit);
+}
+
+// The refusal of an origin text: the field, the text, a value out of range when that is the reason,
+// and the forms it may take. The library's own words go to the log.
 QString originProblem(const QString& text, const std::exception& e)
 {
     NorvaneLogger::error() << "grid origin '" << text.toStdString() << "' : " << e.what() << std::endl;
-    return QStringLiteral("The grid origin \"%1\" cannot be read. Type latitude then longitude in decimal degrees "
+    const QString reason = outOfRange(e.what());
+    return QStringLiteral("The grid origin \"%1\" cannot be read%2. Type latitude then longitude in decimal degrees "
                           "(45.5 -73.25) or in degrees, minutes and seconds (45d30'00\"N 073d15'00\"W), or a UTM "
                           "or MGRS position (18n 636722 5039986).")
-        .arg(text.trimmed());
+        .arg(text.trimmed(), reason);
+}
+
+// The longest texts an extent label shows: the largest extent OK takes and the three refusals.
+const char* const extentTexts[] = {"1000000 m", "not a number", "out of range", "over 1000 km"};
+
+// What an extent label shows when OK would refuse its axis: the text cannot be read, the extent is
+// too long, or a spacing or node count is outside what a grid takes.
+QString extentRefusal(double spacing, long long count)
+{
+    if (std::isnan(spacing) || count < 0)
+        return QString::fromLatin1(extentTexts[1]);
+    if (count >= 1 && count <= static_cast<long long>(maxGridNodes) && std::isfinite(spacing) && spacing > 0)
+        return QString::fromLatin1(extentTexts[3]);
+    return QString::fromLatin1(extentTexts[2]);
 }
 
 } // namespace
@@ -118,11 +148,17 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         connect(ui->OkSpeedButton, &QToolButton::clicked, this,
                 guarded("OkSpeedButtonClick", &TSurveyGridForm::OkSpeedButtonClick));
 
-        // The extents take room for a large grid's "25000 m" before the labels are fitted.
+        // The extents take room for the longest text they show before the labels are fitted.
         const QString sizeX = ui->GridSizeXLbl->text();
         const QString sizeY = ui->GridSizeYLbl->text();
-        ui->GridSizeXLbl->setText(QStringLiteral("9999999 m"));
-        ui->GridSizeYLbl->setText(QStringLiteral("9999999 m"));
+        const QFontMetrics metrics(ui->GridSizeXLbl->font());
+        QString widest;
+        for (const char* text : extentTexts) {
+            if (metrics.horizontalAdvance(QString::fromLatin1(text)) > metrics.horizontalAdvance(widest))
+                widest = QString::fromLatin1(text);
+        }
+        ui->GridSizeXLbl->setText(widest);
+        ui->GridSizeYLbl->setText(widest);
         fitLabelsToText(this);
         ui->GridSizeXLbl->setText(sizeX);
         ui->GridSizeYLbl->setText(sizeY);
@@ -250,14 +286,19 @@ void TSurveyGridForm::setValues(const SurveyGridValues& applied)
 
 void TSurveyGridForm::refreshExtent(bool x)
 {
-    double spacing = 0;
-    double count = 0;
-    if (!userTextToDouble((x ? ui->XGridSpacingEdit : ui->YGridSpacingEdit)->text(), spacing) ||
-        !userTextToDouble((x ? ui->XGridSizeEdit : ui->YGridSizeEdit)->text(), count))
+    // The texts read as OK reads them, and judged by the checks OK makes of this axis.
+    const double spacing = numberOrInvalid((x ? ui->XGridSpacingEdit : ui->YGridSpacingEdit)->text());
+    const long long count = countOrInvalid((x ? ui->XGridSizeEdit : ui->YGridSizeEdit)->text());
+    const QString problem = x ? gridValuesProblem(spacing, 1.0, count, 1) : gridValuesProblem(1.0, spacing, 1, count);
+    QLabel* label = x ? ui->GridSizeXLbl : ui->GridSizeYLbl;
+    label->setToolTip(problem);
+    if (!problem.isEmpty()) {
+        label->setText(extentRefusal(spacing, count));
         return;
+    }
     // The extent is worked out in single precision.
     const float product = static_cast<float>(spacing) * static_cast<float>(count);
-    (x ? ui->GridSizeXLbl : ui->GridSizeYLbl)->setText(numbertext::pattern(product, 0) + QStringLiteral(" m"));
+    label->setText(numbertext::pattern(product, 0) + QStringLiteral(" m"));
 }
 
 void TSurveyGridForm::XGridSizeEditChange()

@@ -16,6 +16,7 @@ const std::vector<HelpTopic>& helpTopics()
         {helpcontext::surveyNumber, "survey-number.html", "survey-number"},
         {helpcontext::markerColours, "colours.html", "marker-colours"},
         {helpcontext::settings, "settings.html", "settings"},
+        {helpcontext::about, "about.html", "about"},
         {helpcontext::files, "files.html", "files"},
         {helpcontext::exports, "files.html", "exports"},
     };

@@ -18,6 +18,7 @@ constexpr std::int32_t surveyGrid = 200;
 constexpr std::int32_t surveyNumber = 210;
 constexpr std::int32_t markerColours = 220;
 constexpr std::int32_t settings = 230;
+constexpr std::int32_t about = 240;
 constexpr std::int32_t files = 300;
 constexpr std::int32_t exports = 310;
 } // namespace helpcontext

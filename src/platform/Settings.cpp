@@ -1,36 +1,27 @@
 // Named settings of the program, with no built-in values.
 #include "platform/Settings.h"
 
+#include "platform/SettingsStore.h"
+
 #include <QFile>
-#include <QSettings>
-
-namespace {
-
-QSettings& openSettings(QSettings& settings)
-{
-    settings.beginGroup(QStringLiteral("Initialisation/KelveRavazeru"));
-    return settings;
-}
-
-} // namespace
+#include <QFileInfo>
 
 QString settingText(const QString& name)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
-                       QStringLiteral("Pelorix"));
-    return openSettings(settings).value(name).toString();
+    QString text;
+    SettingsStore().readString(name, text);
+    return text;
 }
 
 QString settingsFileName()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
-                       QStringLiteral("Pelorix"));
-    return settings.fileName();
+    return SettingsStore().fileName();
 }
 
 void restrictSettingsFile()
 {
-    const QString name = settingsFileName();
-    if (QFile::exists(name))
-        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Only a file of its own: never a folder, or what a link points at, that stands at its path.
+    const QFileInfo file(settingsFileName());
+    if (file.isFile() && !file.isSymLink())
+        QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

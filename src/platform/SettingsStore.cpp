@@ -2,15 +2,14 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextRead.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QSettings>
 
-#include <algorithm>
 #include <limits>
-#include <string>
 
 namespace {
 
@@ -18,52 +17,111 @@ const QString organisation = QStringLiteral("Norvane");
 const QString application = QStringLiteral("Pelorix");
 const QString group = QStringLiteral("Initialisation/KelveRavazeru");
 
+// Far above what the program and its neighbours in the file ever write.
+constexpr std::size_t maxSettingsFileSize = 1u << 20;
+// Names listed in the start-up message before "and N more".
+constexpr qsizetype maxNamedItems = 10;
+
+// "a", "a and b", "a, b and c"; beyond the first ten, "and N more".
+QString listed(const QStringList& items)
+{
+    QStringList named = items.mid(0, maxNamedItems);
+    if (items.size() > maxNamedItems)
+        named += QStringLiteral("%1 more").arg(items.size() - maxNamedItems);
+    if (named.size() == 1)
+        return named.front();
+    const QString last = named.takeLast();
+    return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// A line quoted in a message: what fits in a glance.
+QString quotedLine(const QString& text)
+{
+    const QString line = text.trimmed();
+    return QLatin1Char('"') + (line.size() > 40 ? line.left(37) + QStringLiteral("...") : line) + QLatin1Char('"');
+}
+
 } // namespace
 
-SettingsStore::SettingsStore() : settings(QSettings::IniFormat, QSettings::UserScope, organisation, application) {}
+SettingsStore::SettingsStore()
+    : path(QSettings(QSettings::IniFormat, QSettings::UserScope, organisation, application).fileName())
+{
+    load();
+}
 
 QString SettingsStore::groupName()
 {
     return group;
 }
 
-QString SettingsStore::key(const QString& name) const
+bool SettingsStore::load()
 {
-    return group + QLatin1Char('/') + name;
+    text.reset();
+    readFailure.clear();
+    const WholeFileRead read = readRegularFile(QFile::encodeName(path).toStdString(), maxSettingsFileSize);
+    switch (read.status) {
+    case WholeFileRead::Status::Read:
+        text.emplace(read.text, group);
+        return true;
+    case WholeFileRead::Status::Missing:
+        text.emplace(std::string(), group);
+        return true;
+    case WholeFileRead::Status::NotRegular:
+        readFailure = QStringLiteral("It is not a file.");
+        break;
+    case WholeFileRead::Status::TooLarge:
+        readFailure = QStringLiteral("It is larger than %1 MB.").arg(maxSettingsFileSize >> 20);
+        break;
+    case WholeFileRead::Status::Failed:
+        readFailure = QString::fromStdString(read.error) + QLatin1Char('.');
+        break;
+    }
+    return false;
 }
 
 bool SettingsStore::exists() const
 {
-    if (!QFileInfo::exists(settings.fileName()))
-        return false;
-    settings.beginGroup(group);
-    const bool any = !settings.childKeys().isEmpty();
-    settings.endGroup();
-    return any;
+    return text && !text->names().empty();
 }
 
 bool SettingsStore::contains(const QString& name) const
 {
-    return pending.contains(key(name)) || settings.contains(key(name));
+    return pending.contains(name) || (text && text->value(name));
 }
 
-QVariant SettingsStore::stored(const QString& name) const
+std::optional<QString> SettingsStore::stored(const QString& name) const
 {
-    const auto waiting = pending.constFind(key(name));
-    return waiting != pending.cend() ? QVariant(*waiting) : settings.value(key(name));
+    const auto waiting = pending.constFind(name);
+    if (waiting != pending.cend())
+        return *waiting;
+    const std::optional<SettingsText::Value> value = text ? text->value(name) : std::nullopt;
+    if (!value)
+        return std::nullopt;
+    if (!value->readable) {
+        refuse(name);
+        return QString();
+    }
+    return value->text;
+}
+
+void SettingsStore::refuse(const QString& name) const
+{
+    if (!refusedNames.contains(name)) {
+        refusedNames.insert(name);
+        refused += name;
+    }
 }
 
 SettingsStore::Read SettingsStore::readInt(const QString& name, std::int32_t& value) const
 {
     if (!contains(name))
         return Read::Absent;
-    const QVariant held = stored(name);
-    if (held.typeId() == QMetaType::QStringList)
-        return Read::Bad;
     bool ok = false;
-    const qlonglong number = held.toString().trimmed().toLongLong(&ok, 10);
-    if (!ok || number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+    const qlonglong number = stored(name).value_or(QString()).trimmed().toLongLong(&ok, 10);
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+        refuse(name);
         return Read::Bad;
+    }
     value = static_cast<std::int32_t>(number);
     return Read::Ok;
 }
@@ -72,12 +130,12 @@ SettingsStore::Read SettingsStore::readBool(const QString& name, bool& value) co
 {
     if (!contains(name))
         return Read::Absent;
-    const QString text = stored(name).toString().trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    const QString held = stored(name).value_or(QString()).trimmed();
+    if (held.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
         value = true;
         return Read::Ok;
     }
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+    if (held.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
         value = false;
         return Read::Ok;
     }
@@ -92,15 +150,48 @@ SettingsStore::Read SettingsStore::readString(const QString& name, QString& valu
 {
     if (!contains(name))
         return Read::Absent;
-    const QVariant held = stored(name);
-    // An unquoted comma makes the INI reader split the text into a list.
-    value = held.typeId() == QMetaType::QStringList ? held.toStringList().join(QLatin1Char(',')) : held.toString();
+    const auto waiting = pending.constFind(name);
+    if (waiting == pending.cend() && !text->value(name)->readable) {
+        refuse(name);
+        return Read::Bad;
+    }
+    value = stored(name).value_or(QString());
     return Read::Ok;
+}
+
+QString SettingsStore::ignoredMessage() const
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (!readFailure.isEmpty())
+        return QStringLiteral("The settings file %1 could not be read. %2 The program starts with its defaults and "
+                              "leaves the file as it is.")
+            .arg(file, readFailure);
+    if (!text)
+        return {};
+    // Every value of the group that cannot be taken as text, whoever reads it later.
+    for (const QString& name : text->names()) {
+        if (!text->value(name)->readable)
+            refuse(name);
+    }
+    QStringList items;
+    if (!refused.isEmpty())
+        items += (refused.size() == 1 ? QStringLiteral("the value of ") : QStringLiteral("the values of ")) +
+                 listed(refused);
+    QStringList lines;
+    for (const SettingsText::UnreadLine& line : text->unreadLines())
+        lines += QStringLiteral("%1 (%2)").arg(line.number).arg(quotedLine(line.text));
+    if (!lines.isEmpty())
+        items += (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + listed(lines);
+    if (items.isEmpty())
+        return {};
+    return QStringLiteral("Some settings in %1 could not be read and were ignored: %2. The program uses its defaults "
+                          "for them.")
+        .arg(file, items.join(QStringLiteral(", and ")));
 }
 
 void SettingsStore::writeInt(const QString& name, std::int32_t value)
 {
-    pending.insert(key(name), QString::number(value));
+    pending.insert(name, QString::number(value));
 }
 
 void SettingsStore::writeBool(const QString& name, bool value)
@@ -110,78 +201,33 @@ void SettingsStore::writeBool(const QString& name, bool value)
 
 void SettingsStore::writeString(const QString& name, const QString& value)
 {
-    pending.insert(key(name), value);
-}
-
-QByteArray SettingsStore::iniText()
-{
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/KelveRavazeru-settings-XXXXXX"));
-    if (!scratch.isValid()) {
-        failure = scratch.errorString();
-        return {};
-    }
-    const QString draft = scratch.filePath(QStringLiteral("settings.ini"));
-    QSettings copy(draft, QSettings::IniFormat);
-    for (const QString& name : settings.allKeys())
-        copy.setValue(name, settings.value(name));
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        copy.setValue(it.key(), it.value());
-    copy.sync();
-    QFile file(draft);
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly))
-        text = file.readAll();
-    // QSettings keeps quiet about a cut file: read the draft back and compare every value.
-    const QSettings check(draft, QSettings::IniFormat);
-    bool whole = copy.status() == QSettings::NoError && check.status() == QSettings::NoError &&
-                 check.allKeys() == copy.allKeys();
-    for (const QString& name : copy.allKeys())
-        whole = whole && check.value(name) == copy.value(name);
-    if (whole)
-        return text;
-    // QSettings gives no reason and may not notice at all: a probe as long as the text it had to
-    // write (at least its names and values, else one byte more than the draft holds) asks the system.
-    qsizetype needed = text.size() + 1;
-    qsizetype values = 0;
-    for (const QString& name : copy.allKeys())
-        values += name.size() + copy.value(name).toString().toUtf8().size() + 2;
-    AtomicFile probe(scratch.filePath(QStringLiteral("probe")));
-    if (probe.open() && probe.write(std::string(static_cast<std::size_t>(std::max(needed, values)), '\n')) &&
-        probe.commit())
-        failure = QStringLiteral("The settings text could not be made in full.");
-    else
-        failure = probe.errorReason();
-    return {};
+    pending.insert(name, value);
 }
 
 bool SettingsStore::sync()
 {
     failure.clear();
-    if (pending.isEmpty()) {
-        settings.sync();
+    if (pending.isEmpty())
         return true;
-    }
-    const QByteArray text = iniText();
-    if (text.isEmpty())
+    // What others wrote since this store was made is kept: the file is read again first.
+    if (!load()) {
+        failure = QStringLiteral("It could not be read, so it was left as it is. %1").arg(readFailure);
         return false;
-    const QString path = settings.fileName();
+    }
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        text->set(it.key(), it.value());
+    const std::string bytes = text->bytes();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         failure = QStringLiteral("Its folder cannot be made.");
+        load();
         return false;
     }
     AtomicFile file(path);
-    if (!file.open(AtomicFile::Access::OwnerOnly) ||
-        !file.write(text.constData(), static_cast<std::size_t>(text.size())) || !file.commit()) {
+    if (!file.open(AtomicFile::Access::OwnerOnly) || !file.write(bytes) || !file.commit()) {
         failure = file.errorReason();
+        load();
         return false;
     }
     pending.clear();
-    // Reads back what is now on the disk.
-    settings.sync();
     return true;
-}
-
-QString SettingsStore::fileName() const
-{
-    return settings.fileName();
 }

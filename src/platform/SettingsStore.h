@@ -1,55 +1,70 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/SettingsText.h"
+
 #include <QMap>
-#include <QSettings>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // The program's settings of the current user: one group of named values in an INI file at the
-// standard per-user place ("Norvane/Pelorix.ini", group "Initialisation/KelveRavazeru"). Values
-// are texts; integers are read back from their decimal text and booleans are kept as 1 or 0.
-// Written values are held until sync(), which replaces the file through the checked atomic writer:
-// QSettings' own write reports no error when the disk is full and leaves a cut file.
+// standard per-user place ("Norvane/Pelorix.ini", group "Initialisation/KelveRavazeru"; tests move
+// it with QSettings::setPath). Values are texts; integers are read back from their decimal text and
+// booleans are kept as 1 or 0. The file is read when the store is made. Written values are held
+// until sync(), which puts them into the lines that hold them and replaces the file through the
+// checked atomic writer; other groups and lines the program cannot read stay as they are.
 class SettingsStore {
 public:
     enum class Read { Absent, Ok, Bad };
 
     SettingsStore();
 
-    // The settings file exists and holds the program's group.
+    // The settings file was read and holds the program's group.
     bool exists() const;
     bool contains(const QString& name) const;
 
     // A value that is absent leaves `value` alone and gives Absent; one that is not of its kind
     // (an integer out of the 32-bit range or with letters, say) leaves it alone and gives Bad.
+    // A Bad value counts as ignored (ignoredMessage()).
     Read readInt(const QString& name, std::int32_t& value) const;
     // True when the stored integer is not 0; "true" and "false" are read as well.
     Read readBool(const QString& name, bool& value) const;
     Read readString(const QString& name, QString& value) const;
+    // A value its reader could not take (a text that names no colour, say): it counts as ignored.
+    void refuse(const QString& name) const;
+
+    // What the start-up says about the file once, or an empty text: a file that could not be read,
+    // or the values and lines of the group that were ignored.
+    QString ignoredMessage() const;
 
     void writeInt(const QString& name, std::int32_t value);
     void writeBool(const QString& name, bool value);
     void writeString(const QString& name, const QString& value);
 
     // Writes the file with what is pending, readable by its owner only; false when it could not be
-    // written, the old file then being as it was.
+    // written, the old file then being as it was. A file that is there but cannot be read is not
+    // replaced.
     bool sync();
     // Why the last sync failed, in the system's words.
     const QString& errorReason() const { return failure; }
-    QString fileName() const;
+    QString fileName() const { return path; }
 
     static QString groupName();
 
 private:
-    QString key(const QString& name) const;
-    QVariant stored(const QString& name) const;
-    // The INI text of the file's values and the pending ones, as QSettings writes it; empty with
-    // `failure` set when it could not be made.
-    QByteArray iniText();
+    std::optional<QString> stored(const QString& name) const;
+    // Reads the file again; false with `readFailure` set when it is there but cannot be read.
+    bool load();
 
-    mutable QSettings settings;
-    QMap<QString, QString> pending; // by full key
+    QString path;
+    std::optional<SettingsText> text;
+    // Why the file could not be read; empty when it was read or is not there.
+    QString readFailure;
+    QMap<QString, QString> pending; // by name
+    mutable QStringList refused; // in the order they were met
+    mutable QSet<QString> refusedNames;
     QString failure;
 };

@@ -3,8 +3,11 @@
 
 #include "dialogs/AboutBoxFrm.h"
 #include "dialogs/UpdateCheckRunner.h"
+#include "platform/widgets/AppStyle.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +63,37 @@ TEST_F(AboutCommandsTest, AboutShowsAModalBoxAndDestroysItOnOk)
         EXPECT_FALSE(main->findChild<TAboutBoxFrm*>()) << "destroyed as soon as it closes";
     }
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// The program's icon is in its resources, on the main window (the task bar shows it) and in the
+// About box, which copies the application's icon (main() sets it) or else its owner's.
+TEST_F(AboutCommandsTest, TheProgramsIconIsOnTheWindowAndInTheAboutBox)
+{
+    const QImage drawn =
+        QImage(QStringLiteral(":/images/icon-32.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    start();
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_FALSE(main->windowIcon().isNull());
+    for (int side : {16, 32, 48, 256})
+        EXPECT_TRUE(main->windowIcon().availableSizes().contains(QSize(side, side))) << side;
+    EXPECT_EQ(main->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+
+    for (const bool applicationIcon : {false, true}) {
+        SCOPED_TRACE(applicationIcon ? "the application's icon" : "the main window's icon");
+        QApplication::setWindowIcon(applicationIcon ? programIcon() : QIcon());
+        QImage shown;
+        QTimer::singleShot(0, main.get(), [&] {
+            auto* box = main->findChild<TAboutBoxFrm*>();
+            if (!box)
+                return;
+            shown = box->findChild<QLabel*>(QStringLiteral("appIcon"))->pixmap().toImage();
+            box->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        child<QAction>("About")->trigger();
+        EXPECT_EQ(shown.size(), QSize(32, 32));
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    }
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(AboutCommandsTest, CheckUpdateReportsWhatTheStartUpCheckIgnores)

@@ -1,7 +1,9 @@
 // F1 and the Help command through the main window: the page of the tab or dialog in front, what
-// is said when the page is missing or nothing opens it, and each page naming its view's commands.
+// is said when the page is missing or nothing opens it, each page and its view naming the same
+// commands, and the file types the files page gives being those the dialogs offer.
 #include "AppFixture.h"
 
+#include "dialogs/AboutBoxFrm.h"
 #include "dialogs/SettingsFrm.h"
 #include "dialogs/SurveyNumberFrm.h"
 #include "model/Kelver.h"
@@ -61,6 +63,84 @@ std::set<QString> commandsOf(const QWidget& view)
     return names;
 }
 
+// Every text a user sees in a view, whatever control shows it: buttons (dialog buttons too), group
+// boxes, labels and tool tips, and the commands of the window's menus and pop-up menus.
+std::set<QString> textsOf(const QWidget& view, const QWidget& window)
+{
+    std::set<QString> texts;
+    for (const QAbstractButton* b : view.findChildren<QAbstractButton*>()) {
+        texts.insert(spoken(b->text()));
+        texts.insert(spoken(b->toolTip()));
+    }
+    for (const QGroupBox* g : view.findChildren<QGroupBox*>())
+        texts.insert(spoken(g->title()));
+    for (const QLabel* l : view.findChildren<QLabel*>())
+        texts.insert(spoken(l->text()));
+    for (const QAction* a : window.findChildren<QAction*>())
+        texts.insert(spoken(a->text()));
+    texts.erase(QString());
+    return texts;
+}
+
+// The page's words in bold, as a reader finds them.
+QStringList boldWordsOf(const char* page)
+{
+    QFile file(QDir(shippedHelp).filePath(QString::fromLatin1(page)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"));
+    for (auto it = bold.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();)
+        words += spoken(QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText());
+    return words;
+}
+
+// The page's first heading, as text.
+QString headingOf(const QString& page)
+{
+    QFile file(QDir(shippedHelp).filePath(page));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression h1(QStringLiteral("<h1[^>]*>(.*?)</h1>"));
+    return QTextDocumentFragment::fromHtml(h1.match(QString::fromUtf8(file.readAll())).captured(1)).toPlainText();
+}
+
+// The rows of the table that follows the heading `anchor` on `page`, each as its cells' texts.
+std::vector<QStringList> tableRowsAfter(const char* page, const char* anchor)
+{
+    QFile file(QDir(shippedHelp).filePath(QString::fromLatin1(page)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    const qsizetype at = html.indexOf(QStringLiteral("id=\"%1\"").arg(QString::fromLatin1(anchor)));
+    const qsizetype from = html.indexOf(QStringLiteral("<table"), at);
+    const qsizetype to = html.indexOf(QStringLiteral("</table>"), from);
+    if (at < 0 || from < 0 || to < 0)
+        return {};
+    std::vector<QStringList> rows;
+    const auto across = QRegularExpression::DotMatchesEverythingOption;
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), across);
+    static const QRegularExpression cell(QStringLiteral("<td>(.*?)</td>"), across);
+    for (auto r = row.globalMatch(html.mid(from, to - from)); r.hasNext();) {
+        QStringList cells;
+        for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
+            cells += QTextDocumentFragment::fromHtml(c.next().captured(1)).toPlainText().simplified();
+        if (!cells.isEmpty())
+            rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The file patterns of a text: "(*.tom *.kml)" of "Files (*.tom *.kml)".
+QStringList patternsIn(const QString& text)
+{
+    QStringList patterns;
+    static const QRegularExpression group(QStringLiteral("\\(([^()]*\\*\\.[^()]*)\\)"));
+    for (auto it = group.globalMatch(text); it.hasNext();)
+        patterns += it.next().captured(1).simplified();
+    return patterns;
+}
+
 class HelpCommandsTest : public AppTest {
 protected:
     void start()
@@ -109,6 +189,7 @@ TEST_F(HelpCommandsTest, F1InADialogOpensThatDialogsPage)
     const Kelver receiver(1, {0});
     TSurveyNumberFrm numbers(main.get(), &receiver);
     TSettingsFrm settings(main.get(), prompt);
+    TAboutBoxFrm about(main.get(), prompt);
     struct Case {
         const char* name;
         QWidget* dialog;
@@ -119,7 +200,18 @@ TEST_F(HelpCommandsTest, F1InADialogOpensThatDialogsPage)
         {"survey number", &numbers, helpcontext::surveyNumber},
         {"marker colours", colours, helpcontext::markerColours},
         {"settings", &settings, helpcontext::settings},
+        {"about", &about, helpcontext::about},
     };
+    // The Creation tab in front: a dialog without a page of its own would open that one.
+    createGrid();
+    // A question asked by a dialog takes the page of its dialog.
+    {
+        QDialog question(&numbers);
+        question.show();
+        prompt.opened.clear();
+        pressF1(&question);
+        EXPECT_EQ(prompt.opened, std::vector<QString>{urlOf(helpcontext::surveyNumber)});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.dialog->show();
@@ -129,14 +221,13 @@ TEST_F(HelpCommandsTest, F1InADialogOpensThatDialogsPage)
         QWidget* inside = c.dialog->findChildren<QWidget*>().value(0, c.dialog);
         pressF1(inside);
         EXPECT_EQ(prompt.opened, std::vector<QString>{urlOf(c.context)});
+        // The page is about this dialog: its heading names the dialog's caption.
+        const QString page = QString::fromLatin1(helpTopic(c.context).page);
+        EXPECT_TRUE(headingOf(page).contains(c.dialog->windowTitle(), Qt::CaseInsensitive))
+            << page.toStdString() << " \"" << headingOf(page).toStdString() << "\" for \""
+            << c.dialog->windowTitle().toStdString() << "\"";
         c.dialog->hide();
     }
-    // A question asked by a dialog takes the page of its dialog.
-    QDialog question(&numbers);
-    question.show();
-    prompt.opened.clear();
-    pressF1(&question);
-    EXPECT_EQ(prompt.opened, std::vector<QString>{urlOf(helpcontext::surveyNumber)});
     EXPECT_TRUE(prompt.messages.empty());
 }
 
@@ -160,6 +251,8 @@ TEST_F(HelpCommandsTest, AMissingPageOrNoBrowserSaysWhereThePageIs)
                                        .arg(QDir(shippedHelp).filePath(QStringLiteral("index.html")))});
 }
 
+// Both ways: a page names every command of its view, and what it names in bold is a control,
+// caption or command the user finds there.
 TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
 {
     start();
@@ -167,6 +260,7 @@ TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
     const Kelver receiver(1, {0});
     TSurveyNumberFrm numbers(main.get(), &receiver);
     TSettingsFrm settings(main.get(), prompt);
+    TAboutBoxFrm about(main.get(), prompt);
     struct Case {
         const char* page;
         const QWidget* view;
@@ -180,6 +274,7 @@ TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
         {"survey-number.html", &numbers},
         {"colours.html", colours},
         {"settings.html", &settings},
+        {"about.html", &about},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -189,6 +284,9 @@ TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
         EXPECT_FALSE(commands.empty());
         for (const QString& command : commands)
             EXPECT_TRUE(words.contains(command)) << "not on the page: \"" << command.toStdString() << "\"";
+        const std::set<QString> texts = textsOf(*c.view, *main);
+        for (const QString& word : boldWordsOf(c.page))
+            EXPECT_TRUE(texts.count(word)) << "no control \"" << word.toStdString() << "\"";
     }
 
     // The contents page names every command of the menus and of the toolbar.
@@ -204,6 +302,55 @@ TEST_F(HelpCommandsTest, EachPageNamesTheCommandsOfItsView)
     menuCommands.erase(QString());
     for (const QString& command : menuCommands)
         EXPECT_TRUE(contents.contains(command)) << "not on the contents page: \"" << command.toStdString() << "\"";
+}
+
+// The file types the files page gives for a command are those its file dialog offers, whatever the
+// spreadsheet separator: no type left out, none the dialog lacks.
+TEST_F(HelpCommandsTest, TheFileTypesOfTheFilesPageAreThoseTheDialogsOffer)
+{
+    start();
+    createGrid();
+    ASSERT_TRUE(main->session().grid().addKelver(3, 3, {}));
+    ASSERT_TRUE(main->session().grid().addDipole(2, 6, 9, 6, {}, false));
+    const std::vector<QStringList> rows = tableRowsAfter("files.html", "file-types");
+    ASSERT_GE(rows.size(), 6u);
+    std::vector<QAction*> menuCommands;
+    for (const QMenu* menu : child<QMenuBar>("MainMenu1")->findChildren<QMenu*>()) {
+        for (QAction* a : menu->actions()) {
+            if (!a->menu() && !a->isSeparator())
+                menuCommands.push_back(a);
+        }
+    }
+    for (const QStringList& row : rows) {
+        ASSERT_EQ(row.size(), 2) << row.join(QStringLiteral(" | ")).toStdString();
+        SCOPED_TRACE(row[0].toStdString());
+        QAction* command = nullptr;
+        for (QAction* a : menuCommands) {
+            if (spoken(a->text()) == row[0])
+                command = a;
+        }
+        ASSERT_NE(command, nullptr) << "no such command";
+        // The types offered with each separator, as the dialog lists them.
+        QStringList offered;
+        for (const char* separator : {"Comma1", "Semicomma1", "Space1", "Tabulation1"}) {
+            child<QAction>(separator)->trigger();
+            prompt.dialogs.clear();
+            prompt.messages.clear();
+            command->trigger();
+            ASSERT_EQ(prompt.dialogs.size(), 1u) << separator;
+            const QString filters = prompt.dialogs[0].section(QStringLiteral(" | "), 1, 1);
+            for (const QString& filter : filters.split(QStringLiteral(";;")))
+                offered += filter.simplified();
+        }
+        offered.removeDuplicates();
+        for (const QString& filter : offered)
+            EXPECT_TRUE(row[1].contains(filter)) << "the page leaves out \"" << filter.toStdString() << "\"";
+        QStringList offeredPatterns;
+        for (const QString& filter : offered)
+            offeredPatterns += patternsIn(filter);
+        for (const QString& pattern : patternsIn(row[1]))
+            EXPECT_TRUE(offeredPatterns.contains(pattern)) << "not offered: " << pattern.toStdString();
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The main window's stored settings, read at start and written at close.
 #include "AppFixture.h"
 
+#include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 #include "support/WriteFaults.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -172,7 +175,12 @@ TEST_F(AppTest, BadValuesKeepTheirDefaultsAndTheRestIsRead)
                  {QStringLiteral("ColorI"), QStringLiteral("255")},
                  {QStringLiteral("ColorBI"), QStringLiteral("$123456789")}});
     start();
-    EXPECT_TRUE(prompt.messages.empty());
+    // Said once, naming the file and every value left aside.
+    EXPECT_EQ(prompt.messages,
+              std::vector<QString>{QStringLiteral("Some settings in %1 could not be read and were ignored: the values "
+                                                  "of Top, Width, GPSOption, ColorBV and ColorBI. The program uses its "
+                                                  "defaults for them.")
+                                       .arg(settingsFile())});
     EXPECT_FALSE(child<QAction>("ShowPopupInfoAction")->isChecked());
     EXPECT_TRUE(child<QAction>("LatLongDecimalAction")->isChecked());
     EXPECT_EQ(colours->colorV, 0x800000);
@@ -209,4 +217,83 @@ TEST_F(AppTest, ColourNamesAndHexTextsReadBack)
     start();
     EXPECT_EQ(colours->colorV, static_cast<ColourValue>(0xFF00000F));
     EXPECT_EQ(colours->borderColorIPole, 42495);
+}
+
+namespace {
+
+void writeSettingsFile(const QString& path, const std::string& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// A file edited by hand, shared with another program: a broken line neither hides the program's
+// values after it nor moves them at the next write, and nothing outside the program's values changes.
+TEST_F(AppTest, ABrokenLineOrAnotherGroupInTheSettingsLosesNothing)
+{
+    const std::string kept = "; written by hand\n[Initialisation]\n"
+                             "KelveRavazeru\\mapServiceHost=maps.example.com\n[Unclosed group\n"
+                             "KelveRavazeru\\mapServiceKey=k3y\n"
+                             "KelveRavazeru\\UpdateManifestUrl=https://www.example.com/Download/versions.txt\n";
+    const std::string other = "\n[Other]\nProgram\\Value=kept\n";
+    writeSettingsFile(settingsFile(), kept + "KelveRavazeru\\Top=abc\n" + other);
+    start();
+    EXPECT_EQ(prompt.messages,
+              std::vector<QString>{QStringLiteral("Some settings in %1 could not be read and were ignored: the value "
+                                                  "of Top, and line 4 (\"[Unclosed group\"). The program uses its "
+                                                  "defaults for them.")
+                                       .arg(settingsFile())});
+    EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QStringLiteral("k3y"));
+    EXPECT_EQ(settingText(QStringLiteral("UpdateManifestUrl")),
+              QStringLiteral("https://www.example.com/Download/versions.txt"));
+    main->setGeometry(40, 50, 500, 400);
+    const QRect bounds = main->frameGeometry();
+    stop();
+
+    const QString written = fileText(settingsFile());
+    EXPECT_TRUE(written.startsWith(QString::fromStdString(kept))) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(QString::fromStdString(other))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("KelveRavazeru\\Top=%1\n").arg(bounds.top()))) << written.toStdString();
+    EXPECT_EQ(settingText(QStringLiteral("mapServiceHost")), QStringLiteral("maps.example.com"));
+    EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QStringLiteral("k3y"));
+
+    // The line is still there and still said; the values the program wrote are not.
+    prompt.messages.clear();
+    start();
+    EXPECT_EQ(main->frameGeometry(), bounds);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("ignored: line 4 (\"[Unclosed group\").")))
+        << prompt.messages[0].toStdString();
+}
+
+TEST_F(AppTest, AFolderAtTheSettingsPathIsLeftAsItIs)
+{
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    const QFile::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(), mode));
+    start();
+    EXPECT_EQ(prompt.messages,
+              std::vector<QString>{QStringLiteral("The settings file %1 could not be read. It is not a file. The "
+                                                  "program starts with its defaults and leaves the file as it is.")
+                                       .arg(settingsFile())});
+    prompt.messages.clear();
+    stop();
+    EXPECT_EQ(prompt.messages,
+              std::vector<QString>{QStringLiteral("The settings could not be written to %1. It could not be read, so "
+                                                  "it was left as it is. It is not a file.")
+                                       .arg(settingsFile())});
+    EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
+    const QFile::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(settingsFile()).permissions() & ~user, mode) << "the mode change is for a file only";
 }

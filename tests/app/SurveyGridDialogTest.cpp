@@ -3,6 +3,7 @@
 
 #include "model/GridDefinition.h"
 #include "platform/widgets/UpDown.h"
+#include "support/ElidedTexts.h"
 
 #include <QPixmap>
 #include <QTest>
@@ -65,9 +66,9 @@ TEST_F(AppTest, TypingUpdatesTheExtentAndIsLimitedToDigits)
     EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("600 m"));
     QTest::keyClicks(dialogChild<QLineEdit>("XGridSizeEdit"), QStringLiteral("345"));
     EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("1234"));
-    // Unreadable spacing text keeps the last extent.
+    // Unreadable spacing text shows no extent: it says so.
     dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("x"));
-    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("61700 m"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("not a number"));
     // The up-down arrow wraps past 9999.
     dialogChild<QLineEdit>("XGridSizeEdit")->setText(QStringLiteral("9999"));
     dialogChild<UpDown>("XGridSizeUpDown")->stepUp();
@@ -75,6 +76,62 @@ TEST_F(AppTest, TypingUpdatesTheExtentAndIsLimitedToDigits)
     dialogChild<UpDown>("XGridSizeUpDown")->stepDown();
     EXPECT_EQ(dialogChild<QLineEdit>("XGridSizeEdit")->text(), QStringLiteral("9999"));
     dialog->reject();
+}
+
+// The extent beside the node counts reads the texts as OK reads them: it shows a length only when
+// OK would apply it, says why not otherwise (OK's message in its tool tip), and shows it whole.
+TEST_F(AppTest, TheExtentShowsWhatOkWouldApply)
+{
+    struct Case {
+        bool commaLocale;
+        const char* spacing;
+        const char* nodes;
+        const char* extent;
+        bool applied;
+    };
+    const Case cases[] = {
+        {false, "2.5", "40", "100 m", true},
+        {false, "2,5", "40", "not a number", false},
+        {false, "1e30", "40", "over 1000 km", false},
+        {false, "100", "9999", "999900 m", true},
+        {false, "101", "9999", "over 1000 km", false},
+        {false, "0", "40", "out of range", false},
+        {false, "-5", "40", "out of range", false},
+        {false, "inf", "40", "out of range", false},
+        {false, "50", "0", "out of range", false},
+        {false, "50", "", "not a number", false},
+        {true, "2,5", "40", "100 m", true},
+        {true, "2.5", "40", "not a number", false},
+    };
+    const QLocale saved;
+    for (const bool xAxis : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(xAxis ? "X " : "Y ") + c.spacing + " x " + c.nodes);
+            stop(false);
+            QLocale::setDefault(c.commaLocale ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+            start();
+            dialog->show();
+            dialog->FormShow();
+            prompt.messages.clear();
+            const char* spacingEdit = xAxis ? "XGridSpacingEdit" : "YGridSpacingEdit";
+            dialogChild<QLineEdit>(spacingEdit)->setText(QString::fromLatin1(c.spacing));
+            dialogChild<QLineEdit>(xAxis ? "XGridSizeEdit" : "YGridSizeEdit")->setText(QString::fromLatin1(c.nodes));
+            QApplication::processEvents();
+            const QLabel* extent = dialogChild<QLabel>(xAxis ? "GridSizeXLbl" : "GridSizeYLbl");
+            EXPECT_EQ(extent->text().toStdString(), c.extent);
+            EXPECT_EQ(elided::labelsAndEdits(*dialog), QStringList());
+            dialog->OkSpeedButtonClick();
+            EXPECT_EQ(main->session().hasGrid(), c.applied);
+            if (c.applied) {
+                EXPECT_TRUE(prompt.messages.empty());
+                EXPECT_TRUE(extent->toolTip().isEmpty());
+            } else {
+                ASSERT_EQ(prompt.messages.size(), 1u);
+                EXPECT_EQ(extent->toolTip(), prompt.messages[0]) << "the tip says what OK says";
+            }
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(AppTest, OkCreatesTheGridWithItsHeaders)
@@ -196,15 +253,31 @@ TEST_F(AppTest, AnUnreadableOriginNamesTheFieldAndItsForms)
 {
     start();
     const QString forms = QStringLiteral(
-        "cannot be read. Type latitude then longitude in decimal degrees (45.5 -73.25) or in degrees, minutes and "
+        "Type latitude then longitude in decimal degrees (45.5 -73.25) or in degrees, minutes and "
         "seconds (45d30'00\"N 073d15'00\"W), or a UTM or MGRS position (18n 636722 5039986).");
-    for (const char* text : {"hello", "95 3", "45 3 7 9", ""}) {
+    struct Refused {
+        const char* text;
+        const char* reason; // said between "cannot be read" and the forms
+    };
+    const Refused cases[] = {
+        {"hello", ""},
+        {"45 3 7 9", ""},
+        {"", ""},
+        {"91 3", ": the latitude 91 is out of range (-90 to 90 degrees)"},
+        {"-95.5 3", ": the latitude -95.5 is out of range (-90 to 90 degrees)"},
+        {"3E 91N", ": the latitude 91 is out of range (-90 to 90 degrees)"},
+        {"31n 5000000000 4980000", ": the easting 5e+06 is out of range (0 to 1000 km)"},
+    };
+    for (const Refused& c : cases) {
         prompt.messages.clear();
-        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(text));
+        dialogChild<QLineEdit>("CoordinatesEdit")->setText(QString::fromLatin1(c.text));
         dialog->CoordinatesEditClick();
-        ASSERT_EQ(prompt.messages.size(), 1u) << text;
+        ASSERT_EQ(prompt.messages.size(), 1u) << c.text;
         EXPECT_EQ(prompt.messages[0].toStdString(),
-                  (QStringLiteral("The grid origin \"%1\" ").arg(QString::fromLatin1(text)) + forms).toStdString());
+                  QStringLiteral("The grid origin \"%1\" cannot be read%2. ")
+                          .arg(QString::fromLatin1(c.text), QString::fromLatin1(c.reason))
+                          .toStdString() +
+                      forms.toStdString());
     }
     // The forms named are forms the edit takes.
     for (const char* example : {"45.5 -73.25", "45d30'00\"N 073d15'00\"W", "18n 636722 5039986"}) {

@@ -2,6 +2,7 @@
 #include "platform/widgets/AppStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -26,4 +27,13 @@ void ensureAppResources()
         return true;
     }();
     (void)registered;
+}
+
+QIcon programIcon()
+{
+    ensureAppResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/images/icon-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
