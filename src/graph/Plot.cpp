@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -55,6 +54,26 @@ void forEachShownPair(const KelverGrid& grid, int surveyNumber, Fn&& fn)
         if (passesFilter(receiver->surveyNumbersRef(), dipole->surveyNumbersRef(), surveyNumber))
             fn(dipole, receiver);
     });
+}
+
+// Whether the report point of a receiver channel and a dipole lies inside the box, found as the
+// measure point finds it but without making one: the in-target test of every point of a large
+// survey. The depth, most of the work, only for points under the box.
+bool reportPointInside(const Anomaly& box, int channel, const Kelver& receiver, const CurrentDipole& dipole,
+                       const GridExtent& extent)
+{
+    auto metres = [&extent](const Electrode& e) {
+        return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
+    };
+    const Vec3 a = metres(dipole.electrode(0));
+    const Vec3 b = metres(dipole.electrode(1));
+    const Vec3 m = metres(receiver.electrode(channel));
+    const Vec3 n = metres(receiver.electrode(1));
+    const Vec3 report = MeasurePoint::computeReportPoint(a, b, m, n, extent);
+    if (!(box.getX() <= report.x && report.x <= box.getX() + box.getWidth() && box.getY() <= report.y &&
+          report.y <= box.getY() + box.getHeight()))
+        return false;
+    return box.contains(report.x, report.y, -MeasurePoint::computePseudoDepth(a, b, m, n).z);
 }
 
 // Takes `wanted` of `candidates` items met one by one, evenly spaced from the first: item i when
@@ -208,12 +227,14 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     // Past the bound the points inside the target box are counted first, keeping nothing per
     // point: when they fit, all are plotted and the rest of the bound goes to the others.
     const bool selecting = countTotal > plotBound;
+    const GridExtent extent = GridExtent::of(grid);
+    auto inside = [&](int channel, const Kelver& receiver, const CurrentDipole& dipole) {
+        return reportPointInside(target, channel, receiver, dipole, extent);
+    };
     if (selecting && shown) {
         forEachShownPair(grid, surveyNumber, [&](const auto& dipole, const auto& receiver) {
-            for (int channel : {0, 2}) {
-                const MeasurePoint m(channel, receiver, dipole, &grid);
-                countInTarget += target.contains(m.getX(), m.getY(), m.getZ()) ? 1 : 0;
-            }
+            for (int channel : {0, 2})
+                countInTarget += inside(channel, *receiver, *dipole) ? 1 : 0;
         });
     }
     const bool keepTarget = selecting && shown && countInTarget <= plotBound;
@@ -233,19 +254,20 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     forEachShownPair(grid, surveyNumber, [&](const std::shared_ptr<const CurrentDipole>& dipole,
                                              const std::shared_ptr<const Kelver>& receiver) {
         for (int channel : {0, 2}) {
-            std::optional<MeasurePoint> m;
-            bool inside = false;
+            bool inTarget = false;
             if (keepTarget) {
-                m.emplace(channel, receiver, dipole, &grid);
-                inside = target.contains(m->getX(), m->getY(), m->getZ());
-                if (!inside && !pick.next())
+                inTarget = inside(channel, *receiver, *dipole);
+                if (!inTarget && !pick.next())
                     continue;
-            } else {
-                if (!pick.next())
-                    continue;
-                m.emplace(channel, receiver, dipole, &grid);
-                inside = shown && target.contains(m->getX(), m->getY(), m->getZ());
-                if (!selecting && inside)
+            } else if (!pick.next()) {
+                continue;
+            }
+            GraphPoint graphPoint;
+            graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
+            const MeasurePoint& p = graphPoint.point;
+            if (!keepTarget) {
+                inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
+                if (!selecting && inTarget)
                     ++countInTarget;
             }
             // The holders of the plotted points, each hint made once.
@@ -259,15 +281,12 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                 receiverHints.push_back(receiver->getHint());
             pointHolders.push_back(Holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1});
 
-            GraphPoint graphPoint;
-            graphPoint.point = std::move(*m);
-            const MeasurePoint& p = graphPoint.point;
             xs.push_back(p.getX());
             ys.push_back(p.getZ());
             zs.push_back(-p.getY());
             const double absK = std::fabs(p.getK());
             graphPoint.absK = absK;
-            graphPoint.inTarget = inside;
+            graphPoint.inTarget = inTarget;
             plotted.push_back(std::move(graphPoint));
             if (minK > absK)
                 minK = absK;

@@ -1,5 +1,6 @@
 // Building the graph: points, subsets, labels and the target outline.
 #include "GraphFixture.h"
+#include "model/MeasureWalk.h"
 #include "support/ManyPairs.h"
 
 #include <algorithm>
@@ -468,6 +469,32 @@ TEST_F(SelectionTest, PointsInTheTargetBoxAreKeptWhenTheyFit)
     EXPECT_EQ(plottedLabels(), labelsAt({0, 4, 8, 12, 16, 20}));
     EXPECT_EQ(plot.getCountInTarget(), 8);
     EXPECT_EQ(plot.getCountTotal(), 24);
+}
+
+// Past the bound the points inside the box are counted without making their measure points: the
+// count is the one the measure points give, poles and partly placed holders included.
+TEST_F(SelectionTest, TheInTargetCountOfASelectionIsTheMeasurePointsOne)
+{
+    grid.addDipole(4, 15, 99999999.0, 99999999.0, {1}, true);
+    grid.addDipole(6, 16, 500, 3, {1}, true);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(7, 1, 14, 9, {1}));
+    for (const Anomaly& box : {Anomaly(0, 0, 56, 100, 100, 0, 1), Anomaly(30, 60, 60, 20, 10, 20, 1)}) {
+        target = box;
+        long long expected = 0, total = 0;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& m, int) {
+            ++total;
+            expected += target.contains(m.getX(), m.getY(), m.getZ()) ? 1 : 0;
+        });
+        ASSERT_GT(expected, 0);
+        ASSERT_LT(expected, total);
+        plot.setPlotBound(5);
+        build();
+        EXPECT_EQ(plot.getCountTotal(), total);
+        EXPECT_EQ(plot.getCountInTarget(), expected);
+        plot.setPlotBound(1000);
+        build();
+        EXPECT_EQ(plot.getCountInTarget(), expected);
+    }
 }
 
 // A survey-number filter counts and selects among the points it lets through.
