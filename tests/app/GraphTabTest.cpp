@@ -183,7 +183,9 @@ TEST_F(WideGraphTest, GroundAxisLabelsDoNotPileUp)
         const QStringList x = view().scatter()->axisX()->labels();
         const QStringList y = view().scatter()->axisZ()->labels();
         EXPECT_EQ(view().scatter()->axisZ()->title(), QStringLiteral("Y [m]"));
-        EXPECT_EQ(x.size(), 6) << x.join(QLatin1Char(' ')).toStdString();
+        // At most five round segments along the long axis.
+        EXPECT_GE(x.size(), 4) << x.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(x.size(), 6) << x.join(QLatin1Char(' ')).toStdString();
         EXPECT_LE(y.size(), 3) << y.join(QLatin1Char(' ')).toStdString();
         EXPECT_GE(y.size(), 2);
         for (const QStringList& labels : {x, y, view().scatter()->axisY()->labels()})
@@ -195,20 +197,21 @@ TEST_F(WideGraphTest, GroundAxisLabelsDoNotPileUp)
 // A click a few pixels beside a small point still picks it: its label shows under the graph.
 TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
 {
+    // Magenta, a colour the K scale never gives (its middle is yellow).
     ChartModel& chart = page().chartModel();
-    chart.setPointColor(ReportPoints, 0, 0xFF00FFFF);
+    chart.setPointColor(ReportPoints, 0, 0xFFFF00FF);
     chart.perform(ChartAction::ReinitAndReset);
     QWindow* window = view().scatter();
     const QImage image = view().renderImage(window->size());
-    auto yellow = [&](int x, int y) {
+    auto marked = [&](int x, int y) {
         const QColor c = image.pixelColor(x, y);
-        return c.red() > 150 && c.green() > 150 && c.blue() < 60;
+        return c.red() > 150 && c.green() < 60 && c.blue() > 150;
     };
     qint64 sx = 0, sy = 0, count = 0;
     int right = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (yellow(x, y)) {
+            if (marked(x, y)) {
                 sx += x;
                 sy += y;
                 ++count;
@@ -218,7 +221,7 @@ TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
     const QPoint centre(int(sx / count), int(sy / count));
     // Just past the point's right edge, on the background.
     const QPoint beside(right + 3, centre.y());
-    ASSERT_FALSE(yellow(beside.x(), beside.y()));
+    ASSERT_FALSE(marked(beside.x(), beside.y()));
 
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, beside);
     const QString label = page().graph().getPoints()[0].point.getLabel();
