@@ -16,9 +16,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTimer>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtDataVisualization/Q3DCamera>
@@ -525,12 +525,13 @@ void GraphView::rebuild()
     // on the long one.
     const int longer = high.x() - low.x() >= high.z() - low.z() ? 0 : 2;
     const AxisScale ground = AxisScale::around(low[longer], high[longer], groundSegments);
+    AxisScale scales[3];
     scales[0] = longer == 0 ? ground : AxisScale::withStep(low.x(), high.x(), ground.step);
     scales[1] = AxisScale::around(low.y(), high.y(), verticalSegments);
     scales[2] = longer == 2 ? ground : AxisScale::withStep(low.z(), high.z(), ground.step);
     QValue3DAxis* axes[3] = {graph->axisX(), graph->axisY(), graph->axisZ()};
     for (int axis = 0; axis < 3; ++axis) {
-        const AxisScale& scale = scales[std::size_t(axis)];
+        const AxisScale& scale = scales[axis];
         axes[axis]->setAutoAdjustRange(false);
         axes[axis]->setRange(float(scale.low), float(scale.high));
         axes[axis]->setSegmentCount(scale.segments);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "graph/AxisScale.h"
 #include "graph/ChartModel.h"
 #include "view/GraphFrame.h"
 
@@ -8,13 +7,12 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QtContainerFwd>
 #include <QVector3D>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,6 +33,11 @@ class Q3DScatter;
 // drawn by a pool of extra series built with the layout, whose items are only rewritten. Only a
 // change of the layout, or more changed points than the pool holds, builds the series again: with
 // new items, in the series the last layout drew (a series new to the graph costs far more).
+//
+// The camera is framed (GraphFrame) so that every axis, tick label and title lies inside the view:
+// after each layout, resize and turn, and for each picture of another size; the zoom commands
+// scale that frame. Ticks fall on round values. The chart's header stands above the graph and its
+// exports and prints.
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
@@ -153,10 +156,6 @@ private:
     // The cells now hidden in their series and drawn by a lifted series.
     std::vector<std::size_t> liftedCells;
     std::vector<char> isLifted;
-    // The axes of the layout, X, Y, Z.
-    std::array<AxisScale, 3> scales;
-    // The camera's target and zoom for the graph on screen, at the start distance, and the last
-    // picture of another size.
     // What a frame was measured for: the picture's size, the view's turn and the layout.
     struct FrameKey {
         QSize size;
@@ -168,6 +167,8 @@ private:
     FrameKey frameKey(QSize size) const;
     GraphFrame frame;
     QTimer refit;
+    // The camera's target and zoom for the graph on screen at the start distance, and for the last
+    // picture of another size.
     GraphFrame::Fit framed;
     FrameKey framedFor;
     bool frameStale = true;

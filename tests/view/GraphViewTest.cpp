@@ -3,6 +3,7 @@
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
+#include "view/GraphFrame.h"
 #include "view/GraphView.h"
 
 #include <gtest/gtest.h>
@@ -424,44 +425,29 @@ TEST_F(GraphViewTest, PrintToPdfGivesAPageWithTheGraph)
 }
 
 // Twelve receivers in a row, eight dipoles in a row beside it and the target box shown: a graph
-// whose ground axes, depth axis and labels all count in its frame.
-class FramingTest : public ::testing::Test {
+// whose ground axes, depth axis and labels all count in its frame; the view on screen.
+class FramingTest : public GraphViewTest {
 protected:
     void SetUp() override
     {
+        GraphViewTest::SetUp();
+        if (IsSkipped())
+            return;
+        grid = KelverGrid();
         grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 5.0, 60, 40});
         for (int r = 0; r < 12; ++r)
             grid.addKelver(4 + 4 * r, 10, {1});
         for (int d = 0; d < 8; ++d)
             grid.addDipole(3 + 6 * d, 25, 4 + 6 * d, 25, {1}, false);
         target = Anomaly(60, 40, 80, 60, 10, 20, 1);
-        view = std::make_unique<GraphView>(chart);
         view->resize(1000, 620);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || (view->renderImage(QSize(64, 64)), !view->hasGraphics()))
-            GTEST_SKIP() << "no OpenGL context";
-        plot.buildGraph(bar, button, grid, target, -1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        build();
     }
 
-    // The box of every pixel that is not the white background, in shares of the picture.
-    static QRectF drawnBox(const QImage& image)
-    {
-        int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::min({c.red(), c.green(), c.blue()}) > 215)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        if (right < 0)
-            return QRectF();
-        const double w = image.width(), h = image.height();
-        return QRectF(QPointF(left / w, top / h), QPointF((right + 1) / w, (bottom + 1) / h));
-    }
+    // What the picture holds besides its white background, in shares of its sides.
+    static QRectF drawnBox(const QImage& image) { return GraphFrame::drawnArea(image); }
 
     // Every axis's ticks are whole multiples of 1, 2 or 5 times a power of ten, evenly apart.
     static void expectRoundTicks(const QValue3DAxis& axis)
@@ -486,13 +472,6 @@ protected:
         }
     }
 
-    KelverGrid grid;
-    Anomaly target;
-    ChartModel chart;
-    Plot plot{&chart};
-    ToolControlState bar;
-    ToolControlState button;
-    std::unique_ptr<GraphView> view;
 };
 
 // Every axis, tick label and title lies inside the picture with a margin, and the graph fills it
@@ -543,6 +522,37 @@ TEST_F(FramingTest, EveryLabelAndTitleIsInsideThePicture)
         expectRoundTicks(*axis);
 }
 
+// What a picture holds is found by the pixels that are not near white.
+TEST(GraphFrameTest, DrawnAreaOfAPicture)
+{
+    struct Case {
+        std::vector<std::pair<QPoint, QColor>> pixels;
+        QRectF area;
+    };
+    const Case cases[] = {
+        {{}, QRectF()},
+        {{{QPoint(3, 2), Qt::black}}, QRectF(0.3, 0.2, 0.1, 0.1)},
+        // Light grey is background; silver grid lines and colours are drawn.
+        {{{QPoint(3, 2), QColor(230, 230, 230)}}, QRectF()},
+        {{{QPoint(0, 9), QColor(192, 192, 192)}, {QPoint(9, 0), Qt::red}}, QRectF(0.0, 0.0, 1.0, 1.0)},
+        {{{QPoint(5, 5), QColor(255, 255, 100)}, {QPoint(6, 7), Qt::blue}}, QRectF(0.5, 0.5, 0.2, 0.3)},
+    };
+    for (const Case& c : cases) {
+        QImage image(10, 10, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        for (const auto& [at, colour] : c.pixels)
+            image.setPixelColor(at, colour);
+        const QRectF area = GraphFrame::drawnArea(image);
+        EXPECT_EQ(area.isEmpty(), c.area.isEmpty());
+        if (!c.area.isEmpty()) {
+            EXPECT_DOUBLE_EQ(area.left(), c.area.left());
+            EXPECT_DOUBLE_EQ(area.top(), c.area.top());
+            EXPECT_DOUBLE_EQ(area.right(), c.area.right());
+            EXPECT_DOUBLE_EQ(area.bottom(), c.area.bottom());
+        }
+    }
+}
+
 // A graph of a selection says so above it, and in the pictures made of it.
 TEST_F(FramingTest, TheHeaderStandsAboveTheGraphAndItsPictures)
 {
@@ -550,7 +560,7 @@ TEST_F(FramingTest, TheHeaderStandsAboveTheGraphAndItsPictures)
     ASSERT_NE(header, nullptr);
     EXPECT_FALSE(header->isVisible());
     plot.setPlotBound(50);
-    plot.buildGraph(bar, button, grid, target, -1);
+    build();
     EXPECT_TRUE(header->isVisible());
     EXPECT_EQ(header->text(), QStringLiteral("The graph shows 50 of 192 measure points."));
 
