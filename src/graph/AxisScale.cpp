@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double maxSegments = 10000.0;
+
 // The smallest of 1, 2 and 5 times a power of ten that is at least `rough`.
 double roundStepAtLeast(double rough)
 {
@@ -29,6 +31,9 @@ AxisScale AxisScale::withStep(double low, double high, double step)
 {
     if (!usable(low, high) || !(step > 0.0) || !std::isfinite(step))
         return unit();
+    // A step far too small for the span is taken ten times larger until the ticks can be counted.
+    while (!((high - low) / step < maxSegments))
+        step *= 10.0;
     double first = std::floor(low / step + 1e-9);
     double last = std::ceil(high / step - 1e-9);
     if (last <= first) {

@@ -65,6 +65,8 @@ TEST(AxisScaleTest, AGivenStep)
         {50.0, 50.0, 50.0, 0.0, 100.0, 2, 0},
         {40.0, 40.0, 50.0, 0.0, 50.0, 1, 0},
         {1.0, 2.0, 0.0, 0.0, 1.0, 1, 0},
+        // A step far too small for the span: ten times larger until the ticks can be counted.
+        {0.0, 1e9, 1.0, 0.0, 1e9, 1000, 0},
     };
     for (const Case& c : cases) {
         const AxisScale s = AxisScale::withStep(c.low, c.high, c.step);
