@@ -326,7 +326,7 @@ TEST_F(BuildTest, PointSizeOutsideTheRangeIsLeftAlone)
     EXPECT_EQ(plot.getPointSizeIndex(), 7);
 }
 
-// A survey of more report points than the bound, as the large survey: every 16th point in
+// 2000 receivers and 2000 dipoles on one survey number, far past the bound: every 16th point in
 // the walk's order (dipoles outer, receivers inner, channel 1 then 2) is plotted, and the header
 // and the counts say how many there are in all.
 TEST_F(BuildTest, ASurveyPastTheBoundPlotsEveryKthPointAndSaysSo)
