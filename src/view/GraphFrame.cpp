@@ -202,10 +202,16 @@ GraphFrame::Fit GraphFrame::fit(const Q3DScatter& graph, QSize size)
             heights.emplace_back(zoom, height);
         return d;
     };
+    // A cut side reaches at least to the edge; how much further is not seen.
+    auto reachSeen = [&](const QRectF& d) { return cut(d) ? std::max(reach(d), 0.5) : reach(d); };
     float height = 0.0F;
     float fitting = last ? last->zoom : measureZoom;
+    float over = 0.0F;
+    double overReach = 0.0;
     QRectF drawn = centredAt(fitting, height);
     for (int step = 0; step < 4 && !drawn.isEmpty() && (cut(drawn) || reach(drawn) > wanted); ++step) {
+        over = fitting;
+        overReach = reachSeen(drawn);
         fitting *= 0.6F;
         drawn = centredAt(fitting, height);
     }
@@ -213,8 +219,6 @@ GraphFrame::Fit GraphFrame::fit(const Q3DScatter& graph, QSize size)
         return Fit{};
     Fit best{QVector3D(0.0F, height, 0.0F), fitting};
     double fittingReach = reach(drawn);
-    float over = 0.0F;
-    double overReach = 0.0;
     for (int step = 0; step < 4; ++step) {
         if (std::fabs(fittingReach - wanted) < reachTolerance)
             break;
@@ -236,8 +240,7 @@ GraphFrame::Fit GraphFrame::fit(const Q3DScatter& graph, QSize size)
             best = Fit{QVector3D(0.0F, tried, 0.0F), zoom};
         } else {
             over = zoom;
-            // A cut side reaches at least to the edge; how much further is not seen.
-            overReach = cut(drawn) ? std::max(reach(drawn), 0.5) : reach(drawn);
+            overReach = reachSeen(drawn);
         }
     }
     last = best;
