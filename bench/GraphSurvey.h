@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-// The graph's benchmark survey: the benchmarks' large survey with 200 current dipoles, every pair
-// sharing a survey number: 80,000 report points.
+// The graph's benchmark surveys: the benchmarks' large survey with 200 current dipoles, every
+// pair sharing a survey number (80,000 report points), and one of 8 million.
 namespace graphsurvey {
 
 inline constexpr int receivers = benchsurvey::receivers;
@@ -27,6 +27,26 @@ inline const KelverGrid& withReportPoints(int points)
     if (at == grids.end())
         at = grids.emplace(points, benchsurvey::build(std::max(1, points / (2 * receivers)))).first;
     return at->second;
+}
+
+// 2000 receivers and 2000 dipoles on one survey number, on 1000 x 400 nodes 2 m apart: 8 million
+// report points, far more than the graph plots.
+inline constexpr int manyHolders = 2000;
+inline const KelverGrid& eightMillion()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 1000, 400});
+        for (int i = 0; i < manyHolders; ++i)
+            g.addKelver(2 + (i % 240) * 4, 2 + (i / 240) * 3, {1});
+        for (int j = 0; j < manyHolders; ++j) {
+            const int x = 1 + j % 990;
+            const int y = 200 + (j / 990) * 2;
+            g.addDipole(x, y, x + 1, y, {1}, false);
+        }
+        return g;
+    }();
+    return grid;
 }
 
 } // namespace graphsurvey

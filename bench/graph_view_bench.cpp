@@ -1,5 +1,6 @@
 // The report-point graph on screen (Xvfb with Mesa's software OpenGL): build and first rendered
-// frame against a bare chart of the same points, and a highlight click drawn.
+// frame against a bare chart of the same points, with the memory each adds; and a highlight click
+// drawn.
 #include "GraphSurvey.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
@@ -14,6 +15,9 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <fstream>
+#include <malloc.h>
+#include <string>
 
 namespace {
 
@@ -24,6 +28,43 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// What the process holds through malloc now, in bytes: our objects, Qt's and the GL driver's
+// buffers alike.
+double heldBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// The most memory a step adds to what the process holds before it, in bytes: resident memory at
+// its peak, once freed memory has gone back.
+class PeakWindow {
+public:
+    PeakWindow()
+    {
+        malloc_trim(0);
+        // Writing 5 sets the peak back to what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base = resident("VmRSS:");
+    }
+    double addedBytes() const { return std::max(0.0, resident("VmHWM:") - base); }
+
+private:
+    static double resident(const char* field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key) {
+            double kilobytes = 0;
+            if (key == field && status >> kilobytes)
+                return kilobytes * 1024.0;
+            status.ignore(1 << 10, '\n');
+        }
+        return 0;
+    }
+    double base = 0;
+};
 
 // The anchor: a Q3DScatter with every point the graph draws in one series of plain points, as
 // little as a chart of these points can cost. Like the graph's window it has drawn once before.
@@ -66,10 +107,10 @@ private:
 
 // The graph's window exists and has drawn once, as on the graph tab; then a whole build and the
 // first frame that shows it, against the bare chart's new series and first frame of the same
-// points. Counters: the anchor's time and ours over it.
-void BuildAndFirstFrame(benchmark::State& state)
+// points. Counters: the anchor's time and ours over it; the memory each keeps once drawn (from
+// nothing plotted) and adds at its peak, and what ours keeps per plotted report point.
+void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
 {
-    const KelverGrid& grid = graphsurvey::withReportPoints(int(state.range(0)));
     const Anomaly target(0, 0, 200, 200, 50, 0, 1);
     ToolControlState bar, button;
     ChartModel chart;
@@ -82,20 +123,46 @@ void BuildAndFirstFrame(benchmark::State& state)
     BareChart bare;
     double ours = 0.0;
     double anchor = 0.0;
+    double oursKept = -1.0, anchorKept = -1.0, oursPeak = 0.0, anchorPeak = 0.0;
     for (auto _ : state) {
+        const PeakWindow oursWindow;
+        const double oursBefore = heldBytes();
         Clock::time_point start = Clock::now();
         plot.buildGraph(bar, button, grid, target, -1);
         benchmark::DoNotOptimize(view.renderImage(frame));
         const double taken = secondsSince(start);
+        // The first build starts from nothing plotted; a later one replaces what the last kept.
+        if (oursKept < 0.0)
+            oursKept = heldBytes() - oursBefore;
+        oursPeak = std::max(oursPeak, oursWindow.addedBytes());
         state.SetIterationTime(taken);
         ours += taken;
+
+        const PeakWindow anchorWindow;
+        const double anchorBefore = heldBytes();
         start = Clock::now();
         benchmark::DoNotOptimize(bare.draw(chart));
         anchor += secondsSince(start);
+        if (anchorKept < 0.0)
+            anchorKept = heldBytes() - anchorBefore;
+        anchorPeak = std::max(anchorPeak, anchorWindow.addedBytes());
     }
-    state.counters["points"] = plot.getCountTotal();
+    const double plotted = double(plot.getCountPlotted());
+    state.counters["listed"] = double(plot.getCountTotal());
+    state.counters["plotted"] = plotted;
     state.counters["anchor_ms"] = 1000.0 * anchor / double(state.iterations());
     state.counters["ratio"] = anchor > 0.0 ? ours / anchor : 0.0;
+    state.counters["kept_MB"] = oursKept / 1e6;
+    state.counters["anchor_kept_MB"] = anchorKept / 1e6;
+    state.counters["peak_MB"] = oursPeak / 1e6;
+    state.counters["anchor_peak_MB"] = anchorPeak / 1e6;
+    state.counters["kept_per_point"] = plotted > 0 ? oursKept / plotted : 0.0;
+}
+
+// Surveys of about as many report points as the argument, all plotted up to the bound.
+void BuildAndFirstFrame(benchmark::State& state)
+{
+    measureBuildAndFirstFrame(state, graphsurvey::withReportPoints(int(state.range(0))));
 }
 BENCHMARK(BuildAndFirstFrame)
     ->Arg(10000)
@@ -104,6 +171,25 @@ BENCHMARK(BuildAndFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BuildAndFirstFrame)
+    ->Arg(int(defaultPlotBound))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// The survey of 8 million report points: the graph plots as many as its bound of them.
+void EightMillionPointSurvey(benchmark::State& state)
+{
+    measureBuildAndFirstFrame(state, graphsurvey::eightMillion());
+}
+BENCHMARK(EightMillionPointSurvey)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
 // The shared large survey's graph, built and drawn once; without OpenGL the benchmark is skipped.

@@ -155,6 +155,10 @@ public:
     void setLabelSource(int subset, std::function<QString(int point)> source);
 
     // --- Settings and view -------------------------------------------------------------
+    // A line shown above the graph, in its exports and prints; empty for none. The reset keeps it:
+    // each build writes it.
+    void setHeader(const QString& text) { headerText = text; }
+    const QString& header() const { return headerText; }
     ChartSettings& settings() { return settingsValue; }
     const ChartSettings& settings() const { return settingsValue; }
     float zDistance() const { return zDistanceValue; }
@@ -224,6 +228,7 @@ private:
     int storeCalls = 0;
     int layoutChanges = 0;
     ChartSettings settingsValue;
+    QString headerText;
     float zDistanceValue = -25.0F;
     GridLineControl gridLines = GridLineControl::YPlusXAxis;
     bool dxAvailable = false;

@@ -38,12 +38,19 @@ SurveyNumberList surveyNumberList(const std::set<int>& numbers, const QString& p
     return list;
 }
 
-QString inTargetCaption(bool targetShown, int inTarget, int total)
+QString inTargetCaption(bool targetShown, std::int64_t inTarget, std::int64_t total)
 {
     if (!targetShown)
         return QString(26, QLatin1Char(' '));
-    return QStringLiteral("   ") + intToText(inTarget) + QStringLiteral(" / ") + intToText(total) +
+    return QStringLiteral("   ") + QString::number(inTarget) + QStringLiteral(" / ") + QString::number(total) +
            QStringLiteral(" inside target");
+}
+
+QString shownPointsHeader(std::int64_t shown, std::int64_t total)
+{
+    if (shown >= total)
+        return QString();
+    return QStringLiteral("The graph shows %1 of %2 measure points.").arg(shown).arg(total);
 }
 
 } // namespace graphtab

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <set>
 
 // The rules of the graph tab's tool bar that need no window: point-size positions, the
@@ -25,7 +26,11 @@ struct SurveyNumberList {
 SurveyNumberList surveyNumberList(const std::set<int>& numbers, const QString& previousChoice);
 
 // "   3 / 40 inside target" while the target box is shown, 26 blanks while it is hidden.
-QString inTargetCaption(bool targetShown, int inTarget, int total);
+QString inTargetCaption(bool targetShown, std::int64_t inTarget, std::int64_t total);
+
+// The graph's header when it plots a selection: "The graph shows 500000 of 8000000 measure
+// points."; empty when it plots them all.
+QString shownPointsHeader(std::int64_t shown, std::int64_t total);
 
 // Runs a refresh at most once at a time: a refresh asked for while one runs (from the events
 // the refresh lets through) is run once after it.

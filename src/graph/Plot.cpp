@@ -1,6 +1,7 @@
 // The report-point graph's build: chart set-up, report points, electrodes, outline and write-out.
 #include "graph/Plot.h"
 
+#include "graph/GraphTab.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
@@ -29,6 +30,75 @@ bool passesFilter(const std::set<int>& receiver, const std::set<int>& dipole, in
     return receiver.count(surveyNumber) != 0 && dipole.count(surveyNumber) != 0;
 }
 
+// The report points of the whole survey that the filter lets through: survey-number sets are
+// compared, not pairs.
+std::int64_t listedReportPoints(const KelverGrid& grid, int surveyNumber)
+{
+    if (surveyNumber == -1)
+        return countListedMeasurePoints(grid, std::numeric_limits<long long>::max());
+    auto carrying = [surveyNumber](const auto& holders) {
+        std::int64_t n = 0;
+        for (const auto& h : holders)
+            n += !h.isUnplaced() && h.surveyNumbersRef().count(surveyNumber) != 0 ? 1 : 0;
+        return n;
+    };
+    return 2 * carrying(grid.getKelvers()) * carrying(grid.getDipoles());
+}
+
+// The pairs the filter lets through, in the walk's order.
+template <class Fn>
+void forEachShownPair(const KelverGrid& grid, int surveyNumber, Fn&& fn)
+{
+    forEachMeasurePair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
+                                 const std::shared_ptr<const Kelver>& receiver) {
+        if (passesFilter(receiver->surveyNumbersRef(), dipole->surveyNumbersRef(), surveyNumber))
+            fn(dipole, receiver);
+    });
+}
+
+// Whether the report point of a receiver channel and a dipole lies inside the box, found as the
+// measure point finds it but without making one: the in-target test of every point of a large
+// survey. The depth, most of the work, only for points under the box.
+bool reportPointInside(const Anomaly& box, int channel, const Kelver& receiver, const CurrentDipole& dipole,
+                       const GridExtent& extent)
+{
+    auto metres = [&extent](const Electrode& e) {
+        return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
+    };
+    const Vec3 a = metres(dipole.electrode(0));
+    const Vec3 b = metres(dipole.electrode(1));
+    const Vec3 m = metres(receiver.electrode(channel));
+    const Vec3 n = metres(receiver.electrode(1));
+    const Vec3 report = MeasurePoint::computeReportPoint(a, b, m, n, extent);
+    if (!(box.getX() <= report.x && report.x <= box.getX() + box.getWidth() && box.getY() <= report.y &&
+          report.y <= box.getY() + box.getHeight()))
+        return false;
+    return box.contains(report.x, report.y, -MeasurePoint::computePseudoDepth(a, b, m, n).z);
+}
+
+// Takes `wanted` of `candidates` items met one by one, evenly spaced from the first: item i when
+// i * wanted mod candidates < wanted, so every k-th when candidates is k times wanted. With no
+// fewer wanted than candidates it takes them all.
+class EvenPick {
+public:
+    EvenPick(std::int64_t wanted, std::int64_t candidates) : wanted(wanted), candidates(candidates) {}
+    bool next()
+    {
+        if (wanted >= candidates)
+            return true;
+        const bool take = rest < wanted;
+        rest += wanted;
+        if (rest >= candidates)
+            rest -= candidates;
+        return take;
+    }
+
+private:
+    std::int64_t wanted;
+    std::int64_t candidates;
+    std::int64_t rest = 0;
+};
+
 } // namespace
 
 std::uint32_t Plot::toChartColor(const std::uint32_t& colour)
@@ -44,12 +114,6 @@ bool Plot::isAtInfinity(const Electrode& electrode)
 void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const KelverGrid& grid,
                       const Anomaly& target, int surveyNumber)
 {
-    // Every filter shows a part of the listed points: a survey with too many is refused whole,
-    // before anything is built.
-    const QString tooMany = measurePointsProblem(grid);
-    if (!tooMany.isEmpty())
-        throw std::length_error(tooMany.toStdString());
-
     minK = noSmallestK;
     maxK = 0.0;
     // A new list: the chart's labels of the last build keep theirs.
@@ -86,13 +150,6 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     std::map<int, std::vector<QString>> subsetLabels;
     std::map<int, std::vector<std::uint32_t>> subsetColors;
 
-    // Room for every combination, up to the most a survey may list: growing by doubling moves each
-    // point and its measure point several times, much of a large build's time.
-    const auto pairs = static_cast<std::size_t>(std::min<std::int64_t>(provisional, maxMeasurePoints));
-    for (auto* values : {&subsetX[ReportPoints], &subsetY[ReportPoints], &subsetZ[ReportPoints]})
-        values->reserve(pairs);
-    plotted->reserve(pairs);
-    pointHolders.reserve(pairs);
     makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, *plotted);
 
     if (target.getShow() != 0)
@@ -152,6 +209,7 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         return static_cast<std::size_t>(point) < plotted->size() ? (*plotted)[static_cast<std::size_t>(point)].point.getLabel()
                                                                  : QString();
     });
+    chart->setHeader(graphtab::shownPointsHeader(getCountPlotted(), countTotal));
     chart->perform(ChartAction::ReinitAndReset);
 }
 
@@ -162,46 +220,80 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     std::vector<double>& xs = subsetX[ReportPoints];
     std::vector<double>& ys = subsetY[ReportPoints];
     std::vector<double>& zs = subsetZ[ReportPoints];
-    countInTarget = 0;
     const bool shown = target.getShow() != 0;
+    countTotal = listedReportPoints(grid, surveyNumber);
+    countInTarget = 0;
+
+    // Past the bound the points inside the target box are counted first, keeping nothing per
+    // point: when they fit, all are plotted and the rest of the bound goes to the others.
+    const bool selecting = countTotal > plotBound;
+    const GridExtent extent = GridExtent::of(grid);
+    auto inside = [&](int channel, const Kelver& receiver, const CurrentDipole& dipole) {
+        return reportPointInside(target, channel, receiver, dipole, extent);
+    };
+    if (selecting && shown) {
+        forEachShownPair(grid, surveyNumber, [&](const auto& dipole, const auto& receiver) {
+            for (int channel : {0, 2})
+                countInTarget += inside(channel, *receiver, *dipole) ? 1 : 0;
+        });
+    }
+    const bool keepTarget = selecting && shown && countInTarget <= plotBound;
+    EvenPick pick(keepTarget ? plotBound - countInTarget : plotBound,
+                  keepTarget ? countTotal - countInTarget : countTotal);
+
+    // Room for what is plotted: growing by doubling moves each point and its measure point several
+    // times, much of a large build's time.
+    const auto plottedCount = static_cast<std::size_t>(std::min(countTotal, plotBound));
+    for (auto* values : {&xs, &ys, &zs})
+        values->reserve(plottedCount);
+    plotted.reserve(plottedCount);
+    pointHolders.reserve(plottedCount);
 
     std::unordered_map<const Kelver*, std::int32_t> receiverSlots;
     const CurrentDipole* lastDipole = nullptr;
-    forEachMeasurePair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                 const std::shared_ptr<const Kelver>& receiver) {
-        if (!passesFilter(receiver->surveyNumbersRef(), dipole->surveyNumbersRef(), surveyNumber))
-            return;
-        if (dipole.get() != lastDipole) {
-            lastDipole = dipole.get();
-            dipoleHints.push_back(dipole->getHint());
-        }
-        auto [slot, added] = receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
-        if (added)
-            receiverHints.push_back(receiver->getHint());
-        const Holders holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1};
-
+    forEachShownPair(grid, surveyNumber, [&](const std::shared_ptr<const CurrentDipole>& dipole,
+                                             const std::shared_ptr<const Kelver>& receiver) {
         for (int channel : {0, 2}) {
+            bool inTarget = false;
+            if (keepTarget) {
+                inTarget = inside(channel, *receiver, *dipole);
+                if (!inTarget && !pick.next())
+                    continue;
+            } else if (!pick.next()) {
+                continue;
+            }
             GraphPoint graphPoint;
             graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
-            const MeasurePoint& m = graphPoint.point;
-            xs.push_back(m.getX());
-            ys.push_back(m.getZ());
-            zs.push_back(-m.getY());
-            const double absK = std::fabs(m.getK());
-            graphPoint.absK = absK;
-            if (shown && target.contains(m.getX(), m.getY(), m.getZ())) {
-                graphPoint.inTarget = true;
-                ++countInTarget;
+            const MeasurePoint& p = graphPoint.point;
+            if (!keepTarget) {
+                inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
+                if (!selecting && inTarget)
+                    ++countInTarget;
             }
+            // The holders of the plotted points, each hint made once.
+            if (dipole.get() != lastDipole) {
+                lastDipole = dipole.get();
+                dipoleHints.push_back(dipole->getHint());
+            }
+            auto [slot, added] =
+                receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
+            if (added)
+                receiverHints.push_back(receiver->getHint());
+            pointHolders.push_back(Holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1});
+
+            xs.push_back(p.getX());
+            ys.push_back(p.getZ());
+            zs.push_back(-p.getY());
+            const double absK = std::fabs(p.getK());
+            graphPoint.absK = absK;
+            graphPoint.inTarget = inTarget;
             plotted.push_back(std::move(graphPoint));
-            pointHolders.push_back(holders);
             if (minK > absK)
                 minK = absK;
             if (absK > maxK)
                 maxK = absK;
         }
     });
-    countTotal = static_cast<std::int32_t>(plotted.size());
 }
 
 void Plot::setupChart(ToolControl& pointSizeBar, ToolControl& gridButton)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,10 +36,18 @@ struct GraphPoint {
     MeasurePoint point;
 };
 
+// Most report points a build plots: its build and first frame stay within a few seconds on a
+// software renderer.
+inline constexpr std::int64_t defaultPlotBound = 500'000;
+
 // The report-point graph: rebuilds the whole chart from the survey-grid model, the target box and
 // a survey-number filter, and answers the chart's clicks and commands. Between builds it keeps
 // only the plotted report points, the counts, the |K| range and the point size. A plain value:
 // copies share the chart, never own it.
+//
+// A survey with more report points than the bound is plotted as an even selection in the walk's
+// order (with every point inside the shown target box when they fit), and the chart's header says
+// so; the counts stay those of the whole survey. What the graph keeps grows with what it plots.
 class Plot {
 public:
     Plot() = default;
@@ -91,8 +100,14 @@ public:
     void showExportDialog();
     void setPointSize(int index);
 
-    std::int32_t getCountInTarget() const { return countInTarget; }
-    std::int32_t getCountTotal() const { return countTotal; }
+    // The report points of the whole survey that the filter lets through, and how many of them lie
+    // inside the shown target box; the points plotted are getPoints().
+    std::int64_t getCountInTarget() const { return countInTarget; }
+    std::int64_t getCountTotal() const { return countTotal; }
+    std::int64_t getCountPlotted() const { return static_cast<std::int64_t>(points->size()); }
+    // The most report points a build plots, at least 1.
+    void setPlotBound(std::int64_t bound) { plotBound = std::max<std::int64_t>(1, bound); }
+    std::int64_t getPlotBound() const { return plotBound; }
     std::int32_t getPointSizeIndex() const { return pointSizeIndex; }
     const std::vector<GraphPoint>& getPoints() const { return *points; }
     double getMinK() const { return minK; }
@@ -105,8 +120,8 @@ private:
                           std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
                           std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted);
 
-    std::int32_t countInTarget = 0;
-    std::int32_t countTotal = 0;
+    std::int64_t countInTarget = 0;
+    std::int64_t countTotal = 0;
     std::int32_t pointSizeIndex = 1;
     // Shared with the chart, which composes the report points' labels from them when read; each
     // build makes a new list, so copies of the graph and the chart keep the one they were given.
@@ -114,6 +129,7 @@ private:
     ChartModel* chart = nullptr;
     double minK = 0.0;
     double maxK = 0.0;
+    std::int64_t plotBound = defaultPlotBound;
 
     // One hint text per holder of the plotted points, and per point the holders it was measured
     // with: a click compares each holder once, not each point.

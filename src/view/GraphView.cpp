@@ -1,6 +1,7 @@
 // The report-point graph drawn with Q3DScatter: series per colour, clicks, print and export.
 #include "view/GraphView.h"
 
+#include "graph/AxisScale.h"
 #include "platform/Prompt.h"
 
 #include <QAbstract3DInputHandler>
@@ -9,12 +10,15 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtDataVisualization/Q3DCamera>
@@ -38,8 +42,9 @@ constexpr int sphereLimit = 4000;
 // Points along each edge of the target outline.
 constexpr int outlineSteps = 24;
 constexpr int dragThreshold = 3;
-// Segments of the longer ground axis: as many labels as fit along it at the graph's label size.
+// Most segments of the longer ground axis: as many labels as fit along it at the graph's label size.
 constexpr int groundSegments = 5;
+constexpr int verticalSegments = 5;
 // Degrees of turn per pixel dragged.
 constexpr float turnPerPixel = 0.4F;
 // Each series costs its own buffers and draw calls, a millisecond or two of the first frame in
@@ -163,6 +168,8 @@ public:
         pressed = false;
         if (!dragging)
             view.pickAt(mousePos);
+        else
+            view.frameGraph();
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -189,9 +196,16 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     graph = new Q3DScatter();
     container = QWidget::createWindowContainer(graph, this);
     container->setFocusPolicy(Qt::StrongFocus);
+    header = new QLabel(this);
+    header->setObjectName(QStringLiteral("GraphHeader"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setContentsMargins(4, 4, 4, 4);
+    header->setVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(container, 1);
 
     graph->activeTheme()->setType(Q3DTheme::ThemeQt);
     QFont font = graph->activeTheme()->font();
@@ -202,12 +216,75 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     graph->axisX()->setTitleVisible(true);
     graph->axisY()->setTitleVisible(true);
     graph->axisZ()->setTitleVisible(true);
+    graph->axisY()->setFormatter(GraphFrame::newVerticalFormatter());
     input = new InputHandler(*this);
     graph->setActiveInputHandler(input);
     connect(graph, &QAbstract3DGraph::selectedElementChanged, this,
             [this](QAbstract3DGraph::ElementType type) { pickAnswered(type == QAbstract3DGraph::ElementSeries); });
+    // A new size frames the graph again once the resizing pauses.
+    refit.setSingleShot(true);
+    refit.setInterval(80);
+    connect(&refit, &QTimer::timeout, this, &GraphView::frameGraph);
+    container->installEventFilter(this);
     chart.addListener(this);
     redraw();
+}
+
+bool GraphView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == container && event->type() == QEvent::Resize)
+        frameLater();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GraphView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (frameStale)
+        refit.start();
+}
+
+float GraphView::zoomShare() const
+{
+    // -25 is the starting distance: the framed zoom; nearer is larger.
+    const float d = chart.zDistance();
+    return std::isfinite(d) && d < -1.0F ? -25.0F / d : 1.0F;
+}
+
+void GraphView::applyFit(const GraphFrame::Fit& fit)
+{
+    Q3DCamera* camera = graph->scene()->activeCamera();
+    camera->setTarget(fit.target);
+    camera->setZoomLevel(fit.zoom * zoomShare());
+}
+
+GraphView::FrameKey GraphView::frameKey(QSize size) const
+{
+    const Q3DCamera* camera = graph->scene()->activeCamera();
+    return FrameKey{size, camera->xRotation(), camera->yRotation(), layoutSeen};
+}
+
+void GraphView::frameGraph()
+{
+    refit.stop();
+    frameStale = false;
+    // The same graph, turn and size keep their frame: it does not move under the user's eyes.
+    const FrameKey key = frameKey(container->size());
+    if (key == framedFor)
+        return;
+    framedFor = key;
+    framed = frame.fit(*graph, key.size);
+    pictureFor = FrameKey{};
+    applyFit(framed);
+}
+
+void GraphView::frameLater()
+{
+    // Measuring the frame draws the graph's axes a few times: a view not shown waits until it is,
+    // or until a picture of it is asked for.
+    frameStale = true;
+    if (isVisible())
+        refit.start();
 }
 
 GraphView::~GraphView()
@@ -265,15 +342,26 @@ void GraphView::dropSpareSeries()
 
 void GraphView::redraw()
 {
+    const int resets = cameraResetSeen;
+    if (header->text() != chart.header()) {
+        header->setText(chart.header());
+        header->setVisible(!chart.header().isEmpty());
+    }
     applyView();
     // A selection is drawn over its point and would hide the point's new colour.
     graph->clearSelection();
     const ChartSettings& s = chart.settings();
     const bool sameLayout = chart.layoutRevision() == layoutSeen && s.nullDataValueX == nullsSeen[0] &&
                             s.nullDataValueY == nullsSeen[1] && s.nullDataValueZ == nullsSeen[2];
-    if (sameLayout && recolour())
-        return;
-    rebuild();
+    if (!(sameLayout && recolour()))
+        rebuild();
+    // A new layout or view direction is framed again, at once on screen.
+    if (!sameLayout || resets != cameraResetSeen) {
+        if (isVisible())
+            frameGraph();
+        else
+            frameLater();
+    }
 }
 
 int GraphView::liftedSeriesCount() const
@@ -432,17 +520,23 @@ void GraphView::rebuild()
             high[axis] += margin;
         }
     }
+    // Ticks on round values. The two ground axes are drawn as long as their ranges, their labels
+    // at one size: they share one step, so that the labels stand as far apart on the short axis as
+    // on the long one.
+    const int longer = high.x() - low.x() >= high.z() - low.z() ? 0 : 2;
+    const AxisScale ground = AxisScale::around(low[longer], high[longer], groundSegments);
+    AxisScale scales[3];
+    scales[0] = longer == 0 ? ground : AxisScale::withStep(low.x(), high.x(), ground.step);
+    scales[1] = AxisScale::around(low.y(), high.y(), verticalSegments);
+    scales[2] = longer == 2 ? ground : AxisScale::withStep(low.z(), high.z(), ground.step);
     QValue3DAxis* axes[3] = {graph->axisX(), graph->axisY(), graph->axisZ()};
     for (int axis = 0; axis < 3; ++axis) {
+        const AxisScale& scale = scales[axis];
         axes[axis]->setAutoAdjustRange(false);
-        axes[axis]->setRange(low[axis], high[axis]);
-    }
-    // The two ground axes are drawn as long as their ranges, their labels at one size: a short
-    // axis with the long one's segments piles its labels on each other.
-    const float longest = std::max(high.x() - low.x(), high.z() - low.z());
-    for (int axis : {0, 2}) {
-        const float share = longest > 0.0F ? (high[axis] - low[axis]) / longest : 1.0F;
-        axes[axis]->setSegmentCount(std::clamp(int(std::floor(float(groundSegments) * share)), 1, groundSegments));
+        axes[axis]->setRange(float(scale.low), float(scale.high));
+        axes[axis]->setSegmentCount(scale.segments);
+        axes[axis]->setSubSegmentCount(1);
+        axes[axis]->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QLatin1Char('f'));
     }
     for (Group& g : made) {
         // Only the outline can come out empty, and it draws nothing else.
@@ -685,9 +779,6 @@ void GraphView::applyView()
     graph->axisY()->setTitle(s.yAxisLabel);
     graph->axisZ()->setTitle(s.zAxisLabel);
     graph->axisZ()->setReversed(s.invertedZAxis);
-    graph->axisX()->setLabelFormat(QStringLiteral("%.1f"));
-    graph->axisY()->setLabelFormat(QStringLiteral("%.1f"));
-    graph->axisZ()->setLabelFormat(QStringLiteral("%.1f"));
 
     // A theme setter marks its part for the renderer even when the value stays: the label colour
     // alone draws every label again, tens of milliseconds. Only changes are set.
@@ -713,9 +804,7 @@ void GraphView::applyView()
     }
     if (chart.zDistance() != zoomSeen) {
         zoomSeen = chart.zDistance();
-        // -25 is the starting distance: 100 %; nearer is larger.
-        const float d = std::isfinite(zoomSeen) && zoomSeen < -1.0F ? zoomSeen : -25.0F;
-        camera->setZoomLevel(100.0F * -25.0F / d);
+        applyFit(framed);
     }
 }
 
@@ -780,7 +869,45 @@ QImage GraphView::renderImage(QSize size)
 {
     if (!size.isValid() || size.isEmpty())
         size = container->size().expandedTo(QSize(64, 64));
-    return graph->renderToImage(0, size);
+    // A picture too small to read a label in takes the screen's frame.
+    if (size == container->size() || std::min(size.width(), size.height()) < 128) {
+        if (frameStale)
+            frameGraph();
+        return graph->renderToImage(0, size);
+    }
+    // A picture of another shape is framed for its own size, the screen's frame kept.
+    if (frameKey(size) != pictureFor) {
+        pictureFor = frameKey(size);
+        pictureFit = frame.fit(*graph, size);
+    }
+    applyFit(pictureFit);
+    const QImage image = graph->renderToImage(0, size);
+    applyFit(framed);
+    return image;
+}
+
+QImage GraphView::pictureImage(QSize size)
+{
+    const QString text = chart.header();
+    // The header's line takes a share of the picture's height, so that it reads alike on screen
+    // and on a page.
+    QFont font = header->font();
+    font.setPixelSize(std::max(11, size.height() / 40));
+    const int band = QFontMetrics(font).height() * 3 / 2;
+    if (text.isEmpty() || size.height() < 4 * band)
+        return renderImage(size);
+    const QImage drawn = renderImage(QSize(size.width(), size.height() - band));
+    if (drawn.isNull())
+        return drawn;
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(opaque(chart.settings().graphBackColor));
+    QPainter painter(&picture);
+    painter.drawImage(0, band, drawn);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, size.width(), band), Qt::AlignCenter, text);
+    painter.end();
+    return picture;
 }
 
 bool GraphView::exportImage(const QString& path, QSize size, QString* error)
@@ -790,7 +917,7 @@ bool GraphView::exportImage(const QString& path, QSize size, QString* error)
             *error = reason;
         return false;
     };
-    const QImage image = renderImage(size);
+    const QImage image = pictureImage(size);
     if (image.isNull())
         return fail(QStringLiteral("The graph could not be drawn."));
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
@@ -827,7 +954,7 @@ bool GraphView::print(QPrinter& printer, QString* error)
     // Rendered at screen resolution and scaled to the page.
     QSize size = page.size();
     size.scale(QSize(2000, 2000).boundedTo(page.size()), Qt::KeepAspectRatio);
-    const QImage image = renderImage(size);
+    const QImage image = pictureImage(size);
     if (!image.isNull())
         painter.drawImage(page, image);
     const bool ended = painter.end();
@@ -840,13 +967,27 @@ bool GraphView::print(QPrinter& printer, QString* error)
 
 void GraphView::openMaximized()
 {
+    // One maximised view at a time: a second click brings it to the front.
+    if (maximised) {
+        maximised->showMaximized();
+        maximised->raise();
+        maximised->activateWindow();
+        return;
+    }
     auto* dialog = new QDialog(window());
+    dialog->setObjectName(QStringLiteral("GraphMaximized"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("View report point Graph"));
+    dialog->setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new GraphView(chart, false, dialog));
+    // The graph has no size of its own to offer: a window left to size itself would be empty,
+    // and a window manager does not map a window of no size. It is given the screen's room first.
+    const QScreen* screen = window()->screen();
+    dialog->setGeometry(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
     dialog->showMaximized();
+    maximised = dialog;
 }
 
 void GraphView::openPrintDialog()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "graph/ChartModel.h"
+#include "view/GraphFrame.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QtContainerFwd>
 #include <QVector3D>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QPrinter;
 class QScatter3DSeries;
 class QScatterDataItem;
@@ -30,6 +34,11 @@ class Q3DScatter;
 // change of the layout, or more changed points than the pool holds, builds the series again: with
 // new items, in the series the last layout drew (a series new to the graph costs far more).
 //
+// The camera is framed (GraphFrame) so that every axis, tick label and title lies inside the view:
+// after each layout, resize and turn, and for each picture of another size; the zoom commands
+// scale that frame. Ticks fall on round values. The chart's header stands above the graph and its
+// exports and prints.
+//
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
 // (wheelTurned), a press of any button raises the chart's mouse-down event.
 class GraphView : public QWidget, public ChartListener {
@@ -42,9 +51,13 @@ public:
     void chartAction(ChartAction action) override;
     // Draws the chart's current content.
     void redraw();
+    // Sets the camera so that every axis, tick label and title is inside the view.
+    void frameGraph();
 
     // The graph rendered off screen; the widget's size when size is empty.
     QImage renderImage(QSize size = QSize());
+    // The rendering with the chart's header above it, as exports and prints show it.
+    QImage pictureImage(QSize size);
     // PNG, JPEG or BMP by the file's suffix; false with a reason in `error`.
     bool exportImage(const QString& path, QSize size, QString* error = nullptr);
     // One page with the graph filling it; false with the reason in `error` when the printer could
@@ -62,6 +75,10 @@ public:
 
 signals:
     void wheelTurned(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class InputHandler;
@@ -82,6 +99,11 @@ private:
     };
 
     void applyView();
+    // The share of the framed zoom that the zoom commands ask for.
+    float zoomShare() const;
+    void applyFit(const GraphFrame::Fit& fit);
+    // Frames the graph once it is shown and its size settles.
+    void frameLater();
     // The drawn series become spares for the next layout; those it leaves are dropped.
     void clearSeries();
     void dropSpareSeries();
@@ -104,8 +126,12 @@ private:
 
     ChartModel& chart;
     bool answersDialogs;
+    // The maximised view while it is open.
+    QPointer<QWidget> maximised;
     Q3DScatter* graph = nullptr;
     QWidget* container = nullptr;
+    // The chart's header above the graph; hidden while it has none.
+    QLabel* header = nullptr;
     InputHandler* input = nullptr;
     // The layout's series, then from poolFrom on the pool's.
     std::vector<DrawnSeries> drawn;
@@ -130,6 +156,24 @@ private:
     // The cells now hidden in their series and drawn by a lifted series.
     std::vector<std::size_t> liftedCells;
     std::vector<char> isLifted;
+    // What a frame was measured for: the picture's size, the view's turn and the layout.
+    struct FrameKey {
+        QSize size;
+        float turn = 0.0F;
+        float height = 0.0F;
+        int layout = -1;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey frameKey(QSize size) const;
+    GraphFrame frame;
+    QTimer refit;
+    // The camera's target and zoom for the graph on screen at the start distance, and for the last
+    // picture of another size.
+    GraphFrame::Fit framed;
+    FrameKey framedFor;
+    bool frameStale = true;
+    GraphFrame::Fit pictureFit;
+    FrameKey pictureFor;
     int cameraResetSeen = -1;
     float zoomSeen = 0.0F;
     bool doubleClickPending = false;

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "graph/Plot.h"
+#include "model/MeasureWalk.h"
 #include "view/GraphPage.h"
 #include "view/GraphView.h"
 
@@ -13,14 +14,17 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/QValue3DAxis>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -184,7 +188,9 @@ TEST_F(WideGraphTest, GroundAxisLabelsDoNotPileUp)
         const QStringList x = view().scatter()->axisX()->labels();
         const QStringList y = view().scatter()->axisZ()->labels();
         EXPECT_EQ(view().scatter()->axisZ()->title(), QStringLiteral("Y [m]"));
-        EXPECT_EQ(x.size(), 6) << x.join(QLatin1Char(' ')).toStdString();
+        // At most five round segments along the long axis.
+        EXPECT_GE(x.size(), 4) << x.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(x.size(), 6) << x.join(QLatin1Char(' ')).toStdString();
         EXPECT_LE(y.size(), 3) << y.join(QLatin1Char(' ')).toStdString();
         EXPECT_GE(y.size(), 2);
         for (const QStringList& labels : {x, y, view().scatter()->axisY()->labels()})
@@ -196,20 +202,21 @@ TEST_F(WideGraphTest, GroundAxisLabelsDoNotPileUp)
 // A click a few pixels beside a small point still picks it: its label shows under the graph.
 TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
 {
+    // Magenta, a colour the K scale never gives (its middle is yellow).
     ChartModel& chart = page().chartModel();
-    chart.setPointColor(ReportPoints, 0, 0xFF00FFFF);
+    chart.setPointColor(ReportPoints, 0, 0xFFFF00FF);
     chart.perform(ChartAction::ReinitAndReset);
     QWindow* window = view().scatter();
     const QImage image = view().renderImage(window->size());
-    auto yellow = [&](int x, int y) {
+    auto marked = [&](int x, int y) {
         const QColor c = image.pixelColor(x, y);
-        return c.red() > 150 && c.green() > 150 && c.blue() < 60;
+        return c.red() > 150 && c.green() < 60 && c.blue() > 150;
     };
     qint64 sx = 0, sy = 0, count = 0;
     int right = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (yellow(x, y)) {
+            if (marked(x, y)) {
                 sx += x;
                 sy += y;
                 ++count;
@@ -219,12 +226,48 @@ TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
     const QPoint centre(int(sx / count), int(sy / count));
     // Just past the point's right edge, on the background.
     const QPoint beside(right + 3, centre.y());
-    ASSERT_FALSE(yellow(beside.x(), beside.y()));
+    ASSERT_FALSE(marked(beside.x(), beside.y()));
 
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, beside);
     const QString label = page().graph().getPoints()[0].point.getLabel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page().dataValueText()->text() == label; }, 5000))
         << page().dataValueText()->text().toStdString();
+}
+
+// Maximise shows the graph in a window of its own that fills the screen, drawn; another click
+// brings that window forward rather than making one more.
+TEST_F(WideGraphTest, MaximiseShowsTheGraphFillingTheScreen)
+{
+    auto maximised = [] {
+        QList<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("View report point Graph"))
+                shown.append(w);
+        return shown;
+    };
+    child<QToolButton>("MaximizeBtn")->click();
+    ASSERT_EQ(maximised().size(), 1);
+    QWidget* window = maximised().front();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_GE(window->width(), screen.width() * 9 / 10);
+    EXPECT_GE(window->height(), screen.height() * 9 / 10);
+    auto* graph = window->findChild<GraphView*>();
+    ASSERT_NE(graph, nullptr);
+    const QImage image = graph->renderImage();
+    int navy = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            navy += c.blue() > 70 && c.red() < 40 && c.green() < 40 ? 1 : 0;
+        }
+    EXPECT_GT(navy, 10) << "the receivers are drawn";
+
+    child<QToolButton>("MaximizeBtn")->click();
+    EXPECT_EQ(maximised(), QList<QWidget*>{window});
+    const QPointer<QWidget> closed(window);
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 3000));
 }
 
 // Export says where it wrote the picture, and when it could not, which file and why; a failure
@@ -270,4 +313,98 @@ TEST_F(WideGraphTest, PrintSaysWhatWasSent)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+namespace {
+
+// Forty receivers and thirty dipoles on one survey number, 2400 report points, with the target box
+// shown, and a graph bound of 1000: the graph plots an even selection of them.
+class SelectedGraphTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        setDialogGrid(100, 60, 5, 5);
+        createGrid();
+        KelverGrid& survey = main->session().grid();
+        for (int r = 0; r < 40; ++r)
+            survey.addKelver(3 + 2 * r, 8 + 4 * (r % 3), {1});
+        for (int d = 0; d < 30; ++d)
+            survey.addDipole(4 + 3 * d, 40, 5 + 3 * d, 40, {1}, false);
+        main->pushUndoSnapshot();
+        main->session().setTarget(Anomaly(0, 0, 200, 300, 300, 0, 0));
+        child<QAction>("ShowTargetAction")->setChecked(true);
+        main->graphPage->graph().setPlotBound(1000);
+        main->resize(1280, 1000);
+        child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs"));
+        if (!main->graphPage->view())
+            GTEST_SKIP() << "the graph is not drawn on this platform";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        if (!main->graphPage->view()->hasGraphics())
+            main->graphPage->view()->renderImage(QSize(64, 64));
+        if (!main->graphPage->view()->hasGraphics())
+            GTEST_SKIP() << "no OpenGL context";
+    }
+    GraphPage& page() { return *main->graphPage; }
+};
+
+} // namespace
+
+// The header says how many of the survey's points the graph shows; the counts under it are of the
+// whole survey; and a click on a drawn point names the measure point it stands for, the point of
+// the walk that the even selection took.
+TEST_F(SelectedGraphTest, TheHeaderNamesWhatIsShownAndAClickNamesTheDrawnPoint)
+{
+    const auto* header = page().findChild<QLabel*>(QStringLiteral("GraphHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->text(), QStringLiteral("The graph shows 1000 of 2400 measure points."));
+    const KelverGrid& survey = main->session().grid();
+    long long inside = 0;
+    forEachMeasurePoint(survey, [&](const MeasurePoint& m, int) {
+        inside += main->session().target().contains(m.getX(), m.getY(), m.getZ()) ? 1 : 0;
+    });
+    ASSERT_GT(inside, 0);
+    EXPECT_EQ(page().inTargetText()->text(), QStringLiteral("   %1 / 2400 inside target").arg(inside));
+
+    // Without the target box the selection is even over all points. The last point drawn, in
+    // magenta (a colour the K scale never gives), clicked on screen.
+    child<QAction>("ShowTargetAction")->setChecked(false);
+    EXPECT_EQ(header->text(), QStringLiteral("The graph shows 1000 of 2400 measure points."));
+    const int drawn = 999;
+    ChartModel& chart = page().chartModel();
+    chart.setPointColor(ReportPoints, drawn, 0xFFFF00FF);
+    chart.perform(ChartAction::ReinitAndReset);
+    QWindow* window = page().view()->scatter();
+    const QImage image = page().view()->renderImage(window->size());
+    qint64 sx = 0, sy = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 60 && c.blue() > 150) {
+                sx += x;
+                sy += y;
+                ++count;
+            }
+        }
+    ASSERT_GT(count, 3);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(int(sx / count), int(sy / count)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page().dataValueText()->text().startsWith(QLatin1String("Click")); },
+                                5000));
+
+    // Whatever point the click met, it is a drawn report point whose label is the one of the walk's
+    // point at its place in the selection: drawn point i is the walk's point ceil(2.4 i), pair
+    // ceil(2.4 i) / 2 (thirty dipoles of forty receivers), channel by its parity.
+    const QString shown = page().dataValueText()->text();
+    const std::vector<GraphPoint>& points = page().graph().getPoints();
+    const auto at = std::find_if(points.begin(), points.end(),
+                                 [&](const GraphPoint& p) { return p.point.getLabel() == shown; });
+    ASSERT_NE(at, points.end()) << shown.toStdString();
+    const long long walked = (std::distance(points.begin(), at) * 2400 + 999) / 1000;
+    const long long pair = walked / 2;
+    const MeasurePoint expected(walked % 2 == 0 ? 0 : 2, survey.getKelver(int(pair % 40)),
+                                survey.getDipole(int(pair / 40)), &survey);
+    EXPECT_EQ(shown, expected.getLabel()) << shown.toStdString();
+    EXPECT_EQ(std::distance(points.begin(), at), drawn) << "the click met the marked point";
 }

@@ -1,10 +1,13 @@
 // Building the graph: points, subsets, labels and the target outline.
 #include "GraphFixture.h"
+#include "model/MeasureWalk.h"
 #include "support/ManyPairs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -323,21 +326,207 @@ TEST_F(BuildTest, PointSizeOutsideTheRangeIsLeftAlone)
     EXPECT_EQ(plot.getPointSizeIndex(), 7);
 }
 
+// 2000 receivers and 2000 dipoles on one survey number, far past the bound: every 16th point in
+// the walk's order (dipoles outer, receivers inner, channel 1 then 2) is plotted, and the header
+// and the counts say how many there are in all.
+TEST_F(BuildTest, ASurveyPastTheBoundPlotsEveryKthPointAndSaysSo)
+{
+    grid = surveyOfManyPairs(2000, 2000);
+    build();
+    EXPECT_EQ(plot.getCountTotal(), 8'000'000);
+    EXPECT_EQ(plot.getCountPlotted(), 500'000);
+    ASSERT_EQ(plot.getPoints().size(), 500'000U);
+    EXPECT_EQ(chart.header(), QStringLiteral("The graph shows 500000 of 8000000 measure points."));
+    EXPECT_EQ(chart.points(), 500'000);
+    for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(124'999), std::size_t(125'000),
+                          std::size_t(499'999)}) {
+        // Point 16 i of the walk: pair 8 i, the first channel.
+        const std::size_t pair = 8 * i;
+        const MeasurePoint& m = plot.getPoints()[i].point;
+        EXPECT_EQ(m.getDipole()->getId(), grid.getDipole(int(pair / 2000)).getId()) << i;
+        EXPECT_EQ(m.getKelver()->getId(), grid.getKelver(int(pair % 2000)).getId()) << i;
+        EXPECT_TRUE(m.getLabel().contains(QLatin1String("-1, "))) << i;
+        EXPECT_EQ(chart.dataPointLabel(ReportPoints, int(i)), m.getLabel()) << i;
+    }
+
+    // Within the bound everything is plotted and the header goes.
+    grid = surveyOfManyPairs(3, 2);
+    build();
+    EXPECT_EQ(plot.getCountPlotted(), 12);
+    EXPECT_TRUE(chart.header().isEmpty());
+}
+
 } // namespace
 
-TEST_F(BuildTest, ASurveyWithMorePointsThanTheLimitIsRefusedBeforeAnythingIsBuilt)
-{
-    twoByTwo();
-    build();
-    const std::size_t built = plot.getPoints().size();
-    const auto actions = chart.actions().size();
-    grid = surveyOfManyPairs(5001, 5000);
-    try {
+namespace {
+
+// Four receivers and three dipoles, every pair listed: 24 report points; a low bound makes the
+// graph plot a selection of them.
+class SelectionTest : public GraphTest {
+protected:
+    SelectionTest()
+    {
+        for (int i = 0; i < 4; ++i)
+            grid.addKelver(2 + 4 * i, 5, {1});
+        for (int j = 0; j < 3; ++j)
+            grid.addDipole(2 + 5 * j, 12, 3 + 5 * j, 12, {1}, false);
         build();
-        ADD_FAILURE() << "no refusal";
-    } catch (const std::length_error& e) {
-        EXPECT_STREQ(e.what(), "The survey has more than 50000000 measure points, the most the program goes through.");
+        for (const GraphPoint& p : plot.getPoints())
+            every.push_back(p.point.getLabel().toStdString());
     }
-    EXPECT_EQ(plot.getPoints().size(), built) << "the graph shown stays";
-    EXPECT_EQ(chart.actions().size(), actions);
+    std::vector<std::string> plottedLabels() const
+    {
+        std::vector<std::string> texts;
+        for (const GraphPoint& p : plot.getPoints())
+            texts.push_back(p.point.getLabel().toStdString());
+        return texts;
+    }
+    std::vector<std::string> labelsAt(const std::vector<std::size_t>& indices) const
+    {
+        std::vector<std::string> texts;
+        for (std::size_t i : indices)
+            texts.push_back(every.at(i));
+        return texts;
+    }
+    // The labels of every report point, in the walk's order.
+    std::vector<std::string> every;
+};
+
+TEST_F(SelectionTest, EvenlySpacedInTheWalksOrder)
+{
+    struct Case {
+        std::int64_t bound;
+        std::vector<std::size_t> plotted;
+        const char* header;
+    };
+    const Case cases[] = {
+        {24, {}, ""},
+        {100, {}, ""},
+        {8, {0, 3, 6, 9, 12, 15, 18, 21}, "The graph shows 8 of 24 measure points."},
+        {7, {0, 4, 7, 11, 14, 18, 21}, "The graph shows 7 of 24 measure points."},
+        {23, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+         "The graph shows 23 of 24 measure points."},
+        {1, {0}, "The graph shows 1 of 24 measure points."},
+    };
+    ASSERT_EQ(every.size(), 24U);
+    for (const Case& c : cases) {
+        plot.setPlotBound(c.bound);
+        build();
+        SCOPED_TRACE(c.bound);
+        EXPECT_EQ(plottedLabels(), c.plotted.empty() ? every : labelsAt(c.plotted));
+        EXPECT_EQ(plot.getCountTotal(), 24);
+        EXPECT_EQ(chart.header(), QString::fromLatin1(c.header));
+        // The chart holds what is plotted and labels it.
+        for (std::size_t i = 0; i < plot.getPoints().size(); ++i)
+            EXPECT_EQ(chart.dataPointLabel(ReportPoints, int(i)), plot.getPoints()[i].point.getLabel());
+        EXPECT_EQ(chart.xValue(ReportPoints, int(plot.getPoints().size())), chartNullValue);
+    }
 }
+
+// The points inside the shown target box are all plotted when they fit, and the rest of the bound
+// goes evenly to the others; when they do not fit, the selection is even over all. The in-target
+// count is of the whole survey either way.
+TEST_F(SelectionTest, PointsInTheTargetBoxAreKeptWhenTheyFit)
+{
+    // Report points 0 to 5, 8 and 9 lie less than 56 m along X.
+    target = Anomaly(0, 0, 56, 100, 100, 0, 1);
+    plot.setPlotBound(1000);
+    build();
+    std::vector<std::size_t> inside, outside;
+    for (std::size_t i = 0; i < plot.getPoints().size(); ++i)
+        (plot.getPoints()[i].inTarget ? inside : outside).push_back(i);
+    ASSERT_EQ(inside, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 8, 9}));
+
+    struct Case {
+        std::int64_t bound;
+        // The others plotted, by their place among the others.
+        std::vector<std::size_t> others;
+        bool keepsTheBox;
+    };
+    const Case cases[] = {
+        {12, {0, 4, 8, 12}, true},
+        {10, {0, 8}, true},
+        {8, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        plot.setPlotBound(c.bound);
+        build();
+        std::vector<std::size_t> expected = inside;
+        for (std::size_t o : c.others)
+            expected.push_back(outside.at(o));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(plottedLabels(), labelsAt(expected));
+        EXPECT_EQ(plot.getCountInTarget(), 8);
+        EXPECT_EQ(plot.getCountTotal(), 24);
+        for (const GraphPoint& p : plot.getPoints())
+            EXPECT_EQ(p.inTarget, p.point.getX() <= 56.0);
+    }
+
+    // Six places for eight points inside: every fourth point, inside or not.
+    plot.setPlotBound(6);
+    build();
+    EXPECT_EQ(plottedLabels(), labelsAt({0, 4, 8, 12, 16, 20}));
+    EXPECT_EQ(plot.getCountInTarget(), 8);
+    EXPECT_EQ(plot.getCountTotal(), 24);
+}
+
+// Past the bound the points inside the box are counted without making their measure points: the
+// count is the one the measure points give, poles and partly placed holders included.
+TEST_F(SelectionTest, TheInTargetCountOfASelectionIsTheMeasurePointsOne)
+{
+    grid.addDipole(4, 15, 99999999.0, 99999999.0, {1}, true);
+    grid.addDipole(6, 16, 500, 3, {1}, true);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(7, 1, 14, 9, {1}));
+    for (const Anomaly& box : {Anomaly(0, 0, 56, 100, 100, 0, 1), Anomaly(30, 60, 60, 20, 10, 20, 1)}) {
+        target = box;
+        long long expected = 0, total = 0;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& m, int) {
+            ++total;
+            expected += target.contains(m.getX(), m.getY(), m.getZ()) ? 1 : 0;
+        });
+        ASSERT_GT(expected, 0);
+        ASSERT_LT(expected, total);
+        plot.setPlotBound(5);
+        build();
+        EXPECT_EQ(plot.getCountTotal(), total);
+        EXPECT_EQ(plot.getCountInTarget(), expected);
+        plot.setPlotBound(1000);
+        build();
+        EXPECT_EQ(plot.getCountInTarget(), expected);
+    }
+}
+
+// A survey-number filter counts and selects among the points it lets through.
+TEST_F(SelectionTest, TheFilterCountsWhatItLetsThrough)
+{
+    grid.addKelver(2, 8, {2});
+    grid.addDipole(2, 17, 3, 17, {2}, false);
+    plot.setPlotBound(3);
+    for (const auto& [filter, total] : {std::pair{-1, 26}, std::pair{1, 24}, std::pair{2, 2}, std::pair{7, 0}}) {
+        build(filter);
+        EXPECT_EQ(plot.getCountTotal(), total) << filter;
+        EXPECT_EQ(plot.getCountPlotted(), std::min<std::int64_t>(total, 3)) << filter;
+    }
+}
+
+// A click on an electrode relates the plotted points measured with its holder, and a click on a
+// plotted point names its own measure point.
+TEST_F(SelectionTest, ClicksActOnWhatIsPlotted)
+{
+    plot.setPlotBound(7);
+    build();
+    plot.highlightPoint(ReceiverElectrodes, 3, target, grid);
+    const int second = grid.getKelver(1).getId();
+    for (std::size_t i = 0; i < plot.getPoints().size(); ++i) {
+        const GraphPoint& p = plot.getPoints()[i];
+        const float lightness = p.point.getKelver()->getId() == second ? 0.4F : 0.9F;
+        EXPECT_EQ(chart.pointColor(ReportPoints, int(i)),
+                  Plot::valueToColor(p.absK, plot.getMinK(), plot.getMaxK(), lightness))
+            << i;
+        EXPECT_EQ(plot.getPointLabel(ReportPoints, int(i)).toStdString(),
+                  every.at(std::size_t(std::ceil(double(i) * 24 / 7))));
+    }
+}
+
+} // namespace

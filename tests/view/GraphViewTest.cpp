@@ -3,6 +3,7 @@
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
+#include "view/GraphFrame.h"
 #include "view/GraphView.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 #include <QtDataVisualization/QScatterDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -419,6 +422,158 @@ TEST_F(GraphViewTest, PrintToPdfGivesAPageWithTheGraph)
     const QImage page(dir.filePath(pages.front()));
     EXPECT_GT(page.width(), page.height());
     EXPECT_GT(find(page, greenish).count + find(page, reddish).count + find(page, navyish).count, 0);
+}
+
+// Twelve receivers in a row, eight dipoles in a row beside it and the target box shown: a graph
+// whose ground axes, depth axis and labels all count in its frame; the view on screen.
+class FramingTest : public GraphViewTest {
+protected:
+    void SetUp() override
+    {
+        GraphViewTest::SetUp();
+        if (IsSkipped())
+            return;
+        grid = KelverGrid();
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 5.0, 60, 40});
+        for (int r = 0; r < 12; ++r)
+            grid.addKelver(4 + 4 * r, 10, {1});
+        for (int d = 0; d < 8; ++d)
+            grid.addDipole(3 + 6 * d, 25, 4 + 6 * d, 25, {1}, false);
+        target = Anomaly(60, 40, 80, 60, 10, 20, 1);
+        view->resize(1000, 620);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        build();
+    }
+
+    // What the picture holds besides its white background, in shares of its sides.
+    static QRectF drawnBox(const QImage& image) { return GraphFrame::drawnArea(image); }
+
+    // Every axis's ticks are whole multiples of 1, 2 or 5 times a power of ten, evenly apart.
+    static void expectRoundTicks(const QValue3DAxis& axis)
+    {
+        const QStringList labels = axis.labels();
+        ASSERT_GE(labels.size(), 2) << axis.title().toStdString();
+        std::vector<double> values;
+        for (const QString& label : labels) {
+            bool ok = false;
+            values.push_back(label.toDouble(&ok));
+            EXPECT_TRUE(ok) << label.toStdString();
+        }
+        const double step = values[1] - values[0];
+        ASSERT_GT(std::fabs(step), 0.0);
+        const double power = std::pow(10.0, std::floor(std::log10(std::fabs(step))));
+        const double mantissa = std::fabs(step) / power;
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+            << axis.title().toStdString() << " steps by " << step;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_NEAR(values[i] - values[0], double(i) * step, std::fabs(step) * 1e-6) << labels.join(' ').toStdString();
+            EXPECT_NEAR(values[i] / step, std::round(values[i] / step), 1e-6) << labels.join(' ').toStdString();
+        }
+    }
+
+};
+
+// Every axis, tick label and title lies inside the picture with a margin, and the graph fills it
+// without an empty band at the top or bottom: on screen, in pictures of other shapes (export, print)
+// and after the view was turned with the mouse.
+TEST_F(FramingTest, EveryLabelAndTitleIsInsideThePicture)
+{
+    struct Case {
+        const char* what;
+        QPoint drag;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"on screen", {}, {}},
+        {"a small export", {}, {320, 200}},
+        {"a wide export", {}, {1600, 500}},
+        {"a tall page", {}, {500, 900}},
+        {"turned left", {120, 0}, {}},
+        {"turned and lowered", {-60, -45}, {}},
+        {"turned and raised", {200, 40}, {800, 800}},
+    };
+    QWindow* window = view->scatter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.drag.isNull()) {
+            const QPoint from(window->width() / 2, window->height() / 2);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(window, from + c.drag * step / 4);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + c.drag);
+        }
+        const QSize size = c.size.isValid() ? c.size : window->size();
+        const QImage image = view->renderImage(size);
+        ASSERT_EQ(image.size(), size);
+        const QRectF drawn = drawnBox(image);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_GE(drawn.left(), 0.01);
+        EXPECT_LE(drawn.right(), 0.99);
+        EXPECT_GE(drawn.top(), 0.01);
+        EXPECT_LE(drawn.bottom(), 0.99);
+        // Filled along the side that binds, with no band of more than a tenth left empty.
+        const double spare = std::min({drawn.top(), 1.0 - drawn.bottom(), drawn.left(), 1.0 - drawn.right()});
+        EXPECT_LT(spare, 0.1);
+        EXPECT_LT(std::fabs(drawn.top() - (1.0 - drawn.bottom())), 0.1) << drawn.top() << " above, "
+                                                                           << 1.0 - drawn.bottom() << " below";
+    }
+    for (const QValue3DAxis* axis : {view->scatter()->axisX(), view->scatter()->axisY(), view->scatter()->axisZ()})
+        expectRoundTicks(*axis);
+}
+
+// What a picture holds is found by the pixels that are not near white.
+TEST(GraphFrameTest, DrawnAreaOfAPicture)
+{
+    struct Case {
+        std::vector<std::pair<QPoint, QColor>> pixels;
+        QRectF area;
+    };
+    const Case cases[] = {
+        {{}, QRectF()},
+        {{{QPoint(3, 2), Qt::black}}, QRectF(0.3, 0.2, 0.1, 0.1)},
+        // Light grey is background; silver grid lines and colours are drawn.
+        {{{QPoint(3, 2), QColor(230, 230, 230)}}, QRectF()},
+        {{{QPoint(0, 9), QColor(192, 192, 192)}, {QPoint(9, 0), Qt::red}}, QRectF(0.0, 0.0, 1.0, 1.0)},
+        {{{QPoint(5, 5), QColor(255, 255, 100)}, {QPoint(6, 7), Qt::blue}}, QRectF(0.5, 0.5, 0.2, 0.3)},
+    };
+    for (const Case& c : cases) {
+        QImage image(10, 10, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        for (const auto& [at, colour] : c.pixels)
+            image.setPixelColor(at, colour);
+        const QRectF area = GraphFrame::drawnArea(image);
+        EXPECT_EQ(area.isEmpty(), c.area.isEmpty());
+        if (!c.area.isEmpty()) {
+            EXPECT_DOUBLE_EQ(area.left(), c.area.left());
+            EXPECT_DOUBLE_EQ(area.top(), c.area.top());
+            EXPECT_DOUBLE_EQ(area.right(), c.area.right());
+            EXPECT_DOUBLE_EQ(area.bottom(), c.area.bottom());
+        }
+    }
+}
+
+// A graph of a selection says so above it, and in the pictures made of it.
+TEST_F(FramingTest, TheHeaderStandsAboveTheGraphAndItsPictures)
+{
+    const QLabel* header = view->findChild<QLabel*>(QStringLiteral("GraphHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->isVisible());
+    plot.setPlotBound(50);
+    build();
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->text(), QStringLiteral("The graph shows 50 of 192 measure points."));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("selection.png"));
+    ASSERT_TRUE(view->exportImage(path, QSize(800, 500)));
+    const QImage picture(path);
+    ASSERT_EQ(picture.size(), QSize(800, 500));
+    // Dark text in the band at the top, centred.
+    const ColourHits text = find(picture.copy(0, 0, 800, 30), [](QColor c) { return c.value() < 90; });
+    EXPECT_GT(text.count, 50);
+    EXPECT_NEAR(text.centre.x(), 400, 60);
+    EXPECT_LT(drawnBox(picture).bottom(), 0.99);
 }
 
 } // namespace

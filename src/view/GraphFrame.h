@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QVector3D>
+
+#include <memory>
+#include <optional>
+
+class Q3DScatter;
+class QValue3DAxisFormatter;
+
+// Where the camera of a 3-D graph looks and how near, so that every axis, tick label and title of
+// the graph lies inside a picture of a given size with a margin. A graph puts the middle of its box
+// in the middle of the picture, and the labels and titles before the box hang below it: the frame
+// is measured on a graph of the same axes, view and theme but no points, drawn off screen.
+class GraphFrame {
+public:
+    struct Fit {
+        // Camera target, in the axes' -1 to 1 units, and zoom level in percent.
+        QVector3D target;
+        float zoom = 100.0F;
+        bool operator==(const Fit&) const = default;
+    };
+
+    GraphFrame();
+    ~GraphFrame();
+
+    // The fit for `graph` drawn at `size`; the default fit when nothing can be drawn.
+    Fit fit(const Q3DScatter& graph, QSize size);
+
+    // What a picture holds besides its background: the smallest rectangle of the other pixels, in
+    // shares of the picture's width and height; empty for a picture of background alone.
+    static QRectF drawnArea(const QImage& picture);
+
+    // The vertical axis's labels: all but the one at the floor, where the ground axes' labels stand.
+    static QValue3DAxisFormatter* newVerticalFormatter();
+
+    // Share of the picture's side kept free at each edge.
+    static constexpr double margin = 0.03;
+
+private:
+    void mirror(const Q3DScatter& graph);
+    QRectF measure(QVector3D target, float zoom);
+    // Moves the target's height until the graph has as much room above as below at `zoom`;
+    // `slope` carries how the room moves with the height from one call to the next.
+    QRectF centred(float& height, float zoom, double& slope);
+
+    std::unique_ptr<Q3DScatter> probe;
+    QSize probeSize;
+    // The last fit and how the room above and below moved with the target's height there.
+    std::optional<Fit> last;
+    double lastSlope = 0.0;
+};
