@@ -327,12 +327,12 @@ protected:
         start();
         setDialogGrid(100, 60, 5, 5);
         createGrid();
-        KelverGrid& survey = main->session().grid();
-        for (int r = 0; r < 40; ++r)
-            survey.addKelver(3 + 2 * r, 8 + 4 * (r % 3), {1});
-        for (int d = 0; d < 30; ++d)
-            survey.addDipole(4 + 3 * d, 40, 5 + 3 * d, 40, {1}, false);
-        main->pushUndoSnapshot();
+        main->session().edit([](KelverGrid& survey) {
+            for (int r = 0; r < 40; ++r)
+                survey.addKelver(3 + 2 * r, 8 + 4 * (r % 3), {1});
+            for (int d = 0; d < 30; ++d)
+                survey.addDipole(4 + 3 * d, 40, 5 + 3 * d, 40, {1}, false);
+        });
         main->session().setTarget(Anomaly(0, 0, 200, 300, 300, 0, 0));
         child<QAction>("ShowTargetAction")->setChecked(true);
         main->graphPage->graph().setPlotBound(1000);

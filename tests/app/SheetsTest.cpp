@@ -294,9 +294,10 @@ TEST_F(SheetWindowTest, TheExportDialogPreselectsTheFileTypePickedLast)
         ASSERT_TRUE(answered);
         // The dialog draws a type's text with single blanks.
         EXPECT_EQ(shown.simplified(), QString::fromLatin1(c.preselected).simplified());
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFileInfo::exists(file(c.written)))
                 << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+        }
     }
     EXPECT_TRUE(prompt.messages.empty());
 }
