@@ -785,10 +785,3 @@ std::vector<Vec3> ParserKml::parseCoordinates(const char* text)
     return points;
 }
 
-void ParserKml::growToDistance(double distance, double spacing, std::int32_t& nodes, double tolerance)
-{
-    if (!(distance > spacing * (static_cast<double>(nodes) - 1.0) + tolerance))
-        return;
-    const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
-    nodes = wanted <= static_cast<double>(maxNodes) ? static_cast<std::int32_t>(wanted) : maxNodes + 1;
-}

@@ -210,10 +210,6 @@ public:
     static std::optional<std::int32_t> readInteger(std::string_view text);
     // The grid name as the survey file holds it: UTF-8, at most 512 bytes, never a cut character.
     static std::string gridNameField(std::string_view name);
-    // Growth of one axis: when the point's distance from the axis passes the grid's extent, the
-    // node count becomes ceil(roundToNearest(distance) / spacing) + 2 (maxNodes + 1 when that is
-    // more than maxNodes). `tolerance` metres beyond the extent still count as on the grid.
-    static void growToDistance(double distance, double spacing, std::int32_t& nodes, double tolerance = 0.0);
     // Metres a position read from the file may lie off its place: six decimals of a degree are
     // about 0.1 m, and the origin is read with the same precision.
     static constexpr double positionTolerance = 0.25;

@@ -32,6 +32,8 @@ double foldDegrees(double angle)
     return folded == 360.0 ? 0.0 : folded;
 }
 
+constexpr const char* tooManyNodes = "the grid of the file needs more than 9999 nodes along an axis";
+
 // The file's own lines over the stand-in frame, then the origin moved back so that no point lies
 // on a negative side, then the sizes grown so that every point lies on the grid.
 GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
@@ -66,8 +68,9 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
         double x = 0;
         double y = 0;
         latLongToOffset(latitude, longitude, frame, x, y);
-        ParserKml::growToDistance(std::fabs(x), frame.spacingX, frame.sizeX, ParserKml::positionTolerance);
-        ParserKml::growToDistance(std::fabs(y), frame.spacingY, frame.sizeY, ParserKml::positionTolerance);
+        if (!growNodesToDistance(std::fabs(x), frame.spacingX, frame.sizeX, ParserKml::positionTolerance) ||
+            !growNodesToDistance(std::fabs(y), frame.spacingY, frame.sizeY, ParserKml::positionTolerance))
+            throw KmlError(tooManyNodes);
     };
     for (const auto& [key, record] : reading.kelverElectrodes)
         grow(record.latitude, record.longitude);
@@ -80,7 +83,7 @@ GridFrame fitFrame(const KmlReading& reading, GridFrame frame)
             grow(top->second[i].x, top->second[i].y);
     }
     if (frame.sizeX < 1 || frame.sizeY < 1 || frame.sizeX > ParserKml::maxNodes || frame.sizeY > ParserKml::maxNodes)
-        throw KmlError("the grid of the file needs more than 9999 nodes along an axis");
+        throw KmlError(tooManyNodes);
     if (!(std::isfinite(frame.spacingX) && frame.spacingX > 0 && std::isfinite(frame.spacingY) && frame.spacingY > 0))
         throw KmlError("the grid spacing of the file is not above 0");
     // The one check of a frame: a spacing of 3e38 passes the tests above, and its extent would be

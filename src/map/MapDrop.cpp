@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double maxNodes = 9999.0;
 
 ElectrodeType typeOf(int list, int index)
 {
@@ -34,16 +33,9 @@ double axisMetres(double position, double spacing)
 }
 
 // Grows a node count so that a point `metres` from the axis fits; false beyond the largest grid.
-bool growToFit(double metres, double spacing, std::uint32_t& nodes)
+bool growToFit(double metres, double spacing, std::int32_t& nodes)
 {
-    const double d = std::abs(metres);
-    if (!(d > spacing * (nodes - 1.0)))
-        return true;
-    const double wanted = std::ceil(roundToNearest(d) / spacing) + 2.0;
-    if (!(wanted <= maxNodes))
-        return false;
-    nodes = std::max(nodes, static_cast<std::uint32_t>(wanted));
-    return true;
+    return growNodesToDistance(std::abs(metres), spacing, nodes);
 }
 
 bool dipoleOnNodes(const KelverGrid& grid, const CurrentDipole& dipole)
@@ -105,8 +97,8 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
         const double offset = (position >= 0 ? position - 1 : position) - shift;
         return offset >= 0 ? offset + 1 : offset;
     };
-    std::uint32_t nodesX = static_cast<std::uint32_t>(std::max(grid.getSizeX() - 1, 1));
-    std::uint32_t nodesY = static_cast<std::uint32_t>(std::max(grid.getSizeY() - 1, 1));
+    std::int32_t nodesX = std::max(grid.getSizeX() - 1, 1);
+    std::int32_t nodesY = std::max(grid.getSizeY() - 1, 1);
     bool fits = true;
     auto grow = [&](double x, double y) {
         fits = growToFit(axisMetres(x, spacingX), spacingX, nodesX) && fits;
@@ -163,8 +155,8 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
 
     GridFrame frame = grid.frame();
     frame.origin = gridPointToGeoCoords(sx, sy, frame);
-    frame.sizeX = static_cast<std::int32_t>(nodesX);
-    frame.sizeY = static_cast<std::int32_t>(nodesY);
+    frame.sizeX = nodesX;
+    frame.sizeY = nodesY;
     KelverGrid working;
     working.assignKeepingDrawer(grid);
     working.clearGrid();
@@ -194,8 +186,8 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
 
     out.result = MapDropOutcome::Result::Moved;
     out.frameChanged = true;
-    out.values.sizeX = nodesX;
-    out.values.sizeY = nodesY;
+    out.values.sizeX = static_cast<std::uint32_t>(nodesX);
+    out.values.sizeY = static_cast<std::uint32_t>(nodesY);
     out.values.origin = frame.origin;
     out.target = target;
     out.target.setX(target.getX() - sx * spacingX);
@@ -287,8 +279,8 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
 
     KelverGrid working;
     working.assignKeepingDrawer(grid);
-    std::uint32_t nodesX = static_cast<std::uint32_t>(std::max(grid.getSizeX() - 1, 1));
-    std::uint32_t nodesY = static_cast<std::uint32_t>(std::max(grid.getSizeY() - 1, 1));
+    std::int32_t nodesX = std::max(grid.getSizeX() - 1, 1);
+    std::int32_t nodesY = std::max(grid.getSizeY() - 1, 1);
     if (!remoteCb) {
         const bool fits = growToFit(axisMetres(gx, grid.getSpacingX()), grid.getSpacingX(), nodesX) &
                           growToFit(axisMetres(gy, grid.getSpacingY()), grid.getSpacingY(), nodesY);
@@ -297,12 +289,12 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
             return out;
         }
     }
-    const bool grown = static_cast<std::int32_t>(nodesX) + 1 != grid.getSizeX() ||
-                       static_cast<std::int32_t>(nodesY) + 1 != grid.getSizeY();
+    const bool grown = nodesX + 1 != grid.getSizeX() ||
+                       nodesY + 1 != grid.getSizeY();
     if (grown) {
         GridFrame frame = grid.frame();
-        frame.sizeX = static_cast<std::int32_t>(nodesX);
-        frame.sizeY = static_cast<std::int32_t>(nodesY);
+        frame.sizeX = nodesX;
+        frame.sizeY = nodesY;
         working.resizeGrid(frame);
     }
     if (!working.moveElectrode(oldX, oldY, gx, gy, out.owner.holderId, type)) {
@@ -318,8 +310,8 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     out.electrode = moved;
     if (grown) {
         out.frameChanged = true;
-        out.values.sizeX = nodesX;
-        out.values.sizeY = nodesY;
+        out.values.sizeX = static_cast<std::uint32_t>(nodesX);
+        out.values.sizeY = static_cast<std::uint32_t>(nodesY);
         followRotatedSpan(state, working);
     }
     out.grid = std::move(working);

@@ -1,6 +1,9 @@
 // Comparison and checking of grid frames.
 #include "model/GridFrame.h"
 
+#include "model/GridCell.h"
+
+#include <algorithm>
 #include <cmath>
 
 bool GridFrame::operator==(const GridFrame& other) const
@@ -8,6 +11,17 @@ bool GridFrame::operator==(const GridFrame& other) const
     return latitudeOf(origin) == latitudeOf(other.origin) && longitudeOf(origin) == longitudeOf(other.origin) &&
            azimuth == other.azimuth && spacingX == other.spacingX && spacingY == other.spacingY &&
            sizeX == other.sizeX && sizeY == other.sizeY;
+}
+
+bool growNodesToDistance(double distance, double spacing, std::int32_t& nodes, double tolerance)
+{
+    if (!(distance > spacing * (static_cast<double>(nodes) - 1.0) + tolerance))
+        return true;
+    const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
+    if (!(wanted <= static_cast<double>(maxGridNodes)))
+        return false;
+    nodes = std::max(nodes, static_cast<std::int32_t>(wanted));
+    return true;
 }
 
 QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY)

@@ -29,6 +29,13 @@ inline constexpr double maxGridExtent = 1'000'000;
 // within it, while a value near the double's range would overflow the single-precision drawing.
 inline constexpr double maxGridAzimuth = 360'000;
 
+// Grows a node count along one axis so that a point `distance` metres from the other axis lies on
+// the grid, within `tolerance`: the count becomes the distance in whole spacings (rounded to the
+// metre first) plus two, and never shrinks. False, with `nodes` unchanged, when that would take more
+// than maxGridNodes. The one growth rule of everything that fits a grid to points off it (the KML
+// open and import, the map's drops).
+bool growNodesToDistance(double distance, double spacing, std::int32_t& nodes, double tolerance = 0.0);
+
 // Why spacings and node counts cannot carry a grid, or an empty text when they can.
 QString gridValuesProblem(double spacingX, double spacingY, long long sizeX, long long sizeY);
 // Why an orientation cannot be a grid's (not a number, or beyond maxGridAzimuth), or an empty text.

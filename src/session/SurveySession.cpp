@@ -26,16 +26,6 @@ bool isOnGrid(double x, double y, std::int32_t xSize, std::int32_t ySize)
     return col >= 1 && row >= 1 && col <= xSize && row <= ySize;
 }
 
-// True when the spacings and node counts carry a grid; otherwise shows why.
-bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY)
-{
-    const QString problem = gridValuesProblem(spacingX, spacingY, sizeX, sizeY);
-    if (problem.isEmpty())
-        return true;
-    prompt().showMessage(problem);
-    return false;
-}
-
 } // namespace
 
 SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
@@ -443,83 +433,4 @@ bool SurveySession::stepHistory(bool back)
     if (!(box == oldTarget))
         notify([](SurveySessionListener& l) { l.targetChanged(); });
     return true;
-}
-
-// --- Grid fitting --------------------------------------------------------------------------------
-
-GeoCoords SurveySession::fitGridOriginToPoint(double latitude, double longitude)
-{
-    return fitGridOriginToPoint(latitude, longitude, model.getAzimuth());
-}
-
-GeoCoords SurveySession::fitGridOriginToPoint(double latitude, double longitude, double azimuth)
-{
-    const double modelSpacingX = model.getSpacingX();
-    const double modelSpacingY = model.getSpacingY();
-    // Every step divides by a spacing.
-    if (!checkGridValues(modelSpacingX, modelSpacingY, 1, 1) ||
-        !checkGridValues(gridValues.spacingX, gridValues.spacingY, 1, 1))
-        return model.getOrigin();
-
-    const double a = azimuth * M_PI / 180.0;
-    GridFrame turned = model.frame();
-    turned.azimuth = azimuth;
-    const double gx = KelverGrid::latLongToLocalX(latitude, longitude, turned) / modelSpacingX;
-    const double gy = KelverGrid::latLongToLocalY(latitude, longitude, turned) / modelSpacingY;
-    if (gx >= 0 && gy >= 0)
-        return model.getOrigin();
-
-    const double ux = gridValues.spacingX * std::cos(a);
-    const double uy = gridValues.spacingX * std::sin(a);
-    const double vx = -gridValues.spacingY * std::sin(a);
-    const double vy = gridValues.spacingY * std::cos(a);
-    const double uLength = std::sqrt(ux * ux + uy * uy);
-    const double vLength = std::sqrt(vx * vx + vy * vy);
-    const double pScale = (gx * ux + gy * uy) / uLength / uLength;
-    const double qScale = (gx * vx + gy * vy) / vLength / vLength;
-    double px = pScale * ux;
-    double py = pScale * uy;
-    double qx = qScale * vx;
-    double qy = qScale * vy;
-    for (double* component : {&px, &py, &qx, &qy}) {
-        if (*component > 0)
-            *component = 0;
-    }
-    const double shiftX = px + qx;
-    const double shiftY = py + qy;
-
-    gridValues.origin = gridPointToGeoCoords(shiftX, shiftY, model.frame());
-    model.setOrigin(gridValues.origin);
-    return gridValues.origin;
-}
-
-void SurveySession::growGridToPoint(double latitude, double longitude)
-{
-    if (!checkGridValues(gridValues.spacingX, gridValues.spacingY, gridValues.sizeX, gridValues.sizeY))
-        return;
-    const GeoCoords o = model.localToGeoCoords(0, 0);
-    const GeoCoords ax = model.localToGeoCoords(gridValues.spacingX, 0);
-    const GeoCoords ay = model.localToGeoCoords(0, gridValues.spacingY);
-    const GeoCoords p = makeGeoCoords(latitude, longitude);
-    const double dY = crossTrackDistance(o, ax, p);
-    const double dX = crossTrackDistance(o, ay, p);
-
-    bool capped = false;
-    auto grow = [&capped](double distance, double spacing, std::uint32_t& size) {
-        if (!(distance > spacing * (size - 1)))
-            return;
-        const double wanted = std::ceil(roundToNearest(distance) / spacing) + 2.0;
-        if (!(wanted <= static_cast<double>(maxGridNodes))) {
-            size = maxGridNodes;
-            capped = true;
-        } else {
-            size = static_cast<std::uint32_t>(wanted);
-        }
-    };
-    grow(dX, gridValues.spacingX, gridValues.sizeX);
-    grow(dY, gridValues.spacingY, gridValues.sizeY);
-    if (capped) {
-        NorvaneLogger::info() << "growGridToPoint : the grid stops at 9999 nodes" << std::endl;
-        prompt().showMessage(QStringLiteral("The grid cannot grow beyond 9999 nodes: the point stays outside it."));
-    }
 }

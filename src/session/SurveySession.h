@@ -185,15 +185,6 @@ public:
     bool undo();
     bool redo();
 
-    // --- Grid fitting -------------------------------------------------------------------------
-    // Moves the origin back along the grid axes until the point lies on neither negative side;
-    // returns the origin after the call. A spacing that carries no grid is shown and refused.
-    GeoCoords fitGridOriginToPoint(double latitude, double longitude, double azimuth);
-    GeoCoords fitGridOriginToPoint(double latitude, double longitude);
-    // Raises the applied node counts until the point lies within the grid's extent, at most to
-    // 9999 (shown); the model waits for the next applyFrame.
-    void growGridToPoint(double latitude, double longitude);
-
 private:
     // The halves of edit(): the state before is kept (recorded when nothing is to undo); the state
     // after is judged and recorded, or the model put back.

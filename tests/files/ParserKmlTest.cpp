@@ -274,18 +274,18 @@ TEST(KmlReader, WhatIsNotASurveyDocumentIsPassedOver)
 TEST(KmlReader, GrowthDependsOnTheOrderOfThePoints)
 {
     std::int32_t nodes = 3;
-    ParserKml::growToDistance(5.4, 1, nodes);
-    ParserKml::growToDistance(5.6, 1, nodes);
+    EXPECT_TRUE(growNodesToDistance(5.4, 1, nodes));
+    EXPECT_TRUE(growNodesToDistance(5.6, 1, nodes));
     EXPECT_EQ(nodes, 7);
     nodes = 3;
-    ParserKml::growToDistance(5.6, 1, nodes);
-    ParserKml::growToDistance(5.4, 1, nodes);
+    growNodesToDistance(5.6, 1, nodes);
+    growNodesToDistance(5.4, 1, nodes);
     EXPECT_EQ(nodes, 8);
     nodes = 3;
-    ParserKml::growToDistance(2.1, 1, nodes, ParserKml::positionTolerance);
+    growNodesToDistance(2.1, 1, nodes, ParserKml::positionTolerance);
     EXPECT_EQ(nodes, 3) << "within the file's precision of the extent";
-    ParserKml::growToDistance(1e6, 1, nodes);
-    EXPECT_EQ(nodes, 10000) << "past 9999 nodes: refused later";
+    EXPECT_FALSE(growNodesToDistance(1e6, 1, nodes)) << "past 9999 nodes";
+    EXPECT_EQ(nodes, 3);
 }
 
 TEST(KmlReader, GridNameField)

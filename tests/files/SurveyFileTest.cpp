@@ -462,8 +462,9 @@ TEST_F(SurveyFileTest, RefusedFilesGiveTheirErrorKindAndNoDocument)
         EXPECT_EQ(result.status, c.status) << result.detail;
         EXPECT_FALSE(result.document.has_value());
         EXPECT_FALSE(result.detail.empty());
-        if (*c.detail != '\0')
+        if (*c.detail != '\0') {
             EXPECT_EQ(result.detail, c.detail);
+        }
         EXPECT_EQ(result.message(), c.status == SurveyFileStatus::ErrorFile ? QStringLiteral("error file")
                                                                             : QStringLiteral(" File Error "));
     }
@@ -581,8 +582,9 @@ TEST_F(SurveyFileTest, FromDiskAsFromBytes)
         EXPECT_EQ(fromDisk.status, fromBytes.status);
         EXPECT_EQ(fromDisk.detail, fromBytes.detail);
         ASSERT_EQ(fromDisk.ok(), fromBytes.ok());
-        if (fromDisk.ok())
+        if (fromDisk.ok()) {
             EXPECT_EQ(writeSurveyBytes(*fromDisk.document), c.bytes);
+        }
     }
 }
 

@@ -52,3 +52,27 @@ TEST(GridFrameProblem, RefusesWhatNoWriterCouldWriteFinite)
 }
 
 } // namespace
+
+// One growth rule for every fitting of a grid to a point off it: the distance in whole spacings
+// (rounded to the metre) plus two, never fewer nodes than before, nothing beyond 9999.
+TEST(GridGrowth, RaisesOnlyWhatThePointNeeds)
+{
+    struct Case {
+        double distance;
+        double spacing;
+        std::int32_t nodes;
+        bool fits;
+        std::int32_t grown;
+    };
+    // At 50 m, 40 nodes reach 1950 m.
+    const Case cases[] = {
+        {1900, 50, 40, true, 40},   {1950, 50, 40, true, 40},  {2025, 50, 40, true, 43},
+        {3025, 50, 40, true, 63},   {1525, 50, 20, true, 33},  {25000, 1, 20, false, 20},
+        {9997, 1, 20, true, 9999},  {0.21, 0.1, 3, true, 3},
+    };
+    for (const Case& c : cases) {
+        std::int32_t nodes = c.nodes;
+        EXPECT_EQ(growNodesToDistance(c.distance, c.spacing, nodes), c.fits) << c.distance;
+        EXPECT_EQ(nodes, c.grown) << c.distance;
+    }
+}

@@ -54,8 +54,8 @@ struct Holders {
     std::vector<std::set<int>> receivers;
     std::vector<std::set<int>> dipoles;
     // Ids removed after placing: their records stay, emptied.
-    std::vector<int> emptiedReceivers;
-    std::vector<int> emptiedDipoles;
+    std::vector<int> emptiedReceivers = {};
+    std::vector<int> emptiedDipoles = {};
 };
 
 KelverGrid surveyOf(const Holders& h)
