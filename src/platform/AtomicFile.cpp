@@ -508,6 +508,12 @@ DiskRoom diskRoomFor(const QString& folder, const std::vector<std::uint64_t>& fi
     return room;
 }
 
+QString DiskRoom::shortfallText(const QString& folder) const
+{
+    return QStringLiteral("about %1 and the disk of \"%2\" has %3 free")
+        .arg(byteSizeText(needed), QDir::toNativeSeparators(folder), byteSizeText(available.value_or(0)));
+}
+
 QString byteSizeText(std::uint64_t bytes)
 {
     const double b = static_cast<double>(bytes);

@@ -125,6 +125,8 @@ struct DiskRoom {
     std::optional<std::uint64_t> available;
 
     bool fits() const { return !available || *available >= needed; }
+    // `about 46.0 MB and the disk of "<folder>" has 2.3 MB free`, for the message of a refusal.
+    QString shortfallText(const QString& folder) const;
 };
 DiskRoom diskRoomFor(const QString& folder, const std::vector<std::uint64_t>& fileSizes);
 

@@ -13,9 +13,11 @@
 #include "platform/AtomicFile.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
+#include "sheets/SummaryFileSize.h"
 #include "sheets/SummarySheet.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,7 +64,11 @@ KmlSurvey kmlSurvey(const KelverGrid& grid)
 struct Summary {
     SheetTable measurePoints, receivers, dipoles;
     SummarySheet sheet;
-    explicit Summary(const KelverGrid& grid) : sheet(&measurePoints, &receivers, &dipoles, &grid, 0) { sheet.refresh(); }
+    explicit Summary(const KelverGrid& grid, CoordinateFormat form = 0)
+        : sheet(&measurePoints, &receivers, &dipoles, &grid, form)
+    {
+        sheet.refresh();
+    }
     std::string text() const
     {
         std::ostringstream out;
@@ -280,6 +286,49 @@ TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
         EXPECT_GE(bound, actual) << c.name;
         EXPECT_LE(bound, actual * 1.15) << c.name << ": " << bound << " for " << actual;
     }
+}
+
+// The GPX document and the text summary, whose bounds a save adds up before it writes them: in every
+// coordinate form, with a one-byte and a two-byte decimal separator.
+TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
+{
+    std::vector<BoundCase> cases;
+    cases.push_back({"small survey", surveyGrid(12, 60, 2, 2), 0});
+    cases.push_back({"many report points", surveyGrid(90, 60, 40, 200), 0});
+    cases.push_back({"receivers alone", surveyGrid(90, 60, 30, 0), 0});
+    cases.push_back({"over the equator and the date line", surveyGrid(200, 200, 10, 20, makeGeoCoords(-0.004, 179.996), 5.0, 45.0), 0});
+    cases.push_back({"near a pole", surveyGrid(100, 80, 10, 20, makeGeoCoords(-85.5, -100.25), 2.5, 300.0), 0});
+    cases.push_back({"decimal spacing", surveyGrid(100, 80, 20, 40, makeGeoCoords(45.5, 6.25), 0.1, 10.0), 0});
+    cases.push_back({"empty grid", surveyGrid(2, 2, 0, 0), 0});
+    // Poles at infinity, an emptied electrode and survey numbers shared in part.
+    KelverGrid mixed = surveyGrid(90, 60, 12, 30);
+    mixed.addDipole(5, 50, 9999, 9999, {1, 2, 30}, true);
+    mixed.addKelver(60, 20, {1, 2, 30});
+    mixed.addKelver(70, 20, {400});
+    mixed.addDipole(8, 52, 9999, 30, {1}, true);
+    mixed.clearCell(60, 19);
+    cases.push_back({"poles, gaps and other numbers", mixed, 0});
+
+    const QLocale kept;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(locale);
+        for (const BoundCase& c : cases) {
+            for (const CoordinateFormat form : {0, 1, 3, 4}) {
+                const std::string what = std::string(c.name) + ", form " + std::to_string(form) + ", " +
+                                         locale.name().toStdString();
+                const double gpx = static_cast<double>(buildGpxDocument(c.grid, QStringLiteral("Bound"), form).size());
+                const double gpxBound = static_cast<double>(gpxDocumentSizeBound(c.grid, QStringLiteral("Bound"), form));
+                EXPECT_GE(gpxBound, gpx) << "GPX: " << what;
+                EXPECT_LE(gpxBound, gpx * 1.15) << "GPX: " << what << ": " << gpxBound << " for " << gpx;
+
+                const double text = static_cast<double>(Summary(c.grid, form).text().size());
+                const double textBound = static_cast<double>(summaryFileSizeBound(c.grid, form));
+                EXPECT_GE(textBound, text) << "summary: " << what;
+                EXPECT_LE(textBound, text * 1.15) << "summary: " << what << ": " << textBound << " for " << text;
+            }
+        }
+    }
+    QLocale::setDefault(kept);
 }
 
 } // namespace
