@@ -288,6 +288,42 @@ TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
     }
 }
 
+TEST(ViewOnGoogleEarthTest, ALargeDocumentIsAskedAboutAndNoneIsBegunWithoutRoom)
+{
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    // The grid lines of 3400 x 3400 nodes, raised: over a gigabyte.
+    const KelverGrid large = surveyGrid(3400, 3400, 1, 1);
+    const KmlSurvey survey = kmlSurvey(large);
+    ASSERT_GT(kmlDocumentSizeBound(survey, 1), largeKmlDocumentBytes);
+    // Should the document be begun all the same, it stops at once.
+    CancellingProgress stop(0.0);
+    EXPECT_FALSE(viewOnGoogleEarth(survey, 1, prompt, dir.path(), &stop));
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_TRUE(prompt.questions[0].startsWith(QStringLiteral("The KML document of this survey will take about ")))
+        << prompt.questions[0].toStdString();
+    EXPECT_TRUE(prompt.questions[0].endsWith(QStringLiteral(" GB, as its grid lines list every node. Write it?")))
+        << prompt.questions[0].toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.opened.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "answered no: nothing written";
+
+    // A small document asks nothing, but needs room in its folder too.
+    const QString full = dir.filePath(QStringLiteral("full"));
+    const faults::SmallDisk disk(full);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.fill());
+    const KelverGrid small = surveyGrid(40, 60, 4, 4);
+    EXPECT_FALSE(viewOnGoogleEarth(kmlSurvey(small), 1, prompt, full));
+    EXPECT_EQ(prompt.questions.size(), 1u);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
+        << prompt.messages[0].toStdString();
+    EXPECT_TRUE(prompt.opened.empty());
+    EXPECT_EQ(faults::folderImage(full).size(), 1u) << "only the filler";
+}
+
 // The GPX document and the text summary, whose bounds a save adds up before it writes them: in every
 // coordinate form, with a one-byte and a two-byte decimal separator.
 TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
