@@ -61,6 +61,45 @@ bool hasWaypoint(const Electrode& e, bool current)
     return e.isPlaced() && !(current && e.getX() >= infinityThreshold && e.getY() >= infinityThreshold);
 }
 
+// Every waypoint in the document's order: fn(electrode, name, first line of the description), the
+// placed receiver electrodes, then the placed current electrodes not at infinity. `goOn` runs
+// before each holder: false stops the walk, and the walk returns false.
+template <class GoOn, class Fn>
+bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
+{
+    const int receiverWidth = digitsOf(grid.getKelverCount());
+    for (const Kelver& receiver : grid.getKelvers()) {
+        if (!goOn())
+            return false;
+        if (receiver.isUnplaced())
+            continue;
+        const std::string id = std::to_string(receiver.getId());
+        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
+        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const char number = static_cast<char>('1' + e);
+            if (hasWaypoint(receiver.electrode(e), false))
+                fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
+        }
+    }
+    const int dipoleWidth = digitsOf(grid.getDipoleCount());
+    for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (!goOn())
+            return false;
+        if (dipole.isUnplaced())
+            continue;
+        const std::string id = std::to_string(dipole.getId());
+        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
+        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const std::string prefix = e == 0 ? "CA" : "CB";
+            if (hasWaypoint(dipole.electrode(e), true))
+                fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
+        }
+    }
+    return true;
+}
+
 constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
                                 "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
                                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -187,8 +226,6 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     appendWithCrLf(out, gpxMetadata(gridName, 1));
     out += "\r\n";
 
-    const int receiverWidth = digitsOf(grid.getKelverCount());
-    const int dipoleWidth = digitsOf(grid.getDipoleCount());
     const std::size_t holders = grid.getKelvers().size() + grid.getDipoles().size();
     std::size_t done = 0;
     // Before each holder: false when the writing is to stop.
@@ -198,42 +235,11 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
         task.step(done - 1, holders);
         return !out.failed() && !task.cancelled();
     };
-
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!goOn())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const std::string id = std::to_string(receiver.getId());
-        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const char number = static_cast<char>('1' + e);
-            const Electrode& electrode = receiver.electrode(e);
-            if (!hasWaypoint(electrode, false))
-                continue;
-            addWaypoint(out, electrode, grid, receiverName(paddedId, number),
-                        receiverDescription(id, number) + metreTexts(electrode, grid, true, form));
-        }
-    }
-
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!goOn())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const std::string id = std::to_string(dipole.getId());
-        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const Electrode& electrode = dipole.electrode(e);
-            if (!hasWaypoint(electrode, true))
-                continue;
-            const std::string prefix = e == 0 ? "CA" : "CB";
-            addWaypoint(out, electrode, grid, prefix + paddedId,
-                        dipoleDescription(prefix, id) + metreTexts(electrode, grid, true, form));
-        }
-    }
+    const bool whole = forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
+        addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
+    });
+    if (!whole)
+        return false;
 
     out += gpxTail;
     if (!out.flush() || task.cancelled())
@@ -280,34 +286,8 @@ std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridNa
     // Each waypoint as written, but with no position worked out: latitude and longitude at their
     // widest ("-90.000000" and "-180.000000" for two "0.000000") and the widest coordinate text.
     const std::uint64_t unplaced = (10 - 8) + (11 - 8) + widestCoordinateText(form, false);
-    const auto waypoint = [&](const std::string& name, const std::string& desc, const Electrode& e) {
+    forEachWaypoint(grid, [] { return true; }, [&](const Electrode& e, const std::string& name, const std::string& desc) {
         size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
-    };
-    const int receiverWidth = digitsOf(grid.getKelverCount());
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (receiver.isUnplaced())
-            continue;
-        const std::string id = std::to_string(receiver.getId());
-        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const char number = static_cast<char>('1' + e);
-            if (hasWaypoint(receiver.electrode(e), false))
-                waypoint(receiverName(paddedId, number), receiverDescription(id, number), receiver.electrode(e));
-        }
-    }
-    const int dipoleWidth = digitsOf(grid.getDipoleCount());
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (dipole.isUnplaced())
-            continue;
-        const std::string id = std::to_string(dipole.getId());
-        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const std::string prefix = e == 0 ? "CA" : "CB";
-            if (hasWaypoint(dipole.electrode(e), true))
-                waypoint(prefix + paddedId, dipoleDescription(prefix, id), dipole.electrode(e));
-        }
-    }
+    });
     return size;
 }

@@ -42,19 +42,25 @@ std::uint64_t sheetEnd(int columns)
     return static_cast<std::uint64_t>(columns) * cellEnd + lineEnd + lineEnd;
 }
 
-struct HolderSheet {
-    int columns;
-    std::size_t separator;
-    std::size_t coordinates;
-
-    // The cells of one placed holder's electrode row but the position's.
-    std::uint64_t row(const ElectrodeHolder& holder, std::uint64_t surveyNumbers) const
-    {
-        return decimalWidth(holder.getId()) + 2 + surveyNumbers + static_cast<std::uint64_t>(columns) * cellEnd +
-               lineEnd;
+// The rows of a holder sheet: one per electrode of each placed holder, its id and electrode name
+// first and its survey numbers last, `position(electrode)` the bytes of a placed electrode's cells
+// between; then the blank row and the empty line.
+template <class Holder, class Position>
+std::uint64_t holderRows(const std::vector<Holder>& holders, int electrodes, int columns, Position position)
+{
+    std::uint64_t size = 0;
+    for (const Holder& holder : holders) {
+        if (holder.isUnplaced())
+            continue;
+        const std::uint64_t numbers = static_cast<std::uint64_t>(holder.getSurveyNumbersText().toUtf8().size());
+        for (int e = 0; e < electrodes; ++e) {
+            size += decimalWidth(holder.getId()) + 2 + numbers + static_cast<std::uint64_t>(columns) * cellEnd + lineEnd;
+            if (holder.electrode(e).isPlaced())
+                size += position(holder.electrode(e));
+        }
     }
-    std::uint64_t metres(double value) const { return patternTextBound(value, 2, separator); }
-};
+    return size + sheetEnd(columns);
+}
 
 } // namespace
 
@@ -62,9 +68,11 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
 {
     const std::size_t separator = static_cast<std::size_t>(numbertext::userDecimalSeparator().toUtf8().size());
     const bool utm = form == 3 || form == 4;
-    const HolderSheet holders{utm ? 8 : 7, separator, widestCoordinateText(form, true)};
+    const int columns = utm ? 8 : 7;
+    const std::uint64_t coordinates = widestCoordinateText(form, true);
     const double spacingX = grid.getSpacingX();
     const double spacingY = grid.getSpacingY();
+    const auto metres = [&](double value) { return patternTextBound(value, 2, separator); };
 
     // Measure points: their numbers, ids and common survey numbers as the sheet makes them.
     std::uint64_t size = headerLine(measurePointHeaders);
@@ -79,7 +87,7 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
             if (channel == 1)
                 common = point.commonSurveyNumbers().size();
             size += decimalWidth(receiver->getId()) + 3 + decimalWidth(dipole->getId()) +
-                    patternTextBound(point.getX(), 2, separator) + patternTextBound(point.getY(), 2, separator) +
+                    metres(point.getX()) + metres(point.getY()) +
                     patternTextBound(point.getZ(), 1, separator) + patternTextBound(point.getK(), 1, separator) +
                     common + measurePointHeaders.size() * cellEnd + lineEnd;
         }
@@ -89,38 +97,16 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
 
     // Receivers: three rows each, "P1" to "P3".
     size += utm ? headerLine(receiverHeaders.utm) : headerLine(receiverHeaders.latLong);
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (receiver.isUnplaced())
-            continue;
-        const std::uint64_t numbers = static_cast<std::uint64_t>(receiver.getSurveyNumbersText().toUtf8().size());
-        for (int e = 0; e < 3; ++e) {
-            const Electrode& electrode = receiver.electrode(e);
-            size += holders.row(receiver, numbers);
-            if (electrode.isPlaced())
-                size += holders.metres(electrode.getXMeters(spacingX)) + holders.metres(electrode.getYMeters(spacingY)) +
-                        holders.coordinates;
-        }
-    }
-    size += sheetEnd(holders.columns);
-
+    size += holderRows(grid.getKelvers(), 3, columns, [&](const Electrode& e) {
+        return metres(e.getXMeters(spacingX)) + metres(e.getYMeters(spacingY)) + coordinates;
+    });
     // Current dipoles: two rows each, "CA" and "CB"; "inf" for a position at infinity.
     size += utm ? headerLine(dipoleHeaders.utm) : headerLine(dipoleHeaders.latLong);
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (dipole.isUnplaced())
-            continue;
-        const std::uint64_t numbers = static_cast<std::uint64_t>(dipole.getSurveyNumbersText().toUtf8().size());
-        for (int e = 0; e < 2; ++e) {
-            const Electrode& electrode = dipole.electrode(e);
-            size += holders.row(dipole, numbers);
-            if (!electrode.isPlaced())
-                continue;
-            const bool infiniteX = electrode.getX() >= infinityThreshold;
-            const bool infiniteY = electrode.getY() >= infinityThreshold;
-            size += infiniteX ? 3 : holders.metres(electrode.getXMeters(spacingX));
-            size += infiniteY ? 3 : holders.metres(electrode.getYMeters(spacingY));
-            size += infiniteX || infiniteY ? 3 * static_cast<std::uint64_t>(holders.columns - 5) : holders.coordinates;
-        }
-    }
-    size += sheetEnd(holders.columns);
+    size += holderRows(grid.getDipoles(), 2, columns, [&](const Electrode& e) {
+        const bool infiniteX = e.getX() >= infinityThreshold;
+        const bool infiniteY = e.getY() >= infinityThreshold;
+        return (infiniteX ? 3 : metres(e.getXMeters(spacingX))) + (infiniteY ? 3 : metres(e.getYMeters(spacingY))) +
+               (infiniteX || infiniteY ? 3 * static_cast<std::uint64_t>(columns - 5) : coordinates);
+    });
     return size;
 }

@@ -310,6 +310,21 @@ protected:
         return false;
     }
 
+    // A survey "Large" saved into `out` and edited since; the survey file's path. Large enough that
+    // a save outlasts the progress window's half second: the KML document's grid lines list every
+    // node.
+    QString savedLargeSurvey(const QString& out)
+    {
+        open(1200, 1200, 2, 2);
+        choose(PlacementMode::Kelver);
+        dblClick(2, 3);
+        setGridName(QStringLiteral("Large"));
+        const QString tom = saveAs(out);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        dblClick(6, 3);
+        return tom;
+    }
+
     void openFromCommandLine(const QString& path)
     {
         // The platform splits an unquoted path at its blanks.
@@ -790,16 +805,8 @@ TEST_F(SurveyFilesTest, ASurveyPastTheOldLimitIsSavedWithItsSummaryAndOpensAgain
 
 TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
 {
-    // Large enough that the save outlasts the progress window's half second: the KML document's grid
-    // lines list every node.
-    open(1200, 1200, 2, 2);
-    choose(PlacementMode::Kelver);
-    dblClick(2, 3);
-    setGridName(QStringLiteral("Large"));
     const QString out = makeFolder(QStringLiteral("large"));
-    const QString tom = saveAs(out);
-    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    dblClick(6, 3);
+    const QString tom = savedLargeSurvey(out);
     const auto saved = faults::folderImage(out);
     const std::size_t undo = main->session().history().undoCount();
 
@@ -818,14 +825,8 @@ TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
 
 TEST_F(SurveyFilesTest, AFileTakenDuringTheSaveLeavesEveryOldFileAndIsNamed)
 {
-    open(1200, 1200, 2, 2);
-    choose(PlacementMode::Kelver);
-    dblClick(2, 3);
-    setGridName(QStringLiteral("Large"));
     const QString out = makeFolder(QStringLiteral("taken"));
-    const QString tom = saveAs(out);
-    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    dblClick(6, 3);
+    const QString tom = savedLargeSurvey(out);
     const QString kml = out + QStringLiteral("/Large.kml");
     auto saved = faults::folderImage(out);
     saved.erase(QStringLiteral("Large.kml"));

@@ -263,7 +263,7 @@ struct BoundCase {
     int withElevation;
 };
 
-TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
+std::vector<BoundCase> boundCases()
 {
     std::vector<BoundCase> cases;
     cases.push_back({"small survey, flat", surveyGrid(12, 60, 2, 2), 0});
@@ -278,8 +278,21 @@ TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
     // Positions with the noise of a decimal spacing: the longest number texts.
     cases.push_back({"decimal spacing", surveyGrid(100, 80, 20, 40, makeGeoCoords(45.5, 6.25), 0.1, 10.0), 1});
     cases.push_back({"smallest grid", surveyGrid(2, 2, 0, 0), 1});
+    cases.push_back({"near a pole", surveyGrid(100, 80, 10, 20, makeGeoCoords(-85.5, -100.25), 2.5, 300.0), 1});
+    // Poles at infinity, an emptied electrode and survey numbers shared in part.
+    KelverGrid mixed = surveyGrid(90, 60, 12, 30);
+    mixed.addDipole(5, 50, 9999, 9999, {1, 2, 30}, true);
+    mixed.addKelver(60, 20, {1, 2, 30});
+    mixed.addKelver(70, 20, {400});
+    mixed.addDipole(8, 52, 9999, 30, {1}, true);
+    mixed.clearCell(60, 19);
+    cases.push_back({"poles, gaps and other numbers", mixed, 1});
+    return cases;
+}
 
-    for (const BoundCase& c : cases) {
+TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
+{
+    for (const BoundCase& c : boundCases()) {
         const KmlSurvey survey = kmlSurvey(c.grid);
         const double actual = static_cast<double>(buildKmlDocument(survey, c.withElevation).size());
         const double bound = static_cast<double>(kmlDocumentSizeBound(survey, c.withElevation));
@@ -328,23 +341,7 @@ TEST(ViewOnGoogleEarthTest, ALargeDocumentIsAskedAboutAndNoneIsBegunWithoutRoom)
 // coordinate form, with a one-byte and a two-byte decimal separator.
 TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
 {
-    std::vector<BoundCase> cases;
-    cases.push_back({"small survey", surveyGrid(12, 60, 2, 2), 0});
-    cases.push_back({"many report points", surveyGrid(90, 60, 40, 200), 0});
-    cases.push_back({"receivers alone", surveyGrid(90, 60, 30, 0), 0});
-    cases.push_back({"over the equator and the date line", surveyGrid(200, 200, 10, 20, makeGeoCoords(-0.004, 179.996), 5.0, 45.0), 0});
-    cases.push_back({"near a pole", surveyGrid(100, 80, 10, 20, makeGeoCoords(-85.5, -100.25), 2.5, 300.0), 0});
-    cases.push_back({"decimal spacing", surveyGrid(100, 80, 20, 40, makeGeoCoords(45.5, 6.25), 0.1, 10.0), 0});
-    cases.push_back({"empty grid", surveyGrid(2, 2, 0, 0), 0});
-    // Poles at infinity, an emptied electrode and survey numbers shared in part.
-    KelverGrid mixed = surveyGrid(90, 60, 12, 30);
-    mixed.addDipole(5, 50, 9999, 9999, {1, 2, 30}, true);
-    mixed.addKelver(60, 20, {1, 2, 30});
-    mixed.addKelver(70, 20, {400});
-    mixed.addDipole(8, 52, 9999, 30, {1}, true);
-    mixed.clearCell(60, 19);
-    cases.push_back({"poles, gaps and other numbers", mixed, 0});
-
+    const std::vector<BoundCase> cases = boundCases();
     const QLocale kept;
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
         QLocale::setDefault(locale);
