@@ -235,9 +235,10 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
         task.step(done - 1, holders);
         return !out.failed() && !task.cancelled();
     };
-    const bool whole = forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
-        addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
-    });
+    const bool whole =
+        forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
+            addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
+        });
     if (!whole)
         return false;
 
@@ -286,8 +287,10 @@ std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridNa
     // Each waypoint as written, but with no position worked out: latitude and longitude at their
     // widest ("-90.000000" and "-180.000000" for two "0.000000") and the widest coordinate text.
     const std::uint64_t unplaced = (10 - 8) + (11 - 8) + widestCoordinateText(form, false);
-    forEachWaypoint(grid, [] { return true; }, [&](const Electrode& e, const std::string& name, const std::string& desc) {
-        size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
-    });
+    forEachWaypoint(
+        grid, [] { return true; },
+        [&](const Electrode& e, const std::string& name, const std::string& desc) {
+            size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
+        });
     return size;
 }

@@ -1110,7 +1110,8 @@ std::vector<std::uint64_t> kmlIconSizes()
     registerKmlIcons();
     std::vector<std::uint64_t> sizes;
     for (const QString& name : kmlIconFiles())
-        sizes.push_back(static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(QStringLiteral(":/kml/") + name).size())));
+        sizes.push_back(
+            static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(QStringLiteral(":/kml/") + name).size())));
     return sizes;
 }
 

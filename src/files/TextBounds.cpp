@@ -46,7 +46,8 @@ std::size_t patternTextBound(double value, int decimals, std::size_t separatorBy
 std::size_t decimalWidth(long long value)
 {
     std::size_t width = value < 0 ? 2 : 1;
-    unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long rest =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     while (rest >= 10) {
         rest /= 10;
         ++width;

@@ -142,14 +142,15 @@ bool AtomicFile::open(Access access)
         return fail("Cannot create file", systemReason(EISDIR));
     if (replaces && ::access(name.constData(), W_OK) != 0)
         return fail("Cannot create file", systemReason(errno));
-    const mode_t mode = access == Access::OwnerOnly ? 0600 : replaces ? (existing.st_mode & 0777) : 0666;
+    // Made under the umask, then given the old file's permissions.
+    const mode_t created = access == Access::OwnerOnly ? 0600 : 0666;
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : replaces ? (existing.st_mode & 0777) : created;
 
     // A nameless file leaves nothing behind when the program is cut while writing.
-    fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, access == Access::OwnerOnly ? 0600 : 0666);
+    fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, created);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        onFreshName(name, newTag, tempName, [this, access](const QByteArray& candidate) {
-            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        access == Access::OwnerOnly ? 0600 : 0666);
+        onFreshName(name, newTag, tempName, [this, created](const QByteArray& candidate) {
+            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
             return fd >= 0;
         });
         if (fd < 0)
@@ -218,8 +219,9 @@ bool AtomicFile::prepareCommit()
     if (::fstat(fd, &st) != 0)
         return fail("Cannot write file", systemReason(errno));
     if (static_cast<qint64>(st.st_size) != given)
-        return fail("Cannot write file",
-                    QStringLiteral("Only %1 of its %2 bytes reached the disk.").arg(static_cast<qint64>(st.st_size)).arg(given));
+        return fail("Cannot write file", QStringLiteral("Only %1 of its %2 bytes reached the disk.")
+                                             .arg(static_cast<qint64>(st.st_size))
+                                             .arg(given));
     // Some file systems report a full disk only when the data is synced; folders that cannot be
     // synced at all are no failure.
     if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)

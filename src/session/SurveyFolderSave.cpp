@@ -107,15 +107,16 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
             NorvaneLogger::info() << "saveSurvey : cancelled, no file changed" << std::endl;
             return result;
         }
-        return fail(SurveyFolderSaveResult::Outcome::Failed, file.fileName(), why.isEmpty() ? file.errorMessage() : why);
+        return fail(SurveyFolderSaveResult::Outcome::Failed, file.fileName(),
+                    why.isEmpty() ? file.errorMessage() : why);
     };
     try {
         summary.refresh();
 
         // What the save will take, judged before any file is touched.
-        std::vector<std::uint64_t> sizes{surveyFileSizeEstimate(document),
-                                         summaryFileSizeBound(survey.grid(), summary.getCoordinateForm()),
-                                         gpxDocumentSizeBound(survey.grid(), options.documentName, options.coordinateForm)};
+        std::vector<std::uint64_t> sizes{
+            surveyFileSizeEstimate(document), summaryFileSizeBound(survey.grid(), summary.getCoordinateForm()),
+            gpxDocumentSizeBound(survey.grid(), options.documentName, options.coordinateForm)};
         if (withKml)
             sizes.push_back(kmlBytes());
         if (withIcons) {

@@ -54,7 +54,8 @@ std::uint64_t holderRows(const std::vector<Holder>& holders, int electrodes, int
             continue;
         const std::uint64_t numbers = static_cast<std::uint64_t>(holder.getSurveyNumbersText().toUtf8().size());
         for (int e = 0; e < electrodes; ++e) {
-            size += decimalWidth(holder.getId()) + 2 + numbers + static_cast<std::uint64_t>(columns) * cellEnd + lineEnd;
+            size +=
+                decimalWidth(holder.getId()) + 2 + numbers + static_cast<std::uint64_t>(columns) * cellEnd + lineEnd;
             if (holder.electrode(e).isPlaced())
                 size += position(holder.electrode(e));
         }

@@ -846,7 +846,8 @@ TEST_F(SurveyFilesTest, AFileTakenDuringTheSaveLeavesEveryOldFileAndIsNamed)
     ASSERT_TRUE(taken) << "the progress window showed";
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages.front().contains(kml)) << prompt.messages.front().toStdString();
-    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Is a directory"))) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Is a directory")))
+        << prompt.messages.front().toStdString();
     // The survey file and the summary, renamed before the KML document failed, are back as they were.
     EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
     EXPECT_EQ(child<QLabel>("filePath")->text(), tom);

@@ -341,7 +341,8 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
     ASSERT_TRUE(a.open() && b.open() && c.open());
     ASSERT_TRUE(a.write("new kept") && b.write("new fresh") && c.write("new blocked"));
     AtomicFile* files[] = {&a, &b, &c};
-    const AtomicFile::SetCommit commit = AtomicFile::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
+    const AtomicFile::SetCommit commit =
+        AtomicFile::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
     ASSERT_TRUE(commit.ok) << commit.message.toStdString();
     const auto after = folderImage(dir.path());
     ASSERT_EQ(after.size(), 3u);

@@ -331,7 +331,8 @@ TEST(ViewOnGoogleEarthTest, ALargeDocumentIsAskedAboutAndNoneIsBegunWithoutRoom)
     EXPECT_FALSE(viewOnGoogleEarth(kmlSurvey(small), 1, prompt, full));
     EXPECT_EQ(prompt.questions.size(), 1u);
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
+    EXPECT_TRUE(prompt.messages[0].startsWith(
+        QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
         << prompt.messages[0].toStdString();
     EXPECT_TRUE(prompt.opened.empty());
     EXPECT_EQ(faults::folderImage(full).size(), 1u) << "only the filler";
@@ -350,7 +351,8 @@ TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
                 const std::string what = std::string(c.name) + ", form " + std::to_string(form) + ", " +
                                          locale.name().toStdString();
                 const double gpx = static_cast<double>(buildGpxDocument(c.grid, QStringLiteral("Bound"), form).size());
-                const double gpxBound = static_cast<double>(gpxDocumentSizeBound(c.grid, QStringLiteral("Bound"), form));
+                const double gpxBound =
+                    static_cast<double>(gpxDocumentSizeBound(c.grid, QStringLiteral("Bound"), form));
                 EXPECT_GE(gpxBound, gpx) << "GPX: " << what;
                 EXPECT_LE(gpxBound, gpx * 1.15) << "GPX: " << what << ": " << gpxBound << " for " << gpx;
 

@@ -108,7 +108,8 @@ protected:
         std::ostringstream text;
         text << summary;
         const SurveyFolderOptions o = options();
-        const KmlSurvey kml{session.grid(), session.target(), o.showTarget, o.documentName, o.iconBase, o.coordinateForm};
+        const KmlSurvey kml{session.grid(), session.target(), o.showTarget,
+                            o.documentName, o.iconBase,       o.coordinateForm};
         return {writeSurveyBytes(session.document(0)), text.str(), buildKmlDocument(kml, 1),
                 buildGpxDocument(session.grid(), o.documentName, 0)};
     }
@@ -275,10 +276,12 @@ TEST_F(FolderSaveTest, AKmlDocumentLeftOutTakesItsOlderOneWithItInTheSameStep)
     EXPECT_EQ(result.leftOut, QStringList{kmlPath});
     EXPECT_EQ(result.removed, QStringList{kmlPath});
     ASSERT_EQ(result.notes.size(), 1);
-    EXPECT_TRUE(result.notes[0].contains(QStringLiteral("\"%1\" was removed").arg(kmlPath))) << result.notes[0].toStdString();
+    EXPECT_TRUE(result.notes[0].contains(QStringLiteral("\"%1\" was removed").arg(kmlPath)))
+        << result.notes[0].toStdString();
     const std::vector<std::string> expected = expectedFiles();
     for (const int f : {0, 1, 3})
-        EXPECT_TRUE(bytesOf(path(extensions[f])) == expected[static_cast<std::size_t>(f)]) << extensions[f].toStdString();
+        EXPECT_TRUE(bytesOf(path(extensions[f])) == expected[static_cast<std::size_t>(f)])
+            << extensions[f].toStdString();
 
     // Left out again, with no older document: nothing to say.
     const SurveyFolderSaveResult again = save(false);
@@ -298,15 +301,17 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
     savedFolder(QStringLiteral("cut"));
     const std::string big(3'000'000, 'x');
     // The program's own names: new files that never took their place, old ones kept aside.
-    const QStringList leftovers{QStringLiteral("Site.kml.kelve-new-Ab12Cd"), QStringLiteral("Site.tom.kelve-new-000000"),
-                                QStringLiteral("Site.txt.kelve-old-zZ9yY8"), QStringLiteral("image/report.png.kelve-new-Qw3rTy")};
+    const QStringList leftovers{
+        QStringLiteral("Site.kml.kelve-new-Ab12Cd"), QStringLiteral("Site.tom.kelve-new-000000"),
+        QStringLiteral("Site.txt.kelve-old-zZ9yY8"), QStringLiteral("image/report.png.kelve-new-Qw3rTy")};
     // Names that only look like them, or belong to other files.
     const QStringList others{QStringLiteral("Site.kml.kelve-new-Ab12C"),   QStringLiteral("Site.kml.kelve-new-Ab12Cde"),
                              QStringLiteral("Site.kml.kelve-new-Ab-2Cd"),  QStringLiteral("Site.kml.backup"),
                              QStringLiteral("Other.kml.kelve-new-Ab12Cd"), QStringLiteral("Site.kml.kelve-tmp-Ab12Cd"),
                              QStringLiteral("Site.gpxx.kelve-new-Ab12Cd")};
     for (const QString& name : leftovers) {
-        EXPECT_TRUE(AtomicFile::isTemporaryNameOf(QFileInfo(name).fileName(), where + QLatin1Char('/') + name.section(QStringLiteral(".kelve-"), 0, 0)))
+        EXPECT_TRUE(AtomicFile::isTemporaryNameOf(
+            QFileInfo(name).fileName(), where + QLatin1Char('/') + name.section(QStringLiteral(".kelve-"), 0, 0)))
             << name.toStdString();
         QFile f(where + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
