@@ -86,7 +86,8 @@ QByteArray folderOf(const QString& target)
     return native(QFileInfo(target).absolutePath());
 }
 
-// A rename is only lasting once its folder is synced; a folder that cannot be synced is no failure.
+// A rename lasts through a power cut only once its folder is synced: a save does it, so that the
+// folder it reports written is on the disk. A folder that cannot be synced is no failure.
 void syncFolder(const QByteArray& folder)
 {
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -267,7 +268,6 @@ bool AtomicFile::commit()
         return fail("Cannot write file", systemReason(errno));
     tempName.clear();
     closeFile();
-    syncFolder(folderOf(target));
     return true;
 }
 
