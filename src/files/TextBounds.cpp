@@ -36,7 +36,8 @@ std::size_t patternTextBound(double value, int decimals, std::size_t separatorBy
     if (!std::isfinite(value) || magnitude >= 1e18)
         return widestGeneral + separatorBytes;
     // Rounding up can add an integer digit: count those of the magnitude raised by half a unit.
-    const double raised = magnitude + 0.5 * std::pow(10.0, -decimals);
+    static constexpr std::array<double, 10> halfUnits{0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+    const double raised = magnitude + halfUnits[static_cast<std::size_t>(std::clamp(decimals, 0, 9))];
     std::size_t digits = 1;
     for (double limit = 10.0; raised >= limit && digits < 19; limit *= 10.0)
         ++digits;
