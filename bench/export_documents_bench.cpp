@@ -18,6 +18,7 @@
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "sheets/SheetTable.h"
+#include "sheets/SummaryFileSize.h"
 #include "sheets/SummarySheet.h"
 
 #include "HeapCount.h"
@@ -276,6 +277,39 @@ void KmlSizeBound(benchmark::State& state)
     state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
 }
 BENCHMARK(KmlSizeBound)->Arg(10'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+
+// The bounds of the summary and the GPX document a save adds to its free-space check, against
+// the writing of the same document into memory (the anchor, x_write: the bound's time over it).
+void SummarySizeBound(benchmark::State& state)
+{
+    const KelverGrid& grid = surveyOf(state.range(0));
+    const auto start = Clock::now();
+    const Sheets sheets(grid);
+    std::ostringstream text;
+    text << sheets.sheet;
+    const double write = secondsSince(start);
+    const double actual = static_cast<double>(text.str().size());
+    std::uint64_t bound = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bound = summaryFileSizeBound(grid, 0));
+    state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
+    state.counters["write_ms"] = write * 1e3;
+}
+BENCHMARK(SummarySizeBound)->Arg(400'000)->Unit(benchmark::kMillisecond);
+
+void GpxSizeBound(benchmark::State& state)
+{
+    const KelverGrid& grid = surveyOf(state.range(0));
+    const auto start = Clock::now();
+    const double actual = static_cast<double>(buildGpxDocument(grid, QStringLiteral("Bench"), 0).size());
+    const double write = secondsSince(start);
+    std::uint64_t bound = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bound = gpxDocumentSizeBound(grid, QStringLiteral("Bench"), 0));
+    state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
+    state.counters["write_ms"] = write * 1e3;
+}
+BENCHMARK(GpxSizeBound)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- a general converter
 

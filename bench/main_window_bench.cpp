@@ -5,10 +5,12 @@
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "dialogs/SurveyGridForm.h"
+#include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "model/CellMetrics.h"
 #include "platform/widgets/QtPrompt.h"
 #include "platform/widgets/StringGrid.h"
+#include "session/SurveyFolderSave.h"
 #include "view/GridView.h"
 
 
@@ -271,13 +273,16 @@ void ResizeGrid(benchmark::State& state)
 }
 
 // The folder a Save writes (survey file, summary, KML document, GPX) for a 3000 x 3000 survey with
-// 300 receivers and 300 dipoles, through the window's own save step; the KML question answered yes.
-// Its anchor is a plain write of as many bytes; the memory the save adds is sampled as it runs.
+// 300 receivers and 300 dipoles, through the headless save the window's step runs, on the window's
+// survey and sheets; the KML written. Its anchor is a plain write of as many bytes; the memory the
+// save adds is sampled as it runs.
 void SaveSurveyFolder(benchmark::State& state)
 {
     Program& p = program(int(state.range(0)));
     QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();
+    // The files are named after the survey's grid name.
+    p.window().session().setGridName("Bench");
     const SurveyFolderPaths paths = surveyFolderPaths(dir, "Bench");
     double addedPeak = 0;
     double written = 0;
@@ -293,7 +298,12 @@ void SaveSurveyFolder(benchmark::State& state)
             }
         });
         bool saved = false;
-        const double took = seconds([&] { saved = p.window().writeSurveyFolder(dir, paths); });
+        const double took = seconds([&] {
+            TMainForm& w = p.window();
+            SurveyFolderSave save(w.session(), w.summarySheet, dir,
+                                  {QStringLiteral("Bench"), false, kmlIconBase(), w.coordinateForm});
+            saved = save.write(true).saved();
+        });
         running = false;
         sampler.join();
         if (!saved) {

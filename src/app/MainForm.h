@@ -165,8 +165,9 @@ public:
     // the saved survey file again. A failure names the file and ends the save.
     void saveSurvey(const QString& path);
     // Writes the survey file, the summary, the KML document and the GPX file into `folder`, all or
-    // none of them; false when a file was refused, the disk is too small, or the user cancelled.
-    bool writeSurveyFolder(const std::string& folder, const SurveyFolderPaths& paths);
+    // none of them (session/SurveyFolderSave), asking first about a large KML document and showing
+    // what went wrong; false when a file was refused, the disk is too small, or the user cancelled.
+    bool writeSurveyFolder(const std::string& folder);
     // The show path's part: the arguments after the program's own name, joined with single
     // blanks, name the file to open; without any nothing is opened.
     void openCommandLine(const QStringList& arguments);

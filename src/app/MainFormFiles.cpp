@@ -5,7 +5,6 @@
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
 #include "platform/widgets/StringGrid.h"
-#include "files/GpxWriter.h"
 #include "files/KmlWriter.h"
 #include "files/LeftOutNote.h"
 #include "files/ParserKml.h"
@@ -13,8 +12,8 @@
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "model/MeasureWalk.h"
+#include "session/SurveyFolderSave.h"
 #include "platform/NumberText.h"
-#include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/widgets/StringGrid.h"
@@ -25,14 +24,11 @@
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -53,20 +49,6 @@ QString errorFileText()
 QString fileErrorText()
 {
     return QString::fromLatin1(surveyFileErrorText);
-}
-
-// Beyond this a save asks before it writes the KML document.
-constexpr std::uint64_t largeKmlDocument = std::uint64_t(1) << 30;
-
-// "2.3 KB", "46.0 MB", "1.2 GB".
-QString sizeText(std::uint64_t bytes)
-{
-    const double b = static_cast<double>(bytes);
-    if (b < 1e6)
-        return numbertext::pattern(b / 1e3, 1) + QStringLiteral(" KB");
-    if (b < 1e9)
-        return numbertext::pattern(b / 1e6, 1) + QStringLiteral(" MB");
-    return numbertext::pattern(b / 1e9, 1) + QStringLiteral(" GB");
 }
 
 } // namespace
@@ -228,7 +210,7 @@ void TMainForm::saveSurvey(const QString& path)
         folder = folderOfPath(path.toStdString());
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
-    if (!writeSurveyFolder(folder, paths))
+    if (!writeSurveyFolder(folder))
         return;
 
     // The program goes on from the saved file, with an empty history.
@@ -238,108 +220,26 @@ void TMainForm::saveSurvey(const QString& path)
     openSurveyFile(paths.survey);
 }
 
-bool TMainForm::writeSurveyFolder(const std::string& folder, const SurveyFolderPaths& paths)
+bool TMainForm::writeSurveyFolder(const std::string& folder)
 {
     // Inside the documents the survey is named after the name box as it reads now, as the Google
     // Earth commands name it.
-    const QString name = gridDialog->nameBoxText();
-    const SurveyDocument document = survey.document(coordinateForm);
-    const KmlSurvey kml{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm};
-    // A survey the sheets cannot hold is still saved, without its summary.
-    QString noSummary;
-    try {
-        summarySheet.refresh();
-    } catch (const std::length_error& e) {
-        noSummary = QString::fromUtf8(e.what());
-    }
-
-    // What the save will take, judged before any file is touched.
-    const std::uint64_t kmlBytes = kmlDocumentSizeBound(kml, 1);
+    SurveyFolderSave save(survey, summarySheet, folder,
+                          {gridDialog->nameBoxText(), gridView().targetShown(), kmlIconBase(), coordinateForm});
     bool withKml = true;
-    if (kmlBytes > largeKmlDocument)
-        withKml = prompt().askYesNo(QStringLiteral("The KML document of this survey will take about %1, as its grid lines "
-                                                   "list every node. Write it? The survey file is written either way.")
-                                        .arg(sizeText(kmlBytes)));
-    const std::uint64_t needed = surveyFileSizeEstimate(document) + (withKml ? kmlBytes : 0);
-    const QStorageInfo disk(QString::fromStdString(folder.empty() ? std::string(".") : folder));
-    // File systems that report no size at all (/proc and the like) refuse or take the files themselves.
-    if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() >= 0 &&
-        static_cast<std::uint64_t>(disk.bytesAvailable()) < needed) {
-        const QString text = QStringLiteral("The survey cannot be saved: its files need about %1 and the disk of \"%2\" "
-                                            "has %3 free.")
-                                 .arg(sizeText(needed), QString::fromStdString(folder),
-                                      sizeText(static_cast<std::uint64_t>(disk.bytesAvailable())));
-        NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
-        prompt().showMessage(text);
-        return false;
+    if (save.kmlIsLarge())
+        withKml = prompt().askYesNo(largeKmlQuestion(save.kmlBytes()) +
+                                    QStringLiteral(" The survey file is written either way."));
+    SurveyFolderSaveResult result;
+    {
+        const ProgressJob job(*gridProgress);
+        result = save.write(withKml, gridProgress.get());
     }
-
-    // Every file is written and checked beside its old one first; only when all are complete do
-    // they take the old ones' places. A failure or a cancel leaves the folder as it was.
-    AtomicFile surveyFile(QString::fromStdString(paths.survey));
-    AtomicFile summaryFile(QString::fromStdString(paths.summary));
-    AtomicFile kmlFile(QString::fromStdString(paths.kml));
-    AtomicFile gpxFile(QString::fromStdString(paths.gpx));
-    std::vector<AtomicFile*> files{&surveyFile};
-    if (noSummary.isEmpty())
-        files.push_back(&summaryFile);
-    if (withKml)
-        files.push_back(&kmlFile);
-    files.push_back(&gpxFile);
-
-    ProgressWindow& progress = *gridProgress;
-    const ProgressJob job(progress);
-    auto failed = [&progress](const AtomicFile& file, const QString& why) {
-        if (progress.cancelled()) {
-            NorvaneLogger::info() << "saveSurvey : cancelled, no file changed" << std::endl;
-            return false;
-        }
-        const QString text = why.isEmpty() ? file.errorMessage() : why;
-        NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
-        prompt().showMessage(text);
-        return false;
-    };
-    for (AtomicFile* file : files) {
-        if (!file->open())
-            return failed(*file, QString());
-    }
-    try {
-        const SurveyWriteResult written = writeSurveyFile(surveyFile, document, &progress);
-        if (!written.ok)
-            return failed(surveyFile, written.message);
-        if (noSummary.isEmpty() && !writeSummaryFile(summaryFile, summarySheet, &progress))
-            return failed(summaryFile, QString());
-        if (withKml && !writeKml(kmlFile, kml, 1, &progress))
-            return failed(kmlFile, QString());
-        if (!writeGpx(gpxFile, survey.grid(), name, coordinateForm, &progress))
-            return failed(gpxFile, QString());
-    } catch (const std::exception& e) {
-        return failed(surveyFile, QStringLiteral("The survey could not be saved: %1").arg(QString::fromUtf8(e.what())));
-    }
-    for (AtomicFile* file : files) {
-        if (!file->prepareCommit())
-            return failed(*file, QString());
-    }
-    for (AtomicFile* file : files) {
-        if (!file->commit())
-            return failed(*file, QString());
-    }
-    if (!noSummary.isEmpty()) {
-        const QString text = QStringLiteral("The summary \"%1\" was not written: %2 The survey file will not open "
-                                            "again until the survey has fewer measure points.")
-                                 .arg(QString::fromStdString(paths.summary), noSummary);
-        NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
-        prompt().showMessage(text);
-    }
-    if (withKml && kml.iconBase.isEmpty()) {
-        // The icons never change: written after the documents, a failure only costs their pictures.
-        const QString icons = writeKmlIcons(QString::fromStdString(folder.empty() ? std::string(".") : folder));
-        if (!icons.isEmpty()) {
-            NorvaneLogger::error() << "saveSurvey : " << icons.toStdString() << std::endl;
-            prompt().showMessage(icons);
-        }
-    }
-    return true;
+    if (!result.message.isEmpty())
+        prompt().showMessage(result.message);
+    for (const QString& note : result.notes)
+        prompt().showMessage(note);
+    return result.saved();
 }
 
 bool TMainForm::confirmUnsavedChanges()

@@ -3,6 +3,7 @@
 
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
+#include "files/TextBounds.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
 #include "platform/ProgressSink.h"
@@ -20,16 +21,91 @@ int digitsOf(std::int32_t count)
     return digits;
 }
 
-std::string spacingLines(const Electrode& e, const KelverGrid& grid, CoordinateFormat form)
+// The lines of a description after its first, for the texts of the position.
+std::string spacingLines(const std::string& x, const std::string& y, const std::string& coordinates)
 {
     std::string text = "\nSpacing: \n\t X: ";
-    text += cprintf::general(e.getXMeters(grid.getSpacingX()));
+    text += x;
     text += "m Y: ";
-    text += cprintf::general(e.getYMeters(grid.getSpacingY()));
+    text += y;
     text += "m\nCoordinates: ";
-    text += xmlUtf8(e.getCoordinateText(grid.frame(), form, false));
+    text += coordinates;
     return text;
 }
+
+std::string metreTexts(const Electrode& e, const KelverGrid& grid, bool withCoordinates, CoordinateFormat form)
+{
+    return spacingLines(cprintf::general(e.getXMeters(grid.getSpacingX())),
+                        cprintf::general(e.getYMeters(grid.getSpacingY())),
+                        withCoordinates ? xmlUtf8(e.getCoordinateText(grid.frame(), form, false)) : std::string());
+}
+
+std::string receiverName(const std::string& paddedId, char number)
+{
+    return "Kr" + paddedId + "-P" + number;
+}
+
+std::string receiverDescription(const std::string& id, char number)
+{
+    return "Kelver #" + id + " Electrode P" + number;
+}
+
+std::string dipoleDescription(const std::string& prefix, const std::string& id)
+{
+    return "Current electrode " + prefix + id;
+}
+
+// Whether the electrode has a waypoint: placed, and not at infinity on both axes.
+bool hasWaypoint(const Electrode& e, bool current)
+{
+    return e.isPlaced() && !(current && e.getX() >= infinityThreshold && e.getY() >= infinityThreshold);
+}
+
+// Every waypoint in the document's order: fn(electrode, name, first line of the description), the
+// placed receiver electrodes, then the placed current electrodes not at infinity. `goOn` runs
+// before each holder: false stops the walk, and the walk returns false.
+template <class GoOn, class Fn>
+bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
+{
+    const int receiverWidth = digitsOf(grid.getKelverCount());
+    for (const Kelver& receiver : grid.getKelvers()) {
+        if (!goOn())
+            return false;
+        if (receiver.isUnplaced())
+            continue;
+        const std::string id = std::to_string(receiver.getId());
+        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
+        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const char number = static_cast<char>('1' + e);
+            if (hasWaypoint(receiver.electrode(e), false))
+                fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
+        }
+    }
+    const int dipoleWidth = digitsOf(grid.getDipoleCount());
+    for (const CurrentDipole& dipole : grid.getDipoles()) {
+        if (!goOn())
+            return false;
+        if (dipole.isUnplaced())
+            continue;
+        const std::string id = std::to_string(dipole.getId());
+        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
+        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
+        for (int e = 0; e < count; ++e) {
+            const std::string prefix = e == 0 ? "CA" : "CB";
+            if (hasWaypoint(dipole.electrode(e), true))
+                fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
+        }
+    }
+    return true;
+}
+
+constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+                                "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
+                                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+                                "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
+constexpr const char* gpxTail = "</gpx>\r\n";
 
 // The schema wants lon below 180: a longitude that prints as 180 is written as -180.
 std::string longitudeText(double longitude)
@@ -146,16 +222,10 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
 {
     ProgressTask task(progress, QStringLiteral("Writing the GPX file..."));
     task.part(1.0);
-    appendWithCrLf(out, "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
-                        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Norvane\" version=\"1.1\" "
-                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                        "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
-                        "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
+    appendWithCrLf(out, gpxHead);
     appendWithCrLf(out, gpxMetadata(gridName, 1));
     out += "\r\n";
 
-    const int receiverWidth = digitsOf(grid.getKelverCount());
-    const int dipoleWidth = digitsOf(grid.getDipoleCount());
     const std::size_t holders = grid.getKelvers().size() + grid.getDipoles().size();
     std::size_t done = 0;
     // Before each holder: false when the writing is to stop.
@@ -165,47 +235,14 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
         task.step(done - 1, holders);
         return !out.failed() && !task.cancelled();
     };
+    const bool whole =
+        forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
+            addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
+        });
+    if (!whole)
+        return false;
 
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!goOn())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const std::string id = std::to_string(receiver.getId());
-        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const char number = static_cast<char>('1' + e);
-            const Electrode& electrode = receiver.electrode(e);
-            if (!electrode.isPlaced())
-                continue;
-            const std::string name = "Kr" + paddedId + "-P" + number;
-            const std::string desc = "Kelver #" + id + " Electrode P" + number + spacingLines(electrode, grid, form);
-            addWaypoint(out, electrode, grid, name, desc);
-        }
-    }
-
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!goOn())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const std::string id = std::to_string(dipole.getId());
-        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const Electrode& electrode = dipole.electrode(e);
-            if (!electrode.isPlaced())
-                continue;
-            if (electrode.getX() >= infinityThreshold && electrode.getY() >= infinityThreshold)
-                continue;
-            const std::string prefix = e == 0 ? "CA" : "CB";
-            const std::string desc = "Current electrode " + prefix + id + spacingLines(electrode, grid, form);
-            addWaypoint(out, electrode, grid, prefix + paddedId, desc);
-        }
-    }
-
-    out += "</gpx>\r\n";
+    out += gpxTail;
     if (!out.flush() || task.cancelled())
         return false;
     task.finish();
@@ -232,4 +269,28 @@ QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gri
                  ProgressSink* progress)
 {
     return streamToFile(path, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
+}
+
+namespace {
+
+// Bytes of a piece once its "\n" line ends are CR LF.
+std::uint64_t crlfSize(std::string_view text)
+{
+    return text.size() + static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridName, CoordinateFormat form)
+{
+    std::uint64_t size = crlfSize(gpxHead) + crlfSize(gpxMetadata(gridName, 1)) + 2 + std::string_view(gpxTail).size();
+    // Each waypoint as written, but with no position worked out: latitude and longitude at their
+    // widest ("-90.000000" and "-180.000000" for two "0.000000") and the widest coordinate text.
+    const std::uint64_t unplaced = (10 - 8) + (11 - 8) + widestCoordinateText(form, false);
+    forEachWaypoint(
+        grid, [] { return true; },
+        [&](const Electrode& e, const std::string& name, const std::string& desc) {
+            size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
+        });
+    return size;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 class AtomicFile;
@@ -37,6 +38,10 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
                       ProgressSink* progress = nullptr);
 // The same document in one string.
 std::string buildGpxDocument(const KelverGrid& grid, const QString& gridName, CoordinateFormat form);
+
+// How many bytes writeGpxDocument() will write at most, for the free-space check of a save: the
+// document as written but for the positions, which are counted at their widest instead of worked out.
+std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridName, CoordinateFormat form);
 
 // Writes the document into `file`, opened by the caller, who commits it. True when written;
 // otherwise the file is cancelled and its errorMessage() names the reason (empty when the user

@@ -1089,6 +1089,13 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation)
     return out;
 }
 
+QString largeKmlQuestion(std::uint64_t bytes)
+{
+    return QStringLiteral("The KML document of this survey will take about %1, as its grid lines list every node. "
+                          "Write it?")
+        .arg(byteSizeText(bytes));
+}
+
 const QStringList& kmlIconFiles()
 {
     static const QStringList files{QStringLiteral("report.png"),  QStringLiteral("target.png"),
@@ -1096,6 +1103,16 @@ const QStringList& kmlIconFiles()
                                    QStringLiteral("cacb.png"),    QStringLiteral("horizontal.png"),
                                    QStringLiteral("vertical.png")};
     return files;
+}
+
+std::vector<std::uint64_t> kmlIconSizes()
+{
+    registerKmlIcons();
+    std::vector<std::uint64_t> sizes;
+    for (const QString& name : kmlIconFiles())
+        sizes.push_back(
+            static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(QStringLiteral(":/kml/") + name).size())));
+    return sizes;
 }
 
 QString writeKmlIcons(const QString& folder)
@@ -1148,6 +1165,21 @@ bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& promp
     const QString path = QDir(where).filePath(QStringLiteral("Position.kml"));
     QString error;
     try {
+        // Asked before a byte is written, as a save asks: the grid lines alone can take gigabytes.
+        const std::uint64_t bound = kmlDocumentSizeBound(survey, withElevation);
+        if (bound > largeKmlDocumentBytes && !prompt.askYesNo(largeKmlQuestion(bound)))
+            return false;
+        std::vector<std::uint64_t> sizes{bound};
+        if (survey.iconBase.isEmpty()) {
+            const std::vector<std::uint64_t> icons = kmlIconSizes();
+            sizes.insert(sizes.end(), icons.begin(), icons.end());
+        }
+        const DiskRoom room = diskRoomFor(where, sizes);
+        if (!room.fits()) {
+            prompt.showMessage(QStringLiteral("\"%1\" cannot be written: it needs %2.")
+                                   .arg(QDir::toNativeSeparators(path), room.shortfallText(where)));
+            return false;
+        }
         error = writeKml(path, survey, withElevation, progress);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Anomaly;
 class AtomicFile;
@@ -56,6 +57,12 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
 // points once without converting them: some 5 % of the time of the write.
 std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation);
 
+// Beyond this the program asks before it writes a KML document.
+inline constexpr std::uint64_t largeKmlDocumentBytes = std::uint64_t{1} << 30;
+// The question before a document of `bytes`: "The KML document of this survey will take about
+// 1.6 GB, as its grid lines list every node. Write it?"
+QString largeKmlQuestion(std::uint64_t bytes);
+
 // The nested "Target" document for the given altitude offset.
 void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,
                      float altitudeOffset);
@@ -64,6 +71,9 @@ void appendKmlTarget(TextSink& out, const KelverGrid& grid, const Anomaly& targe
 
 // The icon files the styles refer to ("report.png", "target.png", ...): seven names.
 const QStringList& kmlIconFiles();
+
+// The bytes of each icon file, for the free-space check of a document written with them.
+std::vector<std::uint64_t> kmlIconSizes();
 
 // Writes the program's own icons into the "image" folder of `folder` (made when missing), where a
 // document in `folder` written without an icon base finds them. Returns an empty text when they
@@ -90,8 +100,10 @@ QString runTemporaryFolder();
 
 // View on Google Earth: writes "Position.kml" into `folder` (the run's private temporary folder
 // when empty) with elevation when withElevation is 1, then opens it with the shell; when nothing
-// opens KML files the user is told so and where the file is. A failure, of the file or of building
-// the document, is shown through `prompt` and nothing is opened. True when the file was written.
-// `progress`, when given, is told the share written and may stop it.
+// opens KML files the user is told so and where the file is. A document over largeKmlDocumentBytes
+// is written only when the user says yes, and none is begun on a disk without room for it. A
+// failure, of the file or of building the document, is shown through `prompt` and nothing is
+// opened. True when the file was written. `progress`, when given, is told the share written and may
+// stop it.
 bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString(),
                        ProgressSink* progress = nullptr);

@@ -1,20 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
-
-class QSaveFile;
 
 // A file written in pieces that replaces the file at its path only when commit() finds every byte
 // on the disk: the bytes go to a temporary file beside it, which is flushed, measured and synced
 // before it takes the old file's place. Any failure removes the temporary file and leaves an
 // existing file exactly as it was; errorMessage() then names the file and the system's reason.
 // Destroying an uncommitted file cancels it.
+//
+// While it is written the temporary file has no name where the file system allows it; just before
+// the rename it takes one of the program's own names beside the file, "<name>.kelve-new-XXXXXX".
+// Files committed together keep each old file aside as "<name>.kelve-old-XXXXXX" until all are in
+// place. A process cut during a commit can leave such names behind (removeLeftovers).
 class AtomicFile {
 public:
     enum class Access {
@@ -39,7 +45,7 @@ public:
     // Drops what was written; the old file stays. Nothing when not open.
     void cancel();
 
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return fd >= 0; }
     // The path of the file it replaces.
     const QString& fileName() const { return path; }
     // The bytes given to write() since open().
@@ -49,13 +55,43 @@ public:
     // The reason alone, for callers that put the file name into a message of their own.
     const QString& errorReason() const { return reason; }
 
+    // What a commit of several files did. On failure no file has changed, except those listed in
+    // notRestored: replaced already, they could not be given their old content back.
+    struct SetCommit {
+        bool ok = false;
+        // The file that failed, as given, and the message naming it and the reason (and the files
+        // left replaced, if any).
+        QString failedFile;
+        QString message;
+        QStringList notRestored;
+    };
+    // Puts every file (opened and written) in place, and takes away the old files at `removed`, as
+    // one step: each old file is kept aside until all the new ones stand, and put back when one
+    // fails. The files are committed or cancelled when it returns.
+    static SetCommit commitTogether(std::span<AtomicFile* const> files, const QStringList& removed = {});
+
+    // Whether `fileName` (a bare name) is one of the program's temporary names for the file at `path`.
+    static bool isTemporaryNameOf(const QString& fileName, const QString& path);
+    // Removes what a cut commit of the file at `path` left beside it: new files that never took
+    // their place, and old ones kept aside (an old one goes back where its place is empty). No other
+    // name is touched. The names removed or put back.
+    static QStringList removeLeftovers(const QString& path);
+
 private:
     bool drain();
-    bool writeThrough(const char* data, qint64 size);
+    bool writeThrough(const char* data, std::size_t size);
     bool fail(const char* what, const QString& why);
+    // Gives the checked bytes a temporary name beside the target, for the rename.
+    bool stage();
+    void closeFile();
 
     QString path;
-    std::unique_ptr<QSaveFile> file;
+    // `path` with its symbolic links followed: the file replaced.
+    QString target;
+    int fd = -1;
+    // The temporary file's name while it has one: from open() when the system gave no nameless
+    // file, else from stage().
+    QByteArray tempName;
     std::vector<char> buffer;
     qint64 given = 0;
     bool prepared = false;
@@ -80,3 +116,19 @@ bool writeOrCancel(AtomicFile& file, const std::function<bool()>& write);
 // message naming the file and the reason, or writingCancelledMessage() when `write` stopped without
 // a failure of the file.
 QString writeAtomically(const QString& path, const std::function<bool(AtomicFile&)>& write);
+
+// Room on the disk of a folder for files about to be written, each taking whole blocks.
+struct DiskRoom {
+    std::uint64_t needed = 0;
+    // Free bytes; none when the file system tells no size (/proc and the like), which then takes or
+    // refuses the files itself.
+    std::optional<std::uint64_t> available;
+
+    bool fits() const { return !available || *available >= needed; }
+    // `about 46.0 MB and the disk of "<folder>" has 2.3 MB free`, for the message of a refusal.
+    QString shortfallText(const QString& folder) const;
+};
+DiskRoom diskRoomFor(const QString& folder, const std::vector<std::uint64_t>& fileSizes);
+
+// "2.3 KB", "46.0 MB", "1.2 GB", in the user's decimal separator.
+QString byteSizeText(std::uint64_t bytes);

@@ -310,6 +310,21 @@ protected:
         return false;
     }
 
+    // A survey "Large" saved into `out` and edited since; the survey file's path. Large enough that
+    // a save outlasts the progress window's half second: the KML document's grid lines list every
+    // node.
+    QString savedLargeSurvey(const QString& out)
+    {
+        open(1200, 1200, 2, 2);
+        choose(PlacementMode::Kelver);
+        dblClick(2, 3);
+        setGridName(QStringLiteral("Large"));
+        const QString tom = saveAs(out);
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        dblClick(6, 3);
+        return tom;
+    }
+
     void openFromCommandLine(const QString& path)
     {
         // The platform splits an unquoted path at its blanks.
@@ -788,16 +803,8 @@ TEST_F(SurveyFilesTest, ASurveyPastTheOldLimitIsSavedWithItsSummaryAndOpensAgain
 
 TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
 {
-    // Large enough that the save outlasts the progress window's half second: the KML document's grid
-    // lines list every node.
-    open(1200, 1200, 2, 2);
-    choose(PlacementMode::Kelver);
-    dblClick(2, 3);
-    setGridName(QStringLiteral("Large"));
     const QString out = makeFolder(QStringLiteral("large"));
-    const QString tom = saveAs(out);
-    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    dblClick(6, 3);
+    const QString tom = savedLargeSurvey(out);
     const auto saved = faults::folderImage(out);
     const std::size_t undo = main->session().history().undoCount();
 
@@ -812,6 +819,38 @@ TEST_F(SurveyFilesTest, ALongSaveShowsItsStepAndCancelLeavesTheFolderAsItWas)
     EXPECT_EQ(main->session().history().undoCount(), undo) << "the survey stays as it was, unsaved";
     EXPECT_TRUE(main->hasUnsavedChanges());
     EXPECT_FALSE(progressWindowShows()) << "the progress window went";
+}
+
+TEST_F(SurveyFilesTest, AFileTakenDuringTheSaveLeavesEveryOldFileAndIsNamed)
+{
+    const QString out = makeFolder(QStringLiteral("taken"));
+    const QString tom = savedLargeSurvey(out);
+    const QString kml = out + QStringLiteral("/Large.kml");
+    auto saved = faults::folderImage(out);
+    saved.erase(QStringLiteral("Large.kml"));
+    const std::size_t undo = main->session().history().undoCount();
+
+    // Another process puts a directory at the KML document's place while the save writes.
+    bool taken = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!taken && progressWindowShows())
+            taken = QFile::remove(kml) && QDir().mkpath(kml);
+    });
+    watch.start(20);
+    child<QAction>("SaveGridAction")->trigger();
+    watch.stop();
+
+    ASSERT_TRUE(taken) << "the progress window showed";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(kml)) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("Is a directory")))
+        << prompt.messages.front().toStdString();
+    // The survey file and the summary, renamed before the KML document failed, are back as they were.
+    EXPECT_EQ(faults::changes(saved, faults::folderImage(out)), "");
+    EXPECT_EQ(child<QLabel>("filePath")->text(), tom);
+    EXPECT_EQ(main->session().history().undoCount(), undo) << "not reopened";
+    EXPECT_TRUE(main->hasUnsavedChanges());
 }
 
 // --- Positions CSV import -------------------------------------------------------------------------

@@ -307,6 +307,63 @@ TEST_F(AtomicWriteFaultTest, FilesCheckedBeforeAnyIsPutInPlaceAreAllOrNothing)
     EXPECT_EQ(after.at(QStringLiteral("second.txt")), QByteArray("new 2 and more"));
 }
 
+TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
+{
+    const QString kept = dir.filePath(QStringLiteral("kept.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    const QString blocked = dir.filePath(QStringLiteral("blocked.txt"));
+    const QString removed = dir.filePath(QStringLiteral("removed.txt"));
+    ASSERT_EQ(writeFileAtomically(kept, "old kept"), QString());
+    ASSERT_EQ(writeFileAtomically(blocked, "old blocked"), QString());
+    ASSERT_EQ(writeFileAtomically(removed, "old removed"), QString());
+
+    // The last rename fails (a directory took the file's place meanwhile): the one replaced before
+    // it gets its old content back, the one that was new goes again, the one to remove stays.
+    {
+        AtomicFile a(kept), b(fresh), c(blocked);
+        ASSERT_TRUE(a.open() && b.open() && c.open());
+        ASSERT_TRUE(a.write("new kept") && b.write("new fresh") && c.write("new blocked"));
+        ASSERT_TRUE(QFile::remove(blocked) && QDir().mkpath(blocked));
+        auto before = folderImage(dir.path());
+        AtomicFile* files[] = {&a, &b, &c};
+        const AtomicFile::SetCommit commit = AtomicFile::commitTogether(files, {removed});
+        EXPECT_FALSE(commit.ok);
+        EXPECT_EQ(commit.failedFile, blocked);
+        EXPECT_TRUE(commit.message.contains(QDir::toNativeSeparators(blocked))) << commit.message.toStdString();
+        EXPECT_TRUE(commit.notRestored.isEmpty());
+        EXPECT_EQ(faults::changes(before, folderImage(dir.path())), "");
+        EXPECT_FALSE(a.isOpen() || b.isOpen() || c.isOpen());
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+    }
+
+    // All stand: the new files in place, the removed one gone, nothing else beside them.
+    AtomicFile a(kept), b(fresh), c(blocked);
+    ASSERT_TRUE(a.open() && b.open() && c.open());
+    ASSERT_TRUE(a.write("new kept") && b.write("new fresh") && c.write("new blocked"));
+    AtomicFile* files[] = {&a, &b, &c};
+    const AtomicFile::SetCommit commit =
+        AtomicFile::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
+    ASSERT_TRUE(commit.ok) << commit.message.toStdString();
+    const auto after = folderImage(dir.path());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at(QStringLiteral("kept.txt")), QByteArray("new kept"));
+    EXPECT_EQ(after.at(QStringLiteral("fresh.txt")), QByteArray("new fresh"));
+    EXPECT_EQ(after.at(QStringLiteral("blocked.txt")), QByteArray("new blocked"));
+}
+
+TEST_F(AtomicWriteFaultTest, AFileReachedByALinkReplacesItsTargetAndKeepsTheLink)
+{
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_EQ(writeFileAtomically(target, "old"), QString());
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(writeFileAtomically(link, "new"), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("new"));
+}
+
 TEST_F(AtomicWriteFaultTest, AnOwnerOnlyFileIsNeverReadableByOthers)
 {
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

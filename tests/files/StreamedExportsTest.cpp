@@ -13,9 +13,11 @@
 #include "platform/AtomicFile.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
+#include "sheets/SummaryFileSize.h"
 #include "sheets/SummarySheet.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,7 +64,11 @@ KmlSurvey kmlSurvey(const KelverGrid& grid)
 struct Summary {
     SheetTable measurePoints, receivers, dipoles;
     SummarySheet sheet;
-    explicit Summary(const KelverGrid& grid) : sheet(&measurePoints, &receivers, &dipoles, &grid, 0) { sheet.refresh(); }
+    explicit Summary(const KelverGrid& grid, CoordinateFormat form = 0)
+        : sheet(&measurePoints, &receivers, &dipoles, &grid, form)
+    {
+        sheet.refresh();
+    }
     std::string text() const
     {
         std::ostringstream out;
@@ -257,7 +263,7 @@ struct BoundCase {
     int withElevation;
 };
 
-TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
+std::vector<BoundCase> boundCases()
 {
     std::vector<BoundCase> cases;
     cases.push_back({"small survey, flat", surveyGrid(12, 60, 2, 2), 0});
@@ -272,14 +278,92 @@ TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
     // Positions with the noise of a decimal spacing: the longest number texts.
     cases.push_back({"decimal spacing", surveyGrid(100, 80, 20, 40, makeGeoCoords(45.5, 6.25), 0.1, 10.0), 1});
     cases.push_back({"smallest grid", surveyGrid(2, 2, 0, 0), 1});
+    cases.push_back({"near a pole", surveyGrid(100, 80, 10, 20, makeGeoCoords(-85.5, -100.25), 2.5, 300.0), 1});
+    // Poles at infinity, an emptied electrode and survey numbers shared in part.
+    KelverGrid mixed = surveyGrid(90, 60, 12, 30);
+    mixed.addDipole(5, 50, 9999, 9999, {1, 2, 30}, true);
+    mixed.addKelver(60, 20, {1, 2, 30});
+    mixed.addKelver(70, 20, {400});
+    mixed.addDipole(8, 52, 9999, 30, {1}, true);
+    mixed.clearCell(60, 19);
+    cases.push_back({"poles, gaps and other numbers", mixed, 1});
+    return cases;
+}
 
-    for (const BoundCase& c : cases) {
+TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
+{
+    for (const BoundCase& c : boundCases()) {
         const KmlSurvey survey = kmlSurvey(c.grid);
         const double actual = static_cast<double>(buildKmlDocument(survey, c.withElevation).size());
         const double bound = static_cast<double>(kmlDocumentSizeBound(survey, c.withElevation));
         EXPECT_GE(bound, actual) << c.name;
         EXPECT_LE(bound, actual * 1.15) << c.name << ": " << bound << " for " << actual;
     }
+}
+
+TEST(ViewOnGoogleEarthTest, ALargeDocumentIsAskedAboutAndNoneIsBegunWithoutRoom)
+{
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    // The grid lines of 3400 x 3400 nodes, raised: over a gigabyte.
+    const KelverGrid large = surveyGrid(3400, 3400, 1, 1);
+    const KmlSurvey survey = kmlSurvey(large);
+    ASSERT_GT(kmlDocumentSizeBound(survey, 1), largeKmlDocumentBytes);
+    // Should the document be begun all the same, it stops at once.
+    CancellingProgress stop(0.0);
+    EXPECT_FALSE(viewOnGoogleEarth(survey, 1, prompt, dir.path(), &stop));
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_TRUE(prompt.questions[0].startsWith(QStringLiteral("The KML document of this survey will take about ")))
+        << prompt.questions[0].toStdString();
+    EXPECT_TRUE(prompt.questions[0].endsWith(QStringLiteral(" GB, as its grid lines list every node. Write it?")))
+        << prompt.questions[0].toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_TRUE(prompt.opened.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "answered no: nothing written";
+
+    // A small document asks nothing, but needs room in its folder too.
+    const QString full = dir.filePath(QStringLiteral("full"));
+    const faults::SmallDisk disk(full);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.fill());
+    const KelverGrid small = surveyGrid(40, 60, 4, 4);
+    EXPECT_FALSE(viewOnGoogleEarth(kmlSurvey(small), 1, prompt, full));
+    EXPECT_EQ(prompt.questions.size(), 1u);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].startsWith(
+        QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
+        << prompt.messages[0].toStdString();
+    EXPECT_TRUE(prompt.opened.empty());
+    EXPECT_EQ(faults::folderImage(full).size(), 1u) << "only the filler";
+}
+
+// The GPX document and the text summary, whose bounds a save adds up before it writes them: in every
+// coordinate form, with a one-byte and a two-byte decimal separator.
+TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
+{
+    const std::vector<BoundCase> cases = boundCases();
+    const QLocale kept;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(locale);
+        for (const BoundCase& c : cases) {
+            for (const CoordinateFormat form : {0, 1, 3, 4}) {
+                const std::string what = std::string(c.name) + ", form " + std::to_string(form) + ", " +
+                                         locale.name().toStdString();
+                const double gpx = static_cast<double>(buildGpxDocument(c.grid, QStringLiteral("Bound"), form).size());
+                const double gpxBound =
+                    static_cast<double>(gpxDocumentSizeBound(c.grid, QStringLiteral("Bound"), form));
+                EXPECT_GE(gpxBound, gpx) << "GPX: " << what;
+                EXPECT_LE(gpxBound, gpx * 1.15) << "GPX: " << what << ": " << gpxBound << " for " << gpx;
+
+                const double text = static_cast<double>(Summary(c.grid, form).text().size());
+                const double textBound = static_cast<double>(summaryFileSizeBound(c.grid, form));
+                EXPECT_GE(textBound, text) << "summary: " << what;
+                EXPECT_LE(textBound, text * 1.15) << "summary: " << what << ": " << textBound << " for " << text;
+            }
+        }
+    }
+    QLocale::setDefault(kept);
 }
 
 } // namespace

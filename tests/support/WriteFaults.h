@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace faults {
@@ -73,6 +75,29 @@ public:
     bool mounted() const { return isMounted; }
     const QString& whyNot() const { return refusal; }
     static QString fillerName() { return QStringLiteral("filler"); }
+
+    // Takes free bytes with one file until about `bytes` are left (in whole pages); false when it
+    // could not.
+    bool leaveFree(std::uint64_t bytes) const
+    {
+        struct statvfs disk {};
+        const QByteArray mount = QFile::encodeName(folder);
+        if (::statvfs(mount.constData(), &disk) != 0)
+            return false;
+        const std::uint64_t free = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+        if (free < bytes)
+            return false;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + fillerName());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const std::string block(4096, 'f');
+        bool ok = true;
+        for (std::uint64_t left = (free - bytes) / 4096; left > 0 && ok; --left)
+            ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        ::close(fd);
+        return ok;
+    }
 
     // Takes every free byte with one file; false when the disk did not fill.
     bool fill() const

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "files/SurveyFile.h"
+#include "model/GeoCoords.h"
+#include "platform/AtomicFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ProgressSink;
+class SummarySheet;
+class SurveySession;
+
+// What the documents of a saved folder show besides the survey itself.
+struct SurveyFolderOptions {
+    // The name inside the KML and GPX documents: the name box as it reads, stored or not.
+    QString documentName;
+    // Show Target: whether the target's placemarks are visible.
+    bool showTarget = false;
+    // The KML styles' icon base; without one the icons are written into the folder.
+    QString iconBase;
+    // The form of the coordinate texts in the documents.
+    CoordinateFormat coordinateForm = 0;
+};
+
+// What a save of the folder did.
+struct SurveyFolderSaveResult {
+    enum class Outcome {
+        Saved,
+        // Stopped by the user: the folder is as it was.
+        Cancelled,
+        // Refused before any file was touched: the disk has no room for the files.
+        NoRoom,
+        // A file could not be written or put in place: the folder is as it was, but for the files
+        // in notRestored.
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    // The files in place, in the order they were written.
+    QStringList written;
+    // Files not written at the caller's answer (the large KML document), and those of them whose
+    // older file of the same name went with the save, so that no file beside the survey disagrees
+    // with it.
+    QStringList leftOut;
+    QStringList removed;
+    // The file a failure concerns.
+    QString failedFile;
+    // For the user: why the save failed or was refused; empty when saved or cancelled.
+    QString message;
+    // For the user after a save: what went with it, what could not be written beside it.
+    QStringList notes;
+    // Files replaced already when the failure came, which could not be given back their old content.
+    QStringList notRestored;
+    // The room the files needed and the disk had.
+    DiskRoom room;
+
+    bool saved() const { return outcome == Outcome::Saved; }
+};
+
+// The save of the open survey as its folder: the survey file, the text summary, the KML document
+// (elevation applied) and the GPX document, named after the grid name, all or none of them; then
+// the KML icons. It shows nothing: the caller asks the user what it needs and shows the result.
+class SurveyFolderSave {
+public:
+    // `summary` is refreshed and written by the save. The folder may be empty: the current one.
+    SurveyFolderSave(const SurveySession& survey, SummarySheet& summary, std::string folder,
+                     SurveyFolderOptions options);
+
+    const SurveyFolderPaths& paths() const { return files; }
+    // The most bytes the KML document can take; beyond largeKmlDocumentBytes the caller asks the
+    // user whether to write it. Zero when it cannot be worked out (writing it fails then).
+    std::uint64_t kmlBytes() const;
+    bool kmlIsLarge() const;
+
+    // Writes the folder, the KML document only when `withKml`: leftovers of a cut save are cleared,
+    // the sheets refreshed, the room for every file checked, each file written and checked beside
+    // its old one, then all put in place in one step (an older KML document that is not written
+    // again goes in that step). `progress` is told each file's share and may stop the save.
+    SurveyFolderSaveResult write(bool withKml, ProgressSink* progress = nullptr);
+
+private:
+    const SurveySession& survey;
+    SummarySheet& summary;
+    std::string folder;
+    SurveyFolderOptions options;
+    SurveyFolderPaths files;
+    mutable std::optional<std::uint64_t> kmlBound;
+};
