@@ -69,7 +69,7 @@ BENCHMARK(csvBadGridSections)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A valid positions CSV of about `size` bytes: receivers side by side on a 1500 x 1000 grid, their
 // P1, P2 and P3 on three neighbouring nodes, each line a distinct device and electrode.
-std::string largeValidCsv(std::size_t size)
+std::string largeValidCsv(std::size_t size, bool dipoles = false)
 {
     const GridFrame frame{makeGeoCoords(45.5, 6.25), 30.0, 5.0, 5.0, 1500, 1000};
     std::string text = "Grid\nlatitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize\n"
@@ -77,11 +77,14 @@ std::string largeValidCsv(std::size_t size)
     text.reserve(size + 256);
     char buffer[32];
     auto number = [&](double v) { text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr); };
-    static const char* const names[] = {"p1", "p2", "p3"};
+    static const char* const receiverNames[] = {"p1", "p2", "p3"};
+    static const char* const dipoleNames[] = {"ca", "cb"};
+    const char* const* names = dipoles ? dipoleNames : receiverNames;
+    const int electrodes = dipoles ? 2 : 3;
     for (int device = 1; text.size() + 200 < size; ++device) {
         const int column = ((device - 1) % 500) * 3;
         const int row = (device - 1) / 500;
-        for (int e = 0; e < 3; ++e) {
+        for (int e = 0; e < electrodes; ++e) {
             const GeoCoords p = gridPointToGeoCoords(column + e, row, frame);
             text += std::to_string(device);
             text += ',';
@@ -98,10 +101,10 @@ std::string largeValidCsv(std::size_t size)
 
 // A valid CSV of the given size in MB written to a file, as the open reads it; empty when it
 // could not be written.
-std::string validCsvFile(const QTemporaryDir& dir, std::size_t megabytes, std::size_t& bytes)
+std::string validCsvFile(const QTemporaryDir& dir, std::size_t megabytes, std::size_t& bytes, bool dipoles = false)
 {
     const std::string path = dir.filePath(QStringLiteral("large.csv")).toStdString();
-    const std::string text = largeValidCsv(std::min<std::size_t>(megabytes << 20, ParserCsv::maxFileSize));
+    const std::string text = largeValidCsv(std::min<std::size_t>(megabytes << 20, ParserCsv::maxFileSize), dipoles);
     bytes = text.size();
     std::ofstream out(path, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -133,13 +136,12 @@ void csvValidRead(benchmark::State& state)
 }
 BENCHMARK(csvValidRead)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// planCsvImport of a valid CSV already read. It grows far faster than the lines (16 MB took
-// minutes), so the sizes stay small.
+// planCsvImport of a valid CSV already read: receivers, or current dipoles (state.range(1)).
 void csvValidPlan(benchmark::State& state)
 {
     QTemporaryDir dir;
     std::size_t bytes = 0;
-    const std::string path = validCsvFile(dir, static_cast<std::size_t>(state.range(0)), bytes);
+    const std::string path = validCsvFile(dir, static_cast<std::size_t>(state.range(0)), bytes, state.range(1) != 0);
     ParserCsv parser;
     if (path.empty() || !parser.readFile(path)) {
         state.SkipWithError("the valid CSV was not read");
@@ -154,7 +156,10 @@ void csvValidPlan(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["lines"] = static_cast<double>(parser.electrodesRef().size());
 }
-BENCHMARK(csvValidPlan)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(csvValidPlan)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void kmlText(benchmark::State& state, const std::string& text)
 {

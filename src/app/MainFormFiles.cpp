@@ -146,9 +146,8 @@ bool TMainForm::openFile(const std::string& path, OpenKind kind)
         return false;
     }
     if (!outcome.ready()) {
-        NorvaneLogger::error() << "openFile : " << path << " : " << outcome.message.toStdString()
-                               << (outcome.detail.isEmpty() ? std::string() : " " + outcome.detail.toStdString())
-                               << std::endl;
+        NorvaneLogger::error() << "openFile : " << path << " : " << outcome.message.toStdString() << ' '
+                               << outcome.detail.toStdString() << std::endl;
         // The system's own text first, then the file and what is wrong with it.
         if (outcome.detail.isEmpty())
             prompt().showMessage(outcome.message);

@@ -271,8 +271,25 @@ std::int32_t KelverGrid::getKelverIndex(std::int32_t id) const
     return findKelver(id);
 }
 
+void KelverGrid::indexDipolesById()
+{
+    batchDipoles.clear();
+    for (std::size_t i = 0; i < dipoles.size(); ++i)
+        batchDipoles.try_emplace(dipoles[i].getId(), static_cast<std::int32_t>(i));
+}
+
+void KelverGrid::noteDipoleRecord(std::int32_t id, std::size_t index)
+{
+    if (holderStatesDeferred)
+        batchDipoles.try_emplace(id, static_cast<std::int32_t>(index));
+}
+
 std::int32_t KelverGrid::getDipoleIndex(std::int32_t id) const
 {
+    if (holderStatesDeferred) {
+        const auto it = batchDipoles.find(id);
+        return it == batchDipoles.end() ? -1 : it->second;
+    }
     for (std::size_t i = 0; i < dipoles.size(); ++i) {
         if (dipoles[i].getId() == id)
             return static_cast<std::int32_t>(i);

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 // No receiver is selected.
@@ -130,15 +131,20 @@ public:
                                   bool pole);
 
     // Placements by id in a row (a file's electrodes) while it lives: the next-id state, a scan of
-    // every holder, is worked out once when it ends instead of after each placement, which made a
-    // long list quadratic. Only the ...For placements, which aim at their holder themselves, may run
-    // inside it.
+    // every holder, is worked out once when it ends instead of after each placement, and dipoles
+    // are found by id without a scan of every record; both made a long list quadratic. Only the
+    // ...For placements, which aim at their holder themselves, may run inside it.
     class PlacementBatch {
     public:
-        explicit PlacementBatch(KelverGrid& grid) : grid(grid) { grid.holderStatesDeferred = true; }
+        explicit PlacementBatch(KelverGrid& grid) : grid(grid)
+        {
+            grid.holderStatesDeferred = true;
+            grid.indexDipolesById();
+        }
         ~PlacementBatch()
         {
             grid.holderStatesDeferred = false;
+            grid.batchDipoles = {};
             grid.updateKelverState();
             grid.updateDipoleState();
         }
@@ -247,6 +253,11 @@ public:
 
 private:
     bool holderStatesDeferred = false;
+    // Inside a placement batch: the first record of each dipole id, as getDipoleIndex's scan finds it.
+    std::unordered_map<std::int32_t, std::int32_t> batchDipoles;
+    void indexDipolesById();
+    // A dipole record appended at `index`: the batch's index learns it.
+    void noteDipoleRecord(std::int32_t id, std::size_t index);
     // Index of the record that holds `id`, checked against the record; -1 when none.
     std::int32_t findKelver(std::int32_t id) const;
     std::int32_t findDipoleByMap(std::int32_t id) const;

@@ -117,6 +117,7 @@ bool KelverGrid::placeCurrentElectrode(double x, double y, std::set<int> numbers
             return false;
         dipoleIndexById[currentDipoleId] = static_cast<std::int32_t>(records);
         dipoles.emplace_back(currentDipoleId, std::move(numbers));
+        noteDipoleRecord(currentDipoleId, records);
         raiseHighestDipoleId(currentDipoleId);
     } else if (currentDipoleIndex < 0 || static_cast<std::size_t>(currentDipoleIndex) > records ||
                dipoles[static_cast<std::size_t>(currentDipoleIndex)].getId() != currentDipoleId) {
@@ -167,6 +168,7 @@ bool KelverGrid::addDipole(double xA, double yA, double xB, double yB, std::set<
             return false;
         dipoleIndexById[id] = static_cast<std::int32_t>(records);
         dipoles.emplace_back(id, std::move(numbers));
+        noteDipoleRecord(id, records);
         raiseHighestDipoleId(id);
     }
 
@@ -196,6 +198,7 @@ bool KelverGrid::placeCurrentElectrodeFor(double x, double y, ElectrodeType type
         if (index < 0) {
             dipoleIndexById[id] = currentDipoleIndex;
             dipoles.emplace_back(id, std::move(numbers));
+            noteDipoleRecord(id, static_cast<std::size_t>(currentDipoleIndex));
             raiseHighestDipoleId(id);
         }
         CurrentDipole& dipole = dipoles[static_cast<std::size_t>(currentDipoleIndex)];

@@ -1418,8 +1418,8 @@ TEST_F(KmlFilesTest, AKmlThatCannotBeLoadedNamesTheFileAndTheReason)
             ASSERT_EQ(prompt.messages.size(), 1u);
             EXPECT_EQ(prompt.messages.front(), QStringLiteral("Error load xml file"));
             ASSERT_EQ(prompt.details.size(), 1u);
-            EXPECT_EQ(prompt.details.front().toStdString(),
-                      "\"" + path.toStdString() + "\" could not be loaded: " + c.reason + ".");
+            EXPECT_EQ(prompt.details.front(),
+                      QStringLiteral("\"%1\" could not be loaded: %2.").arg(path, QString::fromUtf8(c.reason)));
             expectUnchanged(before);
         }
     }

@@ -179,6 +179,7 @@ TEST_F(GridTest, PlacementsInABatchEndAsOneByOne)
         std::int32_t id;
         ElectrodeType type;
         double x, y;
+        bool pole = false;
     };
     const std::vector<Placement> list = {
         {false, 3, ElectrodeType::P1, 2, 2}, {false, 3, ElectrodeType::P2, 2, 3}, {false, 1, ElectrodeType::P3, 5, 5},
@@ -186,6 +187,9 @@ TEST_F(GridTest, PlacementsInABatchEndAsOneByOne)
         {false, 2, ElectrodeType::P1, 2, 2}, // cell taken: refused
         {true, 4, ElectrodeType::CA, 4, 2},  {true, 4, ElectrodeType::CB, 6, 2}, {true, 2, ElectrodeType::CB, 7, 7},
         {true, 2, ElectrodeType::CA, 0, 3},  // header column: refused
+        // The dipole placed before the list: its CB is taken, its CA not.
+        {true, 1, ElectrodeType::CB, 8, 8},  {true, 1, ElectrodeType::CA, 8, 8},
+        {true, 6, ElectrodeType::CB, 99999999, 99999999, true}, {true, 6, ElectrodeType::CA, 3, 8},
     };
     // What a run leaves: each result, the next-placement state of both kinds, every cell.
     struct Outcome {
@@ -198,13 +202,14 @@ TEST_F(GridTest, PlacementsInABatchEndAsOneByOne)
         HeadlessSurface surface;
         KelverGrid g{surface};
         g.createGrid({origin, 0, 10, 10, 8, 8});
+        g.placeCurrentElectrodeFor(1, 8, ElectrodeType::CB, 1, {1}, false); // dipole 1, its CB only
         Outcome out;
         {
             std::optional<KelverGrid::PlacementBatch> batch;
             if (inBatch)
                 batch.emplace(g);
             for (const Placement& p : list)
-                out.placed.push_back(p.current ? g.placeCurrentElectrodeFor(p.x, p.y, p.type, p.id, {1}, false)
+                out.placed.push_back(p.current ? g.placeCurrentElectrodeFor(p.x, p.y, p.type, p.id, {1}, p.pole)
                                                : g.placePotentialElectrodeFor(p.id, p.type, p.x, p.y, {1}));
         }
         out.state = {static_cast<std::int32_t>(g.getNextPotentialType()), g.getCurrentKelverId(), g.getNextKelverId(),
@@ -217,7 +222,8 @@ TEST_F(GridTest, PlacementsInABatchEndAsOneByOne)
         return out;
     };
     const Outcome single = run(false);
-    EXPECT_EQ(single.placed, (std::vector<bool>{true, true, true, false, false, true, true, true, false}));
+    EXPECT_EQ(single.placed,
+              (std::vector<bool>{true, true, true, false, false, true, true, true, false, false, true, true, true}));
     EXPECT_EQ(run(true), single);
 }
 
