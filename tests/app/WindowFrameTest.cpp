@@ -5,6 +5,7 @@
 #include "app/DialogTitles.h"
 #include "platform/widgets/QtPrompt.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -41,10 +42,20 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         manager.setProcessEnvironment(env);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        if (!manager.waitForStarted(5000)) {
-            missing = QStringLiteral("openbox did not start");
-            return false;
+        // A window shown before the manager has taken over the screen is framed, placed and sized
+        // by the manager later, on its own terms: the manager says when it is ready by running its
+        // start-up command, which prints to its output.
+        manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                QStringLiteral("echo %1").arg(QLatin1String(readyLine))});
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray said;
+        while (!(said += manager.readAllStandardOutput()).contains(readyLine)) {
+            if (manager.state() == QProcess::NotRunning || clock.elapsed() > 60000) {
+                missing = QStringLiteral("openbox did not start");
+                return false;
+            }
+            manager.waitForReadyRead(1000);
         }
         return true;
     }
@@ -65,6 +76,8 @@ public:
     QString missing;
 
 private:
+    static constexpr const char* readyLine = "window manager ready";
+
     QProcess server;
     QProcess manager;
 };
@@ -170,17 +183,20 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
         SCOPED_TRACE(c.title);
         QString title;
         int width = 0;
-        // Looks for the dialog until it is up and framed, then closes it.
+        // Looks for the dialog until it is up and framed, then closes it. The wait for the frame
+        // starts once the dialog is up: on a busy machine the tab alone may take seconds to come.
         QTimer poll;
-        int ticks = 0;
+        QElapsedTimer up;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            const bool framed = dialog && dialog->frameGeometry().size() != dialog->size();
-            if (!framed && ++ticks < 250)
-                return;
-            poll.stop();
             if (!dialog)
                 return;
+            if (!up.isValid())
+                up.start();
+            const bool framed = dialog->frameGeometry().size() != dialog->size();
+            if (!framed && up.elapsed() < 30000)
+                return;
+            poll.stop();
             title = DialogTitles::shownTitle(*dialog);
             width = dialog->frameGeometry().width();
             dialog->reject();
