@@ -84,6 +84,14 @@ private:
 
 FramedDisplay* framed = nullptr;
 
+// The manager's frame is around the window: a title bar above it, borders if any. A window not yet
+// shown may give any frame geometry at all.
+bool hasFrame(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    return window.isVisible() && outer.height() > window.height() && outer.width() >= window.width();
+}
+
 class WindowFrameTest : public AppTest {
 protected:
     void SetUp() override
@@ -96,22 +104,43 @@ protected:
     // The window once the manager has framed it and the frame has come off the stored size.
     bool framedAndSettled(const QRect& expected)
     {
-        return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 5000);
+        return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 30000);
     }
-    bool framedAtAll()
+    // The window framed, with a geometry that has held still for a second. Until then the manager
+    // may still be answering an earlier request: the window's own first placement answered after a
+    // move or resize of the test's takes the window back to the size placed first.
+    bool framedAndStill()
     {
-        return QTest::qWaitFor([&] { return main->frameGeometry().size() != main->size(); }, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer still;
+        still.start();
+        QRect last = main->geometry();
+        while (clock.elapsed() < 30000) {
+            QTest::qWait(50);
+            if (!hasFrame(*main) || main->geometry() != last) {
+                last = main->geometry();
+                still.restart();
+            } else if (still.elapsed() >= 1000) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Moves and sizes the window as a user would, and waits until the manager has done it.
+    bool placeAt(const QPoint& position, const QSize& size)
+    {
+        main->move(position);
+        main->resize(size);
+        return framedAndStill() && main->size() == size;
     }
 };
 
 TEST_F(WindowFrameTest, StoredBoundsComeBackTheSameRoundAfterRound)
 {
     start();
-    ASSERT_TRUE(framedAtAll()) << "the window manager put no frame around the window";
-    main->move(120, 90);
-    main->resize(900, 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(900, 600); }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(framedAndStill()) << "the window manager put no frame around the window";
+    ASSERT_TRUE(placeAt({120, 90}, {900, 600}));
     const QRect outer = main->frameGeometry();
     ASSERT_NE(outer.size(), main->size());
     for (int round = 1; round <= 4; ++round) {
@@ -134,19 +163,17 @@ TEST_F(WindowFrameTest, StoredBoundsComeBackTheSameRoundAfterRound)
 TEST_F(WindowFrameTest, AMaximisedWindowReturnsToTheBoundsItHadBefore)
 {
     start();
-    ASSERT_TRUE(framedAtAll());
-    main->move(150, 100);
-    main->resize(800, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(800, 500); }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(framedAndStill());
+    ASSERT_TRUE(placeAt({150, 100}, {800, 500}));
     const QRect outer = main->frameGeometry();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         main->showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 30000));
+        ASSERT_TRUE(framedAndStill());
         restart();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 30000));
+        EXPECT_TRUE(framedAndStill());
         main->showNormal();
         EXPECT_TRUE(framedAndSettled(outer)) << main->frameGeometry().x() << ", " << main->frameGeometry().y() << " "
                                              << main->frameGeometry().width() << " x "
@@ -193,8 +220,7 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
                 return;
             if (!up.isValid())
                 up.start();
-            const bool framed = dialog->frameGeometry().size() != dialog->size();
-            if (!framed && up.elapsed() < 30000)
+            if (!hasFrame(*dialog) && up.elapsed() < 30000)
                 return;
             poll.stop();
             title = DialogTitles::shownTitle(*dialog);
