@@ -1,30 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then the core tests once more under
+# Installs what is missing, builds, and runs every test; then every test once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the file-reader fuzzers when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The test programs share their heavy headers through precompiled ones (see tests/CMakeLists.txt).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVE_PRECOMPILED_HEADERS=ON
 cmake --build build
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
-else
-  ctest --test-dir build --output-on-failure -j2
-fi
+# The chart tests need an X display: Xvfb when none is set.
+run_tests() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest "$@"
+  else
+    ctest "$@"
+  fi
+}
+run_tests --test-dir build --output-on-failure -j2
 
-# --- Sanitizers: the tests of the headless core (no widget tests) ---------------------------------
+# --- Sanitizers: every test, the window and chart ones on the X display --------------------------
 san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# -O1 -g1 keeps the build short and the reports readable (asserts stay on).
+# -O1 -g1 keeps the build short and the reports readable (asserts stay on); the tests' own sources,
+# most of the build, are not optimised.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVE_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags"
-# The core tests (label "core": no window, no widget); kelve_core_tests builds just them.
-cmake --build build-asan --target kelve_core_tests
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags" \
+  -DKELVE_PRECOMPILED_HEADERS=ON -DKELVE_TEST_COMPILE_OPTIONS=-O0
+cmake --build build-asan
 # The logger is never destroyed on purpose; leak checking would only report it.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L '^core$' --output-on-failure -j2 --timeout 300
+  run_tests --test-dir build-asan --output-on-failure -j2 --timeout 600
 
 # --- Fuzzers of the survey-file, positions-CSV, update-manifest and KML readers -----------------
 # clang++ with its libFuzzer runtime: a one-line fuzzer must link.

@@ -230,7 +230,7 @@ TEST_F(WideGraphTest, AClickBesideAPointShowsItsLabel)
 
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, beside);
     const QString label = page().graph().getPoints()[0].point.getLabel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page().dataValueText()->text() == label; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page().dataValueText()->text() == label; }, 30000))
         << page().dataValueText()->text().toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "app/DialogTitles.h"
 #include "platform/widgets/QtPrompt.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -41,10 +42,20 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         manager.setProcessEnvironment(env);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        if (!manager.waitForStarted(5000)) {
-            missing = QStringLiteral("openbox did not start");
-            return false;
+        // A window shown before the manager has taken over the screen is framed, placed and sized
+        // by the manager later, on its own terms: the manager says when it is ready by running its
+        // start-up command, which prints to its output.
+        manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                QStringLiteral("echo %1").arg(QLatin1String(readyLine))});
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray said;
+        while (!(said += manager.readAllStandardOutput()).contains(readyLine)) {
+            if (manager.state() == QProcess::NotRunning || clock.elapsed() > 60000) {
+                missing = QStringLiteral("openbox did not start");
+                return false;
+            }
+            manager.waitForReadyRead(1000);
         }
         return true;
     }
@@ -65,11 +76,21 @@ public:
     QString missing;
 
 private:
+    static constexpr const char* readyLine = "window manager ready";
+
     QProcess server;
     QProcess manager;
 };
 
 FramedDisplay* framed = nullptr;
+
+// The manager's frame is around the window: a title bar above it, borders if any. A window not yet
+// shown may give any frame geometry at all.
+bool hasFrame(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    return window.isVisible() && outer.height() > window.height() && outer.width() >= window.width();
+}
 
 class WindowFrameTest : public AppTest {
 protected:
@@ -83,22 +104,43 @@ protected:
     // The window once the manager has framed it and the frame has come off the stored size.
     bool framedAndSettled(const QRect& expected)
     {
-        return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 5000);
+        return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 30000);
     }
-    bool framedAtAll()
+    // The window framed, with a geometry that has held still for a second. Until then the manager
+    // may still be answering an earlier request: the window's own first placement answered after a
+    // move or resize of the test's takes the window back to the size placed first.
+    bool framedAndStill()
     {
-        return QTest::qWaitFor([&] { return main->frameGeometry().size() != main->size(); }, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer still;
+        still.start();
+        QRect last = main->geometry();
+        while (clock.elapsed() < 30000) {
+            QTest::qWait(50);
+            if (!hasFrame(*main) || main->geometry() != last) {
+                last = main->geometry();
+                still.restart();
+            } else if (still.elapsed() >= 1000) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Moves and sizes the window as a user would, and waits until the manager has done it.
+    bool placeAt(const QPoint& position, const QSize& size)
+    {
+        main->move(position);
+        main->resize(size);
+        return framedAndStill() && main->size() == size;
     }
 };
 
 TEST_F(WindowFrameTest, StoredBoundsComeBackTheSameRoundAfterRound)
 {
     start();
-    ASSERT_TRUE(framedAtAll()) << "the window manager put no frame around the window";
-    main->move(120, 90);
-    main->resize(900, 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(900, 600); }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(framedAndStill()) << "the window manager put no frame around the window";
+    ASSERT_TRUE(placeAt({120, 90}, {900, 600}));
     const QRect outer = main->frameGeometry();
     ASSERT_NE(outer.size(), main->size());
     for (int round = 1; round <= 4; ++round) {
@@ -121,19 +163,17 @@ TEST_F(WindowFrameTest, StoredBoundsComeBackTheSameRoundAfterRound)
 TEST_F(WindowFrameTest, AMaximisedWindowReturnsToTheBoundsItHadBefore)
 {
     start();
-    ASSERT_TRUE(framedAtAll());
-    main->move(150, 100);
-    main->resize(800, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->size() == QSize(800, 500); }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(framedAndStill());
+    ASSERT_TRUE(placeAt({150, 100}, {800, 500}));
     const QRect outer = main->frameGeometry();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         main->showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 30000));
+        ASSERT_TRUE(framedAndStill());
         restart();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->isMaximized(); }, 30000));
+        EXPECT_TRUE(framedAndStill());
         main->showNormal();
         EXPECT_TRUE(framedAndSettled(outer)) << main->frameGeometry().x() << ", " << main->frameGeometry().y() << " "
                                              << main->frameGeometry().width() << " x "
@@ -171,17 +211,19 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
         SCOPED_TRACE(c.title);
         QString title;
         int width = 0;
-        // Looks for the dialog until it is up and framed, then closes it.
+        // Looks for the dialog until it is up and framed, then closes it. The wait for the frame
+        // starts once the dialog is up: on a busy machine the tab alone may take seconds to come.
         QTimer poll;
-        int ticks = 0;
+        QElapsedTimer up;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            const bool framed = dialog && dialog->frameGeometry().size() != dialog->size();
-            if (!framed && ++ticks < 250)
-                return;
-            poll.stop();
             if (!dialog)
                 return;
+            if (!up.isValid())
+                up.start();
+            if (!hasFrame(*dialog) && up.elapsed() < 30000)
+                return;
+            poll.stop();
             title = DialogTitles::shownTitle(*dialog);
             width = dialog->frameGeometry().width();
             dialog->reject();

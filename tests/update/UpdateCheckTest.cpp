@@ -32,6 +32,10 @@ constexpr bool builtWithAddressSanitizer = false;
 
 
 const QByteArray manifestPath = "/Download/versions.txt";
+
+// The stall time-out of the cases whose server stalls on purpose; the others keep the program's
+// own, so that a busy machine's slow answer is not taken for a stall.
+constexpr int stallTimeoutMs = 400;
 const QByteArray setupPath = "/Download/setup.bin";
 
 FileVersionNumbers version(std::uint16_t major, std::uint16_t minor, std::uint16_t release, std::uint16_t build = 0)
@@ -72,7 +76,6 @@ protected:
         o.updateManifestUrl = server.url(QString::fromLatin1(manifestPath));
         o.publicKey = key.publicKeySetting();
         o.policy.httpsOnly = false;
-        o.policy.stallTimeoutMs = 400;
         o.runningVersion = [running] { return running; };
         return o;
     }
@@ -167,7 +170,13 @@ TEST_F(UpdateCheckTest, ManifestCases)
         server.requested.clear();
         prompt.questions.clear();
         prompt.questionCaptions.clear();
-        const auto check = run(options(c.running));
+        UpdateCheckOptions o = options(c.running);
+        if (c.answer.stall)
+            o.policy.stallTimeoutMs = stallTimeoutMs;
+        const auto check = run(o);
+        // A time-out may come before the server has read the request: it is counted here, not in
+        // the next case.
+        EXPECT_TRUE(waitUntil([&] { return !server.requested.empty(); }));
         EXPECT_EQ(check->result(), c.result);
         EXPECT_EQ(check->failureMessage(), c.failure);
         EXPECT_FALSE(check->cancelled());
@@ -243,7 +252,9 @@ TEST_F(UpdateCheckTest, EventLoopRunsWhileTheServerStalls)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
 
-    UpdateCheck check(network, prompt, options());
+    UpdateCheckOptions o = options();
+    o.policy.stallTimeoutMs = stallTimeoutMs;
+    UpdateCheck check(network, prompt, o);
     bool done = false;
     QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
     check.checkForUpdate();
