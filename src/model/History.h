@@ -11,7 +11,7 @@
 // target box.
 struct SurveyState {
     KelverGrid grid;
-    SurveyGridValues values;
+    SurveyGridValues values = {};
     Anomaly target{0, 0, 0, 0, 0, 0, 0};
     // Whether the step that led to this state changed the target box or the grid name (set when it
     // is recorded). Only such a step takes them back or brings them again.

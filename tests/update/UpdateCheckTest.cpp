@@ -452,8 +452,9 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
     EXPECT_TRUE(prompt.opened.empty());
     // Generous: the old download held the body it had not yet written, about the body's size.
     // AddressSanitizer keeps freed blocks in quarantine, so its resident size says nothing here.
-    if (residentBefore > 0 && !builtWithAddressSanitizer)
+    if (residentBefore > 0 && !builtWithAddressSanitizer) {
         EXPECT_LT(peakGrowthKb, 48 * 1024) << "peak resident growth in kB";
+    }
     std::printf("peak resident growth %lld kB for a %lld MiB cap\n", peakGrowthKb,
                 static_cast<long long>(o.setupSizeLimit / 1024 / 1024));
 }
