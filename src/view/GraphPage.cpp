@@ -50,6 +50,9 @@ GraphPage::GraphPage(QWidget* parent) : QWidget(parent)
         layout->addWidget(placeholder, 1);
     }
     buildToolbar();
+    // The clicked point's text has a row of its own, so that the tool bar keeps every control in
+    // view down to the window's smallest width.
+    layout->addWidget(dataValue);
     layout->addWidget(toolbar);
 
     chart.onDataHotSpot = [this](int subset, int point, bool) { hotSpot(subset, point); };
@@ -71,12 +74,12 @@ void GraphPage::buildToolbar()
     toolbar->setObjectName(QStringLiteral("GraphToolbar"));
     toolbar->setMovable(false);
 
-    dataValue = new QLabel(QStringLiteral("Click on graph point to get K factor value ( Rho = K *V/I )"), toolbar);
+    dataValue = new QLabel(QStringLiteral("Click on graph point to get K factor value ( Rho = K *V/I )"), this);
     dataValue->setObjectName(QStringLiteral("DataValueTxt"));
-    dataValue->setFixedSize(600, 22);
+    dataValue->setFixedHeight(22);
+    dataValue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     dataValue->setAutoFillBackground(true);
-    dataValue->setStyleSheet(QStringLiteral("background-color: #FFFFE1; color: black;"));
-    toolbar->addWidget(dataValue);
+    dataValue->setStyleSheet(QStringLiteral("background-color: #FFFFE1; color: black; padding-left: 3px;"));
 
     inTarget = new QLabel(QStringLiteral("0"), toolbar);
     inTarget->setObjectName(QStringLiteral("DataValueInTargetTxt"));

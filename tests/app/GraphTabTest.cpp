@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/QValue3DAxis>
 
@@ -65,6 +66,27 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
     EXPECT_EQ(page().graph().getCountTotal(), 4);
     showGraph();
     EXPECT_EQ(page().graph().getCountTotal(), 6);
+}
+
+// At the window's first size every control of the graph's tool bar is in view, none behind the
+// tool bar's extension button, and the clicked point's text has the page's width.
+TEST_F(GraphTabTest, EveryToolBarControlIsInViewAtTheFirstWindowSize)
+{
+    main->resize(800, 650);
+    showGraph();
+    QApplication::processEvents();
+    auto* bar = child<QToolBar>("GraphToolbar");
+    for (const char* name : {"DataValueInTargetTxt", "PointSizeTrBar", "MaximizeBtn", "GridBtn", "PrintBtn", "ExportBtn",
+                             "Label4", "ListNumberSurvey"}) {
+        auto* control = bar->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isVisible()) << name;
+        EXPECT_TRUE(bar->rect().contains(control->geometry())) << name;
+    }
+    for (auto* extension : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        EXPECT_FALSE(extension->isVisible());
+    const QLabel* value = page().dataValueText();
+    EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text()));
 }
 
 TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
