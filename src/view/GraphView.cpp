@@ -2,20 +2,22 @@
 #include "view/GraphView.h"
 
 #include "graph/AxisScale.h"
+#include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
 
 #include <QAbstract3DInputHandler>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -57,6 +59,25 @@ constexpr std::size_t liftedShadeLimit = 4;
 // A click lifts one colour out of an electrode subset, the clicked holder's: two series leave room
 // for one more.
 constexpr std::size_t electrodeLiftedShades = 2;
+
+// Closes the window it belongs to when Escape reaches the object it watches.
+class CloseOnEscape : public QObject {
+public:
+    explicit CloseOnEscape(QWidget* window) : QObject(window), window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            window->close();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window;
+};
 // How many pool series' worth of the lifted points one pool series holds at most.
 constexpr std::size_t liftShare = 2;
 // The most points a recolouring lifts out of their series before it builds them all again.
@@ -924,19 +945,18 @@ bool GraphView::exportImage(const QString& path, QSize size, QString* error)
     const char* format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
                          : suffix == QLatin1String("bmp")                                   ? "BMP"
                                                                                             : "PNG";
-    // Written aside and put in place whole: a failure leaves the file that was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QImageWriter writer(&file, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     // JPEG and BMP have no alpha: write the picture on its own background.
     const QImage out = qstrcmp(format, "PNG") == 0 ? image : image.convertToFormat(QImage::Format_RGB32);
     if (!writer.write(out))
         return fail(writer.errorString());
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    // Put in place whole, as every file the program replaces: a failure leaves the file that was there.
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) || !file.commit())
+        return fail(file.errorReason());
     return true;
 }
 
@@ -981,7 +1001,11 @@ void GraphView::openMaximized()
     dialog->setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GraphView(chart, false, dialog));
+    auto* view = new GraphView(chart, false, dialog);
+    layout->addWidget(view);
+    // The 3-D view is a window of its own inside the dialog and keeps the keys it is given: the
+    // dialog's Escape would not reach it from there.
+    view->graph->installEventFilter(new CloseOnEscape(dialog));
     // The graph has no size of its own to offer: a window left to size itself would be empty,
     // and a window manager does not map a window of no size. It is given the screen's room first.
     const QScreen* screen = window()->screen();

@@ -287,8 +287,11 @@ TEST_F(WideGraphTest, MaximiseShowsTheGraphFillingTheScreen)
 
     child<QToolButton>("MaximizeBtn")->click();
     EXPECT_EQ(maximised(), QList<QWidget*>{window});
+    // Escape closes it, even with the 3-D view, a window of its own, holding the keys.
     const QPointer<QWidget> closed(window);
-    window->close();
+    graph->scatter()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(graph->scatter()));
+    QTest::keyClick(graph->scatter(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 3000));
 }
 

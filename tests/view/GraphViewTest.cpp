@@ -5,6 +5,7 @@
 #include "model/KelverGrid.h"
 #include "view/GraphFrame.h"
 #include "view/GraphView.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,22 @@ TEST_F(GraphViewTest, ExportWritesDecodableImagesOfTheAskedSize)
     QString error;
     EXPECT_FALSE(view->exportImage(dir.filePath(QStringLiteral("no/such/folder/graph.png")), QSize(100, 100), &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A write that fails leaves the picture exported before, and says why.
+    const QString earlier = dir.filePath(QStringLiteral("graph.png"));
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    bool written = true;
+    {
+        const faults::FileSizeLimit limit(64);
+        written = view->exportImage(earlier, QSize(640, 400), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(faults::tooLarge)) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(GraphViewTest, PrintToPdfGivesAPageWithTheGraph)
