@@ -5,12 +5,14 @@
 #include "app/DialogTitles.h"
 #include "platform/widgets/QtPrompt.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 #include <cstring>
@@ -210,6 +212,7 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         QString title;
+        QString state;
         int width = 0;
         // Looks for the dialog until it is up and framed, then closes it. The wait for the frame
         // starts once the dialog is up: on a busy machine the tab alone may take seconds to come.
@@ -226,13 +229,17 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
             poll.stop();
             title = DialogTitles::shownTitle(*dialog);
             width = dialog->frameGeometry().width();
+            // What the dialog was like when it was read, for a failure to say.
+            QDebug(&state) << "framed" << hasFrame(*dialog) << "after" << up.elapsed() << "ms, geometry"
+                           << dialog->geometry() << "frame" << dialog->frameGeometry() << "exposed"
+                           << (dialog->windowHandle() && dialog->windowHandle()->isExposed());
             dialog->reject();
         });
         poll.start(20);
         c.open();
         poll.stop();
         EXPECT_EQ(title, QString::fromUtf8(c.title));
-        EXPECT_GE(width, QtPrompt::titleWidth(title));
+        EXPECT_GE(width, QtPrompt::titleWidth(title)) << state.toStdString();
     }
     QApplication::setApplicationDisplayName(QString());
 }
