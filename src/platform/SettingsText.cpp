@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -133,7 +134,11 @@ SettingsText::SettingsText(const std::string& bytes, QString groupPath) : group(
 void SettingsText::parse(const std::string& bytes)
 {
     QString section;
-    std::size_t start = 0;
+    // A byte-order mark, as editors may save it: read past it, as QSettings does, and kept.
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+        leading = byteOrderMark;
+    std::size_t start = leading.size();
     while (start < bytes.size()) {
         const std::size_t newline = bytes.find('\n', start);
         const std::size_t stop = newline == std::string::npos ? bytes.size() : newline;
@@ -297,7 +302,7 @@ void SettingsText::set(const QString& name, const QString& text)
 
 std::string SettingsText::bytes() const
 {
-    std::string out;
+    std::string out = leading;
     for (const Line& line : lines)
         out.append(line.text).append(line.end);
     return out;

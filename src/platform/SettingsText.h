@@ -69,6 +69,7 @@ private:
     std::string lineEnd() const;
 
     QString group;
+    std::string leading; // a byte-order mark before the first line, or nothing
     std::vector<Line> lines;
     QHash<QString, std::size_t> lastLineOf; // the line of each of the group's values that counts
     std::vector<QString> nameOrder;

@@ -66,6 +66,7 @@ TEST(SettingsText, ReadsTheGroupInEveryFormQSettingsReadsAndNoOtherGroup)
         {"[Initialisation\\KelveRavazeru]\nTop = 12 \n", "Top", "12", true},
         {"[General]\nInitialisation\\KelveRavazeru\\Top=12\n", "Top", "12", true},
         {"[Initialisation]\r\nKelveRavazeru\\Top=12\r\n", "Top", "12", true},
+        {"\xEF\xBB\xBF[Initialisation]\nKelveRavazeru\\Top=12\n", "Top", "12", true},
         {"[Initialisation]\nKelveRavazeru\\Top=12\nKelveRavazeru\\Top=13", "Top", "13", true},
         {"[Initialisation]\nKelveRavazeru\\Top=12 ; a comment\n", "Top", "12", true},
         {"[Initialisation]\nKelveRavazeru\\Left=1\n", "Top", nullptr, true},
@@ -141,6 +142,9 @@ TEST(SettingsText, AWriteChangesOnlyTheProgramsLines)
          "[Zeta]\nz=1",
          "[Zeta]\nz=1\n\n[Initialisation]\nKelveRavazeru\\Top=7\nKelveRavazeru\\Width=5\n"},
         {"an empty file", "", "[Initialisation]\nKelveRavazeru\\Top=7\nKelveRavazeru\\Width=5\n"},
+        {"a byte-order mark before the first section",
+         "\xEF\xBB\xBF[Initialisation]\nKelveRavazeru\\Top=12\n",
+         "\xEF\xBB\xBF[Initialisation]\nKelveRavazeru\\Top=7\nKelveRavazeru\\Width=5\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
