@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 // What an undo puts back: the grid model, the grid values (frame and name record) and the
 // target box.
@@ -41,14 +42,22 @@ public:
     // Appends the state, empties the redo queue and drops the oldest state beyond the cap. The
     // state's step flags are set from the state before it.
     void record(SurveyState state);
-    // Called before an edit: with nothing to undo, records the state as it stands, so that the
-    // edit about to be made can be undone (after opening, saving, or undoing every step). The state
-    // is made only then: a copy of the largest survey is not free.
+    // Called before an edit: with nothing to undo, the state as it stands, which recordEdit() keeps
+    // so that the edit can be undone (after opening, saving, or undoing every step). The state is
+    // made only then: a copy of the largest survey is not free.
     template <typename MakeState>
-    void recordBeforeEdit(MakeState&& makeState)
+    std::optional<SurveyState> stateBeforeEdit(MakeState&& makeState) const
     {
         if (undoStack.empty())
-            record(makeState());
+            return makeState();
+        return std::nullopt;
+    }
+    // Records an edit made: the state before it, when stateBeforeEdit() gave one, then the state after.
+    void recordEdit(std::optional<SurveyState> before, SurveyState after)
+    {
+        if (before)
+            record(std::move(*before));
+        record(std::move(after));
     }
     // Steps back to the state before the last recorded edit and returns it, with the target and
     // name carried over unless that edit changed them. With one state left it is moved to the redo

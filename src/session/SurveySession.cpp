@@ -282,18 +282,19 @@ void SurveySession::layOutGrid()
 void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters& record)
 {
     // The state before the resize keeps the record it had.
-    if (gridCreated)
-        beginEdit();
+    std::optional<SurveyState> before = gridCreated ? stateBeforeEdit() : std::nullopt;
     gridValues.parameters = record;
-    applyFrame(frame);
+    applyFrame(frame, std::move(before));
 }
 
 void SurveySession::applyFrame(const GridFrame& frame)
 {
+    applyFrame(frame, gridCreated ? stateBeforeEdit() : std::nullopt);
+}
+
+void SurveySession::applyFrame(const GridFrame& frame, std::optional<SurveyState> before)
+{
     const bool firstGrid = !gridCreated;
-    // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
-    if (!firstGrid)
-        beginEdit();
     gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
@@ -301,7 +302,8 @@ void SurveySession::applyFrame(const GridFrame& frame)
         markSaved();
         notify([](SurveySessionListener& l) { l.gridReplaced(); });
     } else {
-        states.record(snapshot());
+        // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
+        states.recordEdit(std::move(before), snapshot());
         notify([](SurveySessionListener& l) { l.gridReshaped(); });
     }
 }
@@ -351,11 +353,9 @@ void SurveySession::moveOrigin(const GeoCoords& origin)
 
 // --- History -------------------------------------------------------------------------------------
 
-void SurveySession::beginEdit()
+std::optional<SurveyState> SurveySession::stateBeforeEdit() const
 {
-    // The state before the edit, so that the first edit after opening, saving or undoing every
-    // step can be undone too.
-    states.recordBeforeEdit([this] { return snapshot(); });
+    return states.stateBeforeEdit([this] { return snapshot(); });
 }
 
 SurveyState SurveySession::snapshot() const
@@ -363,23 +363,23 @@ SurveyState SurveySession::snapshot() const
     return {model, gridValues, box};
 }
 
-QString SurveySession::endEdit()
+QString SurveySession::endEdit(std::optional<SurveyState> before)
 {
     const QString problem = measurePointsProblem(model);
     if (!problem.isEmpty()) {
-        // The state the edit started from is the latest one: the model goes back to it.
-        model.restoreState(states.latest()->grid);
+        takeBackEdit(before);
         NorvaneLogger::info() << "edit refused : " << problem.toStdString() << std::endl;
-    } else {
-        states.record(snapshot());
+        return problem;
     }
+    states.recordEdit(std::move(before), snapshot());
     notify([](SurveySessionListener& l) { l.cellsChanged(); });
     return problem;
 }
 
-void SurveySession::takeBackEdit()
+void SurveySession::takeBackEdit(const std::optional<SurveyState>& before)
 {
-    model.restoreState(states.latest()->grid);
+    // The state the edit started from: the one made for it, or else the latest one.
+    model.restoreState(before ? before->grid : states.latest()->grid);
     notify([](SurveySessionListener& l) { l.cellsChanged(); });
 }
 

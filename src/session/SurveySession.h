@@ -170,14 +170,14 @@ public:
     template <class Change>
     QString edit(Change&& change)
     {
-        beginEdit();
+        std::optional<SurveyState> before = stateBeforeEdit();
         try {
             std::forward<Change>(change)(model);
         } catch (...) {
-            takeBackEdit();
+            takeBackEdit(before);
             throw;
         }
-        return endEdit();
+        return endEdit(std::move(before));
     }
     // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded.
     void recordMove();
@@ -186,11 +186,12 @@ public:
     bool redo();
 
 private:
-    // The halves of edit(): the state before is kept (recorded when nothing is to undo); the state
-    // after is judged and recorded, or the model put back.
-    void beginEdit();
-    QString endEdit();
-    void takeBackEdit();
+    // The halves of edit(): the state before (when nothing is to undo); then the state after is
+    // judged and recorded with it, or the model put back and the history left as it was.
+    std::optional<SurveyState> stateBeforeEdit() const;
+    void applyFrame(const GridFrame& frame, std::optional<SurveyState> before);
+    QString endEdit(std::optional<SurveyState> before);
+    void takeBackEdit(const std::optional<SurveyState>& before);
     // Lays the model out on the applied values: created the first time, resized after.
     void layOutGrid();
     bool stepHistory(bool back);

@@ -32,6 +32,13 @@ protected:
         grid.setAzimuth(azimuth);
         history.record({grid});
     }
+    // An edit as the session makes one: the state before it when nothing is to undo, then the one after.
+    void editTo(double azimuth)
+    {
+        std::optional<SurveyState> before = history.stateBeforeEdit([&] { return SurveyState{grid}; });
+        grid.setAzimuth(azimuth);
+        history.recordEdit(std::move(before), {grid});
+    }
     History history;
 };
 
@@ -65,23 +72,21 @@ TEST_F(HistoryTest, TheFirstEditCanAlwaysBeUndone)
 {
     // Right after opening: nothing recorded yet.
     grid.setAzimuth(1);
-    history.recordBeforeEdit([&] { return SurveyState{grid}; });
-    recordState(2);
+    editTo(2);
     undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
 
     // Every step undone: the next edit again starts from the state it changes.
     undoInto(history, grid);
     ASSERT_FALSE(history.canUndo());
-    history.recordBeforeEdit([&] { return SurveyState{grid}; });
-    recordState(3);
+    editTo(3);
     EXPECT_FALSE(history.canRedo());
     undoInto(history, grid);
     EXPECT_EQ(grid.getAzimuth(), 1.0);
 
     // With something to undo, the state before the edit is already the last recording.
     redoInto(history, grid);
-    history.recordBeforeEdit([&] { return SurveyState{grid}; });
+    EXPECT_FALSE(history.stateBeforeEdit([&] { return SurveyState{grid}; }).has_value());
     EXPECT_EQ(history.undoCount(), 2u);
 }
 

@@ -219,6 +219,17 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
                  std::runtime_error);
     EXPECT_EQ(session.grid().getKelverCount(), 5001);
     EXPECT_TRUE(session.grid().isCellEmpty(960, 110));
+
+    // With every step undone, a refused edit leaves the steps to redo as they were.
+    while (session.undo()) {
+    }
+    const std::size_t redo = session.history().redoCount();
+    ASSERT_GT(redo, 0U);
+    session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5001, 5000)); });
+    EXPECT_THROW(session.edit([](KelverGrid&) { throw std::runtime_error("at once"); }), std::runtime_error);
+    EXPECT_EQ(session.history().undoCount(), 0U);
+    EXPECT_EQ(session.history().redoCount(), redo);
+    EXPECT_TRUE(session.redo());
 }
 
 TEST_F(SessionTest, HistoryKeepsFifteenStates)
