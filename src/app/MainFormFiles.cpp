@@ -4,16 +4,10 @@
 
 #include "platform/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
-#include "platform/widgets/StringGrid.h"
 #include "files/KmlWriter.h"
-#include "files/LeftOutNote.h"
-#include "files/ParserKml.h"
-#include "files/ParserCsv.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
-#include "model/MeasureWalk.h"
 #include "session/SurveyFolderSave.h"
-#include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/widgets/StringGrid.h"
@@ -28,7 +22,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 
 namespace {
 

@@ -12,15 +12,6 @@
 
 namespace {
 
-// Digits of a count: the width of the ids in the waypoint names; 0 for none.
-int digitsOf(std::int32_t count)
-{
-    int digits = 0;
-    for (std::int64_t n = count; n > 0; n /= 10)
-        ++digits;
-    return digits;
-}
-
 // The lines of a description after its first, for the texts of the position.
 std::string spacingLines(const std::string& x, const std::string& y, const std::string& coordinates)
 {
@@ -67,7 +58,8 @@ bool hasWaypoint(const Electrode& e, bool current)
 template <class GoOn, class Fn>
 bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
 {
-    const int receiverWidth = digitsOf(grid.getKelverCount());
+    // The ids in the waypoint names are as wide as the count.
+    const int receiverWidth = static_cast<int>(decimalWidth(grid.getKelverCount()));
     for (const Kelver& receiver : grid.getKelvers()) {
         if (!goOn())
             return false;
@@ -82,7 +74,7 @@ bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
                 fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
         }
     }
-    const int dipoleWidth = digitsOf(grid.getDipoleCount());
+    const int dipoleWidth = static_cast<int>(decimalWidth(grid.getDipoleCount()));
     for (const CurrentDipole& dipole : grid.getDipoles()) {
         if (!goOn())
             return false;

@@ -312,11 +312,6 @@ void ParserKml::checkpoint(std::size_t position)
         throw KmlCancelled();
 }
 
-bool ParserKml::markupWithinBounds(std::string_view text)
-{
-    return markupProblem(text).empty();
-}
-
 std::string ParserKml::markupProblem(std::string_view text)
 {
     // tinyxml2 makes a node per tag and per text between tags, and one per attribute: each '<' and

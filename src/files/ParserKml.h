@@ -151,9 +151,9 @@ public:
     // Why the last load failed: the file (empty, missing, not readable, too large) or its XML, with
     // the line where it went wrong. Empty after a load that succeeded.
     const std::string& loadError() const { return loadProblem; }
-    // The text holds at most maxMarkup '<' and '=' together and no tag more than maxAttributes
-    // attributes.
-    static bool markupWithinBounds(std::string_view text);
+    // Why the text is past the parser's bounds: more than maxMarkup '<' and '=' together, or a tag
+    // of more than maxAttributes attributes; empty when it is within them.
+    static std::string markupProblem(std::string_view text);
 
     // Loading and reading report their steps to `progress` and stop when it is cancelled: a load
     // then fails with cancelled() true, a reading throws KmlCancelled.
@@ -215,8 +215,6 @@ public:
     static constexpr double positionTolerance = 0.25;
 
 private:
-    // Why markupWithinBounds() would be false; empty when it is true.
-    static std::string markupProblem(std::string_view text);
     // A child document of the top document the reader reads, by the text of its first "name".
     struct Section {
         enum class Kind { GridX, GridY, Target, KelverElectrodes, CurrentElectrodes, Other };

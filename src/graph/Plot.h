@@ -107,7 +107,6 @@ public:
     std::int64_t getCountPlotted() const { return static_cast<std::int64_t>(points->size()); }
     // The most report points a build plots, at least 1.
     void setPlotBound(std::int64_t bound) { plotBound = std::max<std::int64_t>(1, bound); }
-    std::int64_t getPlotBound() const { return plotBound; }
     std::int32_t getPointSizeIndex() const { return pointSizeIndex; }
     const std::vector<GraphPoint>& getPoints() const { return *points; }
     double getMinK() const { return minK; }

@@ -32,12 +32,6 @@ double axisMetres(double position, double spacing)
     return position >= 0 ? (position - 1) * spacing : position * spacing;
 }
 
-// Grows a node count so that a point `metres` from the axis fits; false beyond the largest grid.
-bool growToFit(double metres, double spacing, std::int32_t& nodes)
-{
-    return growNodesToDistance(std::abs(metres), spacing, nodes);
-}
-
 bool dipoleOnNodes(const KelverGrid& grid, const CurrentDipole& dipole)
 {
     auto onNode = [&](const Electrode& e) {
@@ -101,8 +95,8 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
     std::int32_t nodesY = std::max(grid.getSizeY() - 1, 1);
     bool fits = true;
     auto grow = [&](double x, double y) {
-        fits = growToFit(axisMetres(x, spacingX), spacingX, nodesX) && fits;
-        fits = growToFit(axisMetres(y, spacingY), spacingY, nodesY) && fits;
+        fits = growNodesToDistance(std::abs(axisMetres(x, spacingX)), spacingX, nodesX) && fits;
+        fits = growNodesToDistance(std::abs(axisMetres(y, spacingY)), spacingY, nodesY) && fits;
     };
 
     const double dropX = lx - sx + 1;
@@ -282,8 +276,8 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     std::int32_t nodesX = std::max(grid.getSizeX() - 1, 1);
     std::int32_t nodesY = std::max(grid.getSizeY() - 1, 1);
     if (!remoteCb) {
-        const bool fits = growToFit(axisMetres(gx, grid.getSpacingX()), grid.getSpacingX(), nodesX) &
-                          growToFit(axisMetres(gy, grid.getSpacingY()), grid.getSpacingY(), nodesY);
+        const bool fits = growNodesToDistance(std::abs(axisMetres(gx, grid.getSpacingX())), grid.getSpacingX(), nodesX) &
+                          growNodesToDistance(std::abs(axisMetres(gy, grid.getSpacingY())), grid.getSpacingY(), nodesY);
         if (!fits) {
             refuse(out, state, marker, grid, gridTooLargeMessage);
             return out;

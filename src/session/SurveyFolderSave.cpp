@@ -40,13 +40,17 @@ SurveyFolderSave::SurveyFolderSave(const SurveySession& survey, SummarySheet& su
 {
 }
 
+KmlSurvey SurveyFolderSave::kmlSurvey() const
+{
+    return {survey.grid(), survey.target(), options.showTarget, options.documentName, options.iconBase,
+            options.coordinateForm};
+}
+
 std::uint64_t SurveyFolderSave::kmlBytes() const
 {
     if (!kmlBound) {
-        const KmlSurvey kml{survey.grid(), survey.target(), options.showTarget, options.documentName,
-                            options.iconBase, options.coordinateForm};
         try {
-            kmlBound = kmlDocumentSizeBound(kml, 1);
+            kmlBound = kmlDocumentSizeBound(kmlSurvey(), 1);
         } catch (const std::exception& e) {
             NorvaneLogger::error() << "saveSurvey : the KML document's size : " << e.what() << std::endl;
             kmlBound = 0;
@@ -88,8 +92,7 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
     };
 
     const SurveyDocument document = survey.document(options.coordinateForm);
-    const KmlSurvey kml{survey.grid(), survey.target(), options.showTarget, options.documentName, options.iconBase,
-                        options.coordinateForm};
+    const KmlSurvey kml = kmlSurvey();
     AtomicFile surveyFile(surveyPath);
     AtomicFile summaryFile(summaryPath);
     AtomicFile kmlFile(kmlPath);
@@ -127,7 +130,7 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
         if (!result.room.fits())
             return fail(SurveyFolderSaveResult::Outcome::NoRoom, QString(),
                         QStringLiteral("The survey cannot be saved: its files need %1.")
-                            .arg(result.room.shortfallText(fromPath(folder))));
+                            .arg(result.room.shortfallText(where)));
 
         // Every file is written and checked beside its old one first; only when all are complete do
         // they take the old ones' places.

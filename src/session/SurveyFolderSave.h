@@ -14,6 +14,7 @@
 class ProgressSink;
 class SummarySheet;
 class SurveySession;
+struct KmlSurvey;
 
 // What the documents of a saved folder show besides the survey itself.
 struct SurveyFolderOptions {
@@ -70,7 +71,6 @@ public:
     SurveyFolderSave(const SurveySession& survey, SummarySheet& summary, std::string folder,
                      SurveyFolderOptions options);
 
-    const SurveyFolderPaths& paths() const { return files; }
     // The most bytes the KML document can take; beyond largeKmlDocumentBytes the caller asks the
     // user whether to write it. Zero when it cannot be worked out (writing it fails then).
     std::uint64_t kmlBytes() const;
@@ -83,6 +83,9 @@ public:
     SurveyFolderSaveResult write(bool withKml, ProgressSink* progress = nullptr);
 
 private:
+    // What the KML document is written from.
+    KmlSurvey kmlSurvey() const;
+
     const SurveySession& survey;
     SummarySheet& summary;
     std::string folder;

@@ -579,8 +579,8 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
         EXPECT_EQ(parser.loadText(c.text), c.loads) << c.name;
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << c.name;
     }
-    EXPECT_TRUE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup, '<')));
-    EXPECT_FALSE(ParserKml::markupWithinBounds(std::string(ParserKml::maxMarkup + 1, '=')));
+    EXPECT_TRUE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup, '<')).empty());
+    EXPECT_FALSE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup + 1, '=')).empty());
     ParserKml wide;
     EXPECT_FALSE(wide.loadText(cases[3].text));
     EXPECT_EQ(wide.loadError(), "a tag holds more than 16 attributes");
