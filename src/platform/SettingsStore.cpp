@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <limits>
@@ -34,11 +35,24 @@ QString listed(const QStringList& items)
     return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-// A line quoted in a message: what fits in a glance.
+// A line quoted in a message: what fits in a glance. Of a line that is no section, only its first
+// word: the rest may be a value such as the access key, which is never shown.
 QString quotedLine(const QString& text)
 {
-    const QString line = text.trimmed();
-    return QLatin1Char('"') + (line.size() > 40 ? line.left(37) + QStringLiteral("...") : line) + QLatin1Char('"');
+    QString line = text.trimmed();
+    bool cut = false;
+    if (!line.startsWith(QLatin1Char('['))) {
+        static const QRegularExpression valueStart(QStringLiteral("[\\s=]"));
+        if (const qsizetype end = line.indexOf(valueStart); end >= 0) {
+            line.truncate(end);
+            cut = true;
+        }
+    }
+    if (line.size() > 40) {
+        line = line.left(37);
+        cut = true;
+    }
+    return QLatin1Char('"') + line + (cut ? QStringLiteral("...") : QString()) + QLatin1Char('"');
 }
 
 } // namespace

@@ -214,7 +214,8 @@ TEST_F(SettingsFolder, ValuesReadAndWriteAsQSettingsDoes)
 TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
 {
     writeFile("[Initialisation]\nKelveRavazeru\\Top=abc\nKelveRavazeru\\Left=30\n[Unclosed group\n"
-              "KelveRavazeru\\mapServiceKey=\"secret\nKelveRavazeru\\Width=99999999999\n");
+              "KelveRavazeru\\mapServiceKey=\"secret\nKelveRavazeru\\Width=99999999999\n"
+              "KelveRavazeru\\mapServiceKey other-secret\n");
     const SettingsStore store;
     std::int32_t number = 0;
     EXPECT_EQ(store.readInt(QStringLiteral("Top"), number), SettingsStore::Read::Bad);
@@ -224,8 +225,8 @@ TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
     store.refuse(QStringLiteral("ColorBV"));
     EXPECT_EQ(store.ignoredMessage(),
               QStringLiteral("Some settings in %1 could not be read and were ignored: the values of Top, Width, "
-                             "ColorBV and mapServiceKey, and line 4 (\"[Unclosed group\"). The program uses its "
-                             "defaults for them.")
+                             "ColorBV and mapServiceKey, and lines 4 (\"[Unclosed group\") and 7 "
+                             "(\"KelveRavazeru\\mapServiceKey...\"). The program uses its defaults for them.")
                   .arg(file()));
     EXPECT_FALSE(store.ignoredMessage().contains(QStringLiteral("secret")));
     EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QString()) << "an unreadable value is none";
