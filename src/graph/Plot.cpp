@@ -231,13 +231,25 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     auto inside = [&](int channel, const Kelver& receiver, const CurrentDipole& dipole) {
         return reportPointInside(target, channel, receiver, dipole, extent);
     };
+    // Where in the walk the points inside lie, while they fit: the second pass only looks them up.
+    std::vector<std::int64_t> insideAt;
     if (selecting && shown) {
+        std::int64_t at = 0;
         forEachShownPair(grid, surveyNumber, [&](const auto& dipole, const auto& receiver) {
-            for (int channel : {0, 2})
-                countInTarget += inside(channel, *receiver, *dipole) ? 1 : 0;
+            for (int channel : {0, 2}) {
+                if (inside(channel, *receiver, *dipole)) {
+                    if (++countInTarget <= plotBound)
+                        insideAt.push_back(at);
+                }
+                ++at;
+            }
         });
     }
     const bool keepTarget = selecting && shown && countInTarget <= plotBound;
+    if (!keepTarget)
+        std::vector<std::int64_t>().swap(insideAt);
+    std::size_t nextInside = 0;
+    std::int64_t at = 0;
     EvenPick pick(keepTarget ? plotBound - countInTarget : plotBound,
                   keepTarget ? countTotal - countInTarget : countTotal);
 
@@ -254,10 +266,13 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     forEachShownPair(grid, surveyNumber, [&](const std::shared_ptr<const CurrentDipole>& dipole,
                                              const std::shared_ptr<const Kelver>& receiver) {
         for (int channel : {0, 2}) {
+            const std::int64_t here = at++;
             bool inTarget = false;
             if (keepTarget) {
-                inTarget = inside(channel, *receiver, *dipole);
-                if (!inTarget && !pick.next())
+                inTarget = nextInside < insideAt.size() && insideAt[nextInside] == here;
+                if (inTarget)
+                    ++nextInside;
+                else if (!pick.next())
                     continue;
             } else if (!pick.next()) {
                 continue;
