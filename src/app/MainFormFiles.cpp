@@ -220,7 +220,7 @@ bool TMainForm::writeSurveyFolder(const std::string& folder)
                           {gridDialog->nameBoxText(), gridView().targetShown(), kmlIconBase(), coordinateForm});
     bool withKml = true;
     if (save.kmlIsLarge())
-        withKml = prompt().askYesNo(largeKmlQuestion(save.kmlBytes()) +
+        withKml = prompt().askYesNo(largeKmlQuestion(save.kmlSize()) +
                                     QStringLiteral(" The survey file is written either way."));
     SurveyFolderSaveResult result;
     {

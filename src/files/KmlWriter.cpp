@@ -364,7 +364,7 @@ public:
 
     // kmlDocumentSizeBound(): `out` counts. The parts of a fixed count of lines are written to it;
     // report points and grid lines are counted at the widest their numbers can be.
-    std::uint64_t sizeBound()
+    KmlSizeBound sizeBound()
     {
         const PointSurvey points = surveyPoints();
         offset = -points.lowest;
@@ -374,11 +374,15 @@ public:
         appendKmlTarget(out, grid, survey.target, survey.showTarget, offset);
         writeReceivers();
         writeCurrentElectrodes();
+        KmlSizeBound size;
         std::uint64_t counted = 0;
         if (grid.getKelverCount() > 0 && grid.getDipoleCount() > 0) {
+            const std::uint64_t head = out.size();
             out += reportPointsHead;
             out += "</Document>\r\n";
-            counted += reportPointsBound(points);
+            const std::uint64_t placemarks = reportPointsBound(points);
+            counted += placemarks;
+            size.reportPointBytes = placemarks + (out.size() - head);
         }
         writeGridLabels();
 
@@ -397,14 +401,19 @@ public:
             }
         }
         coordinateWidth = fixedWidth(longitudes.widened(180.0)) + 1 + fixedWidth(latitudes.widened(90.0)) + 1;
+        const std::uint64_t linesStart = out.size();
+        std::uint64_t tuples = 0;
         if (elevated) {
-            counted += gridLinesBound("Top Grid X", true, true);
-            counted += gridLinesBound("Top Grid Y", false, true);
+            tuples += gridLinesBound("Top Grid X", true, true);
+            tuples += gridLinesBound("Top Grid Y", false, true);
         }
-        counted += gridLinesBound("Surface Grid X", true, false);
-        counted += gridLinesBound("Surface Grid Y", false, false);
+        tuples += gridLinesBound("Surface Grid X", true, false);
+        tuples += gridLinesBound("Surface Grid Y", false, false);
+        counted += tuples;
+        size.gridLineBytes = tuples + (out.size() - linesStart);
         out += "</Document>\r\n</kml>\r\n";
-        return out.size() + counted;
+        size.bytes = out.size() + counted;
+        return size;
     }
 
 private:
@@ -1072,11 +1081,16 @@ private:
 
 } // namespace
 
-std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation)
+KmlSizeBound kmlDocumentSize(const KmlSurvey& survey, int withElevation)
 {
     CountingSink counter;
     ProgressTask quiet(nullptr, QString());
     return KmlDocument(survey, withElevation, counter, quiet).sizeBound();
+}
+
+std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation)
+{
+    return kmlDocumentSize(survey, withElevation).bytes;
 }
 
 std::string buildKmlDocument(const KmlSurvey& survey, int withElevation)
@@ -1089,11 +1103,16 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation)
     return out;
 }
 
-QString largeKmlQuestion(std::uint64_t bytes)
+QString largeKmlQuestion(const KmlSizeBound& size)
 {
-    return QStringLiteral("The KML document of this survey will take about %1, as its grid lines list every node. "
-                          "Write it?")
-        .arg(byteSizeText(bytes));
+    // A part is named when it makes a third of the document or more; the larger one at least.
+    const bool lines = size.gridLineBytes * 3 >= size.bytes || size.gridLineBytes >= size.reportPointBytes;
+    const bool points = size.reportPointBytes * 3 >= size.bytes || size.reportPointBytes > size.gridLineBytes;
+    const QString why = lines && points ? QStringLiteral("its grid lines list every node and it lists every report point")
+                        : points        ? QStringLiteral("it lists every report point")
+                                        : QStringLiteral("its grid lines list every node");
+    return QStringLiteral("The KML document of this survey will take about %1, as %2. Write it?")
+        .arg(byteSizeText(size.bytes), why);
 }
 
 const QStringList& kmlIconFiles()
@@ -1166,10 +1185,10 @@ bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& promp
     QString error;
     try {
         // Asked before a byte is written, as a save asks: the grid lines alone can take gigabytes.
-        const std::uint64_t bound = kmlDocumentSizeBound(survey, withElevation);
-        if (bound > largeKmlDocumentBytes && !prompt.askYesNo(largeKmlQuestion(bound)))
+        const KmlSizeBound bound = kmlDocumentSize(survey, withElevation);
+        if (bound.bytes > largeKmlDocumentBytes && !prompt.askYesNo(largeKmlQuestion(bound)))
             return false;
-        std::vector<std::uint64_t> sizes{bound};
+        std::vector<std::uint64_t> sizes{bound.bytes};
         if (survey.iconBase.isEmpty()) {
             const std::vector<std::uint64_t> icons = kmlIconSizes();
             sizes.insert(sizes.end(), icons.begin(), icons.end());

@@ -55,13 +55,20 @@ std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
 // header, target, electrodes and grid labels exactly (written to a counter), the report points and
 // grid-line tuples from their counts at the widest their numbers can be here. Walks the measure
 // points once without converting them: some 5 % of the time of the write.
+struct KmlSizeBound {
+    std::uint64_t bytes = 0;
+    // The two parts that grow past any other: the grid-line documents and the report points.
+    std::uint64_t gridLineBytes = 0;
+    std::uint64_t reportPointBytes = 0;
+};
+KmlSizeBound kmlDocumentSize(const KmlSurvey& survey, int withElevation);
 std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation);
 
 // Beyond this the program asks before it writes a KML document.
 inline constexpr std::uint64_t largeKmlDocumentBytes = std::uint64_t{1} << 30;
-// The question before a document of `bytes`: "The KML document of this survey will take about
-// 1.6 GB, as its grid lines list every node. Write it?"
-QString largeKmlQuestion(std::uint64_t bytes);
+// The question before a document of that size, naming what makes it large: "The KML document of
+// this survey will take about 1.6 GB, as its grid lines list every node. Write it?"
+QString largeKmlQuestion(const KmlSizeBound& size);
 
 // The nested "Target" document for the given altitude offset.
 void appendKmlTarget(std::string& out, const KelverGrid& grid, const Anomaly& target, bool showTarget,

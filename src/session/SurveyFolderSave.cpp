@@ -46,17 +46,22 @@ KmlSurvey SurveyFolderSave::kmlSurvey() const
             options.coordinateForm};
 }
 
-std::uint64_t SurveyFolderSave::kmlBytes() const
+const KmlSizeBound& SurveyFolderSave::kmlSize() const
 {
     if (!kmlBound) {
         try {
-            kmlBound = kmlDocumentSizeBound(kmlSurvey(), 1);
+            kmlBound = kmlDocumentSize(kmlSurvey(), 1);
         } catch (const std::exception& e) {
             NorvaneLogger::error() << "saveSurvey : the KML document's size : " << e.what() << std::endl;
-            kmlBound = 0;
+            kmlBound = KmlSizeBound{};
         }
     }
     return *kmlBound;
+}
+
+std::uint64_t SurveyFolderSave::kmlBytes() const
+{
+    return kmlSize().bytes;
 }
 
 bool SurveyFolderSave::kmlIsLarge() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "model/GeoCoords.h"
 #include "platform/AtomicFile.h"
@@ -74,6 +75,8 @@ public:
     // The most bytes the KML document can take; beyond largeKmlDocumentBytes the caller asks the
     // user whether to write it. Zero when it cannot be worked out (writing it fails then).
     std::uint64_t kmlBytes() const;
+    // The same bound with the parts that make it large.
+    const KmlSizeBound& kmlSize() const;
     bool kmlIsLarge() const;
 
     // Writes the folder, the KML document only when `withKml`: leftovers of a cut save are cleared,
@@ -91,5 +94,5 @@ private:
     std::string folder;
     SurveyFolderOptions options;
     SurveyFolderPaths files;
-    mutable std::optional<std::uint64_t> kmlBound;
+    mutable std::optional<KmlSizeBound> kmlBound;
 };

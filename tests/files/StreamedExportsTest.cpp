@@ -366,4 +366,56 @@ TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
     QLocale::setDefault(kept);
 }
 
+// The question before a large KML document names what makes it large, from the parts of its bound:
+// the grid lines, the report points, or both when each takes a third of it or more.
+TEST(KmlSizeBoundTest, TheQuestionNamesWhatMakesTheDocumentLarge)
+{
+    constexpr std::uint64_t gb = std::uint64_t{1} << 30;
+    const QString lines = QStringLiteral("as its grid lines list every node. Write it?");
+    const QString points = QStringLiteral("as it lists every report point. Write it?");
+    const QString both = QStringLiteral("as its grid lines list every node and it lists every report point. Write it?");
+    struct Case {
+        const char* name;
+        KmlSizeBound size;
+        const QString& says;
+    };
+    const Case cases[] = {
+        {"grid lines alone", {3 * gb / 2, 3 * gb / 2 - 1000, 0}, lines},
+        {"report points alone", {3 * gb / 2, 20'000'000, 3 * gb / 2 - 20'000'000}, points},
+        {"both, evenly", {2 * gb, gb, gb}, both},
+        {"both, a third of points", {3 * gb, 2 * gb, gb}, both},
+        {"points under a third", {3 * gb, 2 * gb + gb / 2, gb / 2}, lines},
+        {"lines under a third", {3 * gb, gb / 2, 2 * gb + gb / 2}, points},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString question = largeKmlQuestion(c.size);
+        EXPECT_TRUE(question.startsWith(QStringLiteral("The KML document of this survey will take about ")))
+            << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QStringLiteral(" GB, ") + c.says)) << question.toStdString();
+    }
+
+    // 2.4 million report points on a 400 x 400 grid, whose lines are a few megabytes: View on
+    // Google Earth asks about the report points.
+    KelverGrid grid;
+    grid.createGrid({makeGeoCoords(45.5, 6.25), 30.0, 5.0, 5.0, 400, 400});
+    for (int i = 0; i < 1000; ++i)
+        grid.addKelver(2 + 4 * (i % 99), 2 + 3 * (i / 99), {1});
+    for (int j = 0; j < 1200; ++j)
+        grid.addDipole(1 + 2 * (j % 190), 100 + 2 * (j / 190), 2 + 2 * (j % 190), 100 + 2 * (j / 190), {1}, false);
+    ASSERT_EQ(grid.getKelverCount(), 1000);
+    ASSERT_EQ(grid.getDipoleCount(), 1200);
+    const KmlSurvey survey = kmlSurvey(grid);
+    const KmlSizeBound size = kmlDocumentSize(survey, 1);
+    ASSERT_GT(size.bytes, largeKmlDocumentBytes);
+    EXPECT_EQ(size.bytes, kmlDocumentSizeBound(survey, 1));
+    EXPECT_GT(size.reportPointBytes, 50 * size.gridLineBytes);
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(viewOnGoogleEarth(survey, 1, prompt, dir.path()));
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_TRUE(prompt.questions[0].endsWith(QStringLiteral(" GB, ") + points)) << prompt.questions[0].toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "answered no: nothing written";
+}
+
 } // namespace
