@@ -6,6 +6,7 @@
 #include "model/KelverGrid.h"
 #include "model/Geodesy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr double degrees = std::numbers::pi / 180.0;
+
+constexpr std::size_t maxKeptSpans = 16;
 
 std::vector<FloatPoint> spanCorners(double width, double height)
 {
@@ -39,6 +42,9 @@ void MapViewState::resetView()
     panStart = QPointF(0.0, 0.0);
     moveAllShift = QPointF(0.0, 0.0);
     pixelsPerMetre = 0.0;
+    fittedPixelsPerMetre = 0.0;
+    zoomNotches = 0;
+    spansOfScale.clear();
 }
 
 MarkerRect markerRectFor(const Electrode& electrode, const KelverGrid& grid, double pixelsPerMetre, int markerSize)
@@ -64,6 +70,17 @@ QPointF rotatedSpanCorner(const KelverGrid& grid, double pixelsPerMetre)
     return {minV, minU};
 }
 
+std::pair<double, double> nodeSpanExtent(const KelverGrid& grid)
+{
+    const double width = grid.getSpacingX() * (grid.getSizeX() - 2);
+    const double height = grid.getSpacingY() * (grid.getSizeY() - 2);
+    if (grid.getAzimuth() == 0.0)
+        return {width, height};
+    double extentV = 0, extentU = 0, minV = 0, minU = 0;
+    rotatedExtent(spanCorners(width, height), grid.getAzimuth() * degrees, extentV, extentU, minV, minU);
+    return {extentV, extentU};
+}
+
 void rebuildMapMarkers(MapViewState& state, const KelverGrid& grid, int viewWidth, int viewHeight)
 {
     state.selected = {-1, -1, -1};
@@ -74,26 +91,28 @@ void rebuildMapMarkers(MapViewState& state, const KelverGrid& grid, int viewWidt
         state.owners[static_cast<std::size_t>(k)].clear();
     }
 
-    const double spacingX = grid.getSpacingX();
-    const double spacingY = grid.getSpacingY();
-    double fitX = viewWidth / (spacingX * (grid.getSizeX() - 2) + 40.0);
-    double fitY = viewHeight / (spacingY * (grid.getSizeY() - 2) + 40.0);
-    const bool rotated = grid.getAzimuth() != 0.0;
-    if (rotated) {
-        double extentV = 0, extentU = 0, minV = 0, minU = 0;
-        rotatedExtent(spanCorners(spacingX * (grid.getSizeX() - 2), spacingY * (grid.getSizeY() - 2)),
-                      grid.getAzimuth() * degrees, extentV, extentU, minV, minU);
-        state.scroll = QPointF(minV, minU);
-        fitX = viewWidth / (extentV + 40.0);
-        fitY = viewHeight / (extentU + 40.0);
+    const std::pair<double, double> span = nodeSpanExtent(grid);
+    auto& spans = state.spansOfScale;
+    if (!spans.empty() && std::find(spans.begin(), spans.end(), span) == spans.end()) {
+        // A scale zoomed for another grid says nothing about this one.
+        state.pixelsPerMetre = 0.0;
+        state.origin = QPointF(20.0, 20.0);
+        state.panStart = QPointF(0.0, 0.0);
     }
     if (state.pixelsPerMetre == 0.0) {
+        const double fitX = viewWidth / (span.first + 40.0);
+        const double fitY = viewHeight / (span.second + 40.0);
         const double fit = fitY > fitX ? fitX : fitY;
         // A view of no size, or a grid of no span, fits nothing: the next rebuild tries again.
         state.pixelsPerMetre = std::isfinite(fit) && fit > 0 ? fit : 0.0;
+        state.fittedPixelsPerMetre = state.pixelsPerMetre;
+        state.zoomNotches = 0;
+        spans.clear();
     }
-    if (rotated)
-        state.scroll *= state.pixelsPerMetre;
+    // A scale fitted now, or set before any rebuild, is for the grid shown.
+    if (spans.empty() && state.pixelsPerMetre > 0.0)
+        spans.push_back(span);
+    state.scroll = rotatedSpanCorner(grid, 1.0) * state.pixelsPerMetre;
 
     const double p = state.pixelsPerMetre;
     auto add = [&](int list, const Electrode& e, std::int32_t id, int index) {
@@ -201,19 +220,45 @@ void zoomTo(MapViewState& state, const KelverGrid& grid, double scale)
 
 } // namespace
 
+namespace {
+
+bool zoomNotch(MapViewState& state, const KelverGrid& grid, int notch)
+{
+    const double fitted = state.fittedPixelsPerMetre;
+    // Written so that a scale that is not a number takes no step.
+    if (!(fitted > 0.0))
+        return false;
+    const int notches = state.zoomNotches + notch;
+    const double scale = fitted * std::exp2(notches / 4.0);
+    if (notches < -mapZoomOutNotches || (notch > 0 && scale > std::max(mapFinestPixelsPerMetre, fitted)))
+        return false;
+    state.zoomNotches = notches;
+    zoomTo(state, grid, scale);
+    return true;
+}
+
+} // namespace
+
+void keepScaleFor(MapViewState& state, const KelverGrid& grid)
+{
+    auto& spans = state.spansOfScale;
+    const std::pair<double, double> span = nodeSpanExtent(grid);
+    if (spans.empty() || std::find(spans.begin(), spans.end(), span) != spans.end())
+        return;
+    // As many as the history can go back through, the fitted one first.
+    if (spans.size() > maxKeptSpans)
+        spans.erase(spans.begin() + 1);
+    spans.push_back(span);
+}
+
 bool zoomMapIn(MapViewState& state, const KelverGrid& grid)
 {
-    zoomTo(state, grid, state.pixelsPerMetre + 0.1);
-    return true;
+    return zoomNotch(state, grid, 1);
 }
 
 bool zoomMapOut(MapViewState& state, const KelverGrid& grid)
 {
-    // Written so that a scale that is not a number takes no step.
-    if (!(state.pixelsPerMetre - 0.1 >= 0.1))
-        return false;
-    zoomTo(state, grid, state.pixelsPerMetre - 0.1);
-    return true;
+    return zoomNotch(state, grid, -1);
 }
 
 void followRotatedSpan(MapViewState& state, const KelverGrid& grid)
@@ -221,7 +266,7 @@ void followRotatedSpan(MapViewState& state, const KelverGrid& grid)
     if (grid.getAzimuth() == 0.0)
         return;
     const QPointF old = state.scroll;
-    state.scroll = rotatedSpanCorner(grid, state.pixelsPerMetre);
+    state.scroll = rotatedSpanCorner(grid, 1.0) * state.pixelsPerMetre;
     state.origin += state.scroll - old;
 }
 

@@ -47,6 +47,14 @@ struct MapViewState {
     int markerSize = 10;
     // Map pixels per metre; 0 until the next rebuild fits the grid to the view.
     double pixelsPerMetre = 0.0;
+    // The scale the grid was fitted at, and the wheel notches zoomed from it: the scale is always
+    // the fitted one times a whole power of mapZoomStep, so zooming back returns to it exactly.
+    double fittedPixelsPerMetre = 0.0;
+    int zoomNotches = 0;
+    // The node spans (turned extents in metres) the scale is for: the one it was fitted to and
+    // those the map's own drops made since, so that undoing a drop keeps the view. A rebuild for
+    // any other span, a new or resized grid, fits it anew. Empty until the scale is set.
+    std::vector<std::pair<double, double>> spansOfScale;
     QPointF origin{20.0, 20.0};
     QPointF scroll{0.0, 0.0};
     QPointF panStart{0.0, 0.0};
@@ -69,9 +77,16 @@ MarkerRect markerRectFor(const Electrode& electrode, const KelverGrid& grid, dou
 // it is 1); (0, 0) for an azimuth of exactly 0.
 QPointF rotatedSpanCorner(const KelverGrid& grid, double pixelsPerMetre);
 
+// Width and height in metres of the node span turned by the grid azimuth.
+std::pair<double, double> nodeSpanExtent(const KelverGrid& grid);
+
 // Throws the markers away and makes them anew from every placed electrode of the model, fitting
-// the scale to a view of `viewWidth` x `viewHeight` when none is set. Clears the selection.
+// the scale to a view of `viewWidth` x `viewHeight` when none is set or the grid's span is not the
+// one the scale is for (the grid then starts at the view's corner again). Clears the selection.
 void rebuildMapMarkers(MapViewState& state, const KelverGrid& grid, int viewWidth, int viewHeight);
+
+// The map changed the grid's span itself (a drop that grew it): its scale stays for the new span.
+void keepScaleFor(MapViewState& state, const KelverGrid& grid);
 
 // Whether the marker, drawn on the map, meets the rectangle (edges that touch count).
 bool isMarkerVisible(int top, int left, int right, int bottom, const MarkerRect& marker, const MapViewState& state);
@@ -88,8 +103,17 @@ std::array<FloatPoint, 4> boundingBoxCorners(FloatPoint p0, FloatPoint p1, Float
 // leaves it alone.
 void scaleMarker(MarkerRect& marker, double oldPixelsPerMetre, double newPixelsPerMetre, int markerSize);
 
-// One zoom step of 0.1 pixel per metre. Zooming out stops before the scale would fall below 0.1.
-// Returns whether the scale changed.
+// One wheel notch or zoom command multiplies the scale by the fourth root of 2: four notches make
+// one level of the map images, each of which doubles the scale of the one before.
+inline constexpr double mapZoomStep = 1.189207115002721; // 2^(1/4)
+// Zooming out stops at a quarter of the fitted scale (8 notches): the whole grid is small already.
+inline constexpr int mapZoomOutNotches = 8;
+// Zooming in stops at 100 pixels a metre (a centimetre a pixel, well past the finest image), or at
+// the fitted scale when that is finer.
+inline constexpr double mapFinestPixelsPerMetre = 100.0;
+
+// One zoom step; none before the scale is fitted or past the limits. Returns whether the scale
+// changed.
 bool zoomMapIn(MapViewState& state, const KelverGrid& grid);
 bool zoomMapOut(MapViewState& state, const KelverGrid& grid);
 

@@ -314,6 +314,8 @@ void SatelliteMapView::mouseReleaseEvent(QMouseEvent*)
                     clearImage();
                 survey.applyDrop(outcome);
                 if (outcome.frameChanged) {
+                    // The grid grew under the dropped marker, which stays where it was let go.
+                    keepScaleFor(state, survey.grid());
                     refreshImages();
                     layoutImage();
                 }

@@ -23,7 +23,8 @@ public:
     SatelliteMapView(MapSurvey& survey, std::unique_ptr<MapImageSource> source, QWidget* parent = nullptr);
     ~SatelliteMapView() override;
 
-    // Markers anew from the survey (fitting the scale when none is set); clears the selection.
+    // Markers anew from the survey, fitting the scale when none is set or the grid's span changed
+    // other than by the map's own drops; clears the selection.
     void rebuild();
     // Center map: the grid back at its start position at the current zoom.
     void centre();

@@ -458,7 +458,7 @@ TEST_F(MapTabTest, CtrlAndTheWheelOverTheMapZoomByNotches)
                              c.modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&map(), &turn);
         }
-        EXPECT_NEAR(state().pixelsPerMetre, fitted + 0.1 * c.steps, 1e-9);
+        EXPECT_NEAR(state().pixelsPerMetre, fitted * std::pow(mapZoomStep, c.steps), 1e-9);
     }
 }
 
@@ -526,15 +526,61 @@ TEST_F(MapTabTest, ZoomCommandsStepTheMapOnItsPage)
     const double fitted = state().pixelsPerMetre;
     const int cell = grid()->columnWidthAt(1);
     child<QAction>("ZoomInAction")->trigger();
-    EXPECT_NEAR(state().pixelsPerMetre, fitted + 0.1, 1e-12);
+    EXPECT_NEAR(state().pixelsPerMetre, fitted * mapZoomStep, 1e-12);
     child<QAction>("ZoomOutAction")->trigger();
     child<QAction>("ZoomOutAction")->trigger();
-    EXPECT_NEAR(state().pixelsPerMetre, fitted - 0.1, 1e-12);
+    EXPECT_NEAR(state().pixelsPerMetre, fitted / mapZoomStep, 1e-12);
     EXPECT_EQ(grid()->columnWidthAt(1), cell) << "the survey grid keeps its zoom";
 }
 
-// A drop moves the electrode (with the grid for a drop before the origin), writes the moved
-// target in the user's separator, records one state and is undone by Undo.
+// A grid made anew or resized in the survey-grid dialog is shown fitted, as large as the map,
+// whatever the zoom and pan of the grid before: a 255 m grid after a 50 km one is no dot. Undo of
+// the resize shows the grid before fitted too; a grid only moved elsewhere keeps the view.
+TEST_F(MapTabTest, ANewOrResizedGridIsShownFitted)
+{
+    auto fitOf = [&](int nodesX, int nodesY, double spacing) {
+        return std::min(map().width() / ((nodesX - 1) * spacing + 40.0), map().height() / ((nodesY - 1) * spacing + 40.0));
+    };
+    // The map's height may change with the status line after the fit.
+    auto expectFitted = [&](int nodesX, int nodesY, double spacing) {
+        EXPECT_NEAR(state().pixelsPerMetre / fitOf(nodesX, nodesY, spacing), 1.0, 0.05);
+        EXPECT_EQ(state().zoomNotches, 0);
+        EXPECT_EQ(state().origin, QPointF(20, 20));
+    };
+    applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 101, 61, 500);
+    placeElectrode(2, 2);
+    showMap();
+    expectFitted(101, 61, 500);
+    for (int notch = 0; notch < 6; ++notch)
+        child<QAction>("ZoomInAction")->trigger();
+    QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+    drag(QPoint(300, 300), QPoint(380, 340));
+    QTest::mouseClick(page().selectButton(), Qt::LeftButton);
+
+    showCreation();
+    applyGrid(makeGeoCoords(45.0, 5.0), 0.0, 18, 11, 15);
+    ASSERT_EQ(model().getSizeX(), 19);
+    showMap();
+    expectFitted(18, 11, 15);
+    ASSERT_EQ(receiverMarkers(), 1u);
+
+    child<QAction>("ZoomInAction")->trigger();
+    const double zoomed = state().pixelsPerMetre;
+    showCreation();
+    applyGrid(makeGeoCoords(45.01, 5.01), 0.0, 18, 11, 15);
+    showMap();
+    EXPECT_EQ(state().pixelsPerMetre, zoomed) << "moved only: the view stays";
+
+    child<QAction>("Undo")->trigger();
+    child<QAction>("Undo")->trigger();
+    ASSERT_EQ(model().getSizeX(), 102);
+    showMap();
+    expectFitted(101, 61, 500);
+}
+
+// A drop moves the electrode (with the grid for a drop beyond it), records one state and is undone
+// by Undo. The target fields show the box as an opened survey shows it, in whole metres, whatever
+// the drop did to the grid; the box itself keeps its place on the ground.
 TEST_F(MapTabTest, DropIsRecordedAndUndone)
 {
     struct Case {

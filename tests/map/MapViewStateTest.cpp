@@ -43,15 +43,86 @@ TEST_F(MapTest, RebuildKeepsAZoomedScaleAndClearsTheSelection)
 {
     make(11, 6);
     grid.placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {});
-    state.pixelsPerMetre = 0.7;
+    rebuildMapMarkers(state, grid, 1535, 470);
+    ASSERT_TRUE(zoomMapIn(state, grid));
+    const double zoomed = state.pixelsPerMetre;
+    state.origin = QPointF(70, 90);
     state.selected = {0, -1, -1};
     rebuildMapMarkers(state, grid, 1535, 470);
-    EXPECT_EQ(state.pixelsPerMetre, 0.7);
+    EXPECT_EQ(state.pixelsPerMetre, zoomed);
+    EXPECT_EQ(state.origin, QPointF(70, 90));
     EXPECT_EQ(state.selected, (std::array<int, 3>{-1, -1, -1}));
     // A view of no size fits nothing: the scale stays unset for the next rebuild.
     MapViewState empty;
     rebuildMapMarkers(empty, grid, 0, 470);
     EXPECT_EQ(empty.pixelsPerMetre, 0.0);
+    EXPECT_FALSE(zoomMapIn(empty, grid)) << "nothing to zoom from";
+    rebuildMapMarkers(empty, grid, 1535, 470);
+    EXPECT_NEAR(empty.pixelsPerMetre, 470.0 / 65.0, 1e-9);
+}
+
+// A grid of another span, larger or smaller, turned or not, is fitted anew and starts at the
+// view's corner, whatever the zoom and pan of the one before; an origin moved elsewhere is no
+// other span. A drop that grew the grid keeps its scale (keepScaleFor).
+TEST_F(MapTest, AnotherSpanIsFittedAnew)
+{
+    struct Case {
+        const char* name;
+        int nodesX, nodesY;
+        double spacing, azimuth;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"the same grid", 101, 101, 500.0, 0.0, false},
+        {"shrunk from 50 km to 255 m", 18, 18, 15.0, 0.0, true},
+        {"grown", 201, 101, 500.0, 0.0, true},
+        {"spaced otherwise", 101, 101, 400.0, 0.0, true},
+        {"turned", 101, 101, 500.0, 30.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = MapViewState();
+        make(101, 101, 500.0, 500.0);
+        rebuildMapMarkers(state, grid, 1000, 600);
+        for (int i = 0; i < 5; ++i)
+            zoomMapIn(state, grid);
+        state.origin = QPointF(-300, 140);
+        origin = makeGeoCoords(45.6, -73.1);
+        make(c.nodesX, c.nodesY, c.spacing, c.spacing, c.azimuth);
+        const double zoomed = state.pixelsPerMetre;
+        rebuildMapMarkers(state, grid, 1000, 600);
+        if (c.fitted) {
+            const auto [w, h] = nodeSpanExtent(grid);
+            EXPECT_DOUBLE_EQ(state.pixelsPerMetre, std::min(1000 / (w + 40), 600 / (h + 40)));
+            EXPECT_EQ(state.origin, QPointF(20, 20));
+            EXPECT_EQ(state.zoomNotches, 0);
+        } else {
+            EXPECT_EQ(state.pixelsPerMetre, zoomed);
+            EXPECT_EQ(state.origin, QPointF(-300, 140));
+        }
+    }
+
+    make(11, 6);
+    state = MapViewState();
+    rebuildMapMarkers(state, grid, 1535, 470);
+    zoomMapIn(state, grid);
+    const double zoomed = state.pixelsPerMetre;
+    state.origin = QPointF(70, 90);
+    for (const int nodesX : {14, 17}) {
+        make(nodesX, 6);
+        keepScaleFor(state, grid);
+        rebuildMapMarkers(state, grid, 1535, 470);
+        EXPECT_EQ(state.pixelsPerMetre, zoomed) << nodesX << " nodes, grown by a drop: the view stays";
+    }
+    for (const int nodesX : {14, 11}) {
+        make(nodesX, 6);
+        rebuildMapMarkers(state, grid, 1535, 470);
+        EXPECT_EQ(state.pixelsPerMetre, zoomed) << nodesX << " nodes, the drop undone: the view stays";
+        EXPECT_EQ(state.origin, QPointF(70, 90));
+    }
+    make(12, 6);
+    rebuildMapMarkers(state, grid, 1535, 470);
+    EXPECT_NE(state.pixelsPerMetre, zoomed) << "resized otherwise";
 }
 
 TEST_F(MapTest, DipolesGoToTheListTheirElectrodesDecide)
@@ -105,35 +176,66 @@ TEST(MapGeometry, BoundingBoxCorners)
     EXPECT_EQ(c[3], FloatPoint(0, 4));
 }
 
+// Each step multiplies or divides the scale by 2^(1/4), counted from the fitted scale, so that
+// steps back return to it exactly; out stops at a quarter of the fit, in at 100 pixels a metre
+// (or at the fit when that is finer).
 TEST_F(MapTest, ZoomStepsAndLimits)
 {
-    make(11, 6);
     struct Case {
-        double from;
-        bool in;
-        double to;
+        const char* name;
+        double fitted;
+        int maxIn; // notches in before the scale stops
     };
-    const Case cases[] = {{0.25, false, 0.15}, {0.15, false, 0.15}, {0.2, false, 0.1},
-                          {0.1, false, 0.1},   {5.0, true, 5.1},    {0.0, true, 0.1}};
+    const Case cases[] = {
+        {"a 50 km grid", 0.02, 49},
+        {"a 255 m grid", 3.4, 19},
+        {"just below the finest", 99.0, 0},
+        {"fitted finer than the finest", 250.0, 0},
+    };
+    make(11, 6);
     for (const Case& c : cases) {
-        state.pixelsPerMetre = c.from;
-        state.markers[0] = {{95, 195, 105, 205}};
-        c.in ? zoomMapIn(state, grid) : zoomMapOut(state, grid);
-        EXPECT_NEAR(state.pixelsPerMetre, c.to, 1e-12) << c.from;
-        if (c.from == 0.0) {
-            EXPECT_EQ(marker(0, 0), (MarkerRect{95, 195, 105, 205})) << "no scale yet: markers stay";
+        SCOPED_TRACE(c.name);
+        state = MapViewState();
+        state.pixelsPerMetre = state.fittedPixelsPerMetre = c.fitted;
+        int in = 0;
+        double last = c.fitted;
+        while (zoomMapIn(state, grid)) {
+            EXPECT_NEAR(state.pixelsPerMetre / last, mapZoomStep, 1e-12);
+            last = state.pixelsPerMetre;
+            ASSERT_LT(++in, 1000);
         }
+        EXPECT_EQ(in, c.maxIn);
+        EXPECT_LE(state.pixelsPerMetre, std::max(100.0, c.fitted));
+        int out = 0;
+        while (zoomMapOut(state, grid))
+            ASSERT_LT(++out, 1000);
+        EXPECT_EQ(out, c.maxIn + 8);
+        EXPECT_NEAR(state.pixelsPerMetre, c.fitted / 4, 1e-12 * c.fitted);
+        for (int i = 0; i < 8; ++i)
+            zoomMapIn(state, grid);
+        EXPECT_EQ(state.pixelsPerMetre, c.fitted) << "back where it was fitted, exactly";
     }
-    state.pixelsPerMetre = 1.0;
+
+    // Not fitted yet: no step, markers left alone.
+    state = MapViewState();
     state.markers[0] = {{95, 195, 105, 205}};
+    EXPECT_FALSE(zoomMapIn(state, grid));
+    EXPECT_FALSE(zoomMapOut(state, grid));
+    EXPECT_EQ(state.pixelsPerMetre, 0.0);
+    EXPECT_EQ(marker(0, 0), (MarkerRect{95, 195, 105, 205}));
+
+    // A marker keeps its size, its centre scales.
+    state.pixelsPerMetre = state.fittedPixelsPerMetre = 1.0;
     zoomMapIn(state, grid);
-    expectRect(marker(0, 0), 105, 215, 115, 225, 1e-4);
+    expectRect(marker(0, 0), 100 * mapZoomStep - 5, 200 * mapZoomStep - 5, 100 * mapZoomStep + 5,
+               200 * mapZoomStep + 5, 1e-4);
     EXPECT_EQ(state.scroll, QPointF(0, 0));
 
     make(11, 6, 5, 5, 30);
-    state.pixelsPerMetre = 1.0;
+    state = MapViewState();
+    state.pixelsPerMetre = state.fittedPixelsPerMetre = 1.0;
     zoomMapIn(state, grid);
-    EXPECT_NEAR(state.scroll.x(), -12.5 * 1.1, 1e-3);
+    EXPECT_NEAR(state.scroll.x(), -12.5 * mapZoomStep, 1e-3);
 }
 
 TEST(MapGeometry, DropInverseAndTruncation)

@@ -162,7 +162,7 @@ TEST_F(MapViewTest, CtrlWheelZoomsOnceEvery120)
     EXPECT_TRUE(wheel(60, Qt::ControlModifier));
     EXPECT_EQ(map.viewState().pixelsPerMetre, fitted);
     wheel(60, Qt::ControlModifier);
-    EXPECT_NEAR(map.viewState().pixelsPerMetre, fitted + 0.1, 1e-12);
+    EXPECT_NEAR(map.viewState().pixelsPerMetre, fitted * mapZoomStep, 1e-12);
 }
 
 TEST_F(MapViewTest, CachedImageIsDrawnWithoutADownloadAndOnlyItsVisiblePart)
