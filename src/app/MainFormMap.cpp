@@ -92,8 +92,8 @@ void TMainForm::applyDrop(const MapDropOutcome& outcome)
     survey.replaceState(outcome.values, outcome.grid, outcome.target);
     // A drop of the same shape relays nothing: the panel follows the moved electrode here.
     refreshSelectionPanel();
-    // The edits show the moved box with two decimals; a changed text stores that value back.
-    gridView().showTargetCorner(outcome.target.getX(), outcome.target.getY());
+    // The moved box shows as an opened one does; the box keeps its exact place on the ground.
+    gridView().showTargetFields(survey.target());
     refreshUndoButtons();
 }
 

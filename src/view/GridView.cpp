@@ -599,12 +599,6 @@ void GridView::showTargetFields(const Anomaly& target)
     }
 }
 
-void GridView::showTargetCorner(double x, double y)
-{
-    ui->XAnomalyEdit->setText(numbertext::pattern(x, 2));
-    ui->YAnomalyEdit->setText(numbertext::pattern(y, 2));
-}
-
 bool GridView::targetShown() const
 {
     return ui->ShowAnomalyCheckBox->isChecked();

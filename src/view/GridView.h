@@ -76,8 +76,6 @@ public:
     void DefineTargetExecute();
     // The fields show the box in whole metres without storing the rounded values.
     void showTargetFields(const Anomaly& target);
-    // The fields show a moved box's corner with two decimals, and store what they show.
-    void showTargetCorner(double x, double y);
     // The target check box: whether the footprint is drawn.
     bool targetShown() const;
     void setTargetShown(bool shown);

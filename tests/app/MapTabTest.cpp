@@ -588,10 +588,13 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         double columns; // drag distance in spacings along X
         bool originMoves;
         double expectedX; // the electrode's grid X after the drop
+        int columnsAfter; // the grid's columns after the drop, header included
+        double targetX; // where the box's corner lies after the drop, about
     };
     const Case cases[] = {
-        {"within the grid", 2.0, false, 4.0},
-        {"before the origin", -2.6, true, 1.0},
+        {"within the grid", 2.0, false, 4.0, 7, 30},
+        {"beyond the far side", 6.0, false, 8.0, 10, 30},
+        {"before the origin", -2.6, true, 1.0, 7, 30 + 1.6 * 50},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -614,16 +617,13 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         EXPECT_EQ(main->session().history().undoCount(), before + 1);
         EXPECT_EQ(!sameOrigin(model().getOrigin(), origin), c.originMoves);
         EXPECT_TRUE(sameOrigin(main->session().values().origin, model().getOrigin())) << "the dialog takes the moved grid";
-        if (c.originMoves) {
-            EXPECT_EQ(grid()->colCount(), model().getSizeX());
-            // The box keeps its place on the ground: about 30 m + the shift.
-            EXPECT_TRUE(child<QLineEdit>("XAnomalyEdit")->text().contains(QLatin1Char(','))) << child<QLineEdit>("XAnomalyEdit")->text().toStdString();
-            EXPECT_NEAR(main->session().target().getX(), 30 + (1.6 * 50), 1.0);
-            EXPECT_EQ(main->session().target().getX(), QLocale().toDouble(child<QLineEdit>("XAnomalyEdit")->text()));
-        } else {
-            EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30,00"));
-            EXPECT_EQ(main->session().target().getX(), 30.0);
-        }
+        EXPECT_EQ(model().getSizeX(), c.columnsAfter);
+        EXPECT_EQ(grid()->colCount(), model().getSizeX());
+        const Anomaly& box = main->session().target();
+        EXPECT_NEAR(box.getX(), c.targetX, 1.0);
+        EXPECT_NEAR(box.getY(), 20.0, 1e-6);
+        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QString::number(std::lround(box.getX())));
+        EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), QStringLiteral("20"));
 
         child<QAction>("Undo")->trigger();
         EXPECT_NEAR(firstReceiverElectrode().getX(), 2.0, 1e-9);
@@ -631,9 +631,10 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         EXPECT_EQ(grid()->colCount(), 7);
         ASSERT_EQ(receiverMarkers(), 1u);
         EXPECT_EQ(state().markers[0][0], placed) << "the map follows the undo";
-        // The box comes back where it was, shown in whole metres.
+        // The box comes back where it was.
         EXPECT_EQ(main->session().target().getX(), 30.0);
         EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30"));
+        EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), QStringLiteral("20"));
     }
     QLocale::setDefault(saved);
 }

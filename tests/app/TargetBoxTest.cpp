@@ -218,8 +218,8 @@ TEST_F(TargetBoxTest, UndoAndRedoShowTheBoxPutBackInWholeMetres)
 {
     child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30"));
     dblClick(2, 3);
-    // A moved box's corner with two decimals, as a map drop writes it.
-    main->gridView().showTargetCorner(30, 0);
+    // A corner typed with two decimals.
+    child<QLineEdit>("YAnomalyEdit")->setText(QStringLiteral("0.00"));
     ASSERT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), "0.00");
     dblClick(4, 3);
     for (const char* step : {"Undo", "Redo"}) {
