@@ -88,6 +88,7 @@ TMainForm::TMainForm(QWidget* parent)
         // No dialog of the program shows its title cut.
         new DialogTitles(this);
         ui->setupUi(this);
+        programCaption = windowTitle();
         setWindowIcon(programIcon());
         setupGraphPage();
         // The window's controls use an 8-point font.

@@ -319,8 +319,14 @@ private:
     void gridReplaced() override;
     void gridReshaped() override;
     void cellsChanged() override;
+    void targetChanged() override;
     void pathChanged() override;
+    void savedStateChanged() override;
     void refreshUndoButtons();
+    // The title bar names the survey's file and marks unsaved changes; the program's caption alone
+    // while no grid exists.
+    void refreshWindowTitle();
+    QString programCaption;
     void makeSurveyGridForm();
     // Set while the dialog's own values are applied: the dialog need not be told them back.
     bool applyingDialog = false;

@@ -11,6 +11,8 @@
 
 #include "ui_MainForm.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QString countText(std::size_t count, const char* one, const char* many)
@@ -88,6 +90,7 @@ void TMainForm::gridReplaced()
         gridDialog->setValues(survey.values());
     enableByTag(true, 1);
     refreshUndoButtons();
+    refreshWindowTitle();
 }
 
 void TMainForm::gridReshaped()
@@ -96,16 +99,41 @@ void TMainForm::gridReshaped()
         gridDialog->setValues(survey.values());
     enableByTag(true, 1);
     refreshUndoButtons();
+    refreshWindowTitle();
 }
 
 void TMainForm::cellsChanged()
 {
     refreshUndoButtons();
+    refreshWindowTitle();
+}
+
+void TMainForm::targetChanged()
+{
+    refreshWindowTitle();
 }
 
 void TMainForm::pathChanged()
 {
     ui->filePath->setText(QString::fromStdString(survey.path()));
+    refreshWindowTitle();
+}
+
+void TMainForm::savedStateChanged()
+{
+    refreshWindowTitle();
+}
+
+void TMainForm::refreshWindowTitle()
+{
+    // The caption follows after a dash, as on the dialogs' titles; "[*]" is Qt's place for the mark.
+    QString title = programCaption;
+    if (survey.hasGrid()) {
+        const QString file = QFileInfo(QString::fromStdString(survey.path())).fileName();
+        title = (file.isEmpty() ? QStringLiteral("Untitled") : file) + QStringLiteral("[*] \u2014 ") + programCaption;
+    }
+    setWindowTitle(title);
+    setWindowModified(survey.hasUnsavedChanges());
 }
 
 void TMainForm::refreshSelectionPanel()

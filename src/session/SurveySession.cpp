@@ -89,6 +89,7 @@ void SurveySession::setGridName(const std::string& utf8)
     gridValues.parameters.setName(utf8);
     if (SurveyState* latest = states.latest())
         latest->values.parameters = gridValues.parameters;
+    notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
 
 void SurveySession::setPath(const std::string& path)
@@ -257,6 +258,7 @@ SurveyDocument SurveySession::current() const
 void SurveySession::markSaved()
 {
     savedSurvey = current();
+    notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
 
 bool SurveySession::hasUnsavedChanges() const

@@ -37,6 +37,9 @@ public:
     virtual void cellsChanged() {}
     virtual void targetChanged() {}
     virtual void pathChanged() {}
+    // The survey was marked saved (opened, saved, first created) or its grid name typed: whether
+    // it has unsaved changes may differ now.
+    virtual void savedStateChanged() {}
 };
 
 // The positions CSV as it will be taken: every line judged and placed on a survey of the file's grid

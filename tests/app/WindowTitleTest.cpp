@@ -1,0 +1,99 @@
+// The title bar through the main window: the open survey's file and the mark of unsaved changes.
+#include "GridViewFixture.h"
+
+#include <QDir>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+class WindowTitleTest : public GridViewTest {
+protected:
+    // What the window hands the window manager.
+    QString title() { return main->windowHandle()->title(); }
+
+    QString saveAs(const QString& name)
+    {
+        const QString where = folder.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(QDir().mkpath(where));
+        prompt.paths.push_back(where);
+        child<QAction>("Saveas1")->trigger();
+        return where + QLatin1Char('/') + QString::fromStdString(main->session().values().parameters.nameText()) +
+               QStringLiteral(".tom");
+    }
+
+    // A receiver electrode (P1) at node (col, row), placed by a double click.
+    void placeElectrode(int col = 2, int row = 2)
+    {
+        choose(PlacementMode::PotentialElectrode);
+        dblClick(col, row);
+    }
+
+    void nameGrid(const QString& name)
+    {
+        dialogChild<QLineEdit>("GridNameEdt")->setText(name);
+        dialog->GridNameEdtExit();
+    }
+};
+
+// Each step a surveyor takes, and the title after it: the caption alone without a grid; the file's
+// name with the caption after it; a "*" while the survey differs from its file, gone when an edit
+// is taken back or the survey saved.
+TEST_F(WindowTitleTest, NamesTheOpenSurveyAndMarksUnsavedChanges)
+{
+    const QString caption = QStringLiteral(" \u2014 Kelve Ravazeru");
+    stop(false);
+    start();
+    EXPECT_EQ(title(), QStringLiteral("Kelve Ravazeru")) << "no survey yet";
+
+    open();
+    EXPECT_EQ(title(), QStringLiteral("Untitled") + caption) << "a new grid holds nothing to save";
+    placeElectrode();
+    EXPECT_EQ(title(), QStringLiteral("Untitled*") + caption) << "an edit";
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(title(), QStringLiteral("Untitled") + caption) << "the edit undone";
+    child<QAction>("Redo")->trigger();
+    EXPECT_EQ(title(), QStringLiteral("Untitled*") + caption) << "and redone";
+
+    nameGrid(QStringLiteral("Site A"));
+    const QString siteA = saveAs(QStringLiteral("a"));
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom") + caption) << "saved";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool unsaved;
+    };
+    const Step steps[] = {
+        {"a target corner typed", [&] { child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30")); }, true},
+        {"typed back", [&] { child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("0")); }, false},
+        {"a placement", [&] { placeElectrode(4, 3); }, true},
+        {"undone", [&] { child<QAction>("Undo")->trigger(); }, false},
+        {"the grid resized", [&] {
+             setDialogGrid(8, 5, 50, 50);
+             createGrid();
+         }, true},
+        {"undone", [&] { child<QAction>("Undo")->trigger(); }, false},
+        {"the grid renamed", [&] { nameGrid(QStringLiteral("Site B")); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(title(), QStringLiteral("Site A.tom") + QLatin1String(step.unsaved ? "*" : "") + caption);
+        EXPECT_EQ(main->isWindowModified(), main->session().hasUnsavedChanges());
+    }
+
+    saveAs(QStringLiteral("b"));
+    EXPECT_EQ(title(), QStringLiteral("Site B.tom") + caption) << "saved under the new name";
+
+    prompt.paths.push_back(siteA);
+    child<QAction>("LoadgridAction")->trigger();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom") + caption) << "the other survey opened";
+    placeElectrode(5, 4);
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom*") + caption);
+}
+
+} // namespace
