@@ -51,16 +51,18 @@ bool writeKmlDocument(TextSink& out, const KmlSurvey& survey, int withElevation,
 // The same document in one string, for tests and small surveys.
 std::string buildKmlDocument(const KmlSurvey& survey, int withElevation);
 
+// The most bytes a KML document takes, with the two parts that grow past any other: the grid-line
+// documents and the report points.
+struct KmlSizeBound {
+    std::uint64_t bytes = 0;
+    std::uint64_t gridLineBytes = 0;
+    std::uint64_t reportPointBytes = 0;
+};
+
 // How many bytes writeKmlDocument() will write at most, for asking before a large write: the
 // header, target, electrodes and grid labels exactly (written to a counter), the report points and
 // grid-line tuples from their counts at the widest their numbers can be here. Walks the measure
 // points once without converting them: some 5 % of the time of the write.
-struct KmlSizeBound {
-    std::uint64_t bytes = 0;
-    // The two parts that grow past any other: the grid-line documents and the report points.
-    std::uint64_t gridLineBytes = 0;
-    std::uint64_t reportPointBytes = 0;
-};
 KmlSizeBound kmlDocumentSize(const KmlSurvey& survey, int withElevation);
 std::uint64_t kmlDocumentSizeBound(const KmlSurvey& survey, int withElevation);
 

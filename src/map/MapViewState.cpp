@@ -218,10 +218,6 @@ void zoomTo(MapViewState& state, const KelverGrid& grid, double scale)
         state.scroll = rotatedSpanCorner(grid, scale);
 }
 
-} // namespace
-
-namespace {
-
 bool zoomNotch(MapViewState& state, const KelverGrid& grid, int notch)
 {
     const double fitted = state.fittedPixelsPerMetre;
@@ -246,7 +242,7 @@ void keepScaleFor(MapViewState& state, const KelverGrid& grid)
     if (spans.empty() || std::find(spans.begin(), spans.end(), span) != spans.end())
         return;
     // As many as the history can go back through, the fitted one first.
-    if (spans.size() > maxKeptSpans)
+    if (spans.size() >= maxKeptSpans)
         spans.erase(spans.begin() + 1);
     spans.push_back(span);
 }
@@ -266,7 +262,7 @@ void followRotatedSpan(MapViewState& state, const KelverGrid& grid)
     if (grid.getAzimuth() == 0.0)
         return;
     const QPointF old = state.scroll;
-    state.scroll = rotatedSpanCorner(grid, 1.0) * state.pixelsPerMetre;
+    state.scroll = rotatedSpanCorner(grid, state.pixelsPerMetre);
     state.origin += state.scroll - old;
 }
 
