@@ -29,8 +29,8 @@
 #include <climits>
 #include <cmath>
 #include <exception>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
