@@ -8,7 +8,10 @@
 #include "ui_SettingsFrm.h"
 
 #include <QDir>
+#include <QFormLayout>
 #include <QPushButton>
+
+#include <algorithm>
 
 TSettingsFrm::TSettingsFrm(QWidget* parent, Prompt& prompt) : QDialog(parent), ui(new Ui::TSettingsFrm), ask(prompt)
 {
@@ -18,6 +21,7 @@ TSettingsFrm::TSettingsFrm(QWidget* parent, Prompt& prompt) : QDialog(parent), u
     ui->mapServiceKeyEdit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     ui->fileLabel->setText(
         QStringLiteral("The settings are kept in %1.").arg(QDir::toNativeSeparators(settingsFileName())));
+    alignGroupFields();
     setValues(SettingsValues::read(SettingsStore()));
     connect(ui->buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(ui->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -27,6 +31,25 @@ TSettingsFrm::TSettingsFrm(QWidget* parent, Prompt& prompt) : QDialog(parent), u
 TSettingsFrm::~TSettingsFrm()
 {
     delete ui;
+}
+
+void TSettingsFrm::alignGroupFields()
+{
+    // Each group lays out its own labels: all of them as wide as the widest, the fields of every
+    // group start at one x.
+    const QList<QFormLayout*> forms = findChildren<QFormLayout*>();
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                labels.append(item->widget());
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels)
+        label->setMinimumWidth(widest);
 }
 
 SettingsValues TSettingsFrm::values() const

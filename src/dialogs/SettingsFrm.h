@@ -35,6 +35,8 @@ signals:
 
 private:
     QLineEdit* editOf(const QString& settingName) const;
+    // The labels of every group as wide as the widest, so that all fields start at one x.
+    void alignGroupFields();
 
     Ui::TSettingsFrm* ui;
     Prompt& ask;

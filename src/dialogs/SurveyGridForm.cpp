@@ -1,12 +1,14 @@
 // The survey-grid dialog: spacings, node counts, origin, orientation and grid name.
 #include "dialogs/SurveyGridForm.h"
 
+#include "files/SurveyFile.h"
 #include "platform/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/NumberField.h"
 #include "platform/widgets/TextFit.h"
 
 #include "ui_SurveyGridForm.h"
@@ -112,11 +114,15 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         dialogFont.setPixelSize(11);
         setFont(dialogFont);
 
-        ui->XGridSpacingEdit->setValidator(typingLimit(this, ".{0,4}"));
-        ui->YGridSpacingEdit->setValidator(typingLimit(this, ".{0,4}"));
-        ui->XGridSizeEdit->setValidator(typingLimit(this, "[0-9]{0,4}"));
-        ui->YGridSizeEdit->setValidator(typingLimit(this, "[0-9]{0,4}"));
-        ui->AzimuthEdit->setValidator(typingLimit(this, "[0-9]{0,3}"));
+        // Numbers as typed, or a refused key said beside the field.
+        const NumberFieldRule spacing{6, 3, false};
+        const NumberFieldRule nodes{4, 0, false};
+        const NumberFieldRule degrees{3, 3, true};
+        takeTypedNumbers(*ui->XGridSpacingEdit, spacing, QStringLiteral("Grid spacing X"));
+        takeTypedNumbers(*ui->YGridSpacingEdit, spacing, QStringLiteral("Grid spacing Y"));
+        takeTypedNumbers(*ui->XGridSizeEdit, nodes, QStringLiteral("Grid size X"));
+        takeTypedNumbers(*ui->YGridSizeEdit, nodes, QStringLiteral("Grid size Y"));
+        takeTypedNumbers(*ui->AzimuthEdit, degrees, QStringLiteral("Grid orientation"));
         ui->CoordinatesEdit->setValidator(typingLimit(this, ".{0,99}"));
         ui->GridNameEdt->setValidator(typingLimit(this, ".{0,500}"));
 
@@ -206,6 +212,8 @@ void TSurveyGridForm::FormShow()
     ui->YGridSizeEdit->setText(QString::number(values.sizeY));
     ui->AzimuthEdit->setText(numbertext::general(values.azimuth));
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
+    shown = {ui->XGridSpacingEdit->text(), ui->YGridSpacingEdit->text(), ui->AzimuthEdit->text(),
+             ui->CoordinatesEdit->text()};
     // The stored origin is a valid one: a mark left by an earlier refused text goes.
     setOriginRed(false);
     ui->GridSizeXLbl->setText(numbertext::pattern(values.spacingX * values.sizeX, 0) + QStringLiteral(" m"));
@@ -263,6 +271,7 @@ void TSurveyGridForm::refreshOriginText()
 {
     values.origin = parseOrigin();
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
+    shown.origin = ui->CoordinatesEdit->text();
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
 }
 
@@ -271,11 +280,20 @@ QString TSurveyGridForm::nameBoxText() const
     return ui->GridNameEdt->text();
 }
 
-void TSurveyGridForm::GridNameEdtExit()
+bool TSurveyGridForm::GridNameEdtExit()
 {
     const std::string name = ui->GridNameEdt->text().toStdString();
+    // The name names the saved files: one the save would refuse is refused here, and the stored one
+    // comes back.
+    const QString problem = fileComponentProblem(name);
+    if (!problem.isEmpty()) {
+        ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
+        prompt().showMessage(problem);
+        return false;
+    }
     values.parameters.setName(name);
     emit gridNameChanged(name);
+    return true;
 }
 
 void TSurveyGridForm::setValues(const SurveyGridValues& applied)
@@ -367,17 +385,22 @@ void TSurveyGridForm::applyDialog()
     // Every text is judged before anything changes.
     const long long sizeX = countOrInvalid(ui->XGridSizeEdit->text());
     const long long sizeY = countOrInvalid(ui->YGridSizeEdit->text());
-    const double spacingX = numberOrInvalid(ui->XGridSpacingEdit->text());
-    const double spacingY = numberOrInvalid(ui->YGridSpacingEdit->text());
+    // A text as FormShow wrote it stands for the value it shows, which may hold more digits than
+    // the text: OK with nothing typed keeps the values exactly.
+    auto numberOf = [](const QLineEdit* edit, const QString& written, double value) {
+        return edit->text() == written ? value : numberOrInvalid(edit->text());
+    };
+    const double spacingX = numberOf(ui->XGridSpacingEdit, shown.spacingX, values.spacingX);
+    const double spacingY = numberOf(ui->YGridSpacingEdit, shown.spacingY, values.spacingY);
     if (!checkGridValues(spacingX, spacingY, sizeX, sizeY))
         throw ReportedError("grid values out of range");
-    const double azimuth = numberOrInvalid(ui->AzimuthEdit->text());
+    const double azimuth = numberOf(ui->AzimuthEdit, shown.azimuth, values.azimuth);
     const QString azimuthProblem = gridAzimuthProblem(azimuth);
     if (!azimuthProblem.isEmpty()) {
         prompt().showMessage(azimuthProblem);
         throw ReportedError("grid orientation out of range");
     }
-    const GeoCoords origin = parseOrigin();
+    const GeoCoords origin = ui->CoordinatesEdit->text() == shown.origin ? values.origin : parseOrigin();
 
     SurveyGridValues next = values;
     next.sizeX = static_cast<std::uint32_t>(sizeX);
@@ -395,8 +418,7 @@ void TSurveyGridForm::applyDialog()
 void TSurveyGridForm::OkSpeedButtonClick()
 {
     CoordinatesEditClick();
-    GridNameEdtExit();
-    if (originRed)
+    if (!GridNameEdtExit() || originRed)
         return;
     try {
         applyDialog();

@@ -30,8 +30,9 @@ public:
     // Leaving the origin edit: checks the text (black, or red with a message naming the field and its forms).
     void CoordinatesEditClick();
     void AzimuthEditChange();
-    // Leaving the name edit: stores the grid name at once.
-    void GridNameEdtExit();
+    // Leaving the name edit: stores the grid name at once. A name the save could not use is
+    // refused with the reason, and the stored one shown again (false).
+    bool GridNameEdtExit();
     // The name box as it reads now, stored or not.
     QString nameBoxText() const;
     void XGridSizeEditChange();
@@ -92,6 +93,13 @@ private:
     bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY);
 
     bool originRed = false;
+    // The texts FormShow wrote, which read back as the values they show.
+    struct ShownTexts {
+        QString spacingX;
+        QString spacingY;
+        QString azimuth;
+        QString origin;
+    } shown;
     std::function<bool(const SurveyGridValues&)> applyCheck;
     // The copy being edited: the survey's values when last given, with what was applied since.
     SurveyGridValues values;

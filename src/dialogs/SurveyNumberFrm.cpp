@@ -6,10 +6,13 @@
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/QtPrompt.h"
 
 #include "ui_SurveyNumberFrm.h"
 
+#include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 
 #include <climits>
 
@@ -17,12 +20,20 @@ namespace {
 
 bool askWithInputDialog(QWidget* parent, QString& text)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, QStringLiteral("Add survey number"),
-                                                 QStringLiteral("Survey number"), QLineEdit::Normal, text, &ok);
-    if (ok)
-        text = answer;
-    return ok;
+    QInputDialog box(parent);
+    box.setWindowTitle(QStringLiteral("Add survey number"));
+    box.setLabelText(QStringLiteral("Survey number"));
+    box.setTextValue(text);
+    // The box sizes itself to its field and its label, which would cut the title the window manager
+    // shows beside the program's name: the label is made as wide as that title.
+    const QString program = QApplication::applicationDisplayName();
+    const QString title = program.isEmpty() ? box.windowTitle() : box.windowTitle() + QStringLiteral(" \u2014 ") + program;
+    if (auto* label = box.findChild<QLabel*>())
+        label->setMinimumWidth(QtPrompt::titleWidth(title));
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    text = box.textValue();
+    return true;
 }
 
 } // namespace
@@ -72,10 +83,16 @@ void TSurveyNumberFrm::AddButtonClick()
     }
     QString text = QStringLiteral("0");
     if (askNumber && askNumber(text)) {
-        // Only whole numbers of 32 bits count; anything else is dropped without a word.
+        // Only whole numbers of 32 bits count; anything else is refused with the reason.
         long long value = 0;
         if (userTextToInteger(text, value) && value >= INT_MIN && value <= INT_MAX)
             surveyNumbers.insert(static_cast<int>(value));
+        else
+            prompt().showMessage(QStringLiteral("\"%1\" is no survey number: a survey number is a whole number from %2 "
+                                                "to %3.")
+                                     .arg(text.trimmed())
+                                     .arg(INT_MIN)
+                                     .arg(INT_MAX));
     }
     refreshList();
 }

@@ -502,8 +502,9 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
                 if (std::strcmp(why, ElectrodeCsv::tooManySurveyNumbers) == 0) {
                     logUnlogged();
                     electrodes.clear();
-                    return refuse("the electrode line of device " + std::to_string(electrode.getIdDevice()) +
-                                  " holds more than " + std::to_string(maxSurveyNumbers) + " survey numbers");
+                    return refuse("line " + std::to_string(lines.lineNumber()) + ", of device " +
+                                  std::to_string(electrode.getIdDevice()) + ", holds more than " +
+                                  std::to_string(maxSurveyNumbers) + " survey numbers");
                 }
                 logLineError(" error in read electrode ", why, line);
             } else {

@@ -57,6 +57,9 @@ QString csvNote(const CsvImport& import)
         if (!note.isEmpty())
             notes << note;
     }
+    // An electrode that stands is left out with the one of its holder that cannot.
+    if (import.unplaced.count() > 0)
+        notes << QStringLiteral("A receiver or current dipole is placed whole or not at all.");
     return notes.join(QLatin1Char(' '));
 }
 
@@ -101,7 +104,9 @@ OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, Progress
         if (!parser.readFile(path, progress)) {
             if (parser.cancelled())
                 return cancelled();
-            return refused(errorFile, QString::fromStdString(parser.errorString()));
+            // The reason names the file, as a line of it may be the reason.
+            return refused(errorFile, QStringLiteral("%1: %2").arg(QString::fromStdString(path),
+                                                                   QString::fromStdString(parser.errorString())));
         }
         CsvImport import;
         try {
@@ -117,9 +122,10 @@ OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, Progress
     }
     case OpenKind::KmlDocument:
     case OpenKind::KmlPositions: {
+        // A survey opened starts without the open one's target; an import keeps it unless the file moves it.
         const QString file = QString::fromStdString(path);
         KmlOutcome kml = kind == OpenKind::KmlDocument
-                             ? ParserKml::openKmlProject(file, box, kmlDecimalSeparator(), progress,
+                             ? ParserKml::openKmlProject(file, Anomaly(), kmlDecimalSeparator(), progress,
                                                          gridValues.parameters.nameText())
                              : ParserKml::importPositionsFromKml(file, model, gridValues, box, kmlDecimalSeparator(),
                                                                  progress);

@@ -26,6 +26,13 @@ bool isOnGrid(double x, double y, std::int32_t xSize, std::int32_t ySize)
     return col >= 1 && row >= 1 && col <= xSize && row <= ySize;
 }
 
+bool sameRecord(const SurveyGridParameters& a, const SurveyGridParameters& b)
+{
+    return a.sizeX == b.sizeX && a.sizeY == b.sizeY && a.spacingX == b.spacingX && a.spacingY == b.spacingY &&
+           a.origin.Latitude() == b.origin.Latitude() && a.origin.Longitude() == b.origin.Longitude() &&
+           a.name == b.name;
+}
+
 } // namespace
 
 SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base)
@@ -118,18 +125,22 @@ void SurveySession::open(SurveyDocument&& document, const std::string& path)
 
 void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
 {
-    // The states before and after, so that undo takes back exactly this and redo brings it back.
-    const bool undoable = gridCreated;
-    if (undoable)
-        states.record(snapshot());
+    // An open starts a new history, as the other opens do; an import into the loaded survey is one
+    // step, so that undo takes back exactly this and redo brings it back.
+    const bool import = path.empty();
+    std::optional<SurveyState> before;
+    if (import)
+        before = stateBeforeEdit();
+    else
+        states.clear();
     gridValues = outcome.values;
     layOutGrid();
     model.assignKeepingDrawer(std::move(outcome.grid));
     model.rebuildGrid();
     box = outcome.target;
-    if (undoable)
-        states.record(snapshot());
-    if (!path.empty()) {
+    if (import) {
+        states.recordEdit(std::move(before), snapshot());
+    } else {
         filePath = path;
         notify([](SurveySessionListener& l) { l.pathChanged(); });
     }
@@ -163,6 +174,53 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
     import.unread = parser.unreadLines();
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
+
+    // The lines of one receiver or one dipole, which come together in the set's order. A holder is
+    // placed whole or not at all: every view works out both channels of a receiver and both
+    // electrodes of a dipole, so a missing one would stand at the grid's origin.
+    struct Placing {
+        const ElectrodeCsv* line;
+        double x;
+        double y;
+    };
+    std::vector<Placing> holder;
+    bool placeable = true;
+    auto leaveOut = [&] {
+        for (const Placing& p : holder)
+            import.unplaced.add(p.line->getLine());
+    };
+    auto placeHolder = [&] {
+        if (holder.empty())
+            return;
+        if (!placeable) {
+            leaveOut();
+            return;
+        }
+        const std::int32_t id = holder.front().line->getIdDevice();
+        const bool dipole = holder.front().line->isCurrentElectrode();
+        for (const Placing& p : holder) {
+            const ElectrodeCsv& line = *p.line;
+            bool placed = false;
+            if (dipole) {
+                const ElectrodeType type = line.getIdElectrode() == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+                placed = import.grid.placeCurrentElectrodeFor(p.x, p.y, type, id, line.getSurveyNumbers(), false);
+                // A CB on a header cell is stored without a cell entry: it stands, though the answer is no.
+                if (!placed && type == ElectrodeType::CB)
+                    placed = cbStands(import.grid, id);
+            } else {
+                placed = import.grid.placePotentialElectrodeFor(id, static_cast<std::int32_t>(line.getIdElectrode()) + 1,
+                                                                p.x, p.y, line.getSurveyNumbers());
+            }
+            if (!placed) {
+                if (dipole)
+                    import.grid.removeDipole(id);
+                else
+                    import.grid.removeKelver(id);
+                leaveOut();
+                return;
+            }
+        }
+    };
     {
         const KelverGrid::PlacementBatch batch(import.grid);
         for (const ElectrodeCsv& line : lines) {
@@ -175,38 +233,32 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
             const std::uint32_t electrode = line.getIdElectrode();
             if (line.getIdDevice() < 1 || electrode > 4)
                 continue;
-            // Only a CB stands at infinity.
-            if (line.isAtInfinity() && electrode != 4)
-                continue;
+            if (!holder.empty() && (holder.front().line->getIdDevice() != line.getIdDevice() ||
+                                    holder.front().line->isCurrentElectrode() != line.isCurrentElectrode())) {
+                placeHolder();
+                holder.clear();
+                placeable = true;
+            }
             double x = 0;
             double y = 0;
-            line.getGridPosition(definition, x, y);
-            // A CB beyond the grid is a remote one; any other electrode there would have no cell.
-            if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
-                // The first few are named; a file of nothing else must not fill the log.
-                if (import.outside < maxOutsideLogged)
-                    NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
-                                           << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
-                ++import.outside;
-                import.unplaced.add(line.getLine());
-                continue;
-            }
-            bool placed = false;
-            if (line.isCurrentElectrode()) {
-                const ElectrodeType type = electrode == 3 ? ElectrodeType::CA : ElectrodeType::CB;
-                placed = import.grid.placeCurrentElectrodeFor(x, y, type, line.getIdDevice(), line.getSurveyNumbers(),
-                                                              false);
-                // A CB on a header cell is stored without a cell entry: it stands, though the answer is no.
-                if (!placed && type == ElectrodeType::CB)
-                    placed = cbStands(import.grid, line.getIdDevice());
+            // Only a CB stands at infinity.
+            if (line.isAtInfinity() && electrode != 4) {
+                placeable = false;
             } else {
-                placed = import.grid.placePotentialElectrodeFor(line.getIdDevice(),
-                                                                static_cast<std::int32_t>(electrode) + 1, x, y,
-                                                                line.getSurveyNumbers());
+                line.getGridPosition(definition, x, y);
+                // A CB beyond the grid is a remote one; any other electrode there would have no cell.
+                if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
+                    // The first few are named; a file of nothing else must not fill the log.
+                    if (import.outside < maxOutsideLogged)
+                        NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
+                                               << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
+                    ++import.outside;
+                    placeable = false;
+                }
             }
-            if (!placed)
-                import.unplaced.add(line.getLine());
+            holder.push_back({&line, x, y});
         }
+        placeHolder();
     }
     if (import.outside > maxOutsideLogged)
         NorvaneLogger::error() << "importCsv : " << import.outside - maxOutsideLogged
@@ -224,6 +276,8 @@ void SurveySession::openCsv(CsvImport&& import, const std::string& path)
     layOutGrid();
     model.assignKeepingDrawer(std::move(import.grid));
     model.rebuildGrid();
+    // The file has no target: the new survey starts without the old one's.
+    box = Anomaly();
     notify([](SurveySessionListener& l) { l.pathChanged(); });
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
@@ -283,6 +337,9 @@ void SurveySession::layOutGrid()
 
 void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters& record)
 {
+    // The same frame and record again change nothing: no step is recorded for them.
+    if (gridCreated && frame == gridValues.frame() && sameRecord(record, gridValues.parameters))
+        return;
     // The state before the resize keeps the record it had.
     std::optional<SurveyState> before = gridCreated ? stateBeforeEdit() : std::nullopt;
     gridValues.parameters = record;

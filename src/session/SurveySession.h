@@ -52,7 +52,8 @@ struct CsvImport {
     int outside = 0;
     // The lines of the file the reader could not read.
     LineNumbers unread;
-    // The electrode lines that placed nothing: those beyond the grid and those the grid refused.
+    // The electrode lines that placed nothing: those beyond the grid or at infinity (a CB aside),
+    // those the grid refused, and the other lines of their receiver or dipole.
     LineNumbers unplaced;
     // The planning was stopped from its progress sink: nothing else here counts.
     bool cancelled = false;
@@ -129,16 +130,16 @@ public:
     // A read survey file as the open survey: values, model, target box and zoom exactly as read;
     // the history starts empty.
     void open(SurveyDocument&& document, const std::string& path);
-    // A read KML document as the survey. Unlike the other opens the history is kept, with the
-    // states before and after, so that undo takes the opening back (a program without a grid has
-    // nothing to go back to). `path` is empty for an import into the loaded survey.
+    // A read KML document as the survey with an empty history and the document's target (none when
+    // it has none), as the other opens. `path` is empty for an import into the loaded survey, which
+    // is one step of its history.
     void openKml(KmlOutcome&& outcome, const std::string& path);
     // Judges every line of a read positions CSV; nothing changes. Throws for a position that
     // cannot be worked out. `progress` shows the placing and may stop it (the import says so).
     CsvImport planCsvImport(const ParserCsv& parser, ProgressSink* progress = nullptr) const;
     // The step the planning shows on its progress sink.
     static constexpr const char* placingTask = "Placing the electrodes...";
-    // The planned import as a new survey with an empty history, on the file's grid.
+    // The planned import as a new survey with an empty history and no target box, on the file's grid.
     void openCsv(CsvImport&& import, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.
     SurveyDocument document(std::int32_t coordinateForm) const;

@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/SlotGuard.h"
 #include "platform/UserNumberText.h"
+#include "platform/widgets/NumberField.h"
 #include "platform/widgets/StringGrid.h"
 
 #include "ui_GridView.h"
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QLabel>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -30,6 +30,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -42,17 +43,14 @@ int wholeStep(double spacing)
     return spacing > 0 ? static_cast<int>(spacing) : 0;
 }
 
-// Typing limit of an edit; text written by code is not limited.
-QValidator* digitsOnly(QObject* parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), parent);
-}
-
-// The number of a target edit in metres: an empty text is 0.
+// The number of a target edit in metres: an empty text is 0, and so is a sign typed alone; a
+// decimal separator typed last adds nothing yet.
 double targetFieldValue(const QLineEdit* edit)
 {
-    const QString text = edit->text();
-    if (text.isEmpty())
+    QString text = edit->text();
+    if (text.endsWith(numbertext::userDecimalSeparator()))
+        text.chop(numbertext::userDecimalSeparator().size());
+    if (text.isEmpty() || text == QLatin1String("-"))
         return 0.0;
     double value = 0.0;
     if (!userTextToDouble(text, value) || !std::isfinite(value))
@@ -157,12 +155,28 @@ void GridView::connectControls()
     mode(ui->CurrentDipoleRadioButton, "CurrentDipoleRadioButtonClick", &GridView::CurrentDipoleRadioButtonClick);
     connect(ui->infXY, &QCheckBox::toggled, this, [this] { runGuarded("infClick", [this] { infClick(); }); });
 
-    // The target edits and the next-id edits take whole metres and ids typed as digits.
+    // The target edits take metres as typed, origin X and Y below 0 too; the next-id edits take ids.
     auto edit = [this](QLineEdit* field, const char* name, void (GridView::*handler)()) {
-        field->setValidator(digitsOnly(field));
         connect(field, &QLineEdit::textChanged, this,
                 [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
     };
+    const NumberFieldRule offset{4, 2, true};
+    const NumberFieldRule extent{4, 2, false};
+    const NumberFieldRule id{10, 0, false};
+    const std::tuple<QLineEdit*, NumberFieldRule, const char*> typed[] = {
+        {ui->XAnomalyEdit, offset, "Origin X"},      {ui->YAnomalyEdit, offset, "Origin Y"},
+        {ui->TopAnomalyEdit, extent, "Origin Z"},    {ui->WidthAnomalyEdit, extent, "Size X"},
+        {ui->HeightAnomalyEdit, extent, "Size Y"},   {ui->DepthAnomalyEdit, extent, "Size Z"},
+        {ui->NextKelverIdKelverInputEdit, id, "Next Kelver ID"}, {ui->NextDipoleIdInputEdit, id, "Next Dipole ID"}};
+    for (const auto& [field, rule, caption] : typed)
+        takeTypedNumbers(*field, rule, QString::fromLatin1(caption));
+    const std::pair<QAbstractSpinBox*, const char*> spins[] = {
+        {ui->SpinEdit1, "Survey number takes whole numbers, with a minus sign before them when below 0."},
+        {ui->SpinEdit2, "Survey number takes whole numbers, with a minus sign before them when below 0."},
+        {ui->InfinitePoleXEdit, "X [m] takes whole metres, with a minus sign before them when below 0."},
+        {ui->InfinitePoleYEdit, "Y [m] takes whole metres, with a minus sign before them when below 0."}};
+    for (const auto& [box, refusal] : spins)
+        showRefusedKeys(*box, QString::fromLatin1(refusal));
     edit(ui->XAnomalyEdit, "XAnomalyEditChange", &GridView::XAnomalyEditChange);
     edit(ui->YAnomalyEdit, "YAnomalyEditChange", &GridView::YAnomalyEditChange);
     edit(ui->TopAnomalyEdit, "TopAnomalyEditChange", &GridView::TopAnomalyEditChange);
@@ -782,6 +796,8 @@ void GridView::refreshSelectionPanel()
         break;
     case PlacementMode::Pole:
     case PlacementMode::Dipole:
+        // The receiver field shows what the next whole receiver takes, in whatever mode.
+        ui->NextKelverIdKelverInputEdit->setText(QString::number(m.getNextKelverId()));
         break;
     }
     ui->NextElectrodeEdit->setText(m.getNextPotentialElectrodeName());

@@ -519,8 +519,8 @@ TEST_F(GridViewTest, NextReceiverIdIsTakenWhenTheEditIsLeft)
     QApplication::sendEvent(edit, &leave);
     EXPECT_EQ(model().getNextKelverId(), 13);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    QTest::keyClicks(edit, "00000");
-    EXPECT_EQ(edit->text(), "0000") << "at most four digits";
+    QTest::keyClicks(edit, "00000000000");
+    EXPECT_EQ(edit->text(), "0000000000") << "at most ten digits, which hold every id";
     QApplication::sendEvent(edit, &leave);
     EXPECT_EQ(model().getNextKelverId(), 13);
     ASSERT_EQ(prompt.messages.size(), 1u);

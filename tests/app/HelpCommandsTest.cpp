@@ -354,3 +354,27 @@ TEST_F(HelpCommandsTest, TheFileTypesOfTheFilesPageAreThoseTheDialogsOffer)
 }
 
 } // namespace
+
+namespace {
+
+// Captions the menus show, and the pages that name them, as they are spelled.
+TEST_F(HelpCommandsTest, CommandsAreNamedInWordsAndThePagesNameThemSo)
+{
+    start();
+    struct Case {
+        const char* action;
+        const char* caption;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"DefineTarget", "Define target", "creation.html"},
+        {"LatLongDMSAction", "Latitude Longitude ( degree minute second)", "index.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(child<QAction>(c.action)->text(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(pageWords(c.page).contains(spoken(QString::fromUtf8(c.caption)))) << c.page;
+    }
+}
+
+} // namespace

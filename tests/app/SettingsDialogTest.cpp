@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <set>
+
 namespace {
 
 class SettingsDialogTest : public AppTest {
@@ -101,6 +103,26 @@ TEST_F(SettingsDialogTest, TheFileMenuOpensItAndItShowsWhatIsStored)
                 false);
     ASSERT_EQ(prompt.opened.size(), 1u);
     EXPECT_TRUE(prompt.opened.front().endsWith(QStringLiteral("/settings.html#settings"))) << prompt.opened.front().toStdString();
+}
+
+// The groups lay out their own labels; their fields start at one x all the same, on the screen.
+TEST_F(SettingsDialogTest, TheFieldsOfEveryGroupStartAtOneX)
+{
+    start();
+    std::set<int> starts;
+    int fields = 0;
+    runSettings(
+        [&](TSettingsFrm& d) {
+            d.show();
+            QApplication::processEvents();
+            for (QLineEdit* field : d.findChildren<QLineEdit*>()) {
+                starts.insert(field->mapTo(&d, QPoint(0, 0)).x());
+                ++fields;
+            }
+        },
+        false);
+    EXPECT_EQ(fields, 7);
+    EXPECT_EQ(starts.size(), 1u) << "fields start at " << starts.size() << " x positions";
 }
 
 TEST_F(SettingsDialogTest, OkWritesEveryValueAndCancelNone)

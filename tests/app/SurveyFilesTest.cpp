@@ -25,6 +25,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -649,7 +650,8 @@ TEST_F(SurveyFilesTest, SaveRefusesAGridNameThatIsNoFileName)
     const QString out = makeFolder(QStringLiteral("out"));
     for (const char* name : {"", "a/b", "..", "../up", "tab\there"}) {
         SCOPED_TRACE(name);
-        setGridName(QString::fromUtf8(name));
+        // The dialog refuses such a name; a survey file or KML document may still carry one.
+        main->session().setGridName(name);
         const Snapshot before = snapshot();
         prompt.messages.clear();
         prompt.dialogs.clear();
@@ -873,10 +875,10 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         std::vector<int> dipoleIds;
         std::vector<Placed> placed;
         std::set<int> firstKelverNumbers = {};
-        bool leftOutMessage = false;
+        // The note on the lines that placed nothing; nullptr: none.
+        const char* leftOut = nullptr;
     };
     const double inf = atInfinity;
-    const double unplaced = atInfinity;
     const double remoteX = electrodeInfinity / csvSpacingX + 1;
     const double remoteY = electrodeInfinity / csvSpacingY + 1;
     const Case cases[] = {
@@ -906,22 +908,30 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
          {},
          {{false, 4, 0, 1, 1}, {false, 4, 1, 2, 1}, {false, 4, 2, 3, 1}, {false, 9, 0, 6, 6}},
          {2, 5}},
-        {"lines at infinity other than cb are left out",
+        {"a line at infinity other than cb leaves its receiver or dipole out whole",
          {{5, "p1", inf, inf}, {5, "p2", 1, 1}, {5, "p3", 2, 1}, {6, "ca", inf, inf}, {6, "cb", inf, inf}},
-         {5},
-         {6},
-         {{false, 5, 0, unplaced, unplaced},
-          {false, 5, 1, 2, 2},
-          {false, 5, 2, 3, 2},
-          {true, 6, 0, unplaced, unplaced},
-          {true, 6, 1, remoteX, remoteY, true}}},
+         {},
+         {},
+         {},
+         {},
+         "5 electrodes of the file could not be placed on the grid: lines 6, 7, 8, 9 and 10. A receiver or current "
+         "dipole is placed whole or not at all."},
         {"electrodes beyond the grid are left out; a cb there has no cell",
          {{7, "p1", 25, 0}, {8, "ca", 1, 1}, {8, "cb", 30, 1}},
          {},
          {8},
          {{true, 8, 0, 2, 2}, {true, 8, 1, 31, 2}},
          {},
-         true},
+         "1 electrode of the file could not be placed on the grid: line 6. A receiver or current dipole is placed "
+         "whole or not at all."},
+        {"a ca beyond the grid takes its cb with it",
+         {{8, "ca", 30, 1}, {8, "cb", 1, 1}},
+         {},
+         {},
+         {},
+         {},
+         "2 electrodes of the file could not be placed on the grid: lines 6 and 7. A receiver or current dipole is "
+         "placed whole or not at all."},
         {"a grid without electrodes", {}, {}, {}, {}},
     };
     const QString csvFolder = makeFolder(QStringLiteral("csv"));
@@ -938,10 +948,9 @@ TEST_F(SurveyFilesTest, PositionsCsvPlacesEveryLineOnTheFilesGrid)
         ASSERT_TRUE(writeRaw(path, csvText(c.lines, !c.lines.empty())));
 
         openFromCommandLine(path);
-        if (c.leftOutMessage) {
+        if (c.leftOut) {
             ASSERT_EQ(prompt.messages.size(), 1u);
-            EXPECT_EQ(prompt.messages.front(),
-                      QStringLiteral("1 electrode of the file could not be placed on the grid: line 6."));
+            EXPECT_EQ(prompt.messages.front().toStdString(), c.leftOut);
         } else {
             EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         }
@@ -1021,16 +1030,16 @@ TEST_F(SurveyFilesTest, PositionsCsvNamesTheLinesThatGaveNothing)
         const char* what;
         std::string electrodes;
         QString message;
-        bool p2Of7 = false; // receiver 7 stands by its P2
     };
     const Case cases[] = {
         {"a bad number and too few fields", receiver1 + "2,p1,abc,6.25\n3,p1,45.5\n",
          QStringLiteral("2 lines of the file could not be read: lines 9 and 10.")},
-        {"a P1 off the grid; its receiver's P2 stands without it", receiver1 + farP1 + nearP2,
-         QStringLiteral("1 electrode of the file could not be placed on the grid: line 9."), true},
+        {"a P1 off the grid takes its receiver's P2 with it", receiver1 + farP1 + nearP2,
+         QStringLiteral("2 electrodes of the file could not be placed on the grid: lines 9 and 10. A receiver or "
+                        "current dipole is placed whole or not at all.")},
         {"a cell taken, a line unread and a blank line", receiver1 + "\n" + onReceiver1 + "x\n",
          QStringLiteral("1 line of the file could not be read: line 11. 1 electrode of the file could not be placed on "
-                        "the grid: line 10.")},
+                        "the grid: line 10. A receiver or current dipole is placed whole or not at all.")},
         {"more than ten", manyBad,
          QStringLiteral("12 lines of the file could not be read: lines 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 2 more.")},
     };
@@ -1045,8 +1054,88 @@ TEST_F(SurveyFilesTest, PositionsCsvNamesTheLinesThatGaveNothing)
         expectOpened(path);
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages.front().toStdString(), c.message.toStdString());
-        EXPECT_EQ(model().getKelverById(7).electrode(1).isPlaced(), c.p2Of7);
+        EXPECT_FALSE(model().getKelverById(7).electrode(1).isPlaced()) << "no receiver stands without its P1";
     }
+}
+
+// A survey opened shows its own target and next ids, whatever placement mode is chosen: a positions
+// CSV has no target, so the new survey has none.
+TEST_F(SurveyFilesTest, AnOpenedSurveyShowsItsOwnTargetAndNextIds)
+{
+    const QString out = makeFolder(QStringLiteral("opened"));
+    const QString csv = out + QStringLiteral("/positions.csv");
+    ASSERT_TRUE(writeRaw(csv, csvText({{4, "p1", 0, 0}, {4, "p2", 1, 0}, {4, "p3", 2, 0}, {9, "p1", 5, 5}})));
+    // A survey file of five receivers with a target of its own.
+    const QString tom = out + QStringLiteral("/five.tom");
+    {
+        SurveyDocument d;
+        d.model.createGrid({makeGeoCoords(45.1, 3.9), 0, 50, 50, 8, 6});
+        for (const auto& [x, y] : {std::pair{1, 3}, {3, 3}, {5, 3}, {1, 5}, {3, 5}})
+            ASSERT_TRUE(d.model.addKelver(x, y, {1}));
+        d.dialog.setFrame(d.model.frame());
+        d.dialog.parameters.sizeX = 8;
+        d.dialog.parameters.sizeY = 6;
+        d.dialog.parameters.spacingX = 50;
+        d.dialog.parameters.spacingY = 50;
+        d.dialog.parameters.origin = d.model.frame().origin;
+        d.target = Anomaly(5, 6, 10, 11, 3, 1, 1);
+        ASSERT_TRUE(writeRaw(tom, writeSurveyBytes(d)));
+    }
+    struct Case {
+        const char* what;
+        QString path;
+        Anomaly target;
+        std::vector<QString> fields; // X, Y, Top, Width, Height, Depth
+        QString nextKelver;
+    };
+    const Case cases[] = {
+        {"positions CSV", csv, Anomaly(), {"0", "0", "0", "0", "0", "0"}, QStringLiteral("10")},
+        {"survey file", tom, Anomaly(5, 6, 10, 11, 3, 1, 1), {"5", "6", "1", "10", "11", "3"}, QStringLiteral("6")},
+    };
+    const char* const targetEdits[] = {"XAnomalyEdit",     "YAnomalyEdit",      "TopAnomalyEdit",
+                                       "WidthAnomalyEdit", "HeightAnomalyEdit", "DepthAnomalyEdit"};
+    for (const PlacementMode mode : {PlacementMode::Kelver, PlacementMode::Pole, PlacementMode::Dipole}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << static_cast<int>(mode));
+            open();
+            choose(PlacementMode::Kelver);
+            dblClick(2, 3);
+            dblClick(4, 3);
+            ASSERT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), QStringLiteral("3"));
+            const char* typed[] = {"20", "10", "2", "40", "30", "10"};
+            for (int i = 0; i < 6; ++i)
+                child<QLineEdit>(targetEdits[i])->setText(QString::fromLatin1(typed[i]));
+            child<QAction>("ShowTargetAction")->setChecked(true);
+            choose(mode);
+            prompt.messages.clear();
+
+            openFromCommandLine(c.path);
+            expectOpened(c.path);
+            EXPECT_EQ(main->session().target(), c.target);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(child<QLineEdit>(targetEdits[i])->text(), c.fields[static_cast<std::size_t>(i)]) << targetEdits[i];
+            EXPECT_EQ(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked(), c.target.getShow() != 0);
+            EXPECT_EQ(child<QLineEdit>("NextKelverIdKelverInputEdit")->text(), c.nextKelver);
+        }
+    }
+}
+
+// A positions file refused for a line of too many survey numbers names the file and the line.
+TEST_F(SurveyFilesTest, TooManySurveyNumbersNameTheFileAndTheLine)
+{
+    std::string numbers = "1";
+    for (int i = 2; i <= static_cast<int>(maxSurveyNumbers) + 1; ++i) {
+        numbers.push_back(',');
+        numbers += std::to_string(i);
+    }
+    const QString path = makeFolder(QStringLiteral("numbers")) + QStringLiteral("/many numbers.csv");
+    ASSERT_TRUE(writeRaw(path, csvText({{3, "p1", 0, 0, numbers.c_str()}})));
+    open();
+    const Snapshot before = snapshot();
+    openFromCommandLine(path);
+    ASSERT_EQ(prompt.details.size(), 1u);
+    EXPECT_EQ(prompt.details.front(), path + QStringLiteral(": line 6, of device 3, holds more than 1000 survey numbers"));
+    expectUnchanged(before);
 }
 
 TEST_F(SurveyFilesTest, ALongCsvOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
@@ -1219,11 +1308,19 @@ TEST_F(KmlFilesTest, AnExportedKmlOpensAsTheSurveyByEveryWayIn)
     }
 }
 
-TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
+// Opening a KML document is an open like the others: the survey whose changes were discarded
+// does not come back with Undo, and the document without a target leaves none of the old one.
+TEST_F(KmlFilesTest, OpeningAKmlOverASurveyStartsANewHistory)
 {
-    const QString kml = exportedKml();
+    std::string text = readRaw(exportedKml());
     const Shown saved = shownSurvey();
-    // Another survey open: a bigger grid with one more receiver.
+    // The same document without its target.
+    const std::size_t start = text.find("<Document>\r\n\t<name>Target</name>");
+    ASSERT_NE(start, std::string::npos);
+    text.erase(start, text.find("</Document>", start) + std::strlen("</Document>") - start);
+    const QString kml = makeFolder(QStringLiteral("no target")) + QStringLiteral("/Site A.kml");
+    ASSERT_TRUE(writeRaw(kml, text));
+    // Another survey open, with changes not saved: a bigger grid, one more receiver, a target.
     {
         SurveyGridValues edited = dialog->getValues();
         edited.sizeX = 9;
@@ -1231,30 +1328,28 @@ TEST_F(KmlFilesTest, OpeningAKmlOverASurveyIsOneUndoStep)
     }
     choose(PlacementMode::Kelver);
     dblClick(7, 3);
-    const Shown edited = shownSurvey();
-    ASSERT_EQ(edited.cells.size(), 8u);
-    const std::size_t undoBefore = main->session().history().undoCount();
+    main->session().setTarget(Anomaly(20, 10, 40, 30, 10, 2, 1));
+    ASSERT_TRUE(main->session().hasUnsavedChanges());
 
-    openFromCommandLine(kml);
+    prompt.saveAnswers = {Prompt::SaveChoice::Discard};
+    prompt.paths.push_back(kml);
+    child<QAction>("LoadgridAction")->trigger();
+    EXPECT_EQ(prompt.saveQuestions.size(), 1u);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
-    expectSameSurvey(saved);
-    EXPECT_EQ(child<QLabel>("filePath")->text(), kml);
-    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
-    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
-    EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
-
-    child<QAction>("UndoButton")->trigger();
-    EXPECT_EQ(cellsOf(model()), edited.cells);
-    EXPECT_EQ(model().getSizeX(), 10);
-    EXPECT_EQ(grid()->colCount(), 10);
-    EXPECT_EQ(main->session().values().sizeX, 9u);
-    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
-
-    child<QAction>("RedoButton")->trigger();
+    expectOpened(kml);
     EXPECT_EQ(cellsOf(model()), saved.cells);
-    EXPECT_EQ(grid()->colCount(), saved.columns);
-    EXPECT_EQ(main->session().values().sizeX, saved.values.sizeX);
-    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+    EXPECT_EQ(main->session().target(), Anomaly());
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
+
+    // Ctrl+Z has nothing to bring back.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : main.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_EQ(model().getSizeX(), saved.columns);
+    EXPECT_EQ(child<QLabel>("filePath")->text(), kml);
 }
 
 TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
@@ -1285,7 +1380,7 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     expectSameSurvey(saved);
     EXPECT_EQ(model().getKelverById(1).getSurveyNumbers(), std::set<int>{2}) << "survey numbers stay";
     EXPECT_EQ(child<QLabel>("filePath")->text(), path) << "the survey stays the one loaded";
-    EXPECT_EQ(main->session().history().undoCount(), undoBefore + 2);
+    EXPECT_EQ(main->session().history().undoCount(), undoBefore + 1) << "one step, no state twice";
 
     child<QAction>("UndoButton")->trigger();
     EXPECT_EQ(cellsOf(model()), moved);

@@ -1,6 +1,7 @@
 // The survey-grid dialog: its edits, checks and what OK applies.
 #include "AppFixture.h"
 
+#include "files/SurveyFile.h"
 #include "model/GridDefinition.h"
 #include "platform/widgets/UpDown.h"
 #include "support/ElidedTexts.h"
@@ -349,19 +350,81 @@ TEST_F(AppTest, OutOfRangeValuesAreRefusedWithNothingChanged)
     }
 }
 
-TEST_F(AppTest, ApplyReadsTheOriginBackFromItsText)
+// OK takes what was typed; a text left as the dialog wrote it stands for the value it shows, which
+// may hold more digits than the text (an origin from a drop on the map, a spacing from a file).
+TEST_F(AppTest, ApplyReadsWhatWasTypedAndKeepsWhatWasNot)
 {
     start();
     {
         SurveyGridValues edited = dialog->getValues();
         edited.origin = makeGeoCoords(45.123456789, 3.987654321);
+        edited.spacingX = 0.1 + 0.2;
         dialog->setValues(edited);
     }
     dialog->FormShow();
     dialog->applyDialog();
-    const GeoCoords shown = parseGeoCoords(toDisplayString(makeGeoCoords(45.123456789, 3.987654321), 0, false));
-    EXPECT_EQ(dialog->getValues().origin.Latitude(), shown.Latitude());
-    EXPECT_EQ(dialog->getValues().origin.Longitude(), shown.Longitude());
+    EXPECT_EQ(dialog->getValues().origin.Latitude(), 45.123456789);
+    EXPECT_EQ(dialog->getValues().origin.Longitude(), 3.987654321);
+    EXPECT_EQ(dialog->getValues().spacingX, 0.1 + 0.2);
+
+    dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("45.5 3.25"));
+    dialogChild<QLineEdit>("XGridSpacingEdit")->setText(QStringLiteral("0.25"));
+    dialog->applyDialog();
+    EXPECT_EQ(dialog->getValues().origin.Latitude(), 45.5);
+    EXPECT_EQ(dialog->getValues().origin.Longitude(), 3.25);
+    EXPECT_EQ(dialog->getValues().spacingX, 0.25);
+}
+
+// OK with nothing changed records no step: Undo stays as it was, also on a grid whose origin and
+// spacing hold more digits than their texts.
+TEST_F(AppTest, OkWithNothingChangedRecordsNoStep)
+{
+    start();
+    createGrid();
+    {
+        SurveyGridValues edited = dialog->getValues();
+        edited.origin = makeGeoCoords(45.123456789, 3.987654321);
+        edited.spacingX = 0.1 + 0.2;
+        dialog->setValues(edited);
+        dialog->OkSpeedButtonClick();
+        ASSERT_EQ(main->session().values().origin.Latitude(), 45.123456789);
+    }
+    main->session().edit([](KelverGrid& grid) { grid.addKelver(3, 5, {1}); });
+    const std::size_t undo = main->session().history().undoCount();
+    for (int round = 0; round < 2; ++round) {
+        createGrid();
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(main->session().history().undoCount(), undo);
+    }
+    // One undo takes back the receiver, not an OK.
+    child<QAction>("UndoButton")->trigger();
+    EXPECT_TRUE(main->session().grid().isCellEmpty(3, 5));
+}
+
+// A grid name the save could not use is refused in the dialog, with the save's reason; the stored
+// name comes back into the box and OK keeps the dialog open.
+TEST_F(AppTest, GridNameThatNamesNoFileIsRefusedInTheDialog)
+{
+    start();
+    createGrid();
+    dialog->show();
+    for (const char* name : {"a/b", "..", "back\\slash", "", "tab\there"}) {
+        SCOPED_TRACE(name);
+        prompt.messages.clear();
+        dialogChild<QLineEdit>("GridNameEdt")->setText(QString::fromUtf8(name));
+        dialogChild<QToolButton>("OkSpeedButton")->click();
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages.front(), fileComponentProblem(name));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), QStringLiteral("Position"));
+        EXPECT_EQ(main->session().values().parameters.nameText(), "Position");
+    }
+    prompt.messages.clear();
+    dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Site 2"));
+    dialogChild<QToolButton>("OkSpeedButton")->click();
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(main->session().values().parameters.nameText(), "Site 2");
 }
 
 TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)

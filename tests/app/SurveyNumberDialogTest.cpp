@@ -50,6 +50,8 @@ TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
         std::set<int> start;
         std::deque<std::optional<QString>> answers;
         std::vector<QString> shown;
+        // The answers refused, each with the reason.
+        std::vector<QString> refused = {};
     };
     const Case cases[] = {
         {"nothing to start with", {}, {}, {}},
@@ -61,11 +63,13 @@ TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
         {"letters, fractions, empty, too large",
          {1},
          {QString("abc"), QString("1.5"), QString(""), QString("2147483648")},
-         {"1"}},
+         {"1"},
+         {"abc", "1.5", "", "2147483648"}},
         {"largest and smallest int", {}, {QString("2147483647"), QString("-2147483648")}, {"-2147483648", "2147483647"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        prompt.messages.clear();
         const Kelver holder(5, c.start);
         TSurveyNumberFrm dialog(nullptr, &holder);
         EXPECT_EQ(lines(dialog).size(), c.start.size());
@@ -77,8 +81,13 @@ TEST_F(AppTest, SurveyNumberDialogAddsAndRemovesOnItsWorkingCopy)
         for (const QString& t : c.shown)
             expected.insert(t.toInt());
         EXPECT_EQ(dialog.getSurveyNumbers(), expected);
+        std::vector<QString> refusals;
+        for (const QString& answer : c.refused)
+            refusals.push_back(QStringLiteral("\"%1\" is no survey number: a survey number is a whole number from "
+                                              "-2147483648 to 2147483647.")
+                                   .arg(answer));
+        EXPECT_EQ(prompt.messages, refusals);
     }
-    EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(AppTest, SurveyNumberDialogAddsNoMoreThanAHolderMayCarry)

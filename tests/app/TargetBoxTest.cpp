@@ -74,13 +74,13 @@ TEST_F(TargetBoxTest, EachEditDrivesItsOwnField)
     EXPECT_EQ(main->session().target().getShow(), 0);
     EXPECT_TRUE(main->session().history().isEmpty()) << "target edits are not recorded";
 
-    // Typing keeps digits only, at most four; clearing means 0.
+    // Typing keeps a number: a sign only first, four digits, two decimals, no letter; clearing means 0.
     QLineEdit* x = child<QLineEdit>("XAnomalyEdit");
     x->clear();
     EXPECT_EQ(main->session().target().getX(), 0.0);
     QTest::keyClicks(x, "1-2.3a45");
-    EXPECT_EQ(x->text(), "1234");
-    EXPECT_EQ(main->session().target().getX(), 1234.0);
+    EXPECT_EQ(x->text(), "12.34");
+    EXPECT_EQ(main->session().target().getX(), 12.34);
 
     // Text written by code is not limited and is read in the user's locale.
     child<QLineEdit>("YAnomalyEdit")->setText(QLocale().toString(12.5));

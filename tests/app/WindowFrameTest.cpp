@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/DialogTitles.h"
+#include "dialogs/SurveyNumberFrm.h"
 #include "platform/widgets/QtPrompt.h"
 
 #include <QDebug>
@@ -208,6 +209,12 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
          }},
         {"Choose color electrode \u2014 Kelve Ravazeru",
          [&] { child<QAction>("Colorelectrodeonsatellitemap1")->trigger(); }},
+        // The survey-number dialog's Add box, which sizes itself to its one field.
+        {"Add survey number \u2014 Kelve Ravazeru",
+         [&] {
+             TSurveyNumberFrm numbers(main.get(), nullptr);
+             numbers.AddButtonClick();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

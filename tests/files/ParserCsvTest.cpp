@@ -384,7 +384,8 @@ TEST_F(ParserCsvTest, SurveyNumbersOfALineAreBounded)
         return text;
     };
     const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
-    const std::string refused = "the electrode line of device 3 holds more than 1000 survey numbers";
+    // The line is named: the file may hold thousands.
+    const std::string refused = "line 7, of device 3, holds more than 1000 survey numbers";
     struct Case {
         const char* name;
         std::string numbers;

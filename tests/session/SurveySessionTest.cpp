@@ -2,12 +2,17 @@
 #include "SessionFixture.h"
 
 #include "files/ParserCsv.h"
+#include "files/KmlWriter.h"
 #include "files/ParserKml.h"
 #include "files/SurveyFile.h"
+#include "model/GridGeometry.h"
 #include "platform/ProgressSink.h"
 #include "support/ManyPairs.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 using Heard = std::vector<std::string>;
 
@@ -316,4 +321,154 @@ TEST_F(SessionTest, TargetChangesAreHeard)
     session.removeListener(&listener);
     session.setTarget(Anomaly());
     EXPECT_EQ(listener.heard, (Heard{"target", "target"}));
+}
+
+// OK in the survey-grid dialog with nothing changed applies the frame in force: no step, nothing heard.
+TEST_F(SessionTest, ApplyingTheFrameInForceRecordsNothing)
+{
+    session.applyFrame(frame(), session.values().parameters);
+    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+    const std::size_t undo = session.history().undoCount();
+    listener.heard.clear();
+    session.applyFrame(frame(), session.values().parameters);
+    EXPECT_EQ(session.history().undoCount(), undo);
+    EXPECT_TRUE(listener.heard.empty());
+    // Another record with the same frame is a change.
+    SurveyGridParameters renamed = session.values().parameters;
+    renamed.setName("Other");
+    session.applyFrame(frame(), renamed);
+    EXPECT_EQ(session.history().undoCount(), undo + 1);
+}
+
+// Opening a survey of any kind starts a new history and the file's own target (none when it has
+// none); an import of KML positions into the open survey is one step that undo takes back whole.
+TEST_F(SessionTest, AnOpenStartsANewHistoryAndTargetAnImportIsOneStep)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string csvPath = folder.path().toStdString() + "/positions.csv";
+    {
+        QFile csv(QString::fromStdString(csvPath));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n2,p1,45.5,6.25,2\n");
+    }
+    // A KML document of another survey, its target document cut out.
+    const std::string kmlPath = folder.path().toStdString() + "/other.kml";
+    {
+        KelverGrid other;
+        other.createGrid(frame(0, 50, 6, 5));
+        ASSERT_TRUE(other.addKelver(3, 3, {1}));
+        std::string text = buildKmlDocument(KmlSurvey{other, Anomaly(), false, QStringLiteral("Other"), {}}, 0);
+        const std::size_t start = text.find("<Document>\r\n\t<name>Target</name>");
+        ASSERT_NE(start, std::string::npos);
+        const std::size_t end = text.find("</Document>", start);
+        ASSERT_NE(end, std::string::npos);
+        text.erase(start, end + std::strlen("</Document>") - start);
+        QFile kml(QString::fromStdString(kmlPath));
+        ASSERT_TRUE(kml.open(QIODevice::WriteOnly));
+        kml.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        OpenKind kind;
+        bool newSurvey;
+    };
+    const Case cases[] = {
+        {"positions CSV", csvPath, OpenKind::PositionsCsv, true},
+        {"KML document", kmlPath, OpenKind::KmlDocument, true},
+        {"KML positions", kmlPath, OpenKind::KmlPositions, false},
+    };
+    const Anomaly typed{20, 10, 40, 30, 10, 2, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurveySession fresh;
+        HeadlessSurface shown;
+        fresh.bindSurface(shown);
+        fresh.applyFrame(frame(0, 50, 6, 5));
+        fresh.setTarget(typed);
+        fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+        fresh.edit([&](KelverGrid& grid) { grid.addKelver(5, 2, {1}); });
+        const std::size_t undo = fresh.history().undoCount();
+
+        OpenOutcome outcome = fresh.read(c.path, c.kind);
+        ASSERT_TRUE(outcome.ready()) << outcome.detail.toStdString();
+        fresh.take(std::move(outcome), c.newSurvey ? c.path : std::string());
+        if (c.newSurvey) {
+            EXPECT_TRUE(fresh.history().isEmpty());
+            EXPECT_FALSE(fresh.undo());
+            EXPECT_EQ(fresh.target(), Anomaly()) << "the old survey's target stays with it";
+            EXPECT_EQ(fresh.path(), c.path);
+        } else {
+            EXPECT_EQ(fresh.history().undoCount(), undo + 1);
+            EXPECT_EQ(fresh.target(), typed) << "a document without a target leaves the box";
+            ASSERT_TRUE(fresh.undo());
+            EXPECT_FALSE(fresh.grid().isCellEmpty(5, 2)) << "one undo takes the whole import back";
+            ASSERT_TRUE(fresh.undo());
+            EXPECT_TRUE(fresh.grid().isCellEmpty(5, 2)) << "the next undo takes the edit before it back";
+        }
+    }
+}
+
+// The lines of one receiver or one dipole are placed all or none: every view works out both
+// channels of a receiver and both electrodes of a dipole, and one left out would stand at the
+// grid's origin. A holder the file gives only some lines of stands as the file has it.
+TEST_F(SessionTest, CsvPlacesAHolderWholeOrNotAtAll)
+{
+    // Grid at 45.5 N 6.25 E, 5 m by 10 m, turned by 30 degrees, 20 x 12 nodes; (40, 5) lies far off it.
+    const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
+    const GridFrame csvFrame{makeGeoCoords(45.5, 6.25), 30, 5, 10, 20, 12};
+    // The rest of a line at the zero-based grid offset (gx, gy).
+    auto at = [&](double gx, double gy) {
+        const GeoCoords p = gridPointToGeoCoords(gx, gy, csvFrame);
+        return "," + QString::number(p.Latitude(), 'g', 17).toStdString() + "," +
+               QString::number(p.Longitude(), 'g', 17).toStdString() + ",1\n";
+    };
+    const std::string on = at(0, 0);
+    const std::string off = ",40,5,1\n";
+    const std::string near = at(1, 0);
+    const std::string far = at(2, 3);
+    struct Case {
+        const char* what;
+        std::string lines; // from line 6
+        int receivers;     // receivers and dipoles that stand
+        int dipoles;
+        std::vector<std::size_t> leftOut;
+    };
+    const Case cases[] = {
+        {"a CA off the grid takes its CB with it", "3,ca" + off + "3,cb" + on, 0, 0, {6, 7}},
+        {"a CB off the grid is a remote one", "3,ca" + on + "3,cb" + off, 0, 1, {}},
+        {"a CA at infinity", "3,ca,inf,inf,1\n3,cb" + on, 0, 0, {6, 7}},
+        {"a receiver's P1 off the grid", "4,p1" + off + "4,p2" + near + "4,p3" + far, 0, 0, {6, 7, 8}},
+        {"a receiver's P2 off the grid", "4,p1" + on + "4,p2" + off + "4,p3" + far, 0, 0, {6, 7, 8}},
+        {"a receiver's P3 at infinity", "4,p1" + on + "4,p2" + near + "4,p3,inf,inf,1\n", 0, 0, {6, 7, 8}},
+        {"a receiver whose P3 finds its cell taken is taken off whole",
+         "2,p1" + far + "4,p1" + on + "4,p2" + near + "4,p3" + far, 1, 0, {7, 8, 9}},
+        {"a whole receiver and dipole", "4,p1" + on + "4,p2" + near + "4,p3" + far + "4,ca" + at(5, 5) + "4,cb" + at(6, 5), 1,
+         1, {}},
+        {"a receiver of one line stands as the file has it", "4,p2" + on, 1, 0, {}},
+        {"other holders stand beside one left out", "3,ca" + off + "3,cb" + on + "5,p1" + on, 1, 0, {6, 7}},
+    };
+    session.applyFrame(frame());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParserCsv parser;
+        ASSERT_TRUE(parser.readText(head + c.lines)) << parser.errorString();
+        const CsvImport import = session.planCsvImport(parser);
+        int receivers = 0;
+        for (const Kelver& k : import.grid.getKelvers())
+            receivers += k.isUnplaced() ? 0 : 1;
+        int dipoles = 0;
+        for (const CurrentDipole& d : import.grid.getDipoles())
+            dipoles += d.isUnplaced() ? 0 : 1;
+        EXPECT_EQ(receivers, c.receivers);
+        EXPECT_EQ(dipoles, c.dipoles);
+        EXPECT_EQ(import.unplaced.lowest(), c.leftOut);
+        // What stands is whole or as the file gave it: no half dipole.
+        for (const CurrentDipole& d : import.grid.getDipoles()) {
+            if (!d.isUnplaced()) {
+                EXPECT_TRUE(d.electrode(0).isPlaced() && d.electrode(1).isPlaced());
+            }
+        }
+    }
 }
