@@ -4,6 +4,7 @@
 #include "graph/AxisScale.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
+#include "platform/widgets/PrintTarget.h"
 
 #include <QAbstract3DInputHandler>
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -962,12 +964,20 @@ bool GraphView::exportImage(const QString& path, QSize size, QString* error)
 
 bool GraphView::print(QPrinter& printer, QString* error)
 {
+    // A PDF file is written aside and replaces the old one only when all of it is on the disk.
+    PrintTarget target(printer);
+    auto unwritten = [&] {
+        const QString file = QDir::toNativeSeparators(printer.outputFileName());
+        return target.errorReason().isEmpty() ? QStringLiteral("%1 could not be written").arg(file)
+                                              : QStringLiteral("%1 could not be written: %2").arg(file, target.errorReason());
+    };
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    QPagedPaintDevice* device = target.begin();
+    if (!device || !painter.begin(device)) {
         if (error)
             *error = printer.outputFileName().isEmpty()
                          ? QStringLiteral("the printer %1 could not be opened").arg(printer.printerName())
-                         : QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(printer.outputFileName()));
+                         : unwritten();
         return false;
     }
     const QRect page = painter.viewport();
@@ -982,7 +992,14 @@ bool GraphView::print(QPrinter& printer, QString* error)
         *error = QStringLiteral("the graph could not be drawn");
     else if (error && !ended)
         *error = QStringLiteral("the page could not be finished");
-    return ended && !image.isNull();
+    if (!ended || image.isNull())
+        return false;
+    if (!target.commit()) {
+        if (error)
+            *error = unwritten();
+        return false;
+    }
+    return true;
 }
 
 void GraphView::openMaximized()
