@@ -968,8 +968,8 @@ bool GraphView::print(QPrinter& printer, QString* error)
     PrintTarget target(printer);
     auto unwritten = [&] {
         const QString file = QDir::toNativeSeparators(printer.outputFileName());
-        return target.errorReason().isEmpty() ? QStringLiteral("%1 could not be written").arg(file)
-                                              : QStringLiteral("%1 could not be written: %2").arg(file, target.errorReason());
+        const QString unwrittenFile = QStringLiteral("%1 could not be written").arg(file);
+        return target.errorReason().isEmpty() ? unwrittenFile : unwrittenFile + QStringLiteral(": ") + target.errorReason();
     };
     QPainter painter;
     QPagedPaintDevice* device = target.begin();

@@ -113,8 +113,8 @@ TEST_F(PdfPrintTest, AnAbortedJobLeavesWhatWasThere)
             EXPECT_FALSE(QFile::exists(path));
         else
             EXPECT_EQ(fileBytes(path), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before.isEmpty() ? QStringList() : QStringList{QStringLiteral("sheet.pdf")})
-            << "no temporary file is left";
+        const QStringList left = before.isEmpty() ? QStringList() : QStringList{QStringLiteral("sheet.pdf")};
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), left) << "no temporary file is left";
     }
 }
 
@@ -139,6 +139,12 @@ TEST_F(PdfPrintTest, AJobThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
     EXPECT_TRUE(error.contains(faults::tooLarge)) << error.toStdString();
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.pdf")});
+    // Without the limit the same job replaces it.
+    {
+        QtPrintCanvas canvas(printer);
+        ASSERT_TRUE(printSheet(canvas, sheet, measurePointPrintLayout, error)) << error.toStdString();
+    }
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("c8r599")));
 
     // On a disk with little room.
     const QString disk = dir.filePath(QStringLiteral("disk"));
@@ -159,7 +165,8 @@ TEST_F(PdfPrintTest, AJobThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
     EXPECT_TRUE(error.contains(QStringLiteral("Cannot write file \"%1\"").arg(onDisk))) << error.toStdString();
     EXPECT_TRUE(error.contains(faults::noSpace)) << error.toStdString();
     EXPECT_EQ(fileBytes(onDisk), before);
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files), (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("sheet.pdf")}));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files),
+              (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("sheet.pdf")}));
 }
 
 } // namespace

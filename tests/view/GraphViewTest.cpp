@@ -490,7 +490,8 @@ TEST_F(GraphViewTest, APrintToPdfThatCannotBeWrittenWholeKeepsTheOldFile)
     EXPECT_FALSE(printTo(onDisk, error));
     EXPECT_EQ(error, QStringLiteral("%1 could not be written: %2").arg(onDisk, faults::noSpace));
     EXPECT_EQ(bytesOf(onDisk), before);
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files), (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("graph.pdf")}));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files),
+              (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("graph.pdf")}));
 }
 
 // Twelve receivers in a row, eight dipoles in a row beside it and the target box shown: a graph
