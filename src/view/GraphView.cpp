@@ -984,7 +984,11 @@ bool GraphView::print(QPrinter& printer, QString* error)
     // Rendered at screen resolution and scaled to the page.
     QSize size = page.size();
     size.scale(QSize(2000, 2000).boundedTo(page.size()), Qt::KeepAspectRatio);
-    const QImage image = pictureImage(size);
+    QImage image = pictureImage(size);
+    // The PDF writer has no grey mode of its own, as the printer's PDF engine had: a grey print
+    // gets a grey picture.
+    if (target.writesFile() && printer.colorMode() == QPrinter::GrayScale && !image.isNull())
+        image = image.convertToFormat(QImage::Format_Grayscale8);
     if (!image.isNull())
         painter.drawImage(page, image);
     const bool ended = painter.end();

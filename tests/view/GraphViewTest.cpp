@@ -439,6 +439,18 @@ TEST_F(GraphViewTest, PrintToPdfGivesAPageWithTheGraph)
     const QImage page(dir.filePath(pages.front()));
     EXPECT_GT(page.width(), page.height());
     EXPECT_GT(find(page, greenish).count + find(page, reddish).count + find(page, navyish).count, 0);
+
+    // Grey chosen in the print dialog: the page holds the graph in grey.
+    printer.setColorMode(QPrinter::GrayScale);
+    ASSERT_TRUE(view->print(printer));
+    process.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), pdf,
+                             dir.filePath(QStringLiteral("grey"))});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QStringList greyPages = QDir(dir.path()).entryList({QStringLiteral("grey*.png")});
+    ASSERT_EQ(greyPages.size(), 1);
+    const QImage grey(dir.filePath(greyPages.front()));
+    EXPECT_EQ(find(grey, [](QColor c) { return c.hsvSaturation() > 40; }).count, 0);
+    EXPECT_GT(find(grey, [](QColor c) { return c.value() < 200; }).count, 0) << "the graph is drawn";
 }
 
 // A print to a PDF file whose bytes do not all reach the disk fails with the file and the reason,
