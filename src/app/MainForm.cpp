@@ -372,7 +372,8 @@ void TMainForm::FormCloseQuery(bool& canClose)
     flushLogQueue();
     SettingsStore store;
     writeSettings(store);
-    if (!store.sync())
+    // A read-only file was said at start: its settings are not kept.
+    if (!store.sync() && !store.isReadOnly())
         prompt().showMessage(
             QStringLiteral("The settings could not be written to %1. %2").arg(store.fileName(), store.errorReason()));
     restrictSettingsFile();

@@ -1,7 +1,7 @@
-// Program entry: process priority, the application and its icon, the C numeric locale, the main window, command line.
+// Program entry: the process's own settings, the application and its icon, the C locale, the main window.
 #include "app/MainForm.h"
+#include "app/ProgramStart.h"
 #include "logging/NorvaneLogger.h"
-#include "platform/ProcessPriority.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/QtPrompt.h"
 
@@ -13,9 +13,7 @@
 
 int main(int argc, char* argv[])
 {
-    // Before the logger and Qt start their threads, which keep the priority they start with.
-    const PriorityOutcome priority = raiseProcessPriority();
-    logPriorityOutcome(priority);
+    startProcess();
     QApplication app(argc, argv);
     // Qt takes LC_NUMERIC from the environment; file formats and GeographicLib need the C locale.
     std::setlocale(LC_NUMERIC, "C");

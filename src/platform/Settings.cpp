@@ -21,7 +21,8 @@ QString settingsFileName()
 void restrictSettingsFile()
 {
     // Only a file of its own: never a folder, or what a link points at, that stands at its path.
+    // Others lose their access; a file its owner made read-only stays read-only.
     const QFileInfo file(settingsFileName());
     if (file.isFile() && !file.isSymLink())
-        QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | (file.permissions() & QFileDevice::WriteOwner));
 }

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <limits>
@@ -35,30 +34,45 @@ QString listed(const QStringList& items)
     return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-// A line quoted in a message: what fits in a glance. Of a line that is no section, only its first
-// word: the rest may be a value such as the access key, which is never shown.
-QString quotedLine(const QString& text)
+// What a message says of a line it could not read: its number, and the name before "=" where
+// there is one. Nothing else of the line is shown: it may be a piece of a value, the access key
+// wrapped onto a line of its own, say.
+QString mentionedLine(const SettingsText::UnreadLine& line)
 {
-    QString line = text.trimmed();
-    bool cut = false;
-    if (!line.startsWith(QLatin1Char('['))) {
-        static const QRegularExpression valueStart(QStringLiteral("[\\s=]"));
-        if (const qsizetype end = line.indexOf(valueStart); end >= 0) {
-            line.truncate(end);
-            cut = true;
-        }
-    }
-    if (line.size() > 40) {
-        line = line.left(37);
-        cut = true;
-    }
-    return QLatin1Char('"') + line + (cut ? QStringLiteral("...") : QString()) + QLatin1Char('"');
+    const qsizetype equals = line.text.indexOf(QLatin1Char('='));
+    QString name = equals < 0 ? QString() : line.text.left(equals).trimmed();
+    if (name.isEmpty())
+        return QString::number(line.number);
+    if (name.size() > 40)
+        name = name.left(37) + QStringLiteral("...");
+    return QStringLiteral("%1 (\"%2\")").arg(line.number).arg(name);
+}
+
+// Where QSettings keeps the program's INI file, found without touching it: QSettings reads its files
+// as soon as it is made, and would wait for ever on a named pipe at that path. A format of the
+// program's own takes the INI folder (QSettings::setPath included) and names a file that is not
+// there; only its extension differs.
+QString settingsFilePath()
+{
+    static const QString probeExtension = QStringLiteral("kelve-path");
+    static const QSettings::Format probe = QSettings::registerFormat(probeExtension, nullptr, nullptr);
+    QString name = QSettings(probe, QSettings::UserScope, organisation, application).fileName();
+    name.chop(probeExtension.size());
+    return name + QStringLiteral("ini");
+}
+
+// A file the user made read-only: its owner may not write it (the mode, not access(2), which
+// lets root write anything).
+bool isReadOnlyFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !(file.permissions() & QFileDevice::WriteOwner);
 }
 
 } // namespace
 
 SettingsStore::SettingsStore()
-    : path(QSettings(QSettings::IniFormat, QSettings::UserScope, organisation, application).fileName())
+    : path(settingsFilePath())
 {
     load();
 }
@@ -72,10 +86,12 @@ bool SettingsStore::load()
 {
     text.reset();
     readFailure.clear();
+    readOnly = false;
     const WholeFileRead read = readRegularFile(QFile::encodeName(path).toStdString(), maxSettingsFileSize);
     switch (read.status) {
     case WholeFileRead::Status::Read:
         text.emplace(read.text, group);
+        readOnly = isReadOnlyFile(path);
         return true;
     case WholeFileRead::Status::Missing:
         text.emplace(std::string(), group);
@@ -193,14 +209,19 @@ QString SettingsStore::ignoredMessage() const
                  listed(refused);
     QStringList lines;
     for (const SettingsText::UnreadLine& line : text->unreadLines())
-        lines += QStringLiteral("%1 (%2)").arg(line.number).arg(quotedLine(line.text));
+        lines += mentionedLine(line);
     if (!lines.isEmpty())
         items += (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + listed(lines);
-    if (items.isEmpty())
-        return {};
-    return QStringLiteral("Some settings in %1 could not be read and were ignored: %2. The program uses its defaults "
-                          "for them.")
-        .arg(file, items.join(QStringLiteral(", and ")));
+    QStringList said;
+    if (!items.isEmpty())
+        said += QStringLiteral("Some settings in %1 could not be read and were ignored: %2. The program uses its "
+                               "defaults for them.")
+                    .arg(file, items.join(QStringLiteral(", and ")));
+    if (readOnly)
+        said += QStringLiteral("The settings file %1 is read-only: the program reads it, but the settings of this "
+                               "session will not be kept.")
+                    .arg(file);
+    return said.join(QLatin1Char(' '));
 }
 
 void SettingsStore::writeInt(const QString& name, std::int32_t value)
@@ -226,6 +247,10 @@ bool SettingsStore::sync()
     // What others wrote since this store was made is kept: the file is read again first.
     if (!load()) {
         failure = QStringLiteral("It could not be read, so it was left as it is. %1").arg(readFailure);
+        return false;
+    }
+    if (readOnly) {
+        failure = QStringLiteral("It is read-only, so it was left as it is.");
         return false;
     }
     for (auto it = pending.cbegin(); it != pending.cend(); ++it)

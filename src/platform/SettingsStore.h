@@ -12,10 +12,11 @@
 
 // The program's settings of the current user: one group of named values in an INI file at the
 // standard per-user place ("Norvane/Pelorix.ini", group "Initialisation/KelveRavazeru"; tests move
-// it with QSettings::setPath). Values are texts; integers are read back from their decimal text and
-// booleans are kept as 1 or 0. The file is read when the store is made. Written values are held
-// until sync(), which puts them into the lines that hold them and replaces the file through the
-// checked atomic writer; other groups and lines the program cannot read stay as they are.
+// it with QSettings::setPath); only the store opens it, and only a regular file. Values are texts;
+// integers are read back from their decimal text and booleans are kept as 1 or 0. The file is read
+// when the store is made. Written values are held until sync(), which puts them into the lines
+// that hold them and replaces the file through the checked atomic writer; other groups and lines
+// the program cannot read stay as they are.
 class SettingsStore {
 public:
     enum class Read { Absent, Ok, Bad };
@@ -37,7 +38,8 @@ public:
     void refuse(const QString& name) const;
 
     // What the start-up says about the file once, or an empty text: a file that could not be read,
-    // or the values and lines of the group that were ignored.
+    // the values and lines of the group that were ignored (a line by its number and name only), and
+    // a read-only file whose settings will not be kept.
     QString ignoredMessage() const;
 
     void writeInt(const QString& name, std::int32_t value);
@@ -45,9 +47,11 @@ public:
     void writeString(const QString& name, const QString& value);
 
     // Writes the file with what is pending, readable by its owner only; false when it could not be
-    // written, the old file then being as it was. A file that is there but cannot be read is not
-    // replaced.
+    // written, the old file then being as it was. A file that is there but cannot be read, or that
+    // is read-only, is not replaced.
     bool sync();
+    // The file is there, read, and its owner may not write it: sync() leaves it as it is.
+    bool isReadOnly() const { return readOnly; }
     // Why the last sync failed, in the system's words.
     const QString& errorReason() const { return failure; }
     QString fileName() const { return path; }
@@ -63,6 +67,7 @@ private:
     std::optional<SettingsText> text;
     // Why the file could not be read; empty when it was read or is not there.
     QString readFailure;
+    bool readOnly = false;
     QMap<QString, QString> pending; // by name
     mutable QStringList refused; // in the order they were met
     mutable QSet<QString> refusedNames;

@@ -4,6 +4,7 @@
 #include "graph/AxisScale.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
+#include "platform/widgets/PrintTarget.h"
 
 #include <QAbstract3DInputHandler>
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -962,19 +964,31 @@ bool GraphView::exportImage(const QString& path, QSize size, QString* error)
 
 bool GraphView::print(QPrinter& printer, QString* error)
 {
+    // A PDF file is written aside and replaces the old one only when all of it is on the disk.
+    PrintTarget target(printer);
+    auto unwritten = [&] {
+        const QString file = QDir::toNativeSeparators(printer.outputFileName());
+        const QString unwrittenFile = QStringLiteral("%1 could not be written").arg(file);
+        return target.errorReason().isEmpty() ? unwrittenFile : unwrittenFile + QStringLiteral(": ") + target.errorReason();
+    };
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    QPagedPaintDevice* device = target.begin();
+    if (!device || !painter.begin(device)) {
         if (error)
             *error = printer.outputFileName().isEmpty()
                          ? QStringLiteral("the printer %1 could not be opened").arg(printer.printerName())
-                         : QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(printer.outputFileName()));
+                         : unwritten();
         return false;
     }
     const QRect page = painter.viewport();
     // Rendered at screen resolution and scaled to the page.
     QSize size = page.size();
     size.scale(QSize(2000, 2000).boundedTo(page.size()), Qt::KeepAspectRatio);
-    const QImage image = pictureImage(size);
+    QImage image = pictureImage(size);
+    // The PDF writer has no grey mode of its own, as the printer's PDF engine had: a grey print
+    // gets a grey picture.
+    if (target.writesFile() && printer.colorMode() == QPrinter::GrayScale && !image.isNull())
+        image = image.convertToFormat(QImage::Format_Grayscale8);
     if (!image.isNull())
         painter.drawImage(page, image);
     const bool ended = painter.end();
@@ -982,7 +996,14 @@ bool GraphView::print(QPrinter& printer, QString* error)
         *error = QStringLiteral("the graph could not be drawn");
     else if (error && !ended)
         *error = QStringLiteral("the page could not be finished");
-    return ended && !image.isNull();
+    if (!ended || image.isNull())
+        return false;
+    if (!target.commit()) {
+        if (error)
+            *error = unwritten();
+        return false;
+    }
+    return true;
 }
 
 void GraphView::openMaximized()

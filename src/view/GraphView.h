@@ -61,7 +61,7 @@ public:
     // PNG, JPEG or BMP by the file's suffix; false with a reason in `error`.
     bool exportImage(const QString& path, QSize size, QString* error = nullptr);
     // One page with the graph filling it; false with the reason in `error` when the printer could
-    // not be used.
+    // not be used. A PDF file replaces the old one only when all of it reached the disk.
     bool print(QPrinter& printer, QString* error = nullptr);
 
     Q3DScatter* scatter() const { return graph; }

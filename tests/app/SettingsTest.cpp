@@ -3,6 +3,7 @@
 
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
+#include "support/FifoGuard.h"
 #include "support/WriteFaults.h"
 
 #include <QDate>
@@ -250,8 +251,7 @@ TEST_F(AppTest, ABrokenLineOrAnotherGroupInTheSettingsLosesNothing)
     start();
     EXPECT_EQ(prompt.messages,
               std::vector<QString>{QStringLiteral("Some settings in %1 could not be read and were ignored: the value "
-                                                  "of Top, and line 4 (\"[Unclosed group\"). The program uses its "
-                                                  "defaults for them.")
+                                                  "of Top, and line 4. The program uses its defaults for them.")
                                        .arg(settingsFile())});
     EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QStringLiteral("k3y"));
     EXPECT_EQ(settingText(QStringLiteral("UpdateManifestUrl")),
@@ -272,7 +272,7 @@ TEST_F(AppTest, ABrokenLineOrAnotherGroupInTheSettingsLosesNothing)
     start();
     EXPECT_EQ(main->frameGeometry(), bounds);
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("ignored: line 4 (\"[Unclosed group\").")))
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("ignored: line 4.")))
         << prompt.messages[0].toStdString();
 }
 
@@ -296,4 +296,78 @@ TEST_F(AppTest, AFolderAtTheSettingsPathIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
     const QFile::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     EXPECT_EQ(QFileInfo(settingsFile()).permissions() & ~user, mode) << "the mode change is for a file only";
+}
+
+// A named pipe where the settings belong is never opened: the program says so once and starts.
+TEST_F(AppTest, ANamedPipeAtTheSettingsPathIsNeverOpened)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+    const faults::FifoGuard pipe(settingsFile());
+    ASSERT_TRUE(pipe.isMade());
+    start();
+    EXPECT_EQ(prompt.messages,
+              std::vector<QString>{QStringLiteral("The settings file %1 could not be read. It is not a file. The "
+                                                  "program starts with its defaults and leaves the file as it is.")
+                                       .arg(settingsFile())});
+    EXPECT_TRUE(main->isVisible());
+    prompt.messages.clear();
+    stop();
+    EXPECT_FALSE(pipe.released()) << "the start waited on the pipe";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().contains(QStringLiteral("It is not a file."))) << prompt.messages.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(settingsFile()));
+    EXPECT_FALSE(QFileInfo(settingsFile()).isFile()) << "the pipe is still there";
+}
+
+// A settings file its owner made read-only is read and never written: said once at start, not again at close.
+TEST_F(AppTest, AReadOnlySettingsFileIsReadAndKeptAsItIs)
+{
+    const std::string bytes = "[Initialisation]\nKelveRavazeru\\GPSOption=1\nKelveRavazeru\\ShowPopup=0\n"
+                              "KelveRavazeru\\mapServiceKey=k3y\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        QString said;
+    };
+    const QString readOnly = QStringLiteral("The settings file %1 is read-only: the program reads it, but the settings of "
+                                            "this session will not be kept.")
+                                 .arg(settingsFile());
+    const Case cases[] = {
+        {"values only", bytes, readOnly},
+        {"with a line that cannot be read", bytes + "AIzaWrappedKeyPart\n",
+         QStringLiteral("Some settings in %1 could not be read and were ignored: line 5. The program uses its "
+                        "defaults for them. ")
+                 .arg(settingsFile()) +
+             readOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile());
+        writeSettingsFile(settingsFile(), c.file);
+        ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                              QFileDevice::ReadOther));
+        prompt.messages.clear();
+        start();
+        EXPECT_EQ(prompt.messages, std::vector<QString>{c.said});
+        EXPECT_FALSE(prompt.messages.front().contains(QStringLiteral("AIza"))) << "no piece of a line is quoted";
+        EXPECT_TRUE(child<QAction>("LatLongDMSAction")->isChecked());
+        EXPECT_FALSE(child<QAction>("ShowPopupInfoAction")->isChecked());
+        EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QStringLiteral("k3y"));
+        main->flushLogQueue();
+        const QString logged = fileText(QString::fromStdString(main->logFolder) + QLatin1Char('/') +
+                                        QDate::currentDate().toString(QStringLiteral("dd_MM_yyyy")) +
+                                        QStringLiteral(".log"));
+        EXPECT_TRUE(logged.contains(readOnly)) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral("AIza"))) << logged.toStdString();
+        child<QAction>("UTMAction")->trigger();
+        main->setGeometry(40, 50, 500, 400);
+        prompt.messages.clear();
+        stop();
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(fileText(settingsFile()).toStdString(), c.file);
+        const QFile::Permissions mode = QFileInfo(settingsFile()).permissions();
+        EXPECT_FALSE(mode & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << "the key is the owner's alone";
+        EXPECT_EQ(faults::folderImage(settingsFolder()).size(), 1u) << "no temporary file is left";
+    }
 }

@@ -1,9 +1,21 @@
 // Start-up of the main window: hidden tabs, command table, radio groups, shortcuts, web commands.
 #include "AppFixture.h"
 
+#include "app/ProgramStart.h"
+#include "support/ManyPairs.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QToolBar>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -18,7 +30,77 @@ const char* const freeCommands[] = {"CreateGridAction", "LoadgridAction", "ShowT
                                     "ToolButton2", "Comma1", "Semicomma1", "LatLongDecimalAction",
                                     "ClearSelectedKelve", "DefineTarget"};
 
+// The file-size limit, in bytes, of a child process that runs the program's start under it.
+const char* const fileSizeLimitVariable = "KELVE_TEST_FILE_SIZE_LIMIT";
+
 } // namespace
+
+// The program under a file-size limit, in a process of its own (the test below starts it): the
+// signal as a user's shell leaves it, the program's own start, a log and a save that pass the
+// limit. It prints what was shown and whether the window is still there.
+TEST_F(AppTest, StartUnderAFileSizeLimitInAChildProcess)
+{
+    const QByteArray limitText = qgetenv(fileSizeLimitVariable);
+    if (limitText.isEmpty())
+        GTEST_SKIP() << "run by AWritePastTheFileSizeLimitIsSaidAndTheProgramGoesOn in a process of its own";
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = static_cast<rlim_t>(limitText.toULongLong());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    startProcess();
+    start();
+    main->resize(1000, 700);
+    setDialogGrid(1000, 400, 2, 2);
+    createGrid();
+    main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(100, 100)); });
+    main->flushLogQueue();
+    const QString out = folder.path() + QStringLiteral("/survey");
+    ASSERT_TRUE(QDir().mkpath(out));
+    prompt.paths.push_back(out);
+    child<QAction>("Saveas1")->trigger();
+    main->flushLogQueue();
+    for (const QString& message : prompt.messages)
+        std::printf("shown: %s\n", message.toUtf8().constData());
+    std::printf("window: %s\n", main->isVisible() ? "visible" : "gone");
+    std::fflush(stdout);
+}
+
+// A write past the file-size limit (ulimit -f) fails with the writer's own message; the signal
+// the system sends with it does not end the program.
+TEST(ProgramStart, AWritePastTheFileSizeLimitIsSaidAndTheProgramGoesOn)
+{
+    struct Case {
+        const char* name;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"64 bytes: the log at start", "64"},
+        {"1 MB: a save", "1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(fileSizeLimitVariable), QString::fromLatin1(c.limit));
+        environment.remove(QStringLiteral("GTEST_OUTPUT"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AppTest.StartUnderAFileSizeLimitInAChildProcess")});
+        // Only a hang ends here: ten minutes for a machine busy on every core, under the sanitizers.
+        const bool finished = child.waitForFinished(600'000);
+        if (!finished)
+            child.kill();
+        ASSERT_TRUE(finished);
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by a signal:\n" << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("window: visible"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("shown: ")) && output.contains(QStringLiteral("File too large")))
+            << output.toStdString();
+    }
+}
 
 TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
 {

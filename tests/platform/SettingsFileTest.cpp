@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 #include "platform/SettingsText.h"
+#include "support/FifoGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -225,11 +226,35 @@ TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
     store.refuse(QStringLiteral("ColorBV"));
     EXPECT_EQ(store.ignoredMessage(),
               QStringLiteral("Some settings in %1 could not be read and were ignored: the values of Top, Width, "
-                             "ColorBV and mapServiceKey, and lines 4 (\"[Unclosed group\") and 7 "
-                             "(\"KelveRavazeru\\mapServiceKey...\"). The program uses its defaults for them.")
+                             "ColorBV and mapServiceKey, and lines 4 and 7. The program uses its defaults for them.")
                   .arg(file()));
     EXPECT_FALSE(store.ignoredMessage().contains(QStringLiteral("secret")));
     EXPECT_EQ(settingText(QStringLiteral("mapServiceKey")), QString()) << "an unreadable value is none";
+
+    // Of a line it could not read, the message says its number and the name before "=" alone: the
+    // line may be the access key wrapped onto a line of its own.
+    struct Line {
+        const char* text;
+        const char* said;
+    };
+    const Line lines[] = {
+        {"AIzaSyWrappedKeyPart0123456789abcdefgh", "line 3"},
+        {"AIzaSy Wrapped Key Part", "line 3"},
+        {"KelveRavazeru\\mapServiceKey AIzaSyKeyPart", "line 3"},
+        {"=AIzaSyKeyPart", "line 3"},
+        {"[Unclosed group", "line 3"},
+        {"[Sect=AIzaSyKeyPart", "line 3 (\"[Sect\")"},
+        {"[A section name far longer than forty letters=AIzaSy", "line 3 (\"[A section name far longer than forty...\")"},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.text);
+        writeFile(std::string("[Initialisation]\nKelveRavazeru\\Top=12\n") + line.text + "\n");
+        const QString message = SettingsStore().ignoredMessage();
+        EXPECT_EQ(message, QStringLiteral("Some settings in %1 could not be read and were ignored: %2. The program uses "
+                                          "its defaults for them.")
+                               .arg(file(), QString::fromLatin1(line.said)));
+        EXPECT_FALSE(message.contains(QStringLiteral("AIza")));
+    }
 
     // Ten named at most.
     std::string many = "[Initialisation]\n";
@@ -248,20 +273,27 @@ TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
 
 TEST_F(SettingsFolder, AFileThatCannotBeReadIsNeitherReadNorReplaced)
 {
+    enum class Kind { Folder, Pipe, Large };
     struct Case {
         const char* name;
-        bool folder;
+        Kind kind;
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder at its path", true, "It is not a file."},
-        {"a file too large to be settings", false, "It is larger than 1 MB."},
+        {"a folder at its path", Kind::Folder, "It is not a file."},
+        {"a named pipe at its path", Kind::Pipe, "It is not a file."},
+        {"a file too large to be settings", Kind::Large, "It is larger than 1 MB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(file());
         QDir(file()).removeRecursively();
-        if (c.folder) {
+        std::optional<faults::FifoGuard> pipe;
+        if (c.kind == Kind::Pipe) {
+            QDir().mkpath(QFileInfo(file()).absolutePath());
+            pipe.emplace(file());
+            ASSERT_TRUE(pipe->isMade());
+        } else if (c.kind == Kind::Folder) {
             ASSERT_TRUE(QDir().mkpath(file()));
             ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
@@ -283,9 +315,13 @@ TEST_F(SettingsFolder, AFileThatCannotBeReadIsNeitherReadNorReplaced)
         EXPECT_FALSE(store.sync());
         EXPECT_TRUE(store.errorReason().contains(QString::fromLatin1(c.reason))) << store.errorReason().toStdString();
         const QFileInfo after(file());
-        EXPECT_EQ(after.isDir(), c.folder);
+        EXPECT_EQ(after.isDir(), c.kind == Kind::Folder);
+        EXPECT_EQ(after.isFile(), c.kind == Kind::Large);
         EXPECT_EQ(after.size(), sizeBefore);
-        if (c.folder) {
+        if (pipe) {
+            EXPECT_FALSE(pipe->released()) << "the store waited on the pipe";
+        }
+        if (c.kind == Kind::Folder) {
             EXPECT_EQ(after.permissions(), modeBefore) << "the mode change is for a file only";
         }
     }

@@ -1,9 +1,11 @@
 // The print canvas on a PDF printer.
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -44,6 +46,18 @@ protected:
         printer.setPageSize(QPageSize(QPageSize::A4));
     }
 
+    void writeOld(const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray fileBytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("sheet.pdf"));
     QPrinter printer{QPrinter::HighResolution};
@@ -82,13 +96,77 @@ TEST_F(PdfPrintTest, DeviceUnitsArePrinterPixels)
     EXPECT_TRUE(canvas.endDocument());
 }
 
-TEST_F(PdfPrintTest, AbortedJobLeavesNoFile)
+// A job stopped part-way puts nothing in place: no file where there was none, the old PDF where
+// there was one.
+TEST_F(PdfPrintTest, AnAbortedJobLeavesWhatWasThere)
 {
+    for (const QByteArray& before : {QByteArray(), QByteArray("%PDF-1.4 the sheet printed before\n")}) {
+        SCOPED_TRACE(before.isEmpty() ? "no file before" : "an old file");
+        QFile::remove(path);
+        if (!before.isEmpty())
+            writeOld(before);
+        QtPrintCanvas canvas(printer);
+        ASSERT_TRUE(canvas.beginDocument());
+        canvas.textOut(100, 100, QStringLiteral("half a job"));
+        canvas.abortDocument();
+        if (before.isEmpty())
+            EXPECT_FALSE(QFile::exists(path));
+        else
+            EXPECT_EQ(fileBytes(path), before);
+        const QStringList left = before.isEmpty() ? QStringList() : QStringList{QStringLiteral("sheet.pdf")};
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), left) << "no temporary file is left";
+    }
+}
+
+// A job whose bytes do not all reach the disk (a full disk, the file-size limit) fails with the
+// file and the reason, and the PDF printed before stays as it was.
+TEST_F(PdfPrintTest, AJobThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
+{
+    const QByteArray before("%PDF-1.4 the sheet printed before\n");
+    const SheetTable sheet = namedSheet(9, 600);
+
+    // Past the file-size limit.
+    writeOld(before);
+    bool printed = true;
+    QString error;
+    {
+        const faults::FileSizeLimit limit(16 * 1024);
+        QtPrintCanvas canvas(printer);
+        printed = printSheet(canvas, sheet, measurePointPrintLayout, error);
+    }
+    EXPECT_FALSE(printed);
+    EXPECT_TRUE(error.contains(QStringLiteral("Cannot write file \"%1\"").arg(path))) << error.toStdString();
+    EXPECT_TRUE(error.contains(faults::tooLarge)) << error.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.pdf")});
+    // Without the limit the same job replaces it.
+    {
+        QtPrintCanvas canvas(printer);
+        ASSERT_TRUE(printSheet(canvas, sheet, measurePointPrintLayout, error)) << error.toStdString();
+    }
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("c8r599")));
+
+    // On a disk with little room.
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const faults::SmallDisk small(disk, "size=256k");
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << small.whyNot().toStdString();
+    const QString onDisk = disk + QStringLiteral("/sheet.pdf");
+    {
+        QFile old(onDisk);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    ASSERT_TRUE(small.leaveFree(16 * 1024));
+    printer.setOutputFileName(onDisk);
     QtPrintCanvas canvas(printer);
-    ASSERT_TRUE(canvas.beginDocument());
-    canvas.textOut(100, 100, QStringLiteral("half a job"));
-    canvas.abortDocument();
-    EXPECT_FALSE(QFile::exists(path));
+    error.clear();
+    EXPECT_FALSE(printSheet(canvas, sheet, measurePointPrintLayout, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Cannot write file \"%1\"").arg(onDisk))) << error.toStdString();
+    EXPECT_TRUE(error.contains(faults::noSpace)) << error.toStdString();
+    EXPECT_EQ(fileBytes(onDisk), before);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files),
+              (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("sheet.pdf")}));
 }
 
 } // namespace

@@ -439,6 +439,71 @@ TEST_F(GraphViewTest, PrintToPdfGivesAPageWithTheGraph)
     const QImage page(dir.filePath(pages.front()));
     EXPECT_GT(page.width(), page.height());
     EXPECT_GT(find(page, greenish).count + find(page, reddish).count + find(page, navyish).count, 0);
+
+    // Grey chosen in the print dialog: the page holds the graph in grey.
+    printer.setColorMode(QPrinter::GrayScale);
+    ASSERT_TRUE(view->print(printer));
+    process.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), pdf,
+                             dir.filePath(QStringLiteral("grey"))});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QStringList greyPages = QDir(dir.path()).entryList({QStringLiteral("grey*.png")});
+    ASSERT_EQ(greyPages.size(), 1);
+    const QImage grey(dir.filePath(greyPages.front()));
+    EXPECT_EQ(find(grey, [](QColor c) { return c.hsvSaturation() > 40; }).count, 0);
+    EXPECT_GT(find(grey, [](QColor c) { return c.value() < 200; }).count, 0) << "the graph is drawn";
+}
+
+// A print to a PDF file whose bytes do not all reach the disk fails with the file and the reason,
+// and the PDF printed before stays as it was.
+TEST_F(GraphViewTest, APrintToPdfThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QByteArray before("%PDF-1.4 the graph printed before\n");
+    auto writeOld = [&](const QString& pdf) {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    };
+    auto bytesOf = [](const QString& pdf) {
+        QFile file(pdf);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto printTo = [&](const QString& pdf, QString& error) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return view->print(printer, &error);
+    };
+
+    // Past the file-size limit.
+    const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
+    writeOld(pdf);
+    QString error;
+    bool printed = true;
+    {
+        const faults::FileSizeLimit limit(4096);
+        printed = printTo(pdf, error);
+    }
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(error, QStringLiteral("%1 could not be written: %2").arg(pdf, faults::tooLarge));
+    EXPECT_EQ(bytesOf(pdf), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("graph.pdf")});
+
+    // On a full disk.
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const faults::SmallDisk small(disk, "size=256k");
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << small.whyNot().toStdString();
+    const QString onDisk = disk + QStringLiteral("/graph.pdf");
+    writeOld(onDisk);
+    ASSERT_TRUE(small.fill());
+    error.clear();
+    EXPECT_FALSE(printTo(onDisk, error));
+    EXPECT_EQ(error, QStringLiteral("%1 could not be written: %2").arg(onDisk, faults::noSpace));
+    EXPECT_EQ(bytesOf(onDisk), before);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files),
+              (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("graph.pdf")}));
 }
 
 // Twelve receivers in a row, eight dipoles in a row beside it and the target box shown: a graph

@@ -1,9 +1,9 @@
 // The print canvas on a QPrinter.
 #include "platform/widgets/QtPrintCanvas.h"
 
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPen>
 #include <QPrinter>
 
@@ -17,7 +17,7 @@ QRect outline(const PrintRect& r)
 
 } // namespace
 
-QtPrintCanvas::QtPrintCanvas(QPrinter& p) : printer(p) {}
+QtPrintCanvas::QtPrintCanvas(QPrinter& p) : printer(p), target(p) {}
 
 QtPrintCanvas::~QtPrintCanvas()
 {
@@ -28,7 +28,13 @@ QtPrintCanvas::~QtPrintCanvas()
 bool QtPrintCanvas::beginDocument()
 {
     error.clear();
-    if (!painter.begin(&printer)) {
+    QPagedPaintDevice* device = target.begin();
+    if (!device) {
+        error = target.errorMessage();
+        return false;
+    }
+    if (!painter.begin(device)) {
+        target.cancel();
         error = printer.outputFileName().isEmpty()
                     ? QStringLiteral("The printer \"%1\" cannot be opened.").arg(printer.printerName())
                     : QStringLiteral("The file \"%1\" cannot be written.").arg(printer.outputFileName());
@@ -41,7 +47,7 @@ bool QtPrintCanvas::beginDocument()
 
 bool QtPrintCanvas::newPage()
 {
-    if (!printer.newPage()) {
+    if (!target.newPage()) {
         error = QStringLiteral("The printer refused a new page.");
         return false;
     }
@@ -53,7 +59,12 @@ bool QtPrintCanvas::endDocument()
     if (!painter.isActive())
         return false;
     if (!painter.end()) {
+        target.cancel();
         error = QStringLiteral("The print job could not be finished.");
+        return false;
+    }
+    if (!target.commit()) {
+        error = target.errorMessage();
         return false;
     }
     return true;
@@ -61,27 +72,27 @@ bool QtPrintCanvas::endDocument()
 
 void QtPrintCanvas::abortDocument()
 {
-    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    const bool aborted = printer.abort();
+    // A file is dropped before it takes the old one's place; a printer is told to drop the job.
+    if (!target.writesFile())
+        printer.abort();
     if (painter.isActive())
         painter.end();
-    if (pdf && !aborted)
-        QFile::remove(printer.outputFileName());
+    target.cancel();
 }
 
 int QtPrintCanvas::pageWidth() const
 {
-    return printer.width();
+    return target.device() ? target.device()->width() : printer.width();
 }
 
 int QtPrintCanvas::pageHeight() const
 {
-    return printer.height();
+    return target.device() ? target.device()->height() : printer.height();
 }
 
 int QtPrintCanvas::resolution() const
 {
-    return printer.resolution();
+    return target.device() ? target.device()->logicalDpiX() : printer.resolution();
 }
 
 void QtPrintCanvas::setFont(const PrintFont& font)

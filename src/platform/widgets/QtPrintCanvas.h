@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PrintCanvas.h"
+#include "platform/widgets/PrintTarget.h"
 
 #include <QColor>
 #include <QPainter>
@@ -8,7 +9,8 @@
 class QPrinter;
 
 // The print canvas on a QPrinter: device units are printer pixels of the printable area. The
-// printer keeps its settings (the one chosen in the print dialog) between jobs.
+// printer keeps its settings (the one chosen in the print dialog) between jobs. A job that prints
+// to a PDF file replaces the file only when it ends whole (PrintTarget).
 class QtPrintCanvas : public PrintCanvas {
 public:
     explicit QtPrintCanvas(QPrinter& printer);
@@ -17,7 +19,7 @@ public:
     bool beginDocument() override;
     bool newPage() override;
     bool endDocument() override;
-    // Stops the job; a PDF file the job was writing is removed.
+    // Stops the job; a PDF file it was writing keeps its old content, or stays absent.
     void abortDocument() override;
     QString errorString() const override { return error; }
 
@@ -34,6 +36,7 @@ public:
 
 private:
     QPrinter& printer;
+    PrintTarget target;
     QPainter painter;
     QColor brush = Qt::white;
     QString error;
