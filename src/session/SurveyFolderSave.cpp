@@ -40,8 +40,9 @@ QString quotedList(const QStringList& paths)
     return quoted.join(QStringLiteral(", "));
 }
 
-// What a save cut short left of the files at `paths` (the survey file first, whose journal tells
-// the set): the commit finished or undone, then every leftover removed. Call it holding the lock.
+// What a save cut short left of the documents at `paths` (the survey file first, whose journal
+// tells the set) and of the icons beside them: the commit finished or undone, then every leftover
+// removed. Call it holding the lock.
 struct CutSaveRepair {
     // For the user; empty when no save was cut.
     QString message;
@@ -49,16 +50,18 @@ struct CutSaveRepair {
     QStringList notWhole;
 };
 
-CutSaveRepair mendCutSave(const QStringList& paths)
+CutSaveRepair mendCutSave(const QStringList& paths, const QStringList& icons)
 {
     CutSaveRepair repair;
     const AtomicFile::SetRepair set = AtomicFile::repairSet(paths.front());
     repair.notWhole = set.notWhole;
+    // An icon is written after the documents, the same every time: what it leaves says nothing of
+    // the survey's files.
     bool leftovers = false;
-    for (const QString& path : paths) {
+    for (const QString& path : paths + icons) {
         for (const QString& leftover : AtomicFile::removeLeftovers(path)) {
             NorvaneLogger::info() << "saveSurvey : left by a save cut short : " << leftover.toStdString() << std::endl;
-            leftovers = true;
+            leftovers = leftovers || !icons.contains(path);
         }
     }
     if (!set.notWhole.isEmpty())
@@ -96,7 +99,7 @@ QStringList setPathsOf(const QString& surveyPath)
         const SurveyFolderPaths files = surveyFolderPaths(folder.toStdString(), info.completeBaseName().toStdString());
         paths << fromPath(files.summary) << fromPath(files.kml) << fromPath(files.gpx);
     }
-    return paths + iconPaths(folder);
+    return paths;
 }
 
 } // namespace
@@ -104,14 +107,17 @@ QStringList setPathsOf(const QString& surveyPath)
 QString SurveyFolderSave::repairCutSave(const std::string& surveyPath)
 {
     const QStringList paths = setPathsOf(fromPath(surveyPath));
+    const QString folder = QFileInfo(paths.front()).path();
+    const QStringList icons = iconPaths(folder);
     // A clean folder is only looked at: an open writes nothing into it.
-    if (std::none_of(paths.begin(), paths.end(), [](const QString& p) { return AtomicFile::hasLeftoversOf(p); }))
+    const QStringList all = paths + icons;
+    if (std::none_of(all.begin(), all.end(), [](const QString& p) { return AtomicFile::hasLeftoversOf(p); }))
         return QString();
     // A save at work in another program owns what it left so far.
-    const AtomicFile::FolderLock lock(QFileInfo(paths.front()).path());
+    const AtomicFile::FolderLock lock(folder);
     if (lock.state() == AtomicFile::FolderLock::State::Busy)
         return QString();
-    return mendCutSave(paths).message;
+    return mendCutSave(paths, icons).message;
 }
 
 SurveyFolderSave::SurveyFolderSave(const SurveySession& survey, SummarySheet& summary, std::string folder,
@@ -169,9 +175,7 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
     if (lock.state() == AtomicFile::FolderLock::State::Busy)
         return fail(SurveyFolderSaveResult::Outcome::Failed, QString(), anotherSaveText(where));
     // What an earlier save cut short left beside these files is mended first.
-    QStringList ours{surveyPath, summaryPath, kmlPath, gpxPath};
-    ours += iconPaths(where);
-    const CutSaveRepair repaired = mendCutSave(ours);
+    const CutSaveRepair repaired = mendCutSave({surveyPath, summaryPath, kmlPath, gpxPath}, iconPaths(where));
     if (!repaired.notWhole.isEmpty())
         return fail(SurveyFolderSaveResult::Outcome::Failed, repaired.notWhole.front(), repaired.message);
     if (!repaired.message.isEmpty())
