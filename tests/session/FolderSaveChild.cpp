@@ -3,6 +3,8 @@
 //
 //   folder_save_child <folder> <generation 0 or 1>
 // Exits 0 when saved, else 1 with the save's message on stderr.
+//   folder_save_child --open <survey file>
+// Mends what a save cut short left beside the file, as an open does, and exits 0.
 #include "support/HeadlessSurface.h"
 
 #include "model/GeoCoords.h"
@@ -27,6 +29,10 @@ int main(int argc, char** argv)
         return 2;
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (std::string(argv[1]) == "--open") {
+        SurveyFolderSave::repairCutSave(argv[2]);
+        return 0;
+    }
     const std::string folder = argv[1];
     const int generation = std::atoi(argv[2]);
 

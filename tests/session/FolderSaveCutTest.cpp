@@ -54,15 +54,12 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
     return env;
 }
 
-// Starts the second program saving `generation` of its survey into `folder`; its errors go to
-// `errors` when given.
-pid_t startSave(const QString& folder, int generation, const std::vector<std::string>& extra = {},
-                const QString& errors = QString())
+// Starts the second program with `first` and `second` as its arguments.
+pid_t startChild(const std::string& first, const std::string& second, const std::vector<std::string>& extra,
+                 const QString& errors)
 {
-    const std::string where = QFile::encodeName(folder).toStdString();
-    const std::string which = std::to_string(generation);
-    char* argv[] = {const_cast<char*>(KELVE_FOLDER_SAVE_CHILD), const_cast<char*>(where.c_str()),
-                    const_cast<char*>(which.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(KELVE_FOLDER_SAVE_CHILD), const_cast<char*>(first.c_str()),
+                    const_cast<char*>(second.c_str()), nullptr};
     std::vector<std::string> env = childEnvironment(extra);
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -78,6 +75,20 @@ pid_t startSave(const QString& folder, int generation, const std::vector<std::st
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(started, 0);
     return started == 0 ? pid : -1;
+}
+
+// The second program saving `generation` of its survey into `folder`; its errors go to `errors`
+// when given.
+pid_t startSave(const QString& folder, int generation, const std::vector<std::string>& extra = {},
+                const QString& errors = QString())
+{
+    return startChild(QFile::encodeName(folder).toStdString(), std::to_string(generation), extra, errors);
+}
+
+// The second program mending what a cut save left beside `surveyFile`, as an open does.
+pid_t startMend(const QString& surveyFile, const std::vector<std::string>& extra)
+{
+    return startChild("--open", QFile::encodeName(surveyFile).toStdString(), extra, QString());
 }
 
 int waitFor(pid_t pid, int options = 0)
@@ -122,6 +133,12 @@ bool holdsJournal(const QString& folder)
     return false;
 }
 
+struct FileSystem {
+    const char* name;
+    bool hardLinks;
+};
+const FileSystem fileSystems[] = {{"with hard links", true}, {"without hard links", false}};
+
 class FolderSaveCutTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -147,11 +164,7 @@ protected:
 
 TEST_F(FolderSaveCutTest, ACutAtAnyStepLeavesTheSurveyFileAndTheNextOpenMakesTheSetWhole)
 {
-    struct FileSystem {
-        const char* name;
-        bool hardLinks;
-    };
-    for (const FileSystem fs : {FileSystem{"with hard links", true}, FileSystem{"without hard links", false}}) {
+    for (const FileSystem& fs : fileSystems) {
         SCOPED_TRACE(fs.name);
         std::set<QString> said;
         bool completed = false;
@@ -197,6 +210,49 @@ TEST_F(FolderSaveCutTest, ACutAtAnyStepLeavesTheSurveyFileAndTheNextOpenMakesThe
         // Cuts before the commit, within it and after its last rename were all met.
         for (const QString& note : {leftBeside, putBack, finished})
             EXPECT_EQ(said.count(note), 1u) << note.toStdString();
+    }
+}
+
+TEST_F(FolderSaveCutTest, AnOpenCutWhileItMendsTheFolderIsCarriedOnByTheNext)
+{
+    for (const FileSystem& fs : fileSystems) {
+        SCOPED_TRACE(fs.name);
+        bool pastTheCommit = false;
+        int mendsCut = 0;
+        for (long n = 1; n < 500 && !pastTheCommit; ++n) {
+            SCOPED_TRACE("save cut after call " + std::to_string(n));
+            // What the open makes of the save cut there, uncut.
+            const QString whole = dir.filePath(QStringLiteral("whole %1 %2").arg(fs.hardLinks).arg(n));
+            putImage(whole, oldSet);
+            const int saved = waitFor(startSave(whole, 1, cutAfter("KELVE_CUT_AFTER", n, fs.hardLinks)));
+            pastTheCommit = WIFEXITED(saved);
+            if (pastTheCommit || !holdsJournal(whole))
+                continue;
+            const std::string wholeFile = (whole + QStringLiteral("/Site.tom")).toStdString();
+            const QString said = SurveySession().read(wholeFile, OpenKind::SurveyFile).note;
+            const Image mended = folderImage(whole);
+
+            // The same cut, then an open cut at each of its own steps: the next open ends where the
+            // uncut one did, and says the same.
+            for (long m = 1; m < 100; ++m) {
+                SCOPED_TRACE("open cut after call " + std::to_string(m));
+                const QString cut = dir.filePath(QStringLiteral("cut %1 %2 %3").arg(fs.hardLinks).arg(n).arg(m));
+                putImage(cut, oldSet);
+                waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", n, fs.hardLinks)));
+                const QString surveyFile = cut + QStringLiteral("/Site.tom");
+                const int mend = waitFor(startMend(surveyFile, cutAfter("KELVE_CUT_AFTER", m, fs.hardLinks)));
+                if (WIFEXITED(mend))
+                    break;
+                ASSERT_TRUE(WIFSIGNALED(mend) && WTERMSIG(mend) == SIGKILL) << mend;
+                ++mendsCut;
+                const OpenOutcome opened = SurveySession().read(surveyFile.toStdString(), OpenKind::SurveyFile);
+                ASSERT_TRUE(opened.ready());
+                EXPECT_EQ(opened.note.toStdString(), said.toStdString());
+                EXPECT_EQ(faults::changes(mended, folderImage(cut)), "");
+                QDir(cut).removeRecursively();
+            }
+        }
+        EXPECT_GT(mendsCut, 0);
     }
 }
 
