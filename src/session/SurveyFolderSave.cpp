@@ -56,9 +56,9 @@ CutSaveRepair mendCutSave(const QStringList& paths, const QStringList& icons)
     const AtomicFile::SetRepair set = AtomicFile::repairSet(paths.front());
     repair.notWhole = set.notWhole;
     // An icon is written after the documents, the same every time: what it leaves says nothing of
-    // the survey's files.
+    // the survey's files. While a set is not whole, what is kept aside stays for the next try.
     bool leftovers = false;
-    for (const QString& path : paths + icons) {
+    for (const QString& path : set.notWhole.isEmpty() ? paths + icons : QStringList()) {
         for (const QString& leftover : AtomicFile::removeLeftovers(path)) {
             NorvaneLogger::info() << "saveSurvey : left by a save cut short : " << leftover.toStdString() << std::endl;
             leftovers = leftovers || !icons.contains(path);

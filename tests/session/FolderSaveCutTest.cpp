@@ -256,6 +256,34 @@ TEST_F(FolderSaveCutTest, AnOpenCutWhileItMendsTheFolderIsCarriedOnByTheNext)
     }
 }
 
+TEST_F(FolderSaveCutTest, AFileThatCannotBeGivenBackIsNamedAndMendedByALaterOpen)
+{
+    // Cut just after the survey file was replaced: the others stand old beside their kept copies.
+    const QString cut = dir.filePath(QStringLiteral("blocked"));
+    putImage(cut, oldSet);
+    waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", 9, true)));
+    ASSERT_TRUE(holdsJournal(cut));
+    ASSERT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == newSet.at(QStringLiteral("Site.tom")));
+    // Another program put a folder where the summary stood.
+    const QString summary = cut + QStringLiteral("/Site.txt");
+    ASSERT_TRUE(QFile::remove(summary));
+    ASSERT_TRUE(QDir().mkpath(summary + QStringLiteral("/inside")));
+
+    const std::string surveyFile = (cut + QStringLiteral("/Site.tom")).toStdString();
+    const OpenOutcome blocked = SurveySession().read(surveyFile, OpenKind::SurveyFile);
+    ASSERT_TRUE(blocked.ready());
+    EXPECT_EQ(blocked.note.toStdString(), QStringLiteral("The last save of this folder was cut short, and these files "
+                                                         "could not be given back the content of either save: \"%1\".")
+                                              .arg(summary)
+                                              .toStdString());
+    EXPECT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == oldSet.at(QStringLiteral("Site.tom")));
+
+    // With the folder gone, the next open ends the undo.
+    ASSERT_TRUE(QDir(summary).removeRecursively());
+    EXPECT_EQ(SurveySession().read(surveyFile, OpenKind::SurveyFile).note.toStdString(), putBack.toStdString());
+    EXPECT_EQ(faults::changes(oldSet, folderImage(cut)), "");
+}
+
 TEST_F(FolderSaveCutTest, ASecondProgramSavingTheFolderLeavesTheFirstOnesFilesAlone)
 {
     const QString folder = dir.filePath(QStringLiteral("shared"));
