@@ -508,14 +508,6 @@ void syncFolders(const std::vector<SetEntry>& entries)
         syncFolder(folder);
 }
 
-QString quotedList(const QStringList& paths)
-{
-    QStringList quoted;
-    for (const QString& p : paths)
-        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(p));
-    return quoted.join(QStringLiteral(", "));
-}
-
 bool isTaggedName(const QString& fileName, const QString& base, const char* tag)
 {
     const QString prefix = base + QLatin1String(tag);
@@ -552,7 +544,7 @@ AtomicFile::SetCommit AtomicFile::commitTogether(std::span<AtomicFile* const> fi
         if (!outcome.notRestored.isEmpty())
             outcome.message += QStringLiteral(" These files were already replaced and could not be given back their "
                                               "old content: %1.")
-                                   .arg(quotedList(outcome.notRestored));
+                                   .arg(quotedPathList(outcome.notRestored));
         return outcome;
     };
     for (AtomicFile* f : files) {
@@ -791,6 +783,14 @@ QString writeFileAtomically(const QString& path, std::string_view bytes, AtomicF
     if (!file.open(access) || !file.write(bytes) || !file.commit())
         return file.errorMessage();
     return QString();
+}
+
+QString quotedPathList(const QStringList& paths)
+{
+    QStringList quoted;
+    for (const QString& p : paths)
+        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(p));
+    return quoted.join(QStringLiteral(", "));
 }
 
 QString writingCancelledMessage(const QString& path)

@@ -160,6 +160,9 @@ private:
 QString writeFileAtomically(const QString& path, std::string_view bytes,
                             AtomicFile::Access access = AtomicFile::Access::Inherited);
 
+// `"<path>", "<path>"`: files named in a message.
+QString quotedPathList(const QStringList& paths);
+
 // What a writer stopped by the user says of its file: `The file "<path>" was not written: the
 // writing was cancelled.` The old file, if any, is kept.
 QString writingCancelledMessage(const QString& path);

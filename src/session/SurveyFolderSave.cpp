@@ -32,14 +32,6 @@ QStringList iconPaths(const QString& folder)
     return paths;
 }
 
-QString quotedList(const QStringList& paths)
-{
-    QStringList quoted;
-    for (const QString& p : paths)
-        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(p));
-    return quoted.join(QStringLiteral(", "));
-}
-
 // What a save cut short left of the documents at `paths` (the survey file first, whose journal
 // tells the set) and of the icons beside them: the commit finished or undone, then every leftover
 // removed. Call it holding the lock.
@@ -67,7 +59,7 @@ CutSaveRepair mendCutSave(const QStringList& paths, const QStringList& icons)
     if (!set.notWhole.isEmpty())
         repair.message = QStringLiteral("The last save of this folder was cut short, and these files could not be "
                                         "given back the content of either save: %1.")
-                             .arg(quotedList(set.notWhole));
+                             .arg(quotedPathList(set.notWhole));
     else if (set.done == AtomicFile::SetRepair::Done::PutBack)
         repair.message =
             QStringLiteral("The last save of this folder was cut short; the files of the earlier save were put back.");
