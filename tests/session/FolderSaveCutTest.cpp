@@ -155,6 +155,24 @@ protected:
             ASSERT_NE(oldSet.at(QLatin1String(name)), newSet.at(QLatin1String(name))) << name;
     }
 
+    // The call after which a cut save first leaves its journal: the survey file's rename. Zero
+    // when there is none.
+    long firstRenameOfCommit()
+    {
+        for (long n = 1; n < 500; ++n) {
+            const QString probe = dir.filePath(QStringLiteral("probe %1").arg(n));
+            putImage(probe, oldSet);
+            const int status = waitFor(startSave(probe, 1, cutAfter("KELVE_CUT_AFTER", n, true)));
+            const bool journal = holdsJournal(probe);
+            QDir(probe).removeRecursively();
+            if (journal)
+                return n;
+            if (WIFEXITED(status))
+                break;
+        }
+        return 0;
+    }
+
     QTemporaryDir dir;
     Image oldSet;
     Image newSet;
@@ -259,9 +277,11 @@ TEST_F(FolderSaveCutTest, AnOpenCutWhileItMendsTheFolderIsCarriedOnByTheNext)
 TEST_F(FolderSaveCutTest, AFileThatCannotBeGivenBackIsNamedAndMendedByALaterOpen)
 {
     // Cut just after the survey file was replaced: the others stand old beside their kept copies.
+    const long replaced = firstRenameOfCommit();
+    ASSERT_GT(replaced, 0);
     const QString cut = dir.filePath(QStringLiteral("blocked"));
     putImage(cut, oldSet);
-    waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", 9, true)));
+    waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", replaced, true)));
     ASSERT_TRUE(holdsJournal(cut));
     ASSERT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == newSet.at(QStringLiteral("Site.tom")));
     // Another program put a folder where the summary stood.
@@ -286,11 +306,13 @@ TEST_F(FolderSaveCutTest, AFileThatCannotBeGivenBackIsNamedAndMendedByALaterOpen
 
 TEST_F(FolderSaveCutTest, ASecondProgramSavingTheFolderLeavesTheFirstOnesFilesAlone)
 {
+    const long replaced = firstRenameOfCommit();
+    ASSERT_GT(replaced, 0);
     const QString folder = dir.filePath(QStringLiteral("shared"));
     putImage(folder, oldSet);
     // The first program stops in the middle of its commit: after its files were named and the old
     // ones kept, and the first of them replaced.
-    const pid_t first = startSave(folder, 1, cutAfter("KELVE_STOP_AFTER", 9, true));
+    const pid_t first = startSave(folder, 1, cutAfter("KELVE_STOP_AFTER", replaced, true));
     const int stopped = waitFor(first, WUNTRACED);
     ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
     const Image during = folderImage(folder);
