@@ -17,6 +17,7 @@
 
 #include "ui_MainForm.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -42,6 +43,24 @@ QString errorFileText()
 QString fileErrorText()
 {
     return QString::fromLatin1(surveyFileErrorText);
+}
+
+// Whether a save may write over the survey file at `target` without asking: there is none, or it
+// is this survey's own, the file it was opened from or last saved to (for a KML document opened,
+// the survey file beside it of the same name).
+bool replacesOnlyItsOwn(const std::string& target, const std::string& surveyPath)
+{
+    const QFileInfo there(QString::fromStdString(target));
+    if (!there.exists() && !there.isSymLink())
+        return true;
+    if (surveyPath.empty())
+        return false;
+    const QFileInfo opened(QString::fromStdString(surveyPath));
+    const QString own = opened.suffix() == QLatin1String("kml")
+                            ? opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".tom"))
+                            : opened.filePath();
+    const QString ownFile = QFileInfo(own).canonicalFilePath();
+    return !ownFile.isEmpty() && ownFile == there.canonicalFilePath();
 }
 
 } // namespace
@@ -202,6 +221,15 @@ void TMainForm::saveSurvey(const QString& path)
         folder = folderOfPath(path.toStdString());
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
+    // Another survey's files of the same grid name are replaced only when the user says so.
+    if (!replacesOnlyItsOwn(paths.survey, survey.path()) &&
+        !prompt().askYesNo(QStringLiteral("The folder already holds \"%1\", which is not the file this survey was "
+                                          "opened from or saved to. Replace it and the files of the same name beside "
+                                          "it?")
+                               .arg(QDir::toNativeSeparators(QString::fromStdString(paths.survey))))) {
+        NorvaneLogger::info() << "saveSurvey : " << paths.survey << " is another survey's, kept" << std::endl;
+        return;
+    }
     if (!writeSurveyFolder(folder))
         return;
 

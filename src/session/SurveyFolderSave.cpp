@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <vector>
@@ -31,7 +32,85 @@ QStringList iconPaths(const QString& folder)
     return paths;
 }
 
+// What a save cut short left of the documents at `paths` (the survey file first, whose journal
+// tells the set) and of the icons beside them: the commit finished or undone, then every leftover
+// removed. Call it holding the lock.
+struct CutSaveRepair {
+    // For the user; empty when no save was cut.
+    QString message;
+    // The files that could not be given the content of either save.
+    QStringList notWhole;
+};
+
+CutSaveRepair mendCutSave(const QStringList& paths, const QStringList& icons)
+{
+    CutSaveRepair repair;
+    const AtomicFile::SetRepair set = AtomicFile::repairSet(paths.front());
+    repair.notWhole = set.notWhole;
+    // An icon is written after the documents, the same every time: what it leaves says nothing of
+    // the survey's files. While a set is not whole, what is kept aside stays for the next try.
+    bool leftovers = false;
+    for (const QString& path : set.notWhole.isEmpty() ? paths + icons : QStringList()) {
+        for (const QString& leftover : AtomicFile::removeLeftovers(path)) {
+            NorvaneLogger::info() << "saveSurvey : left by a save cut short : " << leftover.toStdString() << std::endl;
+            leftovers = leftovers || !icons.contains(path);
+        }
+    }
+    if (!set.notWhole.isEmpty())
+        repair.message = QStringLiteral("The last save of this folder was cut short, and these files could not be "
+                                        "given back the content of either save: %1.")
+                             .arg(quotedPathList(set.notWhole));
+    else if (set.done == AtomicFile::SetRepair::Done::PutBack)
+        repair.message =
+            QStringLiteral("The last save of this folder was cut short; the files of the earlier save were put back.");
+    else if (set.done == AtomicFile::SetRepair::Done::Finished)
+        repair.message = QStringLiteral(
+            "The last save of this folder was cut short after its files were in place; the save was finished.");
+    else if (leftovers)
+        repair.message = QStringLiteral("The last save of this folder was cut short before its files were replaced; "
+                                        "what it left was removed, and the files of the earlier save stand.");
+    if (!repair.message.isEmpty())
+        NorvaneLogger::info() << "saveSurvey : " << repair.message.toStdString() << std::endl;
+    return repair;
+}
+
+QString anotherSaveText(const QString& folder)
+{
+    return QStringLiteral("The survey cannot be saved now: another program is saving into the folder \"%1\". Save "
+                          "again when it has finished.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+// The survey file at `surveyPath` and the files a save writes beside it, the survey file first.
+QStringList setPathsOf(const QString& surveyPath)
+{
+    const QFileInfo info(surveyPath);
+    const QString folder = info.path();
+    QStringList paths{surveyPath};
+    if (info.suffix() == QLatin1String("tom")) {
+        const SurveyFolderPaths files = surveyFolderPaths(folder.toStdString(), info.completeBaseName().toStdString());
+        paths << fromPath(files.summary) << fromPath(files.kml) << fromPath(files.gpx);
+    }
+    return paths;
+}
+
 } // namespace
+
+QString SurveyFolderSave::repairCutSave(const std::string& surveyPath)
+{
+    const QStringList paths = setPathsOf(fromPath(surveyPath));
+    const QString folder = QFileInfo(paths.front()).path();
+    const QStringList icons = iconPaths(folder);
+    // A clean folder is only looked at: an open writes nothing into it.
+    const QStringList all = paths + icons;
+    if (std::none_of(all.begin(), all.end(), [](const QString& p) { return AtomicFile::hasLeftoversOf(p); }))
+        return QString();
+    // A save at work in another program owns what it left so far.
+    const AtomicFile::FolderLock lock(folder);
+    if (lock.state() == AtomicFile::FolderLock::State::Busy)
+        return QString();
+    return mendCutSave(paths, icons).message;
+}
 
 SurveyFolderSave::SurveyFolderSave(const SurveySession& survey, SummarySheet& summary, std::string folder,
                                    SurveyFolderOptions options)
@@ -79,15 +158,6 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
     const QString gpxPath = fromPath(files.gpx);
     const bool withIcons = withKml && options.iconBase.isEmpty();
 
-    // What an earlier save cut short left beside these files goes first.
-    QStringList ours{surveyPath, summaryPath, kmlPath, gpxPath};
-    if (withIcons)
-        ours += iconPaths(where);
-    for (const QString& path : ours) {
-        for (const QString& leftover : AtomicFile::removeLeftovers(path))
-            NorvaneLogger::info() << "saveSurvey : left by a save cut short : " << leftover.toStdString() << std::endl;
-    }
-
     const auto fail = [&](SurveyFolderSaveResult::Outcome outcome, const QString& file, const QString& text) {
         result.outcome = outcome;
         result.failedFile = file;
@@ -95,6 +165,18 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
         NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
         return result;
     };
+
+    // Held until the files stand, so that a second program saving here meanwhile takes none of
+    // this one's files for leftovers.
+    const AtomicFile::FolderLock lock(where);
+    if (lock.state() == AtomicFile::FolderLock::State::Busy)
+        return fail(SurveyFolderSaveResult::Outcome::Failed, QString(), anotherSaveText(where));
+    // What an earlier save cut short left beside these files is mended first.
+    const CutSaveRepair repaired = mendCutSave({surveyPath, summaryPath, kmlPath, gpxPath}, iconPaths(where));
+    if (!repaired.notWhole.isEmpty())
+        return fail(SurveyFolderSaveResult::Outcome::Failed, repaired.notWhole.front(), repaired.message);
+    if (!repaired.message.isEmpty())
+        result.notes << repaired.message;
 
     const SurveyDocument document = survey.document(options.coordinateForm);
     const KmlSurvey kml = kmlSurvey();
@@ -127,6 +209,8 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
             gpxDocumentSizeBound(survey.grid(), options.documentName, options.coordinateForm)};
         if (withKml)
             sizes.push_back(kmlBytes());
+        // The journal of the commit: a few names, one block.
+        sizes.push_back(1);
         if (withIcons) {
             const std::vector<std::uint64_t> icons = kmlIconSizes();
             sizes.insert(sizes.end(), icons.begin(), icons.end());

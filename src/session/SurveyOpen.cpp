@@ -4,6 +4,7 @@
 #include "files/ParserCsv.h"
 #include "model/MeasureWalk.h"
 #include "platform/NumberText.h"
+#include "session/SurveyFolderSave.h"
 
 #include <QStringList>
 
@@ -93,10 +94,14 @@ OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, Progress
     OpenOutcome outcome;
     switch (kind) {
     case OpenKind::SurveyFile: {
+        // A save of its folder cut short is finished or undone before the file is read.
+        const QString repaired = SurveyFolderSave::repairCutSave(path);
         SurveyReadResult result = readSurveyFile(path);
         if (!result.ok())
-            return refused(result.message(), QString::fromStdString(result.detail));
+            return refused(result.message(), (repaired.isEmpty() ? QString() : repaired + QLatin1Char('\n')) +
+                                                 QString::fromStdString(result.detail));
         outcome.survey = std::move(*result.document);
+        outcome.note = repaired;
         break;
     }
     case OpenKind::PositionsCsv: {

@@ -372,6 +372,71 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+TEST_F(SurveyFilesTest, SaveAsksBeforeReplacingAnotherSurveysFilesOfTheSameGridName)
+{
+    // Two surveys of one grid name in one folder: "Site A.tom", saved there, and "copy.tom", another
+    // survey of the same grid name.
+    buildSurvey();
+    const QString two = makeFolder(QStringLiteral("two"));
+    const QString first = saveAs(two);
+    // An edit of the electrodes makes a survey of its own.
+    const auto change = [this](const std::function<void(KelverGrid&)>& edit) {
+        EXPECT_EQ(main->session().edit(edit), QString());
+        ASSERT_TRUE(main->hasUnsavedChanges());
+    };
+    change([](KelverGrid& grid) { grid.addKelver(5, 3, {2}); });
+    const QString elsewhere = saveAs(makeFolder(QStringLiteral("elsewhere")));
+    const QString copy = two + QStringLiteral("/copy.tom");
+    ASSERT_TRUE(QFile::copy(elsewhere, copy));
+    const QString question = QStringLiteral("The folder already holds \"%1\", which is not the file this survey was "
+                                            "opened from or saved to. Replace it and the files of the same name beside "
+                                            "it?")
+                                 .arg(first);
+
+    // Save of the second asks, naming the first one's file: No leaves everything as it was, Yes
+    // writes the folder and goes on from it.
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        openFromCommandLine(copy);
+        expectOpened(copy);
+        change([](KelverGrid& grid) { grid.removeKelver(1); });
+        const auto folderBefore = faults::folderImage(two);
+        const Snapshot before = snapshot();
+        const std::string edited = documentBytes();
+        prompt.questions.clear();
+        prompt.yesNoAnswers = {replace};
+        child<QAction>("SaveGridAction")->trigger();
+        ASSERT_EQ(prompt.questions.size(), 1u);
+        EXPECT_EQ(prompt.questions.front().toStdString(), question.toStdString());
+        if (!replace) {
+            expectUnchanged(before);
+            EXPECT_TRUE(main->hasUnsavedChanges());
+            EXPECT_EQ(faults::changes(folderBefore, faults::folderImage(two)), "");
+            continue;
+        }
+        expectOpened(first);
+        EXPECT_TRUE(readRaw(first) == edited);
+        EXPECT_TRUE(faults::folderImage(two).at(QStringLiteral("copy.tom")) ==
+                    folderBefore.at(QStringLiteral("copy.tom")));
+    }
+
+    // Its own files it replaces without a question, as every Save after the first.
+    prompt.questions.clear();
+    change([](KelverGrid& grid) { grid.addKelver(2, 3, {2}); });
+    child<QAction>("SaveGridAction")->trigger();
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_TRUE(readRaw(first) == documentBytes());
+
+    // Save as into a folder holding another survey's file of the name asks too; No writes nothing.
+    change([](KelverGrid& grid) { grid.removeKelver(2); });
+    const auto elsewhereBefore = faults::folderImage(QFileInfo(elsewhere).path());
+    saveAs(QFileInfo(elsewhere).path());
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_TRUE(prompt.questions.front().contains(QStringLiteral("\"%1\"").arg(elsewhere)));
+    EXPECT_EQ(faults::changes(elsewhereBefore, faults::folderImage(QFileInfo(elsewhere).path())), "");
+    EXPECT_EQ(child<QLabel>("filePath")->text(), first);
+}
+
 TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
 {
     enum class Way { CommandLine, Drop, OpenDialog };
@@ -1217,6 +1282,9 @@ protected:
     QString exportedKml(const QString& where = QStringLiteral("export"))
     {
         buildSurvey();
+        // The survey of an earlier round in the folder is another survey's: its replacement is confirmed.
+        if (QFileInfo::exists(makeFolder(where) + QStringLiteral("/Site A.tom")))
+            prompt.yesNoAnswers.push_back(true);
         const QString tom = saveAs(makeFolder(where));
         const QString kml = QFileInfo(tom).path() + QStringLiteral("/Site A.kml");
         EXPECT_TRUE(QFileInfo::exists(kml));

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using faults::folderImage;
@@ -421,3 +424,55 @@ TEST_F(AtomicWriteFaultTest, TheSettingsFileIsMadeOwnerOnlyAndReadBack)
 }
 
 } // namespace
+
+TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
+{
+    const QString lockFile = dir.filePath(AtomicFile::FolderLock::fileName());
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Another program holding the folder's lock until told, then ending without letting go.
+        const AtomicFile::FolderLock held(dir.path());
+        const char state = held.state() == AtomicFile::FolderLock::State::Held ? 'h' : 'x';
+        ::write(ready[1], &state, 1);
+        char go = 0;
+        ::read(release[0], &go, 1);
+        _exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'h');
+    {
+        const AtomicFile::FolderLock second(dir.path());
+        EXPECT_EQ(second.state(), AtomicFile::FolderLock::State::Busy);
+    }
+    EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the holder's lock file stays while it lives";
+
+    // The holder ends without releasing: its lock file is left, and is no lock.
+    ::write(release[1], "g", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    {
+        const AtomicFile::FolderLock after(dir.path());
+        EXPECT_EQ(after.state(), AtomicFile::FolderLock::State::Held);
+    }
+    EXPECT_FALSE(QFileInfo::exists(lockFile)) << "a released lock leaves nothing in the folder";
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+
+    // A folder that cannot be written takes no lock, and nothing is made there.
+    const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::access(QFile::encodeName(readOnly).constData(), W_OK) != 0) {
+        const AtomicFile::FolderLock none(readOnly);
+        EXPECT_EQ(none.state(), AtomicFile::FolderLock::State::Unavailable);
+        EXPECT_TRUE(QDir(readOnly).isEmpty());
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
