@@ -52,7 +52,8 @@ class TMainForm;
 // values, zoom, path; src/session) and every view of it, and carries the command table. The views
 // (the Creation page is a GridView, src/view) follow the session through its listener; the
 // survey-grid dialog (src/dialogs), owned here, edits a copy of the grid values and reports them
-// applied. Opening, CSV placement, grid fitting, undo and redo live in the session.
+// applied. Opening, CSV placement, undo and redo live in the session; the growth of a grid
+// to a point is the model's (growNodesToDistance).
 //
 // This header lists every handler of the window; their bodies are spread by concern:
 //   MainForm.cpp          start-up, settings, closing, log pump, coordinate option, enabling,

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 namespace {
@@ -743,18 +742,6 @@ std::string ParserKml::gridNameField(std::string_view name)
         utf8.resize(cut);
     }
     return utf8;
-}
-
-double ParserKml::getBearing(double latitude1, double longitude1, double latitude2, double longitude2)
-{
-    constexpr double toRadians = std::numbers::pi / 180.0;
-    const double phi1 = latitude1 * toRadians;
-    const double phi2 = latitude2 * toRadians;
-    const double dLambda = longitude2 * toRadians - longitude1 * toRadians;
-    const double y = std::sin(dLambda) * std::cos(phi2);
-    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
-    const double theta = (y == 0.0 && x == 0.0) ? 0.0 : std::atan2(y, x);
-    return std::fmod(theta * (180.0 / std::numbers::pi) + 360.0, 360.0);
 }
 
 std::vector<Vec3> ParserKml::parseCoordinates(const char* text)

@@ -184,9 +184,6 @@ public:
     // [0, 360). Nullopt without a usable line.
     static std::optional<double> orientationOf(const KmlReading& reading);
 
-    // Initial great-circle bearing from point 1 to point 2 on a sphere, degrees in [0, 360).
-    static double getBearing(double latitude1, double longitude1, double latitude2, double longitude2);
-
     // The points of a coordinates text: tuples of exactly three fields (longitude, latitude,
     // altitude) give Vec3(latitude, longitude, altitude); other tuples are skipped. Throws KmlError
     // for more than maxPolygonTuples pieces, a field that is no number or a position off the globe.

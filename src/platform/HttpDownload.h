@@ -56,7 +56,6 @@ public:
     void cancel();
 
     Status status() const { return state; }
-    int httpStatus() const { return statusCode; }
     QString errorText() const { return error; }
 
     // Whether `url` is an address the policy lets us fetch.

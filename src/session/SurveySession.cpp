@@ -1,4 +1,4 @@
-// The open survey: applying what was read or applied, the history, the fitting of the grid.
+// The open survey: taking what was read or applied, every edit as one step, undo and redo.
 #include "session/SurveySession.h"
 
 #include "files/ParserCsv.h"

@@ -26,11 +26,6 @@ SatelliteMapView::SatelliteMapView(MapSurvey& s, std::unique_ptr<MapImageSource>
 
 SatelliteMapView::~SatelliteMapView() = default;
 
-void SatelliteMapView::setRepaintClock(RepaintThrottle::Clock clock)
-{
-    throttle = RepaintThrottle(std::move(clock));
-}
-
 void SatelliteMapView::rebuild()
 {
     throttle.stamp();

@@ -49,8 +49,6 @@ public:
     // The electrode of the selected marker, if any.
     bool selectedElectrode(Electrode& electrode) const;
     QString statusText() const { return status; }
-    // Replaces the repaint clock (tests).
-    void setRepaintClock(RepaintThrottle::Clock clock);
 
 signals:
     // The marker selection changed (the selection panel follows).

@@ -127,22 +127,6 @@ TEST(KmlText, NumbersFollowTheFileGrammar)
     EXPECT_EQ(ParserKml::readInteger("1.5"), std::nullopt);
 }
 
-TEST(KmlText, Bearings)
-{
-    const struct {
-        double lat1, lon1, lat2, lon2, bearing;
-    } cases[] = {
-        {45, 3, 46, 3, 0},           {46, 3, 45, 3, 180},           {0, 0, 0, 1, 90},
-        {0, 1, 0, 0, 270},           {45, 3, 45, 3, 0},             {45, 3, 45.001, 2.9999, 355.9554},
-        {0, 0, 1, 1, 44.9956},       {45, 3, 46, 4, 34.6714},       {45, 179, 45, -179, 89.2929},
-    };
-    for (const auto& c : cases) {
-        const double b = ParserKml::getBearing(c.lat1, c.lon1, c.lat2, c.lon2);
-        EXPECT_NEAR(b, c.bearing, 1e-4) << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2;
-        EXPECT_LT(b, 360.0);
-    }
-}
-
 TEST(KmlText, CoordinatesOfGeometries)
 {
     const auto points = ParserKml::parseCoordinates("2.1,45.3,0\n2.2,45.4,1\n2.1,45.3,0\n");

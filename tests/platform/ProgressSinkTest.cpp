@@ -46,13 +46,16 @@ TEST(ProgressTaskTest, AnExceptionEndsTheTaskWithoutFinishingIt)
     EXPECT_EQ(sink.fractions.back(), 0.5);
 }
 
-TEST(ProgressTaskTest, WithoutASinkNothingIsReported)
+TEST(ProgressTaskTest, WithoutASinkTheWorkRunsAndIsNeverCancelled)
 {
     ProgressTask task(nullptr, QStringLiteral("Work"));
-    task.part(1.0);
-    task.step(1, 0);
-    task.step(1, 1);
-    task.finish();
+    EXPECT_NO_THROW({
+        task.part(1.0);
+        task.step(1, 0);
+        task.step(1, 1);
+        task.finish();
+    });
+    EXPECT_FALSE(task.cancelled());
 }
 
 } // namespace
