@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+// Which of a list of survey-number sets (the receivers' side) are listed with a given set (a
+// dipole's): they share a number, or both are empty. Each survey number keeps the sets that carry
+// it, as a list of their positions when few do and as a bit per set when many do, so that one
+// question costs at most the asked set's numbers times min(carriers, sets / 64) word operations,
+// never a comparison per pair of sets. A set is counted once however many numbers it shares.
+class ListedSets {
+public:
+    using Word = std::uint64_t;
+
+    ListedSets() = default;
+    // The sets must outlive this object; their order gives the positions.
+    explicit ListedSets(std::vector<const std::set<int>*> sets);
+
+    std::size_t size() const { return count; }
+    // Words of a mark: one bit per set, position p in word p / 64, bit p % 64.
+    std::size_t words() const { return wordCount; }
+
+    // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
+    std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
+
+    // The position of the `rank`-th (from 0) set bit of `word`.
+    static unsigned selectBit(Word word, unsigned rank);
+
+private:
+    // The carriers of one number (or of none): `length` positions from `begin` in `sparse`, or
+    // `words()` words from `begin` in `dense`.
+    struct Carriers {
+        std::size_t begin = 0;
+        std::uint32_t length = 0;
+        bool isDense = false;
+    };
+
+    void add(const Carriers& carriers, std::vector<Word>& marks) const;
+
+    std::size_t count = 0;
+    std::size_t wordCount = 0;
+    std::unordered_map<int, Carriers> byNumber;
+    Carriers emptySets;
+    std::vector<std::uint32_t> sparse;
+    std::vector<Word> dense;
+};
