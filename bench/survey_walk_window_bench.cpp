@@ -12,7 +12,8 @@
 //
 // Runs on the display it is given (the graph needs a GL context: xvfb-run with the xcb platform);
 // arguments: the repetitions (3), the receivers and dipoles (2000 each), the survey numbers of
-// each holder (0: the one shared number) and "own" or "pool".
+// each holder (0: the one shared number), "own" or "pool", and "nosave" to leave out the save and
+// the open of the saved survey.
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "files/SurveyFile.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     const int dipoles = argc > 3 ? std::atoi(argv[3]) : 2000;
     const int numbers = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     const bool pool = argc > 5 && std::string(argv[5]) == "pool";
+    const bool withSave = !(argc > 6 && std::string(argv[6]) == "nosave");
     QTemporaryDir folder;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path() + QStringLiteral("/settings"));
     qputenv("APPDATA", (folder.path() + QStringLiteral("/appdata")).toUtf8());
@@ -303,6 +305,12 @@ int main(int argc, char** argv)
                 tabs->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("ViewGraphTbs")));
                 settle();
             }, 0.0);
+        if (!withSave) {
+            colours.reset();
+            main.reset();
+            settle();
+            continue;
+        }
         const QString out = folder.filePath(QStringLiteral("saved%1").arg(rep));
         QDir().mkpath(out);
         qint64 savedBytes = 0;
