@@ -267,6 +267,8 @@ int main(int argc, char** argv)
             overallPeak = std::max(overallPeak, peakNow);
             s.added.push_back(std::max(0.0, peakNow - before));
             s.anchors.push_back(anchor);
+            // As it goes, so that a step that never ends still shows the ones before it.
+            std::fprintf(stderr, "repetition %d, %s: %.3f s\n", rep + 1, name, took);
         };
         auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
         measure("open", [&] { main->openSurveyFile(surveyPath.toStdString()); settle(); }, readBytes(surveyPath));
