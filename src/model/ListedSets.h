@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 // Which of a list of survey-number sets (the receivers' side) are listed with a given set (a
 // dipole's): they share a number, or both are empty. Each survey number keeps the sets that carry
 // it, as a list of their positions when few do and as a bit per set when many do, so that one
-// question costs at most the asked set's numbers times min(carriers, sets / 64) word operations,
-// never a comparison per pair of sets. A set is counted once however many numbers it shares.
+// question costs, per number of the asked set, a binary search and at most min(carriers,
+// sets / 32) word operations, never a comparison per pair of sets. A set is counted once however
+// many numbers it shares.
 class ListedSets {
 public:
     using Word = std::uint64_t;
@@ -42,7 +42,9 @@ private:
 
     std::size_t count = 0;
     std::size_t wordCount = 0;
-    std::unordered_map<int, Carriers> byNumber;
+    // The numbers carried, ascending, and their carriers.
+    std::vector<int> numbers;
+    std::vector<Carriers> carriers;
     Carriers emptySets;
     std::vector<std::uint32_t> sparse;
     std::vector<Word> dense;
