@@ -2,15 +2,14 @@
 #include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
 
+#include "support/EndsWithin.h"
 #include "support/ManyPairs.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <limits>
-#include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -45,59 +44,11 @@ TEST(MeasurePointLimit, CountsListedPointsAndRefusesBeyondTheLimit)
               "program can go through.");
 }
 
-// Runs `work` on a thread of its own and says whether it ended within `patience`: a hang on any
-// machine, however busy, when not (the work ends in a second or so when sound). A thread that
-// hangs is left behind, holding what it uses.
-template <class Fn>
-bool endsWithin(std::chrono::seconds patience, Fn work)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ended = done->get_future();
-    std::thread([done, work = std::move(work)]() mutable {
-        work();
-        done->set_value();
-    }).detach();
-    return ended.wait_for(patience) == std::future_status::ready;
-}
-
-// 40,000 receivers and 40,000 dipoles, each with a set of its own: 24 even numbers shared by all
-// receivers, 24 odd ones shared by all dipoles, and one number of the holder alone. Every 1000th
-// dipole also carries 0, which every receiver carries. Comparing the pairs of sets costs 1.6
-// billion merges of 50 numbers.
+// Comparing the pairs of sets of surveyOfDistinctSets costs 1.6 billion merges of 50 numbers.
 TEST(MeasurePointLimit, CountAndIndexCostTheHoldersNotThePairsOfSets)
 {
-    constexpr int holders = 40'000;
-    auto grid = std::make_shared<KelverGrid>();
-    grid->createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 520});
-    std::set<int> even;
-    std::set<int> odd;
-    for (int t = 0; t < 24; ++t) {
-        even.insert(2 * t);
-        odd.insert(2 * t + 1);
-    }
-    {
-        // Placed by id in one batch: holder by holder the placements themselves are quadratic.
-        const KelverGrid::PlacementBatch batch(*grid);
-        for (int i = 0; i < holders; ++i) {
-            std::set<int> numbers = even;
-            numbers.insert(1'000'000 + i);
-            const double x = 2 + (i % 490) * 4;
-            const double y = 2 + (i / 490) * 3;
-            ASSERT_TRUE(grid->placePotentialElectrodeFor(i + 1, ElectrodeType::P1, x, y - 1, numbers));
-            ASSERT_TRUE(grid->placePotentialElectrodeFor(i + 1, ElectrodeType::P2, x, y, numbers));
-            ASSERT_TRUE(grid->placePotentialElectrodeFor(i + 1, ElectrodeType::P3, x + 1, y, numbers));
-        }
-        for (int j = 0; j < holders; ++j) {
-            std::set<int> numbers = odd;
-            numbers.insert(2'000'000 + j);
-            if (j % 1000 == 0)
-                numbers.insert(0);
-            const double x = 1 + (j % 990) * 2;
-            const double y = 250 + (j / 990) * 2;
-            ASSERT_TRUE(grid->placeCurrentElectrodeFor(x, y, ElectrodeType::CA, j + 1, numbers, false));
-            ASSERT_TRUE(grid->placeCurrentElectrodeFor(x + 1, y, ElectrodeType::CB, j + 1, numbers, false));
-        }
-    }
+    constexpr int holders = distinctSetHolders;
+    const auto grid = std::make_shared<const KelverGrid>(surveyOfDistinctSets());
     ASSERT_EQ(grid->getKelverCount(), holders);
     ASSERT_EQ(grid->getDipoleCount(), holders);
     auto counted = std::make_shared<long long>(-1);
