@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -25,6 +26,16 @@ public:
 
     // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
     std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
+
+    // fn(position) for each set marked in `marks`, in order.
+    template <class Fn>
+    static void forEachMarked(const std::vector<Word>& marks, Fn&& fn)
+    {
+        for (std::size_t w = 0; w < marks.size(); ++w) {
+            for (Word m = marks[w]; m != 0; m &= m - 1)
+                fn(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+        }
+    }
 
     // The position of the `rank`-th (from 0) set bit of `word`.
     static unsigned selectBit(Word word, unsigned rank);

@@ -39,16 +39,16 @@ MeasureIndex::MeasureIndex(const std::vector<Kelver>& receivers, const std::vect
             const bool isDense = std::size_t{count} > 3 * words;
             lists.push_back({isDense ? bits.size() : positions.size(), isDense});
             listSizes.push_back(count);
-            std::uint32_t before = 0;
-            for (std::size_t w = 0; w < words; ++w) {
-                if (isDense) {
-                    bits.push_back(marks[w]);
+            if (isDense) {
+                std::uint32_t before = 0;
+                for (const ListedSets::Word word : marks) {
+                    bits.push_back(word);
                     ranks.push_back(before);
-                    before += static_cast<std::uint32_t>(std::popcount(marks[w]));
-                    continue;
+                    before += static_cast<std::uint32_t>(std::popcount(word));
                 }
-                for (ListedSets::Word m = marks[w]; m != 0; m &= m - 1)
-                    positions.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(m)));
+            } else {
+                ListedSets::forEachMarked(
+                    marks, [this](std::size_t r) { positions.push_back(static_cast<std::uint32_t>(r)); });
             }
         }
         placedDipoles.push_back({points, static_cast<std::uint32_t>(d), it->second});

@@ -54,7 +54,7 @@ std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& 
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 {
     // A bit per placed receiver: each distinct dipole set costs its numbers times at most the
-    // receivers / 64, and the count stops once past the limit.
+    // receivers / 32 word operations, and the count stops once past the limit.
     const ListedSets receivers(placedReceiverSets(grid.getKelvers()));
     std::vector<ListedSets::Word> marks;
     long long points = 0;

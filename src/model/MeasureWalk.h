@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <bit>
 #include <memory>
 #include <set>
 #include <vector>
@@ -27,7 +26,8 @@ bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole);
 std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& receivers);
 
 // Measure points (two per listed pair of placed holders), counted up to just past `limit`. The
-// cost grows with the distinct dipole sets' numbers times the receivers / 64, not with the pairs.
+// cost grows with the distinct dipole sets' numbers times at most the receivers / 32, not with the
+// pairs.
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit = maxMeasurePoints);
 
 // Why the survey has more pairs or measure points than the program goes through, or an empty text.
@@ -77,10 +77,7 @@ void forEachListedPair(const KelverGrid& grid, Fn&& fn)
             marked = &d.surveyNumbersRef();
         }
         const auto dipole = MeasurePoint::sharedCopy(d);
-        for (std::size_t w = 0; w < marks.size(); ++w) {
-            for (ListedSets::Word m = marks[w]; m != 0; m &= m - 1)
-                fn(dipole, receivers[w * 64 + static_cast<std::size_t>(std::countr_zero(m))]);
-        }
+        ListedSets::forEachMarked(marks, [&](std::size_t r) { fn(dipole, receivers[r]); });
     }
 }
 

@@ -7,7 +7,6 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -275,16 +274,18 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
         if (listed.mark(*d, marks) == 0)
             continue;
         dipolesListed.push_back(d);
-        for (std::size_t w = 0; w < marks.size(); ++w) {
+        for (std::size_t w = 0; w < marks.size(); ++w)
             receiversListed[w] |= marks[w];
-            for (ListedSets::Word m = marks[w]; m != 0 && work <= commonNumbersWork; m &= m - 1) {
-                const std::set<int>* r = receiverSets[w * 64 + static_cast<std::size_t>(std::countr_zero(m))];
-                work += r->size() + d->size() + 1;
-                common.clear();
-                MeasurePoint::appendCommonSurveyNumbers(common, *r, *d);
-                pairs.add(common);
-            }
-        }
+        if (work > commonNumbersWork)
+            continue;
+        ListedSets::forEachMarked(marks, [&](std::size_t r) {
+            if (work > commonNumbersWork)
+                return;
+            work += receiverSets[r]->size() + d->size() + 1;
+            common.clear();
+            MeasurePoint::appendCommonSurveyNumbers(common, *receiverSets[r], *d);
+            pairs.add(common);
+        });
     }
     if (work <= commonNumbersWork) {
         for (const QString& text : pairs.texts())
@@ -313,10 +314,7 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
         return result;
     };
     std::vector<const std::set<int>*> listedReceivers;
-    for (std::size_t w = 0; w < receiversListed.size(); ++w) {
-        for (ListedSets::Word m = receiversListed[w]; m != 0; m &= m - 1)
-            listedReceivers.push_back(receiverSets[w * 64 + static_cast<std::size_t>(std::countr_zero(m))]);
-    }
+    ListedSets::forEachMarked(receiversListed, [&](std::size_t r) { listedReceivers.push_back(receiverSets[r]); });
     const Side ofReceivers = side(listedReceivers, carried(dipoleSets));
     const Side ofDipoles = side(dipolesListed, carried(receiverSets));
     for (const QString& text : (ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).texts.texts())
