@@ -5,8 +5,15 @@
 // at its peak, beside anchors of the same run: a read of the file's bytes for the opens, a bare
 // table view of as many rows for the sheets, a synced write of the folder's bytes for the save.
 //
+// With a count of survey numbers, each holder carries that many numbers of its own instead (no
+// pair is listed), or with "pool" as many drawn from a pool twice as large (distinct sets that
+// share many numbers): the count of listed points is what the open and each edit then pay for.
+// An edit (a receiver added) is timed after the open.
+//
 // Runs on the display it is given (the graph needs a GL context: xvfb-run with the xcb platform);
-// arguments: the repetitions (3) and the receivers and dipoles (2000 each).
+// arguments: the repetitions (3), the receivers and dipoles (2000 each), the survey numbers of
+// each holder (0: the one shared number), "own" or "pool", and "nosave" to leave out the save and
+// the open of the saved survey.
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "files/SurveyFile.h"
@@ -29,6 +36,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,9 +77,28 @@ void settle()
         QApplication::processEvents();
 }
 
-// The survey: receivers in rows along the top of the grid, dipoles below them, all on number 1.
-SurveyDocument generatedSurvey(int receivers, int dipoles)
+// The survey numbers of holder `holder`: {1} when `count` is 0, else `count` numbers of its own or
+// drawn from the pool 1 to 2 x count.
+std::set<int> numbersOf(int holder, int count, bool pool, std::mt19937& random)
 {
+    std::set<int> numbers;
+    if (count == 0)
+        return {1};
+    if (!pool) {
+        for (int n = 0; n < count; ++n)
+            numbers.insert(holder * count + n + 1);
+        return numbers;
+    }
+    while (static_cast<int>(numbers.size()) < count)
+        numbers.insert(static_cast<int>(random() % (2 * static_cast<unsigned>(count))) + 1);
+    return numbers;
+}
+
+// The survey: receivers in rows along the top of the grid, dipoles below them, all on number 1
+// unless `numbers` says otherwise.
+SurveyDocument generatedSurvey(int receivers, int dipoles, int numbers, bool pool)
+{
+    std::mt19937 random(11);
     SurveyDocument d;
     const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 400};
     d.dialog.setFrame(frame);
@@ -82,11 +110,11 @@ SurveyDocument generatedSurvey(int receivers, int dipoles)
     d.dialog.parameters.setName("Walk");
     d.model.createGrid(frame);
     for (int i = 0; i < receivers; ++i)
-        d.model.addKelver(2 + (i % 490) * 4, 2 + (i / 490) * 3, {1});
+        d.model.addKelver(2 + (i % 490) * 4, 2 + (i / 490) * 3, numbersOf(i, numbers, pool, random));
     for (int j = 0; j < dipoles; ++j) {
         const int x = 1 + (j % 990) * 2;
         const int y = 200 + (j / 990) * 2;
-        d.model.addDipole(x, y, x + 1, y, {1}, false);
+        d.model.addDipole(x, y, x + 1, y, numbersOf(receivers + j, numbers, pool, random), false);
     }
     return d;
 }
@@ -183,6 +211,9 @@ int main(int argc, char** argv)
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int receivers = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int dipoles = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const int numbers = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
+    const bool pool = argc > 5 && std::string(argv[5]) == "pool";
+    const bool withSave = !(argc > 6 && std::string(argv[6]) == "nosave");
     QTemporaryDir folder;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path() + QStringLiteral("/settings"));
     qputenv("APPDATA", (folder.path() + QStringLiteral("/appdata")).toUtf8());
@@ -207,15 +238,16 @@ int main(int argc, char** argv)
 
     const QString surveyPath = folder.filePath(QStringLiteral("Walk.tom"));
     {
-        const SurveyDocument document = generatedSurvey(receivers, dipoles);
+        const SurveyDocument document = generatedSurvey(receivers, dipoles, numbers, pool);
         const SurveyWriteResult written = writeSurveyFile(document, surveyPath.toStdString());
         if (!written.ok) {
             std::fprintf(stderr, "the survey file could not be made: %s\n", qPrintable(written.message));
             return 1;
         }
     }
-    const char* order[] = {"open", "measure-point sheet", "receiver sheet", "dipole sheet", "graph", "save", "open saved"};
+    const char* order[] = {"open", "edit", "measure-point sheet", "receiver sheet", "dipole sheet", "graph", "save", "open saved"};
     std::map<std::string, Step> steps;
+    std::mt19937 random(13);
     double overallPeak = 0;
     const auto chartContext = QApplication::platformName() != QLatin1String("offscreen");
     for (int rep = 0; rep < repetitions; ++rep) {
@@ -235,9 +267,19 @@ int main(int argc, char** argv)
             overallPeak = std::max(overallPeak, peakNow);
             s.added.push_back(std::max(0.0, peakNow - before));
             s.anchors.push_back(anchor);
+            // As it goes, so that a step that never ends still shows the ones before it.
+            std::fprintf(stderr, "repetition %d, %s: %.3f s\n", rep + 1, name, took);
         };
         auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
         measure("open", [&] { main->openSurveyFile(surveyPath.toStdString()); settle(); }, readBytes(surveyPath));
+        measure("edit", [&] {
+            const QString refused = main->session().edit([&](KelverGrid& g) {
+                g.addKelver(3, 60, numbersOf(receivers + dipoles, numbers, pool, random));
+            });
+            if (!refused.isEmpty())
+                std::fprintf(stderr, "the edit was refused: %s\n", qPrintable(refused));
+            settle();
+        }, readBytes(surveyPath));
         measure("measure-point sheet", [&] {
             tabs->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("ViewSheetTbs")));
             settle();
@@ -265,6 +307,12 @@ int main(int argc, char** argv)
                 tabs->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("ViewGraphTbs")));
                 settle();
             }, 0.0);
+        if (!withSave) {
+            colours.reset();
+            main.reset();
+            settle();
+            continue;
+        }
         const QString out = folder.filePath(QStringLiteral("saved%1").arg(rep));
         QDir().mkpath(out);
         qint64 savedBytes = 0;
@@ -286,6 +334,7 @@ int main(int argc, char** argv)
 
     double loadAverage[3] = {0, 0, 0};
     getloadavg(loadAverage, 3);
+    std::printf("%d survey numbers each (%s)\n", numbers, numbers == 0 ? "one shared" : pool ? "pool" : "own");
     std::printf("%d receivers x %d dipoles, %d repetitions, load %.2f %.2f %.2f on %ld CPUs\n", receivers, dipoles,
                 repetitions, loadAverage[0], loadAverage[1], loadAverage[2], sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-22s %10s %12s %12s %8s\n", "step", "median s", "peak +MB", "anchor s", "ratio");

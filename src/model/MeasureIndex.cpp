@@ -2,9 +2,11 @@
 #include "model/MeasureIndex.h"
 
 #include "model/KelverGrid.h"
+#include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -14,45 +16,60 @@ MeasureIndex::MeasureIndex(const KelverGrid& grid) : MeasureIndex(grid.getKelver
 
 MeasureIndex::MeasureIndex(const std::vector<Kelver>& receivers, const std::vector<CurrentDipole>& dipoles)
 {
-    // Receivers by their set of survey numbers: a pair is judged once per pair of sets.
-    std::map<std::set<int>, std::uint32_t> receiverSets;
-    std::vector<const std::set<int>*> receiverSetOf;
-    std::vector<std::uint32_t> placedReceivers;
-    std::vector<std::uint32_t> receiverSet;
     for (std::size_t r = 0; r < receivers.size(); ++r) {
-        if (receivers[r].isUnplaced())
-            continue;
-        const auto [it, added] =
-            receiverSets.emplace(receivers[r].surveyNumbersRef(), static_cast<std::uint32_t>(receiverSets.size()));
-        if (added)
-            receiverSetOf.push_back(&it->first);
-        placedReceivers.push_back(static_cast<std::uint32_t>(r));
-        receiverSet.push_back(it->second);
+        if (!receivers[r].isUnplaced())
+            placedReceivers.push_back(static_cast<std::uint32_t>(r));
     }
+    placedReceivers.shrink_to_fit();
+    const ListedSets listed(placedReceiverSets(receivers));
+    words = listed.words();
 
-    std::map<std::set<int>, std::uint32_t> dipoleSets;
-    std::vector<char> listed(receiverSetOf.size());
+    const auto pointeeLess = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
+    std::map<const std::set<int>*, std::uint32_t, decltype(pointeeLess)> dipoleSets(pointeeLess);
+    std::vector<std::uint32_t> listSizes;
+    std::vector<ListedSets::Word> marks;
     for (std::size_t d = 0; d < dipoles.size(); ++d) {
         if (dipoles[d].isUnplaced())
             continue;
-        const std::set<int>& numbers = dipoles[d].surveyNumbersRef();
-        auto it = dipoleSets.find(numbers);
-        if (it == dipoleSets.end()) {
-            it = dipoleSets.emplace(numbers, static_cast<std::uint32_t>(receiverLists.size())).first;
-            for (std::size_t s = 0; s < receiverSetOf.size(); ++s)
-                listed[s] = isListedPair(*receiverSetOf[s], numbers);
-            std::vector<std::uint32_t> list;
-            for (std::size_t i = 0; i < placedReceivers.size(); ++i) {
-                if (listed[receiverSet[i]])
-                    list.push_back(placedReceivers[i]);
+        const auto [it, added] =
+            dipoleSets.emplace(&dipoles[d].surveyNumbersRef(), static_cast<std::uint32_t>(lists.size()));
+        if (added) {
+            const auto count = static_cast<std::uint32_t>(listed.mark(dipoles[d].surveyNumbersRef(), marks));
+            // Positions cost 4 bytes a receiver, bits 12 bytes a word with their ranks.
+            const bool isDense = std::size_t{count} > 3 * words;
+            lists.push_back({isDense ? bits.size() : positions.size(), isDense});
+            listSizes.push_back(count);
+            if (isDense) {
+                std::uint32_t before = 0;
+                for (const ListedSets::Word word : marks) {
+                    bits.push_back(word);
+                    ranks.push_back(before);
+                    before += static_cast<std::uint32_t>(std::popcount(word));
+                }
+            } else {
+                ListedSets::forEachMarked(
+                    marks, [this](std::size_t r) { positions.push_back(static_cast<std::uint32_t>(r)); });
             }
-            list.shrink_to_fit();
-            receiverLists.push_back(std::move(list));
         }
         placedDipoles.push_back({points, static_cast<std::uint32_t>(d), it->second});
-        points += 2 * static_cast<long long>(receiverLists[it->second].size());
+        points += 2 * static_cast<long long>(listSizes[it->second]);
     }
     placedDipoles.shrink_to_fit();
+    lists.shrink_to_fit();
+    positions.shrink_to_fit();
+    bits.shrink_to_fit();
+    ranks.shrink_to_fit();
+}
+
+std::uint32_t MeasureIndex::receiverOf(const List& list, std::uint32_t listed) const
+{
+    if (!list.isDense)
+        return positions[list.begin + listed];
+    // The last word whose bits before it are at most `listed`.
+    const auto first = ranks.begin() + static_cast<std::ptrdiff_t>(list.begin);
+    const auto word = std::upper_bound(first, first + static_cast<std::ptrdiff_t>(words), listed) - 1;
+    const std::size_t w = static_cast<std::size_t>(word - first);
+    return static_cast<std::uint32_t>(w * 64 + ListedSets::selectBit(bits[list.begin + w], listed - *word));
 }
 
 MeasureIndex::Point MeasureIndex::at(long long position) const
@@ -65,14 +82,13 @@ MeasureIndex::Point MeasureIndex::at(long long position) const
                                        [](long long p, const Dipole& d) { return p < d.firstPoint; });
     const Dipole& dipole = *(next - 1);
     const long long offset = position - dipole.firstPoint;
-    const std::vector<std::uint32_t>& list = receiverLists[dipole.list];
-    return {dipole.record, list[static_cast<std::size_t>(offset / 2)], static_cast<int>(offset % 2) + 1};
+    const std::uint32_t placed = receiverOf(lists[dipole.list], static_cast<std::uint32_t>(offset / 2));
+    return {dipole.record, placedReceivers[placed], static_cast<int>(offset % 2) + 1};
 }
 
 std::size_t MeasureIndex::heapBytes() const
 {
-    std::size_t bytes = placedDipoles.capacity() * sizeof(Dipole) + receiverLists.capacity() * sizeof(receiverLists[0]);
-    for (const auto& list : receiverLists)
-        bytes += list.capacity() * sizeof(std::uint32_t);
-    return bytes;
+    return placedDipoles.capacity() * sizeof(Dipole) + lists.capacity() * sizeof(List) +
+           (placedReceivers.capacity() + positions.capacity() + ranks.capacity()) * sizeof(std::uint32_t) +
+           bits.capacity() * sizeof(std::uint64_t);
 }

@@ -15,7 +15,9 @@ class KelverGrid;
 //
 // Dipoles with the same survey numbers list the same receivers, so the index keeps one receiver
 // list per distinct set of dipole survey numbers and, per placed dipole, its list and its first
-// point: a point is found by a binary search over the dipoles. It holds record indices into the
+// point: a point is found by a binary search over the dipoles. A list is the listed receivers'
+// positions, or a bit per placed receiver with the bits before each word when that is smaller, so
+// that no list costs more than 12 bytes per 64 placed receivers. It holds record indices into the
 // holder lists it was built from, not the holders.
 class MeasureIndex {
 public:
@@ -44,9 +46,23 @@ private:
         std::uint32_t record;
         std::uint32_t list;
     };
+    // `begin` into `positions`, or into `bits` and `ranks` (the receivers' word count of them).
+    struct List {
+        std::size_t begin;
+        bool isDense;
+    };
+
+    // The placed position of the `listed`-th receiver of `list`.
+    std::uint32_t receiverOf(const List& list, std::uint32_t listed) const;
 
     std::vector<Dipole> placedDipoles;
-    // The receivers each distinct dipole survey-number set lists, by record index.
-    std::vector<std::vector<std::uint32_t>> receiverLists;
+    std::vector<List> lists;
+    // Record index of each placed receiver.
+    std::vector<std::uint32_t> placedReceivers;
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint64_t> bits;
+    // Per word of `bits`, the set bits of its list before it.
+    std::vector<std::uint32_t> ranks;
+    std::size_t words = 0;
     long long points = 0;
 };

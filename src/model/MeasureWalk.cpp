@@ -22,31 +22,44 @@ bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole)
 
 namespace {
 
+struct PointeeLess {
+    bool operator()(const std::set<int>* a, const std::set<int>* b) const { return *a < *b; }
+};
+
 // The distinct sets of survey numbers among placed holders, each with how many carry it: most
-// surveys share a handful, so the count compares sets, not holders.
+// surveys share a handful, so the count asks once per set. The sets stay the holders' own.
 template <class Holder>
-std::map<std::set<int>, long long> numberGroups(const std::vector<Holder>& holders)
+std::map<const std::set<int>*, long long, PointeeLess> numberGroups(const std::vector<Holder>& holders)
 {
-    std::map<std::set<int>, long long> groups;
+    std::map<const std::set<int>*, long long, PointeeLess> groups;
     for (const Holder& h : holders) {
         if (!h.isUnplaced())
-            ++groups[h.surveyNumbersRef()];
+            ++groups[&h.surveyNumbersRef()];
     }
     return groups;
 }
 
 } // namespace
 
+std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& receivers)
+{
+    std::vector<const std::set<int>*> sets;
+    for (const Kelver& k : receivers) {
+        if (!k.isUnplaced())
+            sets.push_back(&k.surveyNumbersRef());
+    }
+    return sets;
+}
+
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 {
-    const auto receivers = numberGroups(grid.getKelvers());
-    const auto dipoles = numberGroups(grid.getDipoles());
+    // A bit per placed receiver: each distinct dipole set costs its numbers times at most the
+    // receivers / 32 word operations, and the count stops once past the limit.
+    const ListedSets receivers(placedReceiverSets(grid.getKelvers()));
+    std::vector<ListedSets::Word> marks;
     long long points = 0;
-    for (const auto& [dipole, dipoleCount] : dipoles) {
-        for (const auto& [receiver, receiverCount] : receivers) {
-            if (isListedPair(receiver, dipole))
-                points += 2 * receiverCount * dipoleCount;
-        }
+    for (const auto& [numbers, dipoleCount] : numberGroups(grid.getDipoles())) {
+        points += 2 * dipoleCount * static_cast<long long>(receivers.mark(*numbers, marks));
         if (points > limit)
             break;
     }

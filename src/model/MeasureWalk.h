@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/KelverGrid.h"
+#include "model/ListedSets.h"
 #include "model/MeasurePoint.h"
 
 #include <QString>
@@ -21,7 +22,12 @@ inline constexpr long long maxMeasurePairs = 100'000'000;
 // has one.
 bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole);
 
-// Measure points (two per listed pair of placed holders), counted up to just past `limit`.
+// The survey-number sets of the placed receivers, in record order.
+std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& receivers);
+
+// Measure points (two per listed pair of placed holders), counted up to just past `limit`. The
+// cost grows with the distinct dipole sets' numbers times at most the receivers / 32, not with the
+// pairs.
 long long countListedMeasurePoints(const KelverGrid& grid, long long limit = maxMeasurePoints);
 
 // Why the survey has more pairs or measure points than the program goes through, or an empty text.
@@ -45,6 +51,33 @@ void forEachMeasurePair(const KelverGrid& grid, Fn&& fn)
         const auto dipole = MeasurePoint::sharedCopy(d);
         for (const auto& receiver : receivers)
             fn(dipole, receiver);
+    }
+}
+
+// The listed pairs in that order, found per survey number: fn(dipole, receiver) as above. The
+// cost grows with the listed pairs and, per dipole of another set than the one before, with its
+// numbers times at most the receivers / 32, not with the pairs that are not listed.
+template <class Fn>
+void forEachListedPair(const KelverGrid& grid, Fn&& fn)
+{
+    std::vector<std::shared_ptr<const Kelver>> receivers;
+    receivers.reserve(grid.getKelvers().size());
+    for (const Kelver& k : grid.getKelvers()) {
+        if (!k.isUnplaced())
+            receivers.push_back(MeasurePoint::sharedCopy(k));
+    }
+    const ListedSets listed(placedReceiverSets(grid.getKelvers()));
+    std::vector<ListedSets::Word> marks;
+    const std::set<int>* marked = nullptr;
+    for (const CurrentDipole& d : grid.getDipoles()) {
+        if (d.isUnplaced())
+            continue;
+        if (!marked || *marked != d.surveyNumbersRef()) {
+            listed.mark(d.surveyNumbersRef(), marks);
+            marked = &d.surveyNumbersRef();
+        }
+        const auto dipole = MeasurePoint::sharedCopy(d);
+        ListedSets::forEachMarked(marks, [&](std::size_t r) { fn(dipole, receivers[r]); });
     }
 }
 

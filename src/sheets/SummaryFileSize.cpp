@@ -78,10 +78,8 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
     // Measure points: their numbers, ids and common survey numbers as the sheet makes them.
     std::uint64_t size = headerLine(measurePointHeaders);
     std::uint64_t rows = 0;
-    forEachMeasurePair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                 const std::shared_ptr<const Kelver>& receiver) {
-        if (!isListedPair(receiver->surveyNumbersRef(), dipole->surveyNumbersRef()))
-            return;
+    forEachListedPair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
+                                const std::shared_ptr<const Kelver>& receiver) {
         std::uint64_t common = 0;
         for (int channel = 1; channel <= 2; ++channel) {
             const MeasurePoint point(channel, receiver, dipole, &grid);

@@ -2,6 +2,7 @@
 #include "sheets/SummaryRows.h"
 
 #include "model/KelverGrid.h"
+#include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
 #include "platform/NumberText.h"
 
@@ -236,6 +237,90 @@ private:
     bool withInfinity;
 };
 
+// The distinct survey-number sets of the holders, the holders' own.
+template <class Holder>
+std::vector<const std::set<int>*> distinctSets(const std::vector<Holder>& holders)
+{
+    std::vector<const std::set<int>*> sets;
+    for (const Holder& h : holders)
+        sets.push_back(&h.surveyNumbersRef());
+    const auto less = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
+    std::sort(sets.begin(), sets.end(), less);
+    sets.erase(std::unique(sets.begin(), sets.end(), [](const auto* a, const auto* b) { return *a == *b; }),
+               sets.end());
+    return sets;
+}
+
+// Merge steps of the shared numbers made pair by pair before the bound below takes over.
+constexpr std::size_t commonNumbersWork = 2'000'000;
+
+// The survey numbers the listed pairs of distinct sets share, one text of each shape. Made pair
+// by pair while that stays cheap; past it, for each listed set of one side the numbers of it the
+// other side carries at all: what it shares with any one set is part of them, so never wider. Of
+// the two sides the one whose longest text is shorter.
+void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers,
+                          const std::vector<CurrentDipole>& dipoles)
+{
+    const std::vector<const std::set<int>*> receiverSets = distinctSets(receivers);
+    const std::vector<const std::set<int>*> dipoleSets = distinctSets(dipoles);
+    const ListedSets listed(receiverSets);
+    std::vector<ListedSets::Word> marks;
+    std::vector<ListedSets::Word> receiversListed(listed.words());
+    std::vector<const std::set<int>*> dipolesListed;
+    WidestTexts pairs;
+    std::size_t work = 0;
+    std::string common;
+    for (const std::set<int>* d : dipoleSets) {
+        if (listed.mark(*d, marks) == 0)
+            continue;
+        dipolesListed.push_back(d);
+        for (std::size_t w = 0; w < marks.size(); ++w)
+            receiversListed[w] |= marks[w];
+        if (work > commonNumbersWork)
+            continue;
+        ListedSets::forEachMarked(marks, [&](std::size_t r) {
+            if (work > commonNumbersWork)
+                return;
+            work += receiverSets[r]->size() + d->size() + 1;
+            common.clear();
+            MeasurePoint::appendCommonSurveyNumbers(common, *receiverSets[r], *d);
+            pairs.add(common);
+        });
+    }
+    if (work <= commonNumbersWork) {
+        for (const QString& text : pairs.texts())
+            out.add(text);
+        return;
+    }
+
+    struct Side {
+        WidestTexts texts;
+        std::size_t longest = 0;
+    };
+    const auto carried = [](const auto& sets) {
+        std::set<int> numbers;
+        for (const std::set<int>* s : sets)
+            numbers.insert(s->begin(), s->end());
+        return numbers;
+    };
+    const auto side = [&common](const auto& sets, const std::set<int>& others) {
+        Side result;
+        for (const std::set<int>* s : sets) {
+            common.clear();
+            MeasurePoint::appendCommonSurveyNumbers(common, *s, others);
+            result.texts.add(common);
+            result.longest = std::max(result.longest, common.size());
+        }
+        return result;
+    };
+    std::vector<const std::set<int>*> listedReceivers;
+    ListedSets::forEachMarked(receiversListed, [&](std::size_t r) { listedReceivers.push_back(receiverSets[r]); });
+    const Side ofReceivers = side(listedReceivers, carried(dipoleSets));
+    const Side ofDipoles = side(dipolesListed, carried(receiverSets));
+    for (const QString& text : (ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).texts.texts())
+        out.add(text);
+}
+
 class MeasurePointRows : public SheetRows {
 public:
     explicit MeasurePointRows(std::shared_ptr<const SheetSurvey> s) : survey(std::move(s)) {}
@@ -357,23 +442,7 @@ std::vector<std::vector<QString>> MeasurePointRows::findWidestTexts() const
     // electrodes makes it as large as the format writes.
     addWidestPatternTexts(widest[7], 1, separator);
 
-    // The shared survey numbers of every listed pair of distinct sets.
-    std::set<std::set<int>> receiverSets;
-    for (const Kelver& k : s.receivers)
-        receiverSets.insert(k.surveyNumbersRef());
-    std::set<std::set<int>> dipoleSets;
-    for (const CurrentDipole& d : s.dipoles)
-        dipoleSets.insert(d.surveyNumbersRef());
-    std::string common;
-    for (const std::set<int>& d : dipoleSets) {
-        for (const std::set<int>& r : receiverSets) {
-            if (!isListedPair(r, d))
-                continue;
-            common.clear();
-            MeasurePoint::appendCommonSurveyNumbers(common, r, d);
-            widest[8].add(common);
-        }
-    }
+    addCommonNumberTexts(widest[8], s.receivers, s.dipoles);
 
     std::vector<std::vector<QString>> texts;
     for (const WidestTexts& w : widest)

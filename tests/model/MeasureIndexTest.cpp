@@ -128,6 +128,69 @@ TEST(MeasureIndexTest, RandomSurveysMatchTheWalk)
     }
 }
 
+// Random surveys of many holders whose sets share several numbers: numbers carried by a few
+// receivers and by most, receiver lists short and long, over several words of receivers. Index,
+// count and listed walk against the plain pairwise definition.
+TEST(MeasureIndexTest, RandomSurveysOfManySharedNumbersMatchTheWalk)
+{
+    const struct {
+        const char* name;
+        int receivers;
+        int dipoles;
+        // Numbers are drawn from 1 to `pool`, up to `most` of them a holder; one in `none`
+        // holders carries none.
+        int pool;
+        int most;
+        int none;
+    } shapes[] = {
+        {"few numbers, many carriers", 300, 80, 4, 3, 6},
+        {"many numbers, few carriers", 300, 80, 400, 3, 10},
+        {"sets sharing most of their numbers", 200, 60, 12, 10, 20},
+        {"one word of receivers", 64, 40, 6, 4, 5},
+        {"just past a word", 65, 40, 30, 6, 5},
+        {"dipoles only without numbers", 130, 50, 8, 3, 1000},
+    };
+    std::mt19937 random(11);
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto numbers = [&] {
+            std::set<int> set;
+            if (random() % static_cast<unsigned>(shape.none) == 0)
+                return set;
+            const int wanted = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most));
+            for (int n = 0; n < wanted; ++n)
+                set.insert(1 + static_cast<int>(random() % static_cast<unsigned>(shape.pool)));
+            return set;
+        };
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            Holders h;
+            for (int i = 0; i < shape.receivers; ++i)
+                h.receivers.push_back(numbers());
+            for (int j = 0; j < shape.dipoles; ++j)
+                h.dipoles.push_back(numbers());
+            for (int i = 1; i <= shape.receivers; ++i) {
+                if (random() % 7 == 0)
+                    h.emptiedReceivers.push_back(i);
+            }
+            for (int j = 1; j <= shape.dipoles; ++j) {
+                if (random() % 7 == 0)
+                    h.emptiedDipoles.push_back(j);
+            }
+            const KelverGrid grid = surveyOf(h);
+            const std::vector<Visit> expected = walked(grid);
+            EXPECT_EQ(indexed(grid), expected);
+            EXPECT_EQ(countListedMeasurePoints(grid), static_cast<long long>(expected.size()));
+            std::vector<Visit> listed;
+            forEachListedPair(grid, [&](const auto& dipole, const auto& receiver) {
+                listed.push_back({dipole->getId(), receiver->getId(), 1});
+                listed.push_back({dipole->getId(), receiver->getId(), 2});
+            });
+            EXPECT_EQ(listed, expected);
+        }
+    }
+}
+
 TEST(MeasureIndexTest, PositionsOutsideAreRefused)
 {
     const KelverGrid grid = surveyOf({{{}}, {{}}});

@@ -1,9 +1,15 @@
 // Which pairs are measured and the limit of measure points a survey may have.
+#include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
 
+#include "support/EndsWithin.h"
 #include "support/ManyPairs.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -36,6 +42,36 @@ TEST(MeasurePointLimit, CountsListedPointsAndRefusesBeyondTheLimit)
     EXPECT_EQ(measurePointsProblem(surveyOfManyPairs(10001, 10000, {1}, {2})).toStdString(),
               "The survey pairs 10001 receivers with 10000 current dipoles, more than the 100000000 pairs the "
               "program can go through.");
+}
+
+// Comparing the pairs of sets of surveyOfDistinctSets costs 1.6 billion merges of 50 numbers.
+TEST(MeasurePointLimit, CountAndIndexCostTheHoldersNotThePairsOfSets)
+{
+    constexpr int holders = distinctSetHolders;
+    const auto grid = std::make_shared<const KelverGrid>(surveyOfDistinctSets());
+    ASSERT_EQ(grid->getKelverCount(), holders);
+    ASSERT_EQ(grid->getDipoleCount(), holders);
+    auto counted = std::make_shared<long long>(-1);
+    auto index = std::make_shared<MeasureIndex>();
+    ASSERT_TRUE(endsWithin(std::chrono::seconds(120), [grid, counted, index] {
+        *counted = countListedMeasurePoints(*grid, std::numeric_limits<long long>::max());
+        *index = MeasureIndex(*grid);
+    }));
+    constexpr long long listed = 2LL * 40 * holders;
+    EXPECT_EQ(*counted, listed);
+    ASSERT_EQ(index->size(), listed);
+    const MeasureIndex::Point first = index->at(0);
+    EXPECT_EQ(first.dipole, 0u);
+    EXPECT_EQ(first.receiver, 0u);
+    const MeasureIndex::Point last = index->at(listed - 1);
+    EXPECT_EQ(last.dipole, 39'000u);
+    EXPECT_EQ(last.receiver, static_cast<std::size_t>(holders - 1));
+    EXPECT_EQ(last.channel, 2);
+    // The second dipole that carries 0, at its 1235th receiver.
+    const MeasureIndex::Point middle = index->at(2LL * holders + 2 * 1234 + 1);
+    EXPECT_EQ(middle.dipole, 1000u);
+    EXPECT_EQ(middle.receiver, 1234u);
+    EXPECT_EQ(middle.channel, 2);
 }
 
 } // namespace

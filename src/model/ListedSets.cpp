@@ -1,0 +1,98 @@
+// The survey-number sets listed with a given set, found per survey number.
+#include "model/ListedSets.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
+    : count(sets.size()), wordCount((sets.size() + 63) / 64)
+{
+    // (number, position) sorted: each number's carriers in a row, in the sets' order.
+    std::size_t total = 0;
+    for (const std::set<int>* s : sets)
+        total += s->size();
+    std::vector<std::pair<int, std::uint32_t>> entries;
+    entries.reserve(total);
+    std::vector<std::uint32_t> empty;
+    for (std::size_t p = 0; p < sets.size(); ++p) {
+        const auto position = static_cast<std::uint32_t>(p);
+        if (sets[p]->empty())
+            empty.push_back(position);
+        for (int n : *sets[p])
+            entries.emplace_back(n, position);
+    }
+    std::sort(entries.begin(), entries.end());
+
+    // A number carried by many sets keeps a bit per set: never more bytes than its list, and one
+    // pass over the words instead of a write per carrier.
+    auto keep = [this](const std::pair<int, std::uint32_t>* first, std::size_t length) {
+        Carriers c;
+        c.length = static_cast<std::uint32_t>(length);
+        c.isDense = length >= 2 * wordCount;
+        c.begin = c.isDense ? dense.size() : sparse.size();
+        if (c.isDense)
+            dense.resize(dense.size() + wordCount);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint32_t position = first[i].second;
+            if (c.isDense)
+                dense[c.begin + position / 64] |= Word{1} << (position % 64);
+            else
+                sparse.push_back(position);
+        }
+        return c;
+    };
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t end = i + 1;
+        while (end < entries.size() && entries[end].first == entries[i].first)
+            ++end;
+        numbers.push_back(entries[i].first);
+        carriers.push_back(keep(&entries[i], end - i));
+        i = end;
+    }
+    std::vector<std::pair<int, std::uint32_t>> none;
+    for (std::uint32_t position : empty)
+        none.emplace_back(0, position);
+    emptySets = keep(none.data(), none.size());
+    numbers.shrink_to_fit();
+    carriers.shrink_to_fit();
+    sparse.shrink_to_fit();
+}
+
+void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
+{
+    if (carriers.isDense) {
+        const Word* bits = dense.data() + carriers.begin;
+        for (std::size_t w = 0; w < wordCount; ++w)
+            marks[w] |= bits[w];
+        return;
+    }
+    const std::uint32_t* positions = sparse.data() + carriers.begin;
+    for (std::uint32_t i = 0; i < carriers.length; ++i)
+        marks[positions[i] / 64] |= Word{1} << (positions[i] % 64);
+}
+
+std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& marks) const
+{
+    marks.assign(wordCount, 0);
+    if (numbers.empty()) {
+        add(emptySets, marks);
+    } else {
+        for (int n : numbers) {
+            const auto it = std::lower_bound(this->numbers.begin(), this->numbers.end(), n);
+            if (it != this->numbers.end() && *it == n)
+                add(carriers[static_cast<std::size_t>(it - this->numbers.begin())], marks);
+        }
+    }
+    std::size_t listed = 0;
+    for (Word w : marks)
+        listed += static_cast<std::size_t>(std::popcount(w));
+    return listed;
+}
+
+unsigned ListedSets::selectBit(Word word, unsigned rank)
+{
+    for (unsigned i = 0; i < rank; ++i)
+        word &= word - 1;
+    return static_cast<unsigned>(std::countr_zero(word));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+// Which of a list of survey-number sets (the receivers' side) are listed with a given set (a
+// dipole's): they share a number, or both are empty. Each survey number keeps the sets that carry
+// it, as a list of their positions when few do and as a bit per set when many do, so that one
+// question costs, per number of the asked set, a binary search and at most min(carriers,
+// sets / 32) word operations, never a comparison per pair of sets. A set is counted once however
+// many numbers it shares.
+class ListedSets {
+public:
+    using Word = std::uint64_t;
+
+    ListedSets() = default;
+    // The sets must outlive this object; their order gives the positions.
+    explicit ListedSets(std::vector<const std::set<int>*> sets);
+
+    std::size_t size() const { return count; }
+    // Words of a mark: one bit per set, position p in word p / 64, bit p % 64.
+    std::size_t words() const { return wordCount; }
+
+    // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
+    std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
+
+    // fn(position) for each set marked in `marks`, in order.
+    template <class Fn>
+    static void forEachMarked(const std::vector<Word>& marks, Fn&& fn)
+    {
+        for (std::size_t w = 0; w < marks.size(); ++w) {
+            for (Word m = marks[w]; m != 0; m &= m - 1)
+                fn(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+        }
+    }
+
+    // The position of the `rank`-th (from 0) set bit of `word`.
+    static unsigned selectBit(Word word, unsigned rank);
+
+private:
+    // The carriers of one number (or of none): `length` positions from `begin` in `sparse`, or
+    // `words()` words from `begin` in `dense`.
+    struct Carriers {
+        std::size_t begin = 0;
+        std::uint32_t length = 0;
+        bool isDense = false;
+    };
+
+    void add(const Carriers& carriers, std::vector<Word>& marks) const;
+
+    std::size_t count = 0;
+    std::size_t wordCount = 0;
+    // The numbers carried, ascending, and their carriers.
+    std::vector<int> numbers;
+    std::vector<Carriers> carriers;
+    Carriers emptySets;
+    std::vector<std::uint32_t> sparse;
+    std::vector<Word> dense;
+};
