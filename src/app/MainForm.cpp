@@ -194,6 +194,7 @@ void TMainForm::readSettings(const SettingsStore& store)
     };
     // Only the low byte of the stored code is the separator.
     readInt("TabSeparateur", [this](std::int32_t v) { sheetExporter.setSeparator(v & 0xFF); });
+    readInt("SheetFileType", [this](std::int32_t v) { sheetExporter.setFileType(v); });
     readInt("Top", [this](std::int32_t v) { startBounds.top = v; });
     readInt("Left", [this](std::int32_t v) { startBounds.left = v; });
     readInt("Width", [this](std::int32_t v) { startBounds.width = v; });
@@ -227,6 +228,7 @@ void TMainForm::writeSettings(SettingsStore& store)
         bounds = normalGeometry().marginsAdded(normalFrame);
     store.writeBool(QStringLiteral("Maximized"), isMaximized());
     store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(sheetExporter.separator()));
+    store.writeInt(QStringLiteral("SheetFileType"), sheetExporter.fileType());
     store.writeInt(QStringLiteral("Top"), bounds.top());
     store.writeInt(QStringLiteral("Left"), bounds.left());
     store.writeInt(QStringLiteral("Height"), bounds.height());
@@ -466,7 +468,7 @@ void TMainForm::updateGpsOption()
             NorvaneLogger::error() << "updateGpsOption : " << e.what() << std::endl;
         }
     }
-    summarySheet.refresh();
+    refreshShownSheets();
 }
 
 void TMainForm::enableByTag(bool enable, std::int32_t tag)
@@ -518,6 +520,6 @@ void TMainForm::PageControl1Change()
         graphPage->pageShown();
     else if (ui->PageControl1->currentWidget() == ui->satelliteMap)
         rebuildMap();
-    else if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
-        summarySheet.refresh();
+    else
+        refreshShownSheets();
 }

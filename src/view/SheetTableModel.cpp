@@ -1,6 +1,8 @@
 // A summary sheet shown in a table view, with columns wide enough for their texts.
 #include "view/SheetTableModel.h"
 
+#include "view/SheetView.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 SheetTableModel::SheetTableModel(SheetTable& sheet, QObject* parent) : QAbstractTableModel(parent), table(sheet)
 {
     table.setListener(this);
+    shown = windowRows(dataRowCount());
 }
 
 SheetTableModel::~SheetTableModel()
@@ -23,7 +26,34 @@ SheetTableModel::~SheetTableModel()
 
 int SheetTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : table.rowCount() - 1;
+    return parent.isValid() ? 0 : shown;
+}
+
+int SheetTableModel::windowRows(int dataRows) const
+{
+    return wanted < 0 ? dataRows : std::min(wanted, dataRows);
+}
+
+void SheetTableModel::setWindow(int firstRow, int rows)
+{
+    wanted = rows < 0 ? -1 : rows;
+    const int count = windowRows(dataRowCount());
+    // Rows come and go at the end, so that the view keeps its columns and selection.
+    if (count > shown) {
+        beginInsertRows(QModelIndex(), shown, count - 1);
+        shown = count;
+        endInsertRows();
+    } else if (count < shown) {
+        beginRemoveRows(QModelIndex(), count, shown - 1);
+        shown = count;
+        endRemoveRows();
+    }
+    const int moved = std::clamp(firstRow, 0, std::max(0, dataRowCount() - shown));
+    if (moved != first) {
+        first = moved;
+        if (shown > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(shown - 1, columnCount() - 1), {Qt::DisplayRole});
+    }
 }
 
 int SheetTableModel::columnCount(const QModelIndex& parent) const
@@ -58,7 +88,7 @@ QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, i
     if (role == Qt::DisplayRole) {
         if (orientation == Qt::Horizontal)
             return table.cell(section, 0);
-        return section + 1;
+        return first + section + 1;
     }
     if (role == Qt::TextAlignmentRole && orientation == Qt::Horizontal)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
@@ -76,6 +106,9 @@ void SheetTableModel::attach(QTableView* target, QWidget* sheetPanel)
 {
     view = target;
     panel = sheetPanel;
+    // A plain table view gets every row; a SheetView sets the window it shows.
+    if (!qobject_cast<SheetView*>(target))
+        setWindow(0, -1);
     if (view) {
         // Row settings before the rows: on a header that has them, each setting walks all of them.
         view->verticalHeader()->hide();
@@ -95,6 +128,8 @@ void SheetTableModel::sheetAboutToChange()
 
 void SheetTableModel::sheetChanged()
 {
+    shown = windowRows(dataRowCount());
+    first = std::clamp(first, 0, std::max(0, dataRowCount() - shown));
     endResetModel();
     applyLayout();
 }

@@ -10,9 +10,13 @@ class QTableView;
 class QWidget;
 
 // A summary sheet in a QTableView. Row 0 of the sheet, its header row, is the view's horizontal
-// header, so it stays in place while the rows scroll, like a fixed row; model row r is sheet row
-// r + 1 and model column c is sheet column c. Column 0 (the ids) is drawn in the header's colours,
-// like a fixed column. The view's vertical header is hidden.
+// header, so it stays in place while the rows scroll, like a fixed row; the sheet's other rows are
+// its data rows. Model column c is sheet column c. Column 0 (the ids) is drawn in the header's
+// colours, like a fixed column. The view's vertical header is hidden.
+//
+// The model holds a window of the data rows: model row r is data row firstRow() + r, sheet row
+// firstRow() + r + 1. Unless told otherwise the window is the whole sheet; a SheetView narrows it
+// to the rows it shows, so that what the view and its headers keep does not grow with the sheet.
 //
 // The model listens to the sheet and resets itself around every rebuild (SummarySheet::refresh);
 // the sheet must outlive the model.
@@ -30,7 +34,14 @@ public:
 
     const SheetTable& sheet() const { return table; }
     // The sheet row of a model index.
-    static int sheetRow(const QModelIndex& index) { return index.row() + 1; }
+    int sheetRow(const QModelIndex& index) const { return first + index.row() + 1; }
+
+    // Data rows of the whole sheet: its rows but the header row.
+    int dataRowCount() const { return table.rowCount() - 1; }
+    int firstRow() const { return first; }
+    // The data rows from `firstRow` on, `rows` of them (all from there on when negative), clamped
+    // to the sheet; also after every rebuild of the sheet.
+    void setWindow(int firstRow, int rows);
 
     // Shows the sheet in `view` and keeps its layout (column widths, row height 21, enabled) and
     // the width of `panel`, when given, in step with the sheet after every rebuild. A column is
@@ -47,8 +58,13 @@ private:
     void applyLayout();
     // The width column `col` needs for the widest text it can hold; 0 when it holds none.
     int fittedWidth(int col, const QFontMetrics& metrics, int margin) const;
+    // The window's row count for a sheet of `dataRows`.
+    int windowRows(int dataRows) const;
 
     SheetTable& table;
+    int first = 0;
+    int wanted = -1; // rows asked for; -1: the whole sheet
+    int shown = 0; // rows the model has
     QPointer<QTableView> view;
     QPointer<QWidget> panel;
 };
