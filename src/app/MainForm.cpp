@@ -17,6 +17,7 @@
 #include "platform/SettingsStore.h"
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
+#include "view/SheetPanels.h"
 
 #include "ui_MainForm.h"
 
@@ -282,6 +283,7 @@ void TMainForm::FormCreate()
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
     txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
+    new SheetPanels(ui->ScrollBox2, {&mpModel, &rxModel, &txModel}, this);
     summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateForm);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }

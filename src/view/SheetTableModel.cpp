@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 
 SheetTableModel::SheetTableModel(SheetTable& sheet, QObject* parent) : QAbstractTableModel(parent), table(sheet)
 {
@@ -163,20 +164,66 @@ int SheetTableModel::fittedWidth(int col, const QFontMetrics& metrics, int margi
 
 void SheetTableModel::applyLayout()
 {
-    int panelWidth = table.panelWidth();
+    designedWidths.clear();
+    leastWidths.clear();
     if (view) {
         view->setEnabled(table.isEnabled());
         QHeaderView* header = view->horizontalHeader();
         header->setDefaultSectionSize(table.defaultColWidth());
-        // The sheet's widths are the least a column gets; a wider text or header widens it.
+        // The sheet's widths are what a column gets when there is room; the widest text it can
+        // hold or its header widens it. Where there is no room it narrows towards the least that
+        // text and its header need.
         const QFontMetrics metrics(view->font());
         const int margin = cellTextMargin(*view);
         for (int c = 0; c < table.colCount(); ++c) {
-            const int width = std::max({table.colWidth(c), fittedWidth(c, metrics, margin), header->sectionSizeHint(c)});
-            header->resizeSection(c, width);
-            panelWidth += width - table.colWidth(c);
+            const int least = std::max(fittedWidth(c, metrics, margin), header->sectionSizeHint(c));
+            leastWidths.push_back(least);
+            designedWidths.push_back(std::max(table.colWidth(c), least));
         }
+        // Beside the columns the panel keeps room for the view's scroll bar.
+        leastExtra = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
+    }
+    applyWidths();
+    emit columnsLaidOut();
+}
+
+int SheetTableModel::panelWidthAt(double share) const
+{
+    if (designedWidths.empty())
+        return table.panelWidth();
+    // The sheet's panel is its columns and 40 pixels.
+    int extra = table.panelWidth();
+    for (int c = 0; c < table.colCount(); ++c)
+        extra -= table.colWidth(c);
+    int width = std::min(extra, leastExtra) + static_cast<int>(std::floor(std::max(0, extra - leastExtra) * share));
+    for (int c = 0; c < static_cast<int>(designedWidths.size()); ++c)
+        width += columnWidthAt(c, share);
+    return width;
+}
+
+int SheetTableModel::columnWidthAt(int col, double share) const
+{
+    const int least = leastWidths[static_cast<std::size_t>(col)];
+    const int designed = designedWidths[static_cast<std::size_t>(col)];
+    return least + static_cast<int>(std::floor((designed - least) * share));
+}
+
+void SheetTableModel::setWidthShare(double share)
+{
+    share = std::clamp(share, 0.0, 1.0);
+    if (share == widthShare)
+        return;
+    widthShare = share;
+    applyWidths();
+}
+
+void SheetTableModel::applyWidths()
+{
+    if (view) {
+        QHeaderView* header = view->horizontalHeader();
+        for (int c = 0; c < static_cast<int>(designedWidths.size()) && c < header->count(); ++c)
+            header->resizeSection(c, columnWidthAt(c, widthShare));
     }
     if (panel)
-        panel->setFixedWidth(panelWidth);
+        panel->setFixedWidth(panelWidthAt(widthShare));
 }

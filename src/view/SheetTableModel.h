@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <vector>
+
 class QFontMetrics;
 class QTableView;
 class QWidget;
@@ -52,6 +54,16 @@ public:
     // Pixels a cell of `view` needs beside its text's advance so that the text is not elided.
     static int cellTextMargin(const QTableView& view);
 
+    // The panel's width with each column `share` of the way from the least its texts and header
+    // need (0) to its designed width (1): the sheet's width, or wider for its texts.
+    int panelWidthAt(double share) const;
+    // The columns and the panel at that share; 1 until told otherwise.
+    void setWidthShare(double share);
+
+signals:
+    // The columns were laid out afresh for a rebuilt sheet or a new view.
+    void columnsLaidOut();
+
 private:
     void sheetAboutToChange() override;
     void sheetChanged() override;
@@ -60,11 +72,17 @@ private:
     int fittedWidth(int col, const QFontMetrics& metrics, int margin) const;
     // The window's row count for a sheet of `dataRows`.
     int windowRows(int dataRows) const;
+    int columnWidthAt(int col, double share) const;
+    void applyWidths();
 
     SheetTable& table;
     int first = 0;
     int wanted = -1; // rows asked for; -1: the whole sheet
     int shown = 0; // rows the model has
+    std::vector<int> designedWidths; // by column, of the last layout pass
+    std::vector<int> leastWidths;
+    int leastExtra = 40; // pixels beside the columns at the least share
+    double widthShare = 1.0;
     QPointer<QTableView> view;
     QPointer<QWidget> panel;
 };

@@ -153,6 +153,8 @@ TEST_F(SheetWindowTest, ASheetShownAfterAnOpenShowsTheOpenedSurvey)
 
 TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
 {
+    // Wide enough for every column's designed width.
+    main->resize(2600, 700);
     showSheets();
     QTableView* rx = child<QTableView>("KelverListStringGrid");
     QTableView* tx = child<QTableView>("CurrentDipoleListStringGrid");
@@ -669,6 +671,33 @@ TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
     main->resize(900, 700);
     QApplication::processEvents();
     EXPECT_GT(child<QScrollArea>("ScrollBox2")->horizontalScrollBar()->maximum(), 0);
+}
+
+// In a window narrower than their designed widths, the three sheets narrow their columns to fit side by side,
+// in every coordinate form, every column whole; the tab scrolls sideways only below the least
+// their texts need.
+TEST_F(SheetWindowTest, TheSheetsNarrowToFitTheWindowWithoutCuttingAText)
+{
+    showSheets();
+    auto* box = child<QScrollArea>("ScrollBox2");
+    for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction", "UTMAction"}) {
+        SCOPED_TRACE(form);
+        child<QAction>(form)->trigger();
+        main->resize(2600, 900);
+        QApplication::processEvents();
+        const int designed = child<QWidget>("Panel2")->width() + child<QWidget>("Panel3")->width() + child<QWidget>("Panel4")->width();
+        main->resize(1760, 900);
+        QApplication::processEvents();
+        // The designed widths do not fit here: the columns narrow.
+        ASSERT_GT(designed, box->viewport()->width());
+        EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+        QWidget* last = child<QWidget>("Panel4");
+        EXPECT_LE(last->mapTo(box->viewport(), QPoint(last->width(), 0)).x(), box->viewport()->width());
+        for (const char* name : {"MeasurePointListStringGrid", "KelverListStringGrid", "CurrentDipoleListStringGrid"})
+            EXPECT_EQ(elided::tableCells(*child<QTableView>(name)), QStringList()) << name;
+        if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+            main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("sheets_1700_%1.png").arg(form)));
+    }
 }
 
 // A survey past half a million measure points opens whole, and its sheets make any row the view
