@@ -617,6 +617,8 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
             EXPECT_TRUE(text.contains(t)) << name << ": " << t.toStdString() << " in\n" << text.toStdString();
         // pdftotext ends every page with a form feed.
         EXPECT_EQ(text.count(QLatin1Char('\f')), c.pages) << name;
+        if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+            QFile::copy(pdf, QDir(QString::fromLocal8Bit(dir)).filePath(c.button->objectName() + QStringLiteral(".pdf")));
     }
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(prompt.messages.empty());
