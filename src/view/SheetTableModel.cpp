@@ -107,9 +107,9 @@ void SheetTableModel::attach(QTableView* target, QWidget* sheetPanel)
 {
     view = target;
     panel = sheetPanel;
-    // A plain table view gets every row; a SheetView sets the window it shows.
-    if (!qobject_cast<SheetView*>(target))
-        setWindow(0, -1);
+    // A plain table view gets every row; a SheetView sets the window it shows, and until then
+    // gets one row, so that its headers never take the whole sheet.
+    setWindow(0, qobject_cast<SheetView*>(target) ? 1 : -1);
     if (view) {
         // Row settings before the rows: on a header that has them, each setting walks all of them.
         view->verticalHeader()->hide();
