@@ -8,10 +8,63 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+QString wordALine(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
+}
+
+// The sheet's header: a section narrowed below its text's one line shows it a word a line, and
+// the header grows to hold the lines.
+class WrappingHeader : public QHeaderView {
+public:
+    explicit WrappingHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    // True when that changed the section.
+    bool setWrapped(int section, bool wrap)
+    {
+        if (wraps(section) == wrap)
+            return false;
+        if (section >= static_cast<int>(wrapped.size()))
+            wrapped.resize(static_cast<std::size_t>(section) + 1, false);
+        wrapped[static_cast<std::size_t>(section)] = wrap;
+        return true;
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (wraps(logicalIndex))
+            option->text = wordALine(option->text);
+    }
+
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (!wraps(logicalIndex) || !model())
+            return size;
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        return size + fontMetrics().size(0, wordALine(text)) - fontMetrics().size(0, text);
+    }
+
+private:
+    bool wraps(int section) const
+    {
+        return section >= 0 && section < static_cast<int>(wrapped.size()) && wrapped[static_cast<std::size_t>(section)];
+    }
+
+    std::vector<bool> wrapped;
+};
+
+} // namespace
 
 SheetTableModel::SheetTableModel(SheetTable& sheet, QObject* parent) : QAbstractTableModel(parent), table(sheet)
 {
@@ -111,6 +164,8 @@ void SheetTableModel::attach(QTableView* target, QWidget* sheetPanel)
     // gets one row, so that its headers never take the whole sheet.
     setWindow(0, qobject_cast<SheetView*>(target) ? 1 : -1);
     if (view) {
+        if (!dynamic_cast<WrappingHeader*>(view->horizontalHeader()))
+            view->setHorizontalHeader(new WrappingHeader(view));
         // Row settings before the rows: on a header that has them, each setting walks all of them.
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(21);
@@ -166,7 +221,10 @@ void SheetTableModel::applyLayout()
 {
     designedWidths.clear();
     leastWidths.clear();
+    oneLineHeaderWidths.clear();
     if (view) {
+        // Measured on one line.
+        setHeadersWrapped({});
         view->setEnabled(table.isEnabled());
         QHeaderView* header = view->horizontalHeader();
         header->setDefaultSectionSize(table.defaultColWidth());
@@ -175,10 +233,19 @@ void SheetTableModel::applyLayout()
         // text and its header need.
         const QFontMetrics metrics(view->font());
         const int margin = cellTextMargin(*view);
+        const QFontMetrics headerMetrics(header->font());
         for (int c = 0; c < table.colCount(); ++c) {
-            const int least = std::max(fittedWidth(c, metrics, margin), header->sectionSizeHint(c));
-            leastWidths.push_back(least);
-            designedWidths.push_back(std::max(table.colWidth(c), least));
+            // A header may wrap at its blanks: the least it needs is its widest word.
+            const QString text = table.cell(c, 0);
+            const int oneLine = header->sectionSizeHint(c);
+            int widestWord = 0;
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widestWord = std::max(widestWord, headerMetrics.horizontalAdvance(word));
+            const int wrapped = oneLine - headerMetrics.horizontalAdvance(text) + widestWord;
+            const int fitted = fittedWidth(c, metrics, margin);
+            oneLineHeaderWidths.push_back(oneLine);
+            leastWidths.push_back(std::max(fitted, std::min(oneLine, wrapped)));
+            designedWidths.push_back(std::max({table.colWidth(c), fitted, oneLine}));
         }
         // Beside the columns the panel keeps room for the view's scroll bar.
         leastExtra = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
@@ -221,9 +288,26 @@ void SheetTableModel::applyWidths()
 {
     if (view) {
         QHeaderView* header = view->horizontalHeader();
+        std::vector<bool> wrap;
+        for (int c = 0; c < static_cast<int>(designedWidths.size()); ++c)
+            wrap.push_back(columnWidthAt(c, widthShare) < oneLineHeaderWidths[static_cast<std::size_t>(c)]);
+        setHeadersWrapped(wrap);
         for (int c = 0; c < static_cast<int>(designedWidths.size()) && c < header->count(); ++c)
             header->resizeSection(c, columnWidthAt(c, widthShare));
     }
     if (panel)
         panel->setFixedWidth(panelWidthAt(widthShare));
+}
+
+void SheetTableModel::setHeadersWrapped(const std::vector<bool>& wrap)
+{
+    auto* header = view ? dynamic_cast<WrappingHeader*>(view->horizontalHeader()) : nullptr;
+    if (!header)
+        return;
+    bool changed = false;
+    for (int c = 0; c < table.colCount(); ++c)
+        changed = header->setWrapped(c, c < static_cast<int>(wrap.size()) && wrap[static_cast<std::size_t>(c)]) || changed;
+    // The header measures its sections and its height afresh.
+    if (changed)
+        emit headerDataChanged(Qt::Horizontal, 0, table.colCount() - 1);
 }

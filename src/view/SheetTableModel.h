@@ -48,14 +48,16 @@ public:
     // Shows the sheet in `view` and keeps its layout (column widths, row height 21, enabled) and
     // the width of `panel`, when given, in step with the sheet after every rebuild. A column is
     // the sheet's width, or wider when its header or the widest text it can hold
-    // (SheetTable::widestTexts) needs more in the view's font; the panel grows with it.
+    // (SheetTable::widestTexts) needs more in the view's font; the panel grows with it. The view
+    // gets a header of the model's own whose sections, narrowed below their text's one line, show
+    // it a word a line.
     void attach(QTableView* view, QWidget* panel = nullptr);
 
     // Pixels a cell of `view` needs beside its text's advance so that the text is not elided.
     static int cellTextMargin(const QTableView& view);
 
-    // The panel's width with each column `share` of the way from the least its texts and header
-    // need (0) to its designed width (1): the sheet's width, or wider for its texts.
+    // The panel's width with each column `share` of the way from the least its texts and header,
+    // wrapped at its blanks, need (0) to its designed width (1): the sheet's width, or wider for its texts.
     int panelWidthAt(double share) const;
     // The columns and the panel at that share; 1 until told otherwise.
     void setWidthShare(double share);
@@ -74,6 +76,8 @@ private:
     int windowRows(int dataRows) const;
     int columnWidthAt(int col, double share) const;
     void applyWidths();
+    // The header's sections shown a word a line, by column.
+    void setHeadersWrapped(const std::vector<bool>& wrap);
 
     SheetTable& table;
     int first = 0;
@@ -81,6 +85,7 @@ private:
     int shown = 0; // rows the model has
     std::vector<int> designedWidths; // by column, of the last layout pass
     std::vector<int> leastWidths;
+    std::vector<int> oneLineHeaderWidths;
     int leastExtra = 40; // pixels beside the columns at the least share
     double widthShare = 1.0;
     QPointer<QTableView> view;

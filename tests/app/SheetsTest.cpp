@@ -676,30 +676,41 @@ TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
 }
 
 // In a window narrower than their designed widths, the three sheets narrow their columns to fit side by side,
-// in every coordinate form, every column whole; the tab scrolls sideways only below the least
+// in every coordinate form, every column whole; a header narrowed below its one line wraps at its
+// blanks and the header grows to show every line. The tab scrolls sideways only below the least
 // their texts need.
 TEST_F(SheetWindowTest, TheSheetsNarrowToFitTheWindowWithoutCuttingAText)
 {
     showSheets();
     auto* box = child<QScrollArea>("ScrollBox2");
-    for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction", "UTMAction"}) {
-        SCOPED_TRACE(form);
-        child<QAction>(form)->trigger();
-        main->resize(2600, 900);
-        QApplication::processEvents();
-        const int designed = child<QWidget>("Panel2")->width() + child<QWidget>("Panel3")->width() + child<QWidget>("Panel4")->width();
-        main->resize(1760, 900);
-        QApplication::processEvents();
-        // The designed widths do not fit here: the columns narrow.
-        ASSERT_GT(designed, box->viewport()->width());
-        EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
-        QWidget* last = child<QWidget>("Panel4");
-        EXPECT_LE(last->mapTo(box->viewport(), QPoint(last->width(), 0)).x(), box->viewport()->width());
-        for (const char* name : {"MeasurePointListStringGrid", "KelverListStringGrid", "CurrentDipoleListStringGrid"})
-            EXPECT_EQ(elided::tableCells(*child<QTableView>(name)), QStringList()) << name;
-        if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
-            main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("sheets_1700_%1.png").arg(form)));
+    for (const int windowWidth : {1760, 1600}) {
+        for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction", "UTMAction"}) {
+            SCOPED_TRACE(QStringLiteral("%1 px, %2").arg(windowWidth).arg(QLatin1String(form)).toStdString());
+            child<QAction>(form)->trigger();
+            main->resize(2600, 900);
+            QApplication::processEvents();
+            const int designed = child<QWidget>("Panel2")->width() + child<QWidget>("Panel3")->width() + child<QWidget>("Panel4")->width();
+            main->resize(windowWidth, 900);
+            QApplication::processEvents();
+            // The designed widths do not fit here: the columns narrow.
+            ASSERT_GT(designed, box->viewport()->width());
+            EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+            QWidget* last = child<QWidget>("Panel4");
+            EXPECT_LE(last->mapTo(box->viewport(), QPoint(last->width(), 0)).x(), box->viewport()->width());
+            for (const char* name : {"MeasurePointListStringGrid", "KelverListStringGrid", "CurrentDipoleListStringGrid"}) {
+                const QTableView* view = child<QTableView>(name);
+                EXPECT_EQ(elided::tableCells(*view), QStringList()) << name;
+                EXPECT_GE(view->horizontalHeader()->height(), view->horizontalHeader()->sizeHint().height()) << name;
+            }
+            if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+                main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("sheets_%1_%2.png").arg(windowWidth).arg(QLatin1String(form))));
+        }
     }
+    // Back at a width with room, every header is on one line again.
+    main->resize(2600, 900);
+    QApplication::processEvents();
+    const QAbstractItemModel* mp = child<QTableView>("MeasurePointListStringGrid")->model();
+    EXPECT_EQ(mp->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Survey numbers"));
 }
 
 // A survey past half a million measure points opens whole, and its sheets make any row the view
