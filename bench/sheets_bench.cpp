@@ -4,13 +4,15 @@
 // - RefreshAllSheets, WriteSummaryToStream, ExportMeasurePointSheet: the design's large survey
 //   (200 receivers x 1000 current dipoles, every pair listed: 400,000 measure-point rows).
 // - ShowAndScrollSheet: the measure-point sheet of that survey in
-//   its table view, shown, painted, scrolled to its end and painted, against a bare QTableView on
+//   its sheet view, shown, painted, scrolled to its end and painted, against a bare QTableView on
 //   a model of as many rows that returns one constant text (counter x_bare; goal at most 2).
-// - ScrollEightMillionRows: the sheet of 2000 receivers x 2000 dipoles on one shared survey number
-//   (8,000,000 rows): refresh, first paint, the end, a jump to the middle with the scroll bar
-//   (each a counter in ms), against a bare view of as many rows shown and scrolled to its end;
-//   the heap the sheets hold per measure point (bytes_per_point), and the resident memory the
-//   first showing adds per point, the view's own row records included (resident_bytes_per_point).
+// - ScrollMillionsOfRows: the sheet of 2000 receivers x 2000 dipoles (8,000,000 rows), and of
+//   2500 x 5000 on a 400 x 400 grid (25,000,000 rows), on one shared survey number: refresh,
+//   first paint, the end, a jump to the middle with the scroll bar (each a counter in ms); the
+//   sheet view made, shown and scrolled to its end against a bare QTableView of 100,000 constant
+//   rows shown and scrolled the same way (x_bare_100k; goal at most 1.5); the heap the sheets
+//   hold per measure point (bytes_per_point), and the resident memory the first showing adds per
+//   point (resident_bytes_per_point).
 // - WriteSummaryFile: the text summary of that survey through the atomic writer against write(2)
 //   + fdatasync of the same bytes (counter x_raw; goal at most 5).
 #include "BenchSurveys.h"
@@ -19,6 +21,7 @@
 #include "sheets/SheetExporter.h"
 #include "sheets/SummarySheet.h"
 #include "view/SheetTableModel.h"
+#include "view/SheetView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +64,21 @@ const KelverGrid& eightMillion()
             g.addKelver(1 + (i % 200) * 2, 2 + (i / 200) * 3, {1});
         for (int j = 0; j < 2000; ++j)
             g.addDipole(1 + (j % 200) * 2, 40 + (j / 200) * 2, 2 + (j % 200) * 2, 41 + (j / 200) * 2, {1}, false);
+        return g;
+    }();
+    return grid;
+}
+
+// 2500 receivers and 5000 dipoles on one shared survey number of a 400 x 400 grid: 25 million.
+const KelverGrid& twentyFiveMillion()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400});
+        for (int i = 0; i < 2500; ++i)
+            g.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
+        for (int j = 0; j < 5000; ++j)
+            g.addDipole(1 + (j % 199) * 2, 100 + (j / 199) * 2, 2 + (j % 199) * 2, 100 + (j / 199) * 2, {1}, false);
         return g;
     }();
     return grid;
@@ -187,7 +205,7 @@ void ShowAndScrollSheet(benchmark::State& state)
     double bare = 0.0;
     for (auto _ : state) {
         bare += showAndScrollBare(s.measurePoints.rowCount() - 1);
-        QTableView view;
+        SheetView view;
         SheetTableModel model(s.measurePoints);
         const auto start = Clock::now();
         // The sheet's layout (column widths from its widest texts), then the view's own work.
@@ -202,10 +220,11 @@ void ShowAndScrollSheet(benchmark::State& state)
 }
 BENCHMARK(ShowAndScrollSheet)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-void ScrollEightMillionRows(benchmark::State& state)
+void ScrollMillionsOfRows(benchmark::State& state)
 {
-    const KelverGrid& grid = eightMillion();
-    double refresh = 0.0, first = 0.0, end = 0.0, middle = 0.0, bytesPerPoint = 0.0, bare = 0.0;
+    const long long points = state.range(0);
+    const KelverGrid& grid = points == 25'000'000 ? twentyFiveMillion() : eightMillion();
+    double refresh = 0.0, first = 0.0, end = 0.0, middle = 0.0, bytesPerPoint = 0.0, bare = 0.0, shown = 0.0;
     double residentPerPoint = 0.0;
     for (auto _ : state) {
         heapcount::HeapWindow heap;
@@ -213,9 +232,9 @@ void ScrollEightMillionRows(benchmark::State& state)
         auto start = Clock::now();
         Sheets s(grid, 0);
         refresh = secondsSince(start);
-        if (!checkRows(state, s, 8'000'000))
+        if (!checkRows(state, s, points))
             return;
-        QTableView view;
+        SheetView view;
         SheetTableModel model(s.measurePoints);
         start = Clock::now();
         model.attach(&view);
@@ -227,20 +246,22 @@ void ScrollEightMillionRows(benchmark::State& state)
         view.scrollToBottom();
         paintNow(view);
         end = secondsSince(start);
+        shown += first + end;
         start = Clock::now();
         QScrollBar* bar = view.verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         paintNow(view);
         middle = secondsSince(start);
-        bytesPerPoint = static_cast<double>(heapcount::liveBytes.load() - heap.base) / 8e6;
+        bytesPerPoint = static_cast<double>(heapcount::liveBytes.load() - heap.base) / static_cast<double>(points);
         // The first time only: the memory a later run reuses is not added again.
         if (residentPerPoint == 0.0)
-            residentPerPoint = (residentBytes() - resident) / 8e6;
+            residentPerPoint = (residentBytes() - resident) / static_cast<double>(points);
         state.SetIterationTime(refresh + first + end + middle);
         model.attach(nullptr);
-        bare += showAndScrollBare(8'000'001);
+        bare += showAndScrollBare(100'000);
     }
-    state.counters["bare_show_scroll_ms"] = bare / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["bare_100k_ms"] = bare / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["x_bare_100k"] = bare > 0 ? shown / bare : 0.0;
     state.counters["refresh_ms"] = refresh * 1e3;
     state.counters["first_paint_ms"] = first * 1e3;
     state.counters["to_end_ms"] = end * 1e3;
@@ -248,7 +269,9 @@ void ScrollEightMillionRows(benchmark::State& state)
     state.counters["bytes_per_point"] = bytesPerPoint;
     state.counters["resident_bytes_per_point"] = residentPerPoint;
 }
-BENCHMARK(ScrollEightMillionRows)
+BENCHMARK(ScrollMillionsOfRows)
+    ->Arg(8'000'000)
+    ->Arg(25'000'000)
     ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -3,7 +3,8 @@
 // Open it, show each sheet and scroll it to its end, show the graph, save the folder, open the
 // saved survey file. Each step's time (median of the repetitions) and the resident memory it adds
 // at its peak, beside anchors of the same run: a read of the file's bytes for the opens, a bare
-// table view of as many rows for the sheets, a synced write of the folder's bytes for the save.
+// table view of 100,000 constant rows for the sheets, a synced write of the folder's bytes for the
+// save.
 //
 // With a count of survey numbers, each holder carries that many numbers of its own instead (no
 // pair is listed), or with "pool" as many drawn from a pool twice as large (distinct sets that
@@ -190,6 +191,9 @@ qint64 folderBytes(const QString& folder)
     return total;
 }
 
+// Rows of the bare view the sheets are measured against.
+constexpr int bareRows = 100'000;
+
 struct Step {
     std::vector<double> times;
     std::vector<double> added;
@@ -285,8 +289,9 @@ int main(int argc, char** argv)
             settle();
             showAndScroll(*main->findChild<QTableView*>(QStringLiteral("MeasurePointListStringGrid")));
         }, [&] {
+            // The sheets show a window of their rows: the anchor is a bare view of 100,000.
             auto* shown = main->findChild<QTableView*>(QStringLiteral("MeasurePointListStringGrid"));
-            ConstantModel model(shown->model()->rowCount(), shown->model()->columnCount());
+            ConstantModel model(bareRows, shown->model()->columnCount());
             QTableView bare;
             bare.resize(shown->size());
             bare.setModel(&model);
@@ -295,7 +300,7 @@ int main(int argc, char** argv)
         for (const auto& [name, object] : {std::pair{"receiver sheet", "KelverListStringGrid"},
                                            std::pair{"dipole sheet", "CurrentDipoleListStringGrid"}}) {
             auto* view = main->findChild<QTableView*>(QString::fromLatin1(object));
-            ConstantModel model(view->model()->rowCount(), view->model()->columnCount());
+            ConstantModel model(bareRows, view->model()->columnCount());
             QTableView bare;
             bare.resize(view->size());
             bare.setModel(&model);

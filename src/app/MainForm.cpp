@@ -17,6 +17,7 @@
 #include "platform/SettingsStore.h"
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
+#include "view/SheetPanels.h"
 
 #include "ui_MainForm.h"
 
@@ -195,6 +196,7 @@ void TMainForm::readSettings(const SettingsStore& store)
     };
     // Only the low byte of the stored code is the separator.
     readInt("TabSeparateur", [this](std::int32_t v) { sheetExporter.setSeparator(v & 0xFF); });
+    readInt("SheetFileType", [this](std::int32_t v) { sheetExporter.setFileType(v); });
     readInt("Top", [this](std::int32_t v) { startBounds.top = v; });
     readInt("Left", [this](std::int32_t v) { startBounds.left = v; });
     readInt("Width", [this](std::int32_t v) { startBounds.width = v; });
@@ -228,6 +230,7 @@ void TMainForm::writeSettings(SettingsStore& store)
         bounds = normalGeometry().marginsAdded(normalFrame);
     store.writeBool(QStringLiteral("Maximized"), isMaximized());
     store.writeInt(QStringLiteral("TabSeparateur"), static_cast<unsigned char>(sheetExporter.separator()));
+    store.writeInt(QStringLiteral("SheetFileType"), sheetExporter.fileType());
     store.writeInt(QStringLiteral("Top"), bounds.top());
     store.writeInt(QStringLiteral("Left"), bounds.left());
     store.writeInt(QStringLiteral("Height"), bounds.height());
@@ -281,6 +284,7 @@ void TMainForm::FormCreate()
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
     txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
+    new SheetPanels(ui->ScrollBox2, {&mpModel, &rxModel, &txModel}, this);
     summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateForm);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }
@@ -468,7 +472,7 @@ void TMainForm::updateGpsOption()
             NorvaneLogger::error() << "updateGpsOption : " << e.what() << std::endl;
         }
     }
-    summarySheet.refresh();
+    refreshShownSheets();
 }
 
 void TMainForm::enableByTag(bool enable, std::int32_t tag)
@@ -520,6 +524,6 @@ void TMainForm::PageControl1Change()
         graphPage->pageShown();
     else if (ui->PageControl1->currentWidget() == ui->satelliteMap)
         rebuildMap();
-    else if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
-        summarySheet.refresh();
+    else
+        refreshShownSheets();
 }

@@ -294,6 +294,8 @@ private:
     void connectGridView();
     // MainFormSheets.cpp
     void connectSheetCommands();
+    // Rebuilds the sheets while their tab is shown; hidden, they cost nothing until it is.
+    void refreshShownSheets();
     // The sheet's table after the print set-up step; a failure is shown.
     void printSheetTable(const SheetTable& sheet, const SheetPrintLayout& layout);
     QPrinter& sheetPrinter();

@@ -13,7 +13,8 @@
 #include <QToolButton>
 
 // The View Sheet tab's print and export buttons and the spreadsheet commands of the Export menu.
-// None of them refreshes the sheets: they print and write what the sheets last showed.
+// Each prints or writes the survey as it is now, whether the tab was shown since the last change
+// or not.
 
 void TMainForm::connectSheetCommands()
 {
@@ -35,6 +36,12 @@ void TMainForm::connectSheetCommands()
     }
 }
 
+void TMainForm::refreshShownSheets()
+{
+    if (ui->PageControl1->currentWidget() == ui->ViewSheetTbs)
+        summarySheet.refresh();
+}
+
 QPrinter& TMainForm::sheetPrinter()
 {
     if (!printer)
@@ -51,9 +58,10 @@ void TMainForm::printSheetTable(const SheetTable& sheet, const SheetPrintLayout&
     }();
     if (!confirmed)
         return;
+    summarySheet.refresh();
     QtPrintCanvas canvas(target);
     QString error;
-    if (!printSheet(canvas, sheet, layout, error))
+    if (!printSheet(canvas, sheet, wholeRowLayout(layout, sheet.colCount()), error))
         prompt().showMessage(error);
 }
 
@@ -72,25 +80,30 @@ void TMainForm::CurrentDipoleListPrintClick()
     printSheetTable(dipoleSheet, dipolePrintLayout);
 }
 
-// A failed write has been shown by the exporter, with the file and the reason.
+// A failed write has been shown by the exporter, with the file and the reason. The sheets are
+// rebuilt first, so that the file holds the survey as it is now.
 
 void TMainForm::ExportElectrodeClick()
 {
+    summarySheet.refresh();
     sheetExporter.exportSheet(prompt(), measurePointSheet);
 }
 
 void TMainForm::KelverListExportClick()
 {
+    summarySheet.refresh();
     sheetExporter.exportSheet(prompt(), receiverSheet);
 }
 
 void TMainForm::CurrentDipoleListExportClick()
 {
+    summarySheet.refresh();
     sheetExporter.exportSheet(prompt(), dipoleSheet);
 }
 
 void TMainForm::Spreadsheet1Click()
 {
+    summarySheet.refresh();
     sheetExporter.exportSpreadsheetPair(prompt(), receiverSheet, dipoleSheet);
 }
 

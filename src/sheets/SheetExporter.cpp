@@ -5,6 +5,8 @@
 #include "platform/Prompt.h"
 #include "sheets/SheetText.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -144,18 +146,53 @@ bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles
            writeDelimitedFile(dipoles, separator, names.dipoles, error);
 }
 
-QString SheetExporter::askFileName(Prompt& prompt)
+QString replaceFilesQuestion(const QStringList& paths)
 {
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    if (names.size() == 1)
+        return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(names[0]);
+    return QStringLiteral("%1 already exist.\nDo you want to replace them?").arg(names.join(QStringLiteral(" and ")));
+}
+
+namespace {
+
+QStringList singleFile(const QString& name)
+{
+    return {name};
+}
+
+QStringList pairFiles(const QString& name)
+{
+    const SpreadsheetPairNames names = spreadsheetPairNames(name);
+    return {names.receivers, names.dipoles};
+}
+
+} // namespace
+
+QString SheetExporter::askFileName(Prompt& prompt, QStringList (*written)(const QString&))
+{
+    // The dialog itself does not ask: the pair writes other files than the one it names.
     const QString name = prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName,
                                              false, lastType);
-    if (!name.isEmpty())
-        lastName = name;
+    if (name.isEmpty())
+        return name;
+    lastName = name;
+    QStringList there;
+    // A folder of that name is no file to replace: the write fails and says so.
+    for (const QString& path : written(name)) {
+        if (const QFileInfo info(path); info.exists() && !info.isDir())
+            there << path;
+    }
+    if (!there.isEmpty() && !prompt.askYesNo(replaceFilesQuestion(there)))
+        return QString();
     return name;
 }
 
 SheetExporter::Outcome SheetExporter::exportSheet(Prompt& prompt, const SheetTable& sheet, QString* error)
 {
-    const QString name = askFileName(prompt);
+    const QString name = askFileName(prompt, singleFile);
     if (name.isEmpty())
         return Outcome::cancelled;
     QString message;
@@ -170,7 +207,7 @@ SheetExporter::Outcome SheetExporter::exportSheet(Prompt& prompt, const SheetTab
 SheetExporter::Outcome SheetExporter::exportSpreadsheetPair(Prompt& prompt, const SheetTable& receivers,
                                                             const SheetTable& dipoles, QString* error)
 {
-    const QString name = askFileName(prompt);
+    const QString name = askFileName(prompt, pairFiles);
     if (name.isEmpty())
         return Outcome::cancelled;
     QString message;

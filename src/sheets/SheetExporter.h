@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 
 class AtomicFile;
@@ -50,9 +51,13 @@ SpreadsheetPairNames spreadsheetPairNames(const QString& chosen);
 bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
                           const QString& chosen, QString& error);
 
+// The question before replacing `paths` (one or two files), naming each by its file name.
+QString replaceFilesQuestion(const QStringList& paths);
+
 // The sheet export commands: the separator in force, the file name the save dialog offers again
 // (the one confirmed last) and the position of the file type it preselects (the one picked last,
 // whatever the separator was then). The sheets are written as they stand, never refreshed here.
+// Files that are there already are replaced only once the user has said yes to it.
 class SheetExporter {
 public:
     enum class Outcome { cancelled, written, failed };
@@ -69,9 +74,14 @@ public:
                                   QString* error = nullptr);
 
     const QString& lastFileName() const { return lastName; }
+    // The position of the file type the dialog preselects; kept with the settings.
+    int fileType() const { return lastType; }
+    void setFileType(int position) { lastType = std::max(position, 0); }
 
 private:
-    QString askFileName(Prompt& prompt);
+    // The name chosen, or empty when the user cancelled the dialog or would not replace one of
+    // `written(name)`, the files the export writes.
+    QString askFileName(Prompt& prompt, QStringList (*written)(const QString&));
 
     char cellSeparator = commaSeparator;
     QString lastName;

@@ -57,6 +57,12 @@ SheetPrintMetrics SheetPrintMetrics::of(int pageWidth, int pageHeight, SheetPrin
     return m;
 }
 
+SheetPrintLayout wholeRowLayout(SheetPrintLayout layout, int columns)
+{
+    const int all = std::max({columns, layout.columnsPerPage, 1});
+    return {all, std::clamp(layout.narrowColumns, 0, all)};
+}
+
 int sheetPrintPageCount(const SheetTable& sheet, SheetPrintLayout layout)
 {
     if (layout.columnsPerPage < 1)

@@ -2,6 +2,8 @@
 
 #include "GridViewFixture.h"
 
+#include "view/SheetView.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -43,15 +45,25 @@ protected:
         QApplication::processEvents();
     }
 
-    // A view's cell by sheet row (row 0 is the view's header).
+    // A view's cell by sheet row (row 0 is the view's header), the view scrolled to it.
     static QString shownCell(QTableView* view, int col, int row)
     {
         if (row == 0)
             return view->model()->headerData(col, Qt::Horizontal).toString();
-        return view->model()->index(row - 1, col).data().toString();
+        auto* sheet = qobject_cast<SheetView*>(view);
+        if (!sheet) {
+            ADD_FAILURE() << view->objectName().toStdString() << " is no sheet view";
+            return {};
+        }
+        sheet->showRow(row - 1);
+        return sheet->shownIndex(row - 1, col).data().toString();
     }
     // Sheet rows the view shows, header row included.
-    static int shownRows(QTableView* view) { return view->model()->rowCount() + 1; }
+    static int shownRows(QTableView* view)
+    {
+        auto* sheet = qobject_cast<SheetView*>(view);
+        return sheet ? sheet->dataRowCount() + 1 : -1;
+    }
 
     void click(QToolButton* button)
     {

@@ -30,6 +30,29 @@ QString coordinateCells(QTableView* view, int row, int first, int last)
 }
 
 
+// A survey file of `receivers` receivers and `dipoles` dipoles on survey number 1, every pair
+// listed: 2 x receivers x dipoles measure points.
+void writeSurvey(const QString& path, int receivers, int dipoles)
+{
+    SurveyDocument d;
+    const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400};
+    d.model.createGrid(frame);
+    for (int i = 0; i < receivers; ++i)
+        ASSERT_TRUE(d.model.addKelver(2 + i * 4, 2, {1}));
+    for (int j = 0; j < dipoles; ++j)
+        ASSERT_TRUE(d.model.addDipole(1 + j * 2, 100, 2 + j * 2, 100, {1}, false));
+    d.dialog.setFrame(frame);
+    d.dialog.parameters.sizeX = frame.sizeX;
+    d.dialog.parameters.sizeY = frame.sizeY;
+    d.dialog.parameters.spacingX = frame.spacingX;
+    d.dialog.parameters.spacingY = frame.spacingY;
+    d.dialog.parameters.origin = frame.origin;
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const std::string bytes = writeSurveyBytes(d);
+    ASSERT_EQ(out.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
 } // namespace
 
 TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
@@ -86,8 +109,52 @@ TEST_F(SheetWindowTest, TheSheetTabShowsTheSurveyOnceItIsShown)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+// An open shows the grid tab and leaves the sheets alone; shown after it, they show the survey
+// opened, whichever tab was shown before.
+TEST_F(SheetWindowTest, ASheetShownAfterAnOpenShowsTheOpenedSurvey)
+{
+    writeSurvey(file("a.tom"), 3, 2);
+    writeSurvey(file("b.tom"), 5, 4);
+    QTableView* mp = child<QTableView>("MeasurePointListStringGrid");
+    QTableView* rx = child<QTableView>("KelverListStringGrid");
+    QTableView* tx = child<QTableView>("CurrentDipoleListStringGrid");
+    struct Case {
+        const char* name;
+        bool tabShown; // before the open
+        int receivers;
+        int dipoles;
+    };
+    const Case cases[] = {{"a.tom", false, 3, 2}, {"b.tom", true, 5, 4}, {"a.tom", true, 3, 2}, {"b.tom", false, 5, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.tabShown ? " shown" : " hidden"));
+        if (c.tabShown)
+            showSheets();
+        else
+            showCreation();
+        const int before = main->measurePointSheet.rowCount();
+        main->openSurveyFile(file(c.name).toStdString());
+        QApplication::processEvents();
+        ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        ASSERT_EQ(model().getKelverCount(), c.receivers);
+        ASSERT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
+        EXPECT_EQ(main->measurePointSheet.rowCount(), before) << "a hidden sheet is not rebuilt";
+        showSheets();
+        const int points = 2 * c.receivers * c.dipoles;
+        EXPECT_EQ(shownRows(mp), points + 2);
+        EXPECT_EQ(shownRows(rx), 3 * c.receivers + 2);
+        EXPECT_EQ(shownRows(tx), 2 * c.dipoles + 2);
+        EXPECT_EQ(shownCell(mp, 0, points), QString::number(points));
+        EXPECT_EQ(shownCell(mp, 1, points), QString::number(model().getKelvers().back().getId()));
+        EXPECT_EQ(shownCell(mp, 3, points), QString::number(model().getDipoles().back().getId()));
+        EXPECT_EQ(shownCell(rx, 1, 3 * c.receivers), QStringLiteral("P3"));
+        EXPECT_EQ(shownCell(tx, 1, 2 * c.dipoles), QStringLiteral("CB"));
+    }
+}
+
 TEST_F(SheetWindowTest, TheCoordinateOptionSetsTheSheetColumns)
 {
+    // Wide enough for every column's designed width.
+    main->resize(2600, 700);
     showSheets();
     QTableView* rx = child<QTableView>("KelverListStringGrid");
     QTableView* tx = child<QTableView>("CurrentDipoleListStringGrid");
@@ -154,6 +221,8 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
 
         const QString path = file("receivers.txt");
         prompt.paths.push_back(path);
+        if (QFileInfo::exists(path))
+            prompt.yesNoAnswers.push_back(true); // the file of the case before is replaced
         click(child<QToolButton>("KelverListExport"));
         EXPECT_TRUE(prompt.dialogs.back().contains(QString::fromLatin1(c.fileTypes))) << name;
         const QStringList lines = crlfLines(path);
@@ -177,6 +246,8 @@ TEST_F(SheetWindowTest, SheetExportsWriteTheSheetWithTheChosenSeparator)
     for (const Button& b : buttons) {
         const QString path = file("sheet.tsv");
         prompt.paths.push_back(path);
+        if (QFileInfo::exists(path))
+            prompt.yesNoAnswers.push_back(true);
         click(b.button);
         const QStringList lines = crlfLines(path);
         ASSERT_EQ(lines.size(), b.lines) << b.header;
@@ -302,7 +373,7 @@ TEST_F(SheetWindowTest, TheExportDialogPreselectsTheFileTypePickedLast)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
+TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSurveyAsItIsNow)
 {
     showSheets();
     child<QAction>("Semicomma1")->trigger();
@@ -320,20 +391,18 @@ TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
     EXPECT_TRUE(tx[1].startsWith(QStringLiteral("1;CA;150.00;150.00;"))) << tx[1].toStdString();
     EXPECT_TRUE(tx[2].startsWith(QStringLiteral("1;CB;200.00;150.00;"))) << tx[2].toStdString();
 
-    // A pole placed since: the pair still holds the sheets as last shown, until the tab shows again.
+    // A pole placed since, the tab not shown again: the pair holds it all the same.
     showCreation();
     choose(PlacementMode::Pole);
     dblClick(5, 2);
     ASSERT_EQ(model().getDipoleCount(), 2);
     prompt.paths.push_back(file("pair"));
     child<QAction>("Spreadsheet1")->trigger();
-    EXPECT_EQ(crlfLines(file("pair_TX")).size(), 4);
-    showSheets();
-    prompt.paths.push_back(file("pair"));
-    child<QAction>("Spreadsheet1")->trigger();
     const QStringList after = crlfLines(file("pair_TX"));
     ASSERT_EQ(after.size(), 6);
-    EXPECT_EQ(after[4], QStringLiteral("2;CB;inf;inf;inf;inf;") + shownCell(child<QTableView>("CurrentDipoleListStringGrid"), 6, 4));
+    EXPECT_TRUE(after[3].startsWith(QStringLiteral("2;CA;200.00;50.00;"))) << after[3].toStdString();
+    EXPECT_TRUE(after[4].startsWith(QStringLiteral("2;CB;inf;inf;inf;inf;"))) << after[4].toStdString();
+    EXPECT_TRUE(prompt.questions.empty());
 
     // Cancelled: nothing is written or shown.
     QFile::remove(file("pair_RX"));
@@ -346,6 +415,111 @@ TEST_F(SheetWindowTest, TheSpreadsheetPairHoldsTheSheetsOfTheLastRefresh)
     child<QAction>("Spreadsheet1")->trigger();
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("pair_RX.csv"))) << prompt.messages[0].toStdString();
+}
+
+// Every export and print writes the survey as it is now, also when the tab was not shown since
+// the survey changed (the commands are run as the buttons run them, the tab hidden).
+TEST_F(SheetWindowTest, ExportsAndPrintsHoldTheChangesMadeWhileTheTabWasHidden)
+{
+    showSheets();
+    showCreation();
+    choose(PlacementMode::Pole);
+    dblClick(5, 2);
+    ASSERT_EQ(model().getDipoleCount(), 2);
+    // Two dipoles by two channels: 4 measure points; 3 receiver and 4 dipole electrodes.
+    struct Case {
+        void (TMainForm::*command)();
+        const char* name;
+        int lines;
+        const char* lastData;
+    };
+    const Case cases[] = {{&TMainForm::ExportElectrodeClick, "mp.csv", 6, "4,1,CH2,2,"},
+                          {&TMainForm::KelverListExportClick, "rx.csv", 5, "1,P3,100.00,100.00,"},
+                          {&TMainForm::CurrentDipoleListExportClick, "tx.csv", 6, "2,CB,inf,inf,inf,inf,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.paths.push_back(file(c.name));
+        (main.get()->*c.command)();
+        const QStringList lines = crlfLines(file(c.name));
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_TRUE(lines[c.lines - 2].startsWith(QString::fromLatin1(c.lastData))) << lines[c.lines - 2].toStdString();
+    }
+
+    // The print, after an undo of the pole.
+    child<QAction>("Undo")->trigger();
+    ASSERT_EQ(model().getDipoleCount(), 1);
+    const QString pdf = file("mp.pdf");
+    main->printDialogRunner = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    main->CurrentDipoleListPrintClick();
+    QString text;
+    ASSERT_EQ(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text), 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("CB")));
+    EXPECT_FALSE(text.contains(QStringLiteral("inf"))) << text.toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
+// A file that is there is replaced only when the user says yes; the pair asks for its own two.
+TEST_F(SheetWindowTest, AnExportAsksBeforeReplacingAFile)
+{
+    showSheets();
+    struct Case {
+        const char* command; // a tool button, or the Spreadsheet... action
+        const char* chosen;
+        std::vector<const char*> there; // files made before the export
+        bool yes;
+        const char* question; // nullptr: none asked
+    };
+    const Case cases[] = {
+        {"ExportElectrode", "mp.csv", {}, false, nullptr},
+        {"KelverListExport", "mp.csv", {"mp.csv"}, false, "mp.csv already exists.\nDo you want to replace it?"},
+        {"KelverListExport", "mp.csv", {"mp.csv"}, true, "mp.csv already exists.\nDo you want to replace it?"},
+        {"Spreadsheet1", "pair.csv", {"pair.csv"}, false, nullptr},
+        {"Spreadsheet1", "pair.csv", {"pair_TX.csv"}, false, "pair_TX.csv already exists.\nDo you want to replace it?"},
+        {"Spreadsheet1", "pair.csv", {"pair_RX.csv", "pair_TX.csv"}, true,
+         "pair_RX.csv and pair_TX.csv already exist.\nDo you want to replace them?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.chosen + (c.yes ? " yes" : " no"));
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(file(name.toLatin1().constData()));
+        for (const char* name : c.there) {
+            QFile made(file(name));
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.write("kept");
+        }
+        prompt.questions.clear();
+        prompt.paths.push_back(file(c.chosen));
+        prompt.yesNoAnswers = {c.yes};
+        if (QString::fromLatin1(c.command) == QStringLiteral("Spreadsheet1"))
+            child<QAction>("Spreadsheet1")->trigger();
+        else
+            click(child<QToolButton>(c.command));
+        if (c.question) {
+            ASSERT_EQ(prompt.questions.size(), 1u);
+            EXPECT_EQ(prompt.questions[0], QString::fromLatin1(c.question));
+        } else {
+            EXPECT_TRUE(prompt.questions.empty());
+        }
+        const bool written = !c.question || c.yes;
+        const QStringList files = QString::fromLatin1(c.command) == QStringLiteral("Spreadsheet1")
+                                      ? QStringList{file("pair_RX.csv"), file("pair_TX.csv")}
+                                      : QStringList{file(c.chosen)};
+        for (const QString& f : files) {
+            const std::string bytes = readAll(f);
+            if (written)
+                EXPECT_TRUE(bytes.rfind("Kr,", 0) == 0 || bytes.rfind("In,", 0) == 0 || bytes.rfind("#,", 0) == 0)
+                    << f.toStdString() << ": " << bytes.substr(0, 20);
+            else
+                EXPECT_TRUE(bytes == "kept" || bytes.empty()) << f.toStdString() << ": " << bytes.substr(0, 20);
+        }
+    }
+    // The chosen name of the pair is never written.
+    EXPECT_EQ(readAll(file("pair.csv")), std::string());
+    EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(SheetWindowTest, TheSeparatorSurvivesARestart)
@@ -370,6 +544,44 @@ TEST_F(SheetWindowTest, TheSeparatorSurvivesARestart)
     EXPECT_EQ(lines[1], QStringLiteral("      "));
 }
 
+// The file type picked last is kept with the settings and preselected after a restart.
+TEST_F(SheetWindowTest, TheExportFileTypeSurvivesARestart)
+{
+    showSheets();
+    {
+        RealDialogs dialogs(prompt, main.get());
+        bool answered = false;
+        answerNextFileDialog(
+            [&](QFileDialog& d) {
+                chooseFileType(d, 1);
+                cancelFileDialog(d);
+            },
+            &answered);
+        click(child<QToolButton>("KelverListExport"));
+        ASSERT_TRUE(answered);
+    }
+    restart();
+    const QSettings stored(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(SettingsStore::groupName() + QStringLiteral("/SheetFileType")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(main->sheetExporter.fileType(), 1);
+
+    createGrid();
+    showSheets();
+    RealDialogs dialogs(prompt, main.get());
+    bool answered = false;
+    QString shown;
+    answerNextFileDialog(
+        [&](QFileDialog& d) {
+            shown = shownFileType(d);
+            cancelFileDialog(d);
+        },
+        &answered);
+    click(child<QToolButton>("KelverListExport"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(shown.simplified(), QStringLiteral("CSV (*.csv)"));
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
 TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
 {
     showSheets();
@@ -388,9 +600,10 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
         int pages;
     };
     const Case cases[] = {
-        {child<QToolButton>("PrintElectrode"), {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 2},
-        {child<QToolButton>("KelverListPrint"), {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 2},
-        {child<QToolButton>("CurrentDipoleListPrint"), {"CA", "CB", "150.00", "200.00"}, 2},
+        // Every row whole on one page: a sheet of a few rows is one page.
+        {child<QToolButton>("PrintElectrode"), {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 1},
+        {child<QToolButton>("KelverListPrint"), {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 1},
+        {child<QToolButton>("CurrentDipoleListPrint"), {"CA", "CB", "150.00", "200.00"}, 1},
     };
     for (const Case& c : cases) {
         const std::string name = c.button->objectName().toStdString();
@@ -404,6 +617,8 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
             EXPECT_TRUE(text.contains(t)) << name << ": " << t.toStdString() << " in\n" << text.toStdString();
         // pdftotext ends every page with a form feed.
         EXPECT_EQ(text.count(QLatin1Char('\f')), c.pages) << name;
+        if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+            QFile::copy(pdf, QDir(QString::fromLocal8Bit(dir)).filePath(c.button->objectName() + QStringLiteral(".pdf")));
     }
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(prompt.messages.empty());
@@ -458,6 +673,44 @@ TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)
     main->resize(900, 700);
     QApplication::processEvents();
     EXPECT_GT(child<QScrollArea>("ScrollBox2")->horizontalScrollBar()->maximum(), 0);
+}
+
+// In a window narrower than their designed widths, the three sheets narrow their columns to fit side by side,
+// in every coordinate form, every column whole; a header narrowed below its one line wraps at its
+// blanks and the header grows to show every line. The tab scrolls sideways only below the least
+// their texts need.
+TEST_F(SheetWindowTest, TheSheetsNarrowToFitTheWindowWithoutCuttingAText)
+{
+    showSheets();
+    auto* box = child<QScrollArea>("ScrollBox2");
+    for (const int windowWidth : {1760, 1600}) {
+        for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction", "UTMAction"}) {
+            SCOPED_TRACE(QStringLiteral("%1 px, %2").arg(windowWidth).arg(QLatin1String(form)).toStdString());
+            child<QAction>(form)->trigger();
+            main->resize(2600, 900);
+            QApplication::processEvents();
+            const int designed = child<QWidget>("Panel2")->width() + child<QWidget>("Panel3")->width() + child<QWidget>("Panel4")->width();
+            main->resize(windowWidth, 900);
+            QApplication::processEvents();
+            // The designed widths do not fit here: the columns narrow.
+            ASSERT_GT(designed, box->viewport()->width());
+            EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+            QWidget* last = child<QWidget>("Panel4");
+            EXPECT_LE(last->mapTo(box->viewport(), QPoint(last->width(), 0)).x(), box->viewport()->width());
+            for (const char* name : {"MeasurePointListStringGrid", "KelverListStringGrid", "CurrentDipoleListStringGrid"}) {
+                const QTableView* view = child<QTableView>(name);
+                EXPECT_EQ(elided::tableCells(*view), QStringList()) << name;
+                EXPECT_GE(view->horizontalHeader()->height(), view->horizontalHeader()->sizeHint().height()) << name;
+            }
+            if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
+                main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("sheets_%1_%2.png").arg(windowWidth).arg(QLatin1String(form))));
+        }
+    }
+    // Back at a width with room, every header is on one line again.
+    main->resize(2600, 900);
+    QApplication::processEvents();
+    const QAbstractItemModel* mp = child<QTableView>("MeasurePointListStringGrid")->model();
+    EXPECT_EQ(mp->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Survey numbers"));
 }
 
 // A survey past half a million measure points opens whole, and its sheets make any row the view
@@ -541,12 +794,18 @@ TEST_F(SheetWindowTest, ASurveyPastHalfAMillionMeasurePointsOpensAndItsRowsReadA
     }
     EXPECT_EQ(shownCell(mp, 0, points + 1), QString());
     // Their texts fit their columns, which were sized without reading the rows.
-    EXPECT_EQ(elided::tableCells(*mp, checkedRows), QStringList());
+    auto* sheetView = qobject_cast<SheetView*>(mp);
+    ASSERT_NE(sheetView, nullptr);
+    for (const int row : checkedRows) {
+        sheetView->showRow(row);
+        EXPECT_EQ(elided::tableCells(*mp, {sheetView->shownIndex(row, 0).row()}), QStringList()) << row;
+    }
 
     // The last row is reached at once, and drawn.
     mp->scrollToBottom();
     QApplication::processEvents();
-    const QModelIndex last = mp->model()->index(points - 1, 0);
+    const QModelIndex last = sheetView->shownIndex(points - 1, 0);
+    ASSERT_TRUE(last.isValid());
     EXPECT_TRUE(mp->viewport()->rect().intersects(mp->visualRect(last)));
     EXPECT_TRUE(prompt.messages.empty());
 }

@@ -181,6 +181,46 @@ TEST(SheetPrintTest, TilesThenRowPagesWithoutATrailingPage)
     }
 }
 
+// Widened to the sheet's columns, a layout prints every row whole on one page, inside the page.
+TEST(SheetPrintTest, AWholeRowLayoutKeepsEachRowOnOnePage)
+{
+    struct Case {
+        int cols;
+        int rows;
+        SheetPrintLayout layout;
+        SheetPrintLayout whole;
+    };
+    const Case cases[] = {{9, 61, measurePointPrintLayout, {9, 3}},
+                          {7, 2, receiverPrintLayout, {7, 4}},
+                          {8, 121, dipolePrintLayout, {8, 4}},
+                          {3, 2, receiverPrintLayout, {5, 4}}, // fewer columns than a tile stays
+                          {2, 2, SheetPrintLayout{5, 4}, {5, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        const SheetPrintLayout whole = wholeRowLayout(c.layout, c.cols);
+        EXPECT_EQ(whole.columnsPerPage, c.whole.columnsPerPage);
+        EXPECT_EQ(whole.narrowColumns, c.whole.narrowColumns);
+        RecordingCanvas canvas(4961, 7016);
+        QString error;
+        const SheetTable sheet = namedSheet(c.cols, c.rows);
+        ASSERT_TRUE(printSheet(canvas, sheet, whole, error));
+        const std::size_t rowPages = static_cast<std::size_t>((c.rows + sheetRowsPerPage - 1) / sheetRowsPerPage);
+        ASSERT_EQ(canvas.pages.size(), rowPages);
+        for (std::size_t p = 0; p < canvas.pages.size(); ++p) {
+            const auto& page = canvas.pages[p];
+            EXPECT_EQ(page.boxes.size() % static_cast<std::size_t>(c.cols), 0u) << p;
+            for (std::size_t b = 0; b < page.texts.size(); ++b) {
+                // Row by row, all of a row's columns in order.
+                const int row = static_cast<int>(p) * sheetRowsPerPage + static_cast<int>(b) / c.cols;
+                const int col = static_cast<int>(b) % c.cols;
+                EXPECT_EQ(page.texts[b].text, std::string("c") + std::to_string(col) + "r" + std::to_string(row));
+            }
+            for (const PrintRect& box : page.boxes)
+                EXPECT_LE(box.right, 4961) << p;
+        }
+    }
+}
+
 TEST(SheetPrintTest, NarrowColumnsFollowTheirIndexAndLongTextIsNotCut)
 {
     RecordingCanvas canvas(4961, 7016);

@@ -24,7 +24,7 @@ TEST_F(SheetTest, ModelShowsHeaderRowAsHeaderAndDataBelow)
     EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("Survey numbers"));
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("P1"));
     EXPECT_EQ(model.data(model.index(2, 6)).toString(), QStringLiteral("1"));
-    EXPECT_EQ(SheetTableModel::sheetRow(model.index(2, 6)), 3);
+    EXPECT_EQ(model.sheetRow(model.index(2, 6)), 3);
     EXPECT_TRUE(model.data(model.index(3, 0)).toString().isEmpty());
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     // The id column is drawn like a fixed column.

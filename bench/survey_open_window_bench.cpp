@@ -1,0 +1,223 @@
+// The open of large surveys in the real main window: 1, 8 and 25 million measure points (500 x
+// 1000, 2000 x 2000 and 2500 x 5000 holders on one shared survey number of a 400 x 400 grid), each
+// size in a process of its own, so that its peak resident memory is its own. For each size: the
+// open in a new window (median of the repetitions) beside a plain read of the file's bytes into a
+// buffer in the same process, and the process's peak resident memory with the survey open; then
+// the open's ratio to the read and to the 1M open, and its peak above the 1M one.
+//
+// Runs on the display it is given (xvfb-run, or QT_QPA_PLATFORM=offscreen); argument: the
+// repetitions (3).
+#include "app/MainForm.h"
+#include "dialogs/ChooseColorElectrodeFrm.h"
+#include "files/SurveyFile.h"
+#include "platform/widgets/QtPrompt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Size {
+    const char* name;
+    int receivers;
+    int dipoles;
+};
+
+struct Figures {
+    double open = 0.0;
+    double read = 0.0;
+    double peakMB = 0.0;
+    double fileMB = 0.0;
+};
+
+double statusMegabytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string wanted = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(wanted, 0) == 0)
+            return std::stod(line.substr(wanted.size())) / 1024.0;
+    }
+    return 0.0;
+}
+
+template <class Fn>
+double seconds(Fn&& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+SurveyDocument generatedSurvey(const Size& size)
+{
+    SurveyDocument d;
+    const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400};
+    d.dialog.setFrame(frame);
+    d.dialog.parameters.sizeX = frame.sizeX;
+    d.dialog.parameters.sizeY = frame.sizeY;
+    d.dialog.parameters.spacingX = frame.spacingX;
+    d.dialog.parameters.spacingY = frame.spacingY;
+    d.dialog.parameters.origin = frame.origin;
+    d.dialog.parameters.setName("Open");
+    d.model.createGrid(frame);
+    for (int i = 0; i < size.receivers; ++i)
+        d.model.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
+    for (int j = 0; j < size.dipoles; ++j) {
+        const int x = 1 + (j % 199) * 2;
+        const int y = 100 + (j / 199) * 2;
+        d.model.addDipole(x, y, x + 1, y, {1}, false);
+    }
+    return d;
+}
+
+double readBytes(const QString& path)
+{
+    return seconds([&] {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        volatile char sink = 0;
+        const QByteArray bytes = in.readAll();
+        if (!bytes.isEmpty())
+            sink = bytes.back();
+        (void)sink;
+    });
+}
+
+// One size in this process; false when the survey could not be made or opened.
+bool measure(const Size& size, int repetitions, char* program, Figures& out)
+{
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path() + QStringLiteral("/settings"));
+    qputenv("APPDATA", (folder.path() + QStringLiteral("/appdata")).toUtf8());
+    int appArgc = 1;
+    char* appArgv[] = {program, nullptr};
+    QApplication app(appArgc, appArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    struct OpenPrompt : QtPrompt {
+        bool failed = false;
+        bool askYesNo(const QString&) override { return true; }
+        bool askYesNo(const QString&, const QString&) override { return true; }
+        SaveChoice askSaveChanges(const QString&) override { return SaveChoice::Discard; }
+        void showMessage(const QString& text) override
+        {
+            failed = true;
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        }
+        void showError(const QString& text, const QString& detail) override
+        {
+            failed = true;
+            std::fprintf(stderr, "error: %s %s\n", qPrintable(text), qPrintable(detail));
+        }
+    } prompt;
+    setPrompt(&prompt);
+
+    const QString path = folder.filePath(QStringLiteral("Open.tom"));
+    const SurveyWriteResult written = writeSurveyFile(generatedSurvey(size), path.toStdString());
+    if (!written.ok) {
+        std::fprintf(stderr, "the survey file could not be made: %s\n", qPrintable(written.message));
+        return false;
+    }
+    std::vector<double> opens;
+    std::vector<double> reads;
+    for (int rep = 0; rep < repetitions && !prompt.failed; ++rep) {
+        auto main = std::make_unique<TMainForm>();
+        auto colours = std::make_unique<TChooseColorElectrodeFrm>();
+        main->resize(1280, 900);
+        main->show();
+        settle();
+        reads.push_back(readBytes(path));
+        opens.push_back(seconds([&] {
+            main->openSurveyFile(path.toStdString());
+            settle();
+        }));
+        out.peakMB = std::max(out.peakMB, statusMegabytes("VmHWM"));
+        colours.reset();
+        main.reset();
+        settle();
+    }
+    setPrompt(nullptr);
+    out.open = median(opens);
+    out.read = median(reads);
+    out.fileMB = double(QFile(path).size()) / 1e6;
+    return !prompt.failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const Size sizes[] = {{"1M", 500, 1000}, {"8M", 2000, 2000}, {"25M", 2500, 5000}};
+    std::vector<Figures> figures;
+    for (const Size& size : sizes) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            return 1;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            Figures f;
+            const bool ok = measure(size, repetitions, argv[0], f);
+            if (ok)
+                (void)!write(channel[1], &f, sizeof f);
+            close(channel[1]);
+            _exit(ok ? 0 : 1);
+        }
+        close(channel[1]);
+        Figures f;
+        const bool got = read(channel[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!got) {
+            std::fprintf(stderr, "the %s survey could not be opened\n", size.name);
+            return 1;
+        }
+        figures.push_back(f);
+    }
+
+    double loadAverage[3] = {0, 0, 0};
+    getloadavg(loadAverage, 3);
+    std::printf("%d repetitions, load %.2f %.2f %.2f on %ld CPUs\n", repetitions, loadAverage[0], loadAverage[1],
+                loadAverage[2], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-5s %9s %9s %11s %8s %9s %10s %12s\n", "size", "file MB", "open s", "read s", "x read", "x 1M open",
+                "peak MB", "peak-1M MB");
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Figures& f = figures[i];
+        std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open, f.read,
+                    f.read > 0 ? f.open / f.read : 0.0, figures[0].open > 0 ? f.open / figures[0].open : 0.0, f.peakMB,
+                    f.peakMB - figures[0].peakMB);
+    }
+    return 0;
+}
