@@ -115,9 +115,8 @@ public:
 
 private:
     void zoomStep(float step);
-    void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
-                          std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
-                          std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted);
+    void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber, std::vector<double>& xs,
+                          std::vector<double>& ys, std::vector<double>& zs, std::vector<GraphPoint>& plotted);
 
     std::int64_t countInTarget = 0;
     std::int64_t countTotal = 0;
