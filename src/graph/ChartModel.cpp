@@ -173,7 +173,31 @@ void storeRun(std::vector<T>& array, int first, int count, const T* values)
     std::copy(values, values + count, array.begin() + first);
 }
 
+template <class T>
+void fillRun(std::vector<T>& array, int first, int count, T value)
+{
+    if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > array.size())
+        throw std::out_of_range("run beyond the chart array");
+    std::fill_n(array.begin() + first, count, value);
+}
+
 } // namespace
+
+void ChartModel::fillValues(int id, int first, int count, double value)
+{
+    fillRun(dataArray(id), first, count, value);
+    ++storeCalls;
+    ++layoutChanges;
+}
+
+void ChartModel::fillValues(int id, int first, int count, std::uint32_t value)
+{
+    if (id != chartarray::pointColors)
+        throw std::invalid_argument("not a colour array");
+    ensureShape();
+    fillRun(colours, first, count, value);
+    ++storeCalls;
+}
 
 void ChartModel::storeValues(int id, int first, int count, const double* values)
 {

@@ -133,6 +133,9 @@ public:
     // throws std::out_of_range and stores nothing.
     void storeValues(int id, int first, int count, const double* values);
     void storeValues(int id, int first, int count, const std::uint32_t* values);
+    // Stores `count` copies of one value, as storeValues would store a run of them.
+    void fillValues(int id, int first, int count, double value);
+    void fillValues(int id, int first, int count, std::uint32_t value);
     // How many runs were stored since construction; shows that arrays go in bulk.
     int storeCallCount() const { return storeCalls; }
 

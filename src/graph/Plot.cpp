@@ -559,10 +559,9 @@ void storeSubset(ChartModel& chart, const T* begin, const T* end, int propertyId
     const std::int64_t first = static_cast<std::int64_t>(subset) * cells;
     if (n > 0)
         chart.storeValues(propertyId, static_cast<int>(first), static_cast<int>(n), begin);
-    if (n < cells) {
-        const std::vector<T> rest(static_cast<std::size_t>(cells - n), fill);
-        chart.storeValues(propertyId, static_cast<int>(first + n), static_cast<int>(cells - n), rest.data());
-    }
+    // The rest in place: a run of copies would be a new array as large as the subset.
+    if (n < cells)
+        chart.fillValues(propertyId, static_cast<int>(first + n), static_cast<int>(cells - n), fill);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QtDataVisualization/QValue3DAxis>
 #include <QtDataVisualization/QValue3DAxisFormatter>
 
+#include <QDataStream>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -41,6 +43,34 @@ void mirrorAxis(const QValue3DAxis& from, QValue3DAxis& to)
     to.setLabelFormat(from.labelFormat());
     to.setReversed(from.reversed());
     to.setLabelAutoRotation(from.labelAutoRotation());
+}
+
+// Fits kept for the graphs last framed: the screen's and a picture's or two of each.
+constexpr std::size_t fitsKept = 8;
+
+void writeAxis(QDataStream& out, const QValue3DAxis& axis)
+{
+    out << axis.title() << axis.isTitleVisible() << axis.isTitleFixed() << axis.min() << axis.max()
+        << axis.segmentCount() << axis.subSegmentCount() << axis.labelFormat() << axis.reversed()
+        << axis.labelAutoRotation();
+}
+
+// Everything of the graph that mirror() copies, and the size: the same inputs draw the same frame.
+QByteArray fitInputs(const Q3DScatter& graph, QSize size)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << size;
+    writeAxis(out, *graph.axisX());
+    writeAxis(out, *graph.axisY());
+    writeAxis(out, *graph.axisZ());
+    const Q3DTheme* theme = graph.activeTheme();
+    out << theme->font().toString() << theme->isLabelBackgroundEnabled() << theme->isLabelBorderEnabled()
+        << theme->isGridEnabled() << theme->isBackgroundEnabled();
+    out << graph.aspectRatio() << graph.horizontalAspectRatio() << graph.margin() << graph.isOrthoProjection();
+    const Q3DCamera* camera = graph.scene()->activeCamera();
+    out << camera->xRotation() << camera->yRotation();
+    return bytes;
 }
 
 // The vertical axis without its label at the floor: the ground axes' labels at the corners of the
@@ -167,6 +197,30 @@ GraphFrame::Fit GraphFrame::fit(const Q3DScatter& graph, QSize size)
 {
     if (size.isEmpty())
         return Fit{};
+    // A graph of the same axes, view and size as one framed before takes that frame: the points
+    // play no part in it, and a new survey or filter often keeps the axes.
+    QByteArray inputs = fitInputs(graph, size);
+    const auto known = std::find_if(fits.begin(), fits.end(), [&](const auto& f) { return f.first == inputs; });
+    if (known != fits.end()) {
+        const Fit found = known->second;
+        std::rotate(known, known + 1, fits.end());
+        return found;
+    }
+    const Fit measured = measureFit(graph, size);
+    if (fits.size() >= fitsKept)
+        fits.erase(fits.begin());
+    fits.emplace_back(std::move(inputs), measured);
+    return measured;
+}
+
+bool GraphFrame::knows(const Q3DScatter& graph, QSize size) const
+{
+    const QByteArray inputs = fitInputs(graph, size);
+    return std::any_of(fits.begin(), fits.end(), [&](const auto& f) { return f.first == inputs; });
+}
+
+GraphFrame::Fit GraphFrame::measureFit(const Q3DScatter& graph, QSize size)
+{
     mirror(graph);
     probeSize = size.width() > probeWidth ? size.scaled(probeWidth, probeWidth * 4, Qt::KeepAspectRatio) : size;
     probeSize = probeSize.expandedTo(QSize(32, 32));

@@ -5,8 +5,12 @@
 #include <QSize>
 #include <QVector3D>
 
+#include <QByteArray>
+
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Q3DScatter;
 class QValue3DAxisFormatter;
@@ -27,8 +31,11 @@ public:
     GraphFrame();
     ~GraphFrame();
 
-    // The fit for `graph` drawn at `size`; the default fit when nothing can be drawn.
+    // The fit for `graph` drawn at `size`; the default fit when nothing can be drawn. Measured
+    // once for the same axes, theme, turn and size.
     Fit fit(const Q3DScatter& graph, QSize size);
+    // Whether fit() has the frame without drawing.
+    bool knows(const Q3DScatter& graph, QSize size) const;
 
     // What a picture holds besides its background: the smallest rectangle of the other pixels, in
     // shares of the picture's width and height; empty for a picture of background alone.
@@ -41,6 +48,7 @@ public:
     static constexpr double margin = 0.03;
 
 private:
+    Fit measureFit(const Q3DScatter& graph, QSize size);
     void mirror(const Q3DScatter& graph);
     QRectF measure(QVector3D target, float zoom);
     // Moves the target's height until the graph has as much room above as below at `zoom`;
@@ -52,4 +60,6 @@ private:
     // The last fit and how the room above and below moved with the target's height there.
     std::optional<Fit> last;
     double lastSlope = 0.0;
+    // The fits measured, by what they were measured for, the latest used last.
+    std::vector<std::pair<QByteArray, Fit>> fits;
 };
