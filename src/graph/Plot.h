@@ -45,9 +45,10 @@ inline constexpr std::int64_t defaultPlotBound = 500'000;
 // only the plotted report points, the counts, the |K| range and the point size. A plain value:
 // copies share the chart, never own it.
 //
-// A survey with more report points than the bound is plotted as an even selection in the walk's
-// order (with every point inside the shown target box when they fit), and the chart's header says
-// so; the counts stay those of the whole survey. What the graph keeps grows with what it plots.
+// A survey with more report points than the bound is plotted as a selection of whole pairs in the
+// walk's order, spread over every dipole and every receiver (with every point inside the shown
+// target box when they fit), and the chart's header says so; the counts stay those of the whole
+// survey. What the graph keeps grows with what it plots.
 class Plot {
 public:
     Plot() = default;
