@@ -240,14 +240,22 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 {
     minK = noSmallestK;
     maxK = 0.0;
-    // A new list: the chart's labels of the last build keep theirs.
-    auto plotted = std::make_shared<std::vector<GraphPoint>>();
-    points = plotted;
     receiverHints.clear();
     dipoleHints.clear();
     pointHolders.clear();
 
+    // The chart's reset lets go of the last build's list.
     setupChart(pointSizeBar, gridButton);
+    // The last list again when nothing else holds it, its pages kept; else a new one, and a copy
+    // of the graph or of the chart's labels keeps theirs.
+    std::shared_ptr<std::vector<GraphPoint>> plotted;
+    if (points.use_count() == 1) {
+        plotted = std::const_pointer_cast<std::vector<GraphPoint>>(points);
+        plotted->clear();
+    } else {
+        plotted = std::make_shared<std::vector<GraphPoint>>();
+        points = plotted;
+    }
 
     const std::int64_t dipoles = grid.getDipoleCount();
     const std::int64_t receivers = grid.getKelverCount();

@@ -122,9 +122,10 @@ private:
     std::int64_t countInTarget = 0;
     std::int64_t countTotal = 0;
     std::int32_t pointSizeIndex = 1;
-    // Shared with the chart, which composes the report points' labels from them when read; each
-    // build makes a new list, so copies of the graph and the chart keep the one they were given.
-    std::shared_ptr<const std::vector<GraphPoint>> points = std::make_shared<const std::vector<GraphPoint>>();
+    // Shared with the chart, which composes the report points' labels from them when read. A build
+    // writes the list again only when nothing else holds it: copies of the graph and the chart
+    // keep the one they were given.
+    std::shared_ptr<const std::vector<GraphPoint>> points = std::make_shared<std::vector<GraphPoint>>();
     ChartModel* chart = nullptr;
     double minK = 0.0;
     double maxK = 0.0;

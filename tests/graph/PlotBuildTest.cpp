@@ -276,6 +276,30 @@ TEST_F(BuildTest, BuildsDoNotAccumulateAndPointsOutliveTheModel)
     EXPECT_EQ(plot.getPoints()[7].point.getDipole()->getId(), 2);
 }
 
+// A build writes its point list again in place only when nothing else holds it.
+TEST_F(BuildTest, CopiesOfTheGraphAndItsChartKeepTheirPointsThroughTheNextBuild)
+{
+    twoByTwo();
+    build();
+    const Plot copy = plot;
+    const ChartModel chartCopy = chart;
+    const std::vector<QString> builtLabels = labels(ReportPoints, 8);
+    fresh();
+    grid.addKelver(4, 6, {});
+    grid.addDipole(1, 14, 2, 14, {}, false);
+    build();
+    ASSERT_EQ(plot.getPoints().size(), 2U);
+    ASSERT_EQ(copy.getPoints().size(), 8U);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(copy.getPoints()[std::size_t(i)].point.getLabel(), builtLabels[std::size_t(i)]);
+        EXPECT_EQ(chartCopy.dataPointLabel(ReportPoints, i), builtLabels[std::size_t(i)]);
+    }
+    // With no copy left the list is written again: the new survey's points only.
+    build();
+    ASSERT_EQ(plot.getPoints().size(), 2U);
+    EXPECT_EQ(plot.getPoints()[1].point.getLabel(), chart.dataPointLabel(ReportPoints, 1));
+}
+
 TEST_F(BuildTest, SetupFollowsTheRenderEngine)
 {
     chart.setDxAvailable(true);
