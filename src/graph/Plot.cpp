@@ -46,19 +46,18 @@ std::int64_t listedReportPoints(const KelverGrid& grid, int surveyNumber)
     return 2 * carrying(grid.getKelvers()) * carrying(grid.getDipoles());
 }
 
-// Whether the report point of a receiver channel and a dipole lies inside the box, found as the
-// measure point finds it but without making one: the in-target test of every point of a large
-// survey. The depth, most of the work, only for points under the box.
-bool reportPointInside(const Anomaly& box, int channel, const Kelver& receiver, const CurrentDipole& dipole,
+// Where an electrode lies, in metres on the ground.
+Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
+{
+    return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
+}
+
+// Whether the report point of current electrodes a, b and potential electrodes m, n lies inside
+// the box, found as the measure point finds it but without making one: the in-target test of
+// every point of a large survey. The depth, most of the work, only for points under the box.
+bool reportPointInside(const Anomaly& box, const Vec3& a, const Vec3& b, const Vec3& m, const Vec3& n,
                        const GridExtent& extent)
 {
-    auto metres = [&extent](const Electrode& e) {
-        return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
-    };
-    const Vec3 a = metres(dipole.electrode(0));
-    const Vec3 b = metres(dipole.electrode(1));
-    const Vec3 m = metres(receiver.electrode(channel));
-    const Vec3 n = metres(receiver.electrode(1));
     const Vec3 report = MeasurePoint::computeReportPoint(a, b, m, n, extent);
     if (!(box.getX() <= report.x && report.x <= box.getX() + box.getWidth() && box.getY() <= report.y &&
           report.y <= box.getY() + box.getHeight()))
@@ -84,6 +83,7 @@ public:
         }
     }
     std::int64_t rows() const { return static_cast<std::int64_t>(dipoles.size()); }
+    std::size_t receiverCount() const { return receivers.size(); }
     const std::shared_ptr<const CurrentDipole>& dipole(std::int64_t row) const
     {
         return dipoles[static_cast<std::size_t>(row)];
@@ -365,13 +365,27 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     std::vector<std::int64_t> othersInRow;
     if (selecting && shown) {
         othersInRow.assign(static_cast<std::size_t>(walk.rows()), 0);
+        // Each electrode's place once, not once per pair.
+        struct ReceiverMetres {
+            Vec3 channel[2];
+            Vec3 common;
+        };
+        std::vector<ReceiverMetres> receiverMetres(walk.receiverCount());
+        for (std::size_t r = 0; r < receiverMetres.size(); ++r) {
+            const Kelver& k = *walk.receiver(static_cast<std::int32_t>(r));
+            receiverMetres[r] = {{groundMetres(k.electrode(0), extent), groundMetres(k.electrode(2), extent)},
+                                 groundMetres(k.electrode(1), extent)};
+        }
         std::int64_t at = 0;
         for (std::int64_t row = 0; row < walk.rows(); ++row) {
             const CurrentDipole& dipole = *walk.dipole(row);
+            const Vec3 a = groundMetres(dipole.electrode(0), extent);
+            const Vec3 b = groundMetres(dipole.electrode(1), extent);
             for (std::int32_t r : walk.listed(row)) {
+                const ReceiverMetres& m = receiverMetres[static_cast<std::size_t>(r)];
                 int outside = 0;
-                for (int channel : {0, 2}) {
-                    if (reportPointInside(target, channel, *walk.receiver(r), dipole, extent)) {
+                for (const Vec3& channel : m.channel) {
+                    if (reportPointInside(target, a, b, channel, m.common, extent)) {
                         if (++countInTarget <= plotBound)
                             insideAt.push_back(at);
                     } else {
