@@ -103,8 +103,8 @@ public:
 
     // --- Shape --------------------------------------------------------------------------
     // Changing the subset or point count keeps nothing of the arrays: every cell becomes null
-    // (colours 0, labels empty), as the build writes them all afresh. Data cells past the last a
-    // subset was given a value in hold chartNullValue, whatever the null settings.
+    // (colours 0, labels empty), as the build writes them all afresh. A subset's data cells past
+    // the last one written read chartNullValue, whatever the null settings.
     void setSubsets(int count);
     int subsets() const { return subsetCount; }
     void setPoints(int count);
