@@ -79,9 +79,9 @@ public:
 
     QImage draw(const ChartModel& chart)
     {
-        const std::vector<double>& xs = chart.xArray();
-        const std::vector<double>& ys = chart.yArray();
-        const std::vector<double>& zs = chart.zArray();
+        const std::vector<double>& xs = chart.xCells();
+        const std::vector<double>& ys = chart.yCells();
+        const std::vector<double>& zs = chart.zCells();
         auto* items = new QScatterDataArray;
         items->reserve(qsizetype(xs.size()));
         for (std::size_t i = 0; i < xs.size(); ++i) {

@@ -85,6 +85,7 @@ void TMainForm::refreshUndoButtons()
 
 void TMainForm::gridReplaced()
 {
+    graphPage->surveyReplaced();
     showTargetBox(survey.target());
     if (!applyingDialog)
         gridDialog->setValues(survey.values());

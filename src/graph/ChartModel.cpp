@@ -2,7 +2,9 @@
 #include "graph/ChartModel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -41,25 +43,36 @@ void ChartModel::setPoints(int count)
 void ChartModel::reshape()
 {
     ++layoutChanges;
-    shapePending = true;
     xs.clear();
     ys.clear();
     zs.clear();
     colours.clear();
+    firsts.assign(static_cast<std::size_t>(subsetCount) + 1, 0);
+    colourTails.assign(static_cast<std::size_t>(subsetCount), 0U);
     labels.clear();
     labelSources.clear();
 }
 
-void ChartModel::ensureShape() const
+void ChartModel::hold(int subset, int count)
 {
-    if (!shapePending)
+    const int held = heldPoints(subset);
+    if (count <= held)
         return;
-    shapePending = false;
-    const auto cells = static_cast<std::size_t>(subsetCount) * static_cast<std::size_t>(pointCount);
-    xs.assign(cells, chartNullValue);
-    ys.assign(cells, chartNullValue);
-    zs.assign(cells, chartNullValue);
-    colours.assign(cells, 0U);
+    ++layoutChanges;
+    const auto s = static_cast<std::size_t>(subset);
+    const auto at = static_cast<std::ptrdiff_t>(firsts[s + 1]);
+    const auto more = static_cast<std::size_t>(count - held);
+    for (auto* array : {&xs, &ys, &zs})
+        array->insert(array->begin() + at, more, chartNullValue);
+    colours.insert(colours.begin() + at, more, colourTails[s]);
+    for (std::size_t i = s + 1; i < firsts.size(); ++i)
+        firsts[i] += more;
+}
+
+int ChartModel::subsetOfCell(std::size_t cell) const
+{
+    const auto after = std::upper_bound(firsts.begin(), firsts.end(), cell);
+    return static_cast<int>(after - firsts.begin()) - 1;
 }
 
 void ChartModel::setComparisonSubsets(int count)
@@ -148,9 +161,47 @@ long ChartModel::cellIndex(int subset, int point) const
     return static_cast<long>(subset) * pointCount + point;
 }
 
+long ChartModel::heldCell(int subset, int point) const
+{
+    if (cellIndex(subset, point) < 0 || point >= heldPoints(subset))
+        return -1;
+    return static_cast<long>(firstCell(subset)) + point;
+}
+
+double ChartModel::dataCell(const std::vector<double>& array, int subset, int point) const
+{
+    const long held = heldCell(subset, point);
+    return held < 0 ? chartNullValue : array[static_cast<std::size_t>(held)];
+}
+
+std::uint32_t ChartModel::pointColor(int subset, int point) const
+{
+    if (cellIndex(subset, point) < 0)
+        return 0U;
+    const long held = heldCell(subset, point);
+    return held < 0 ? colourTails[static_cast<std::size_t>(subset)] : colours[static_cast<std::size_t>(held)];
+}
+
+template <class T>
+std::vector<T> ChartModel::flat(const std::vector<T>& packed, const std::vector<T>& tails) const
+{
+    std::vector<T> cells;
+    cells.reserve(static_cast<std::size_t>(subsetCount) * static_cast<std::size_t>(pointCount));
+    for (int subset = 0; subset < subsetCount; ++subset) {
+        const auto from = packed.begin() + static_cast<std::ptrdiff_t>(firstCell(subset));
+        cells.insert(cells.end(), from, from + heldPoints(subset));
+        cells.insert(cells.end(), static_cast<std::size_t>(pointCount - heldPoints(subset)),
+                     tails[static_cast<std::size_t>(subset)]);
+    }
+    return cells;
+}
+
+template std::vector<double> ChartModel::flat(const std::vector<double>&, const std::vector<double>&) const;
+template std::vector<std::uint32_t> ChartModel::flat(const std::vector<std::uint32_t>&,
+                                                     const std::vector<std::uint32_t>&) const;
+
 std::vector<double>& ChartModel::dataArray(int id)
 {
-    ensureShape();
     switch (id) {
     case chartarray::xData:
         return xs;
@@ -165,15 +216,71 @@ std::vector<double>& ChartModel::dataArray(int id)
 
 namespace {
 
-template <class T>
-void storeRun(std::vector<T>& array, int first, int count, const T* values)
+bool beyondArrays(int first, int count, int subsets, int points)
 {
-    if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > array.size())
-        throw std::out_of_range("run beyond the chart array");
-    std::copy(values, values + count, array.begin() + first);
+    return first < 0 || count < 0 ||
+           static_cast<std::int64_t>(first) + count > static_cast<std::int64_t>(subsets) * points;
 }
 
 } // namespace
+
+// A run may cross subsets: each part goes to its own subset's cells.
+template <class T>
+void ChartModel::storeRun(std::vector<T>& array, int first, int count, const T* values)
+{
+    if (beyondArrays(first, count, subsetCount, pointCount))
+        throw std::out_of_range("run beyond the chart array");
+    while (count > 0) {
+        const int subset = first / pointCount;
+        const int point = first % pointCount;
+        const int part = std::min(count, pointCount - point);
+        hold(subset, point + part);
+        std::copy(values, values + part, array.begin() + static_cast<std::ptrdiff_t>(firstCell(subset)) + point);
+        first += part;
+        count -= part;
+        values += part;
+    }
+}
+
+// A run to a subset's end of null data, or of one colour, holds no more cells than the subset has.
+template <class T>
+void ChartModel::fillRun(std::vector<T>& array, int first, int count, T value)
+{
+    if (beyondArrays(first, count, subsetCount, pointCount))
+        throw std::out_of_range("run beyond the chart array");
+    const bool colourArray = static_cast<const void*>(&array) == static_cast<const void*>(&colours);
+    while (count > 0) {
+        const int subset = first / pointCount;
+        const int point = first % pointCount;
+        const int part = std::min(count, pointCount - point);
+        const bool asTail = point + part == pointCount && (colourArray || T(chartNullValue) == value);
+        if (asTail) {
+            if constexpr (std::is_same_v<T, std::uint32_t>)
+                colourTails[static_cast<std::size_t>(subset)] = value;
+        } else {
+            hold(subset, point + part);
+        }
+        const int filled = std::max(0, std::min(point + part, heldPoints(subset)) - point);
+        std::fill_n(array.begin() + static_cast<std::ptrdiff_t>(firstCell(subset)) + point, filled, value);
+        first += part;
+        count -= part;
+    }
+}
+
+void ChartModel::fillValues(int id, int first, int count, double value)
+{
+    fillRun(dataArray(id), first, count, value);
+    ++storeCalls;
+    ++layoutChanges;
+}
+
+void ChartModel::fillValues(int id, int first, int count, std::uint32_t value)
+{
+    if (id != chartarray::pointColors)
+        throw std::invalid_argument("not a colour array");
+    fillRun(colours, first, count, value);
+    ++storeCalls;
+}
 
 void ChartModel::storeValues(int id, int first, int count, const double* values)
 {
@@ -186,23 +293,21 @@ void ChartModel::storeValues(int id, int first, int count, const std::uint32_t* 
 {
     if (id != chartarray::pointColors)
         throw std::invalid_argument("not a colour array");
-    ensureShape();
     storeRun(colours, first, count, values);
     ++storeCalls;
 }
 
 void ChartModel::setPointColor(int subset, int point, std::uint32_t colour)
 {
-    const long index = cellIndex(subset, point);
-    ensureShape();
-    if (index >= 0)
-        colours[static_cast<std::size_t>(index)] = colour;
+    if (cellIndex(subset, point) < 0)
+        return;
+    hold(subset, point + 1);
+    colours[static_cast<std::size_t>(heldCell(subset, point))] = colour;
 }
 
 QString ChartModel::dataPointLabel(int subset, int point) const
 {
     const long index = cellIndex(subset, point);
-    ensureShape();
     if (index < 0)
         return QString();
     if (const auto written = labels.find(static_cast<std::size_t>(index)); written != labels.end())
@@ -214,7 +319,6 @@ QString ChartModel::dataPointLabel(int subset, int point) const
 void ChartModel::setDataPointLabel(int subset, int point, const QString& text)
 {
     const long index = cellIndex(subset, point);
-    ensureShape();
     if (index >= 0)
         labels[static_cast<std::size_t>(index)] = text;
 }

@@ -103,7 +103,8 @@ public:
 
     // --- Shape --------------------------------------------------------------------------
     // Changing the subset or point count keeps nothing of the arrays: every cell becomes null
-    // (colours 0, labels empty), as the build writes them all afresh.
+    // (colours 0, labels empty), as the build writes them all afresh. A subset's data cells past
+    // the last one written read chartNullValue, whatever the null settings.
     void setSubsets(int count);
     int subsets() const { return subsetCount; }
     void setPoints(int count);
@@ -133,20 +134,39 @@ public:
     // throws std::out_of_range and stores nothing.
     void storeValues(int id, int first, int count, const double* values);
     void storeValues(int id, int first, int count, const std::uint32_t* values);
+    // Stores `count` copies of one value, as storeValues would store a run of them.
+    void fillValues(int id, int first, int count, double value);
+    void fillValues(int id, int first, int count, std::uint32_t value);
     // How many runs were stored since construction; shows that arrays go in bulk.
     int storeCallCount() const { return storeCalls; }
 
-    double xValue(int subset, int point) const { return cell(xs, subset, point, chartNullValue); }
-    double yValue(int subset, int point) const { return cell(ys, subset, point, chartNullValue); }
-    double zValue(int subset, int point) const { return cell(zs, subset, point, chartNullValue); }
-    const std::vector<double>& xArray() const { return shaped(xs); }
-    const std::vector<double>& yArray() const { return shaped(ys); }
-    const std::vector<double>& zArray() const { return shaped(zs); }
+    double xValue(int subset, int point) const { return dataCell(xs, subset, point); }
+    double yValue(int subset, int point) const { return dataCell(ys, subset, point); }
+    double zValue(int subset, int point) const { return dataCell(zs, subset, point); }
+    // Every cell, subset after subset (subset * points + point), made when asked: for reading back.
+    std::vector<double> xArray() const { return flat(xs, nullTails(chartNullValue)); }
+    std::vector<double> yArray() const { return flat(ys, nullTails(chartNullValue)); }
+    std::vector<double> zArray() const { return flat(zs, nullTails(chartNullValue)); }
+
+    // The cells held, packed: each subset's first heldPoints(subset) points from firstCell(subset)
+    // on. A subset's points past those it holds have no point (null data) and its colour tail:
+    // a subset of few points costs no cells for the others' count.
+    const std::vector<double>& xCells() const { return xs; }
+    const std::vector<double>& yCells() const { return ys; }
+    const std::vector<double>& zCells() const { return zs; }
+    const std::vector<std::uint32_t>& colorCells() const { return colours; }
+    std::size_t firstCell(int subset) const { return firsts[static_cast<std::size_t>(subset)]; }
+    int heldPoints(int subset) const
+    {
+        return static_cast<int>(firsts[static_cast<std::size_t>(subset) + 1] - firsts[static_cast<std::size_t>(subset)]);
+    }
+    // The subset whose held cells include `cell`.
+    int subsetOfCell(std::size_t cell) const;
 
     // Single cells; a pair the chart does not hold reads 0 or empty and is not written.
-    std::uint32_t pointColor(int subset, int point) const { return cell(colours, subset, point, 0U); }
+    std::uint32_t pointColor(int subset, int point) const;
     void setPointColor(int subset, int point, std::uint32_t colour);
-    const std::vector<std::uint32_t>& colorArray() const { return shaped(colours); }
+    std::vector<std::uint32_t> colorArray() const { return flat(colours, colourTails); }
     QString dataPointLabel(int subset, int point) const;
     void setDataPointLabel(int subset, int point, const QString& text);
     // The labels of a subset's points, composed when one is read: a subset of many points is not
@@ -189,23 +209,21 @@ public:
     void raiseMouseDown(int button);
 
 private:
+    double dataCell(const std::vector<double>& array, int subset, int point) const;
     template <class T>
-    T cell(const std::vector<T>& array, int subset, int point, T none) const
-    {
-        const long index = cellIndex(subset, point);
-        return index < 0 ? none : shaped(array)[static_cast<std::size_t>(index)];
-    }
-    template <class T>
-    const T& shaped(const T& array) const
-    {
-        ensureShape();
-        return array;
-    }
-    // The arrays are made when first used: a provisional point count costs nothing.
-    void ensureShape() const;
+    std::vector<T> flat(const std::vector<T>& packed, const std::vector<T>& tails) const;
+    std::vector<double> nullTails(double value) const { return std::vector<double>(firsts.size() - 1, value); }
     long cellIndex(int subset, int point) const;
+    // The held cell of a point, -1 past those the subset holds.
+    long heldCell(int subset, int point) const;
+    // Holds the subset's first `count` points, the new cells null with the colour tail.
+    void hold(int subset, int count);
     void reshape();
     std::vector<double>& dataArray(int id);
+    template <class T>
+    void storeRun(std::vector<T>& array, int first, int count, const T* values);
+    template <class T>
+    void fillRun(std::vector<T>& array, int first, int count, T value);
     void growPerSubset(int subset);
 
     int subsetCount = 1;
@@ -217,11 +235,14 @@ private:
     std::vector<std::uint32_t> subsetColors;
     int comparisonSubsets = 0;
     ChartPointSize pointSizeValue = ChartPointSize::Small;
-    mutable bool shapePending = true;
-    mutable std::vector<double> xs;
-    mutable std::vector<double> ys;
-    mutable std::vector<double> zs;
-    mutable std::vector<std::uint32_t> colours;
+    // Kept through a reshape: the next build writes as many cells again without new pages.
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<double> zs;
+    std::vector<std::uint32_t> colours;
+    // Per subset its first held cell, and one more for the end; per subset its colour tail.
+    std::vector<std::size_t> firsts;
+    std::vector<std::uint32_t> colourTails;
     // Only the cells written: most cells of a subset have no label or one from its source.
     std::unordered_map<std::size_t, QString> labels;
     std::vector<std::function<QString(int)>> labelSources;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -45,30 +46,18 @@ std::int64_t listedReportPoints(const KelverGrid& grid, int surveyNumber)
     return 2 * carrying(grid.getKelvers()) * carrying(grid.getDipoles());
 }
 
-// The pairs the filter lets through, in the walk's order.
-template <class Fn>
-void forEachShownPair(const KelverGrid& grid, int surveyNumber, Fn&& fn)
+// Where an electrode lies, in metres on the ground.
+Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
 {
-    forEachMeasurePair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                 const std::shared_ptr<const Kelver>& receiver) {
-        if (passesFilter(receiver->surveyNumbersRef(), dipole->surveyNumbersRef(), surveyNumber))
-            fn(dipole, receiver);
-    });
+    return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
 }
 
-// Whether the report point of a receiver channel and a dipole lies inside the box, found as the
-// measure point finds it but without making one: the in-target test of every point of a large
-// survey. The depth, most of the work, only for points under the box.
-bool reportPointInside(const Anomaly& box, int channel, const Kelver& receiver, const CurrentDipole& dipole,
+// Whether the report point of current electrodes a, b and potential electrodes m, n lies inside
+// the box, found as the measure point finds it but without making one: the in-target test of
+// every point of a large survey. The depth, most of the work, only for points under the box.
+bool reportPointInside(const Anomaly& box, const Vec3& a, const Vec3& b, const Vec3& m, const Vec3& n,
                        const GridExtent& extent)
 {
-    auto metres = [&extent](const Electrode& e) {
-        return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
-    };
-    const Vec3 a = metres(dipole.electrode(0));
-    const Vec3 b = metres(dipole.electrode(1));
-    const Vec3 m = metres(receiver.electrode(channel));
-    const Vec3 n = metres(receiver.electrode(1));
     const Vec3 report = MeasurePoint::computeReportPoint(a, b, m, n, extent);
     if (!(box.getX() <= report.x && report.x <= box.getX() + box.getWidth() && box.getY() <= report.y &&
           report.y <= box.getY() + box.getHeight()))
@@ -76,9 +65,58 @@ bool reportPointInside(const Anomaly& box, int channel, const Kelver& receiver, 
     return box.contains(report.x, report.y, -MeasurePoint::computePseudoDepth(a, b, m, n).z);
 }
 
-// Takes `wanted` of `candidates` items met one by one, evenly spaced from the first: item i when
-// i * wanted mod candidates < wanted, so every k-th when candidates is k times wanted. With no
-// fewer wanted than candidates it takes them all.
+// The placed holders in the walk's order (dipoles outer, receivers inner), each copied once and
+// shared by its points, and per dipole the receivers the filter pairs it with. Dipoles of the same
+// survey numbers as the one before share its list: a survey's pairs are not compared one by one.
+class PairRows {
+public:
+    PairRows(const KelverGrid& grid, int surveyNumber) : surveyNumber(surveyNumber)
+    {
+        receivers.reserve(grid.getKelvers().size());
+        for (const Kelver& k : grid.getKelvers()) {
+            if (!k.isUnplaced())
+                receivers.push_back(MeasurePoint::sharedCopy(k));
+        }
+        for (const CurrentDipole& d : grid.getDipoles()) {
+            if (!d.isUnplaced())
+                dipoles.push_back(MeasurePoint::sharedCopy(d));
+        }
+    }
+    std::int64_t rows() const { return static_cast<std::int64_t>(dipoles.size()); }
+    std::size_t receiverCount() const { return receivers.size(); }
+    const std::shared_ptr<const CurrentDipole>& dipole(std::int64_t row) const
+    {
+        return dipoles[static_cast<std::size_t>(row)];
+    }
+    const std::shared_ptr<const Kelver>& receiver(std::int32_t index) const
+    {
+        return receivers[static_cast<std::size_t>(index)];
+    }
+    // The receivers listed with the row's dipole, by their index, in the walk's order.
+    const std::vector<std::int32_t>& listed(std::int64_t row)
+    {
+        const std::set<int>& numbers = dipole(row)->surveyNumbersRef();
+        if (listedFor && *listedFor == numbers)
+            return listedNow;
+        listedFor = &numbers;
+        listedNow.clear();
+        for (std::size_t r = 0; r < receivers.size(); ++r) {
+            if (passesFilter(receivers[r]->surveyNumbersRef(), numbers, surveyNumber))
+                listedNow.push_back(static_cast<std::int32_t>(r));
+        }
+        return listedNow;
+    }
+
+private:
+    int surveyNumber;
+    std::vector<std::shared_ptr<const Kelver>> receivers;
+    std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
+    const std::set<int>* listedFor = nullptr;
+    std::vector<std::int32_t> listedNow;
+};
+
+// Takes `wanted` items of `candidates` met one by one, evenly spaced from the first: item i when
+// i * wanted mod candidates < wanted. With no fewer wanted than candidates it takes them all.
 class EvenPick {
 public:
     EvenPick(std::int64_t wanted, std::int64_t candidates) : wanted(wanted), candidates(candidates) {}
@@ -99,6 +137,92 @@ private:
     std::int64_t rest = 0;
 };
 
+// Takes `wanted` of the candidate pairs of rows of `counts` candidates each: in every row the
+// candidates one spacing apart from an offset of the row's own. The rows' offsets are spread
+// evenly over one spacing in a scattered order, so that each row and each place in a row gets its
+// share within a pair or two: an even pick in the walk's order falls on the same receivers in every
+// row whenever its step divides their count. The spacing is the narrowest that takes no fewer than
+// wanted; the few over are left out evenly.
+class PairPick {
+public:
+    PairPick(std::int64_t wanted, std::vector<std::int64_t> rowCounts)
+        : counts(std::move(rowCounts)), rows(std::max<std::int64_t>(1, static_cast<std::int64_t>(counts.size()))),
+          stride(scatteringStride(rows)), thinning(0, 1)
+    {
+        for (std::int64_t c : counts)
+            candidates += c;
+        wanted = std::clamp<std::int64_t>(wanted, 0, candidates);
+        if (wanted == 0)
+            return;
+        // The most pairs taken grows with the spaces per candidate: the fewest that give enough.
+        std::int64_t low = 1;
+        std::int64_t high = candidates;
+        while (low < high) {
+            const std::int64_t middle = low + (high - low) / 2;
+            if (takenWith(middle) >= wanted)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        spaces = low;
+        thinning = EvenPick(wanted, takenWith(spaces));
+    }
+
+    // The row's candidates taken, by their place in the row, ascending; rows in order.
+    const std::vector<std::int64_t>& row(std::int64_t r)
+    {
+        taken.clear();
+        if (spaces == 0)
+            return taken;
+        const std::int64_t offset = offsetOf(r);
+        const std::int64_t n = inRow(spaces, r, offset);
+        for (std::int64_t k = 0; k < n; ++k) {
+            if (thinning.next())
+                taken.push_back(static_cast<std::int64_t>(Wide(candidates) * (2 * rows * k + offset) /
+                                                          (Wide(2) * rows * spaces)));
+        }
+        return taken;
+    }
+
+private:
+    using Wide = __int128;
+    // About 0.618 of the rows and prime to their count: neighbouring rows get offsets far apart
+    // and every offset is used once.
+    static std::int64_t scatteringStride(std::int64_t n)
+    {
+        std::int64_t s = std::max<std::int64_t>(1, static_cast<std::int64_t>(0.618 * double(n)));
+        while (std::gcd(s, n) != 1)
+            ++s;
+        return s;
+    }
+    // The row's offset in halves of a spacing over the rows' count.
+    std::int64_t offsetOf(std::int64_t r) const { return 2 * (r % rows * stride % rows) + 1; }
+    // How many places offset + k spacings fall inside the row with `s` spaces in all.
+    std::int64_t inRow(std::int64_t s, std::int64_t r, std::int64_t offset) const
+    {
+        const std::int64_t count = counts[static_cast<std::size_t>(r)];
+        const Wide room = Wide(2) * rows * s * count - Wide(candidates) * offset;
+        const Wide step = Wide(2) * rows * candidates;
+        return room <= 0 ? 0 : std::min<std::int64_t>(count, static_cast<std::int64_t>((room + step - 1) / step));
+    }
+    std::int64_t takenWith(std::int64_t s) const
+    {
+        std::int64_t n = 0;
+        for (std::int64_t r = 0; r < static_cast<std::int64_t>(counts.size()); ++r)
+            n += inRow(s, r, offsetOf(r));
+        return n;
+    }
+
+    std::vector<std::int64_t> counts;
+    std::int64_t rows;
+    std::int64_t stride;
+    std::int64_t candidates = 0;
+    std::int64_t wanted = 0;
+    std::int64_t spaces = 0;
+    EvenPick thinning;
+    std::vector<std::int64_t> taken;
+};
+
 } // namespace
 
 std::uint32_t Plot::toChartColor(const std::uint32_t& colour)
@@ -116,14 +240,22 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 {
     minK = noSmallestK;
     maxK = 0.0;
-    // A new list: the chart's labels of the last build keep theirs.
-    auto plotted = std::make_shared<std::vector<GraphPoint>>();
-    points = plotted;
     receiverHints.clear();
     dipoleHints.clear();
     pointHolders.clear();
 
+    // The chart's reset lets go of the last build's list.
     setupChart(pointSizeBar, gridButton);
+    // The last list again when nothing else holds it, its pages kept; else a new one, and a copy
+    // of the graph or of the chart's labels keeps theirs.
+    std::shared_ptr<std::vector<GraphPoint>> plotted;
+    if (points.use_count() == 1) {
+        plotted = std::const_pointer_cast<std::vector<GraphPoint>>(points);
+        plotted->clear();
+    } else {
+        plotted = std::make_shared<std::vector<GraphPoint>>();
+        points = plotted;
+    }
 
     const std::int64_t dipoles = grid.getDipoleCount();
     const std::int64_t receivers = grid.getKelverCount();
@@ -150,7 +282,8 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     std::map<int, std::vector<QString>> subsetLabels;
     std::map<int, std::vector<std::uint32_t>> subsetColors;
 
-    makeReportPoints(grid, target, surveyNumber, subsetX, subsetY, subsetZ, *plotted);
+    makeReportPoints(grid, target, surveyNumber, subsetX[ReportPoints], subsetY[ReportPoints], subsetZ[ReportPoints],
+                     *plotted);
 
     if (target.getShow() != 0)
         addTargetBox(subsetX[TargetOutline], subsetY[TargetOutline], subsetZ[TargetOutline], target.toCube());
@@ -214,44 +347,59 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 }
 
 void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
-                            std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
-                            std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted)
+                            std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& zs,
+                            std::vector<GraphPoint>& plotted)
 {
-    std::vector<double>& xs = subsetX[ReportPoints];
-    std::vector<double>& ys = subsetY[ReportPoints];
-    std::vector<double>& zs = subsetZ[ReportPoints];
     const bool shown = target.getShow() != 0;
     countTotal = listedReportPoints(grid, surveyNumber);
     countInTarget = 0;
+    PairRows walk(grid, surveyNumber);
 
     // Past the bound the points inside the target box are counted first, keeping nothing per
     // point: when they fit, all are plotted and the rest of the bound goes to the others.
     const bool selecting = countTotal > plotBound;
     const GridExtent extent = GridExtent::of(grid);
-    auto inside = [&](int channel, const Kelver& receiver, const CurrentDipole& dipole) {
-        return reportPointInside(target, channel, receiver, dipole, extent);
-    };
-    // Where in the walk the points inside lie, while they fit: the second pass only looks them up.
+    // Where in the walk the points inside lie, while they fit, and per row the pairs with a point
+    // outside: the second pass only looks them up.
     std::vector<std::int64_t> insideAt;
+    std::vector<std::int64_t> othersInRow;
     if (selecting && shown) {
+        othersInRow.assign(static_cast<std::size_t>(walk.rows()), 0);
+        // Each electrode's place once, not once per pair.
+        struct ReceiverMetres {
+            Vec3 channel[2];
+            Vec3 common;
+        };
+        std::vector<ReceiverMetres> receiverMetres(walk.receiverCount());
+        for (std::size_t r = 0; r < receiverMetres.size(); ++r) {
+            const Kelver& k = *walk.receiver(static_cast<std::int32_t>(r));
+            receiverMetres[r] = {{groundMetres(k.electrode(0), extent), groundMetres(k.electrode(2), extent)},
+                                 groundMetres(k.electrode(1), extent)};
+        }
         std::int64_t at = 0;
-        forEachShownPair(grid, surveyNumber, [&](const auto& dipole, const auto& receiver) {
-            for (int channel : {0, 2}) {
-                if (inside(channel, *receiver, *dipole)) {
-                    if (++countInTarget <= plotBound)
-                        insideAt.push_back(at);
+        for (std::int64_t row = 0; row < walk.rows(); ++row) {
+            const CurrentDipole& dipole = *walk.dipole(row);
+            const Vec3 a = groundMetres(dipole.electrode(0), extent);
+            const Vec3 b = groundMetres(dipole.electrode(1), extent);
+            for (std::int32_t r : walk.listed(row)) {
+                const ReceiverMetres& m = receiverMetres[static_cast<std::size_t>(r)];
+                int outside = 0;
+                for (const Vec3& channel : m.channel) {
+                    if (reportPointInside(target, a, b, channel, m.common, extent)) {
+                        if (++countInTarget <= plotBound)
+                            insideAt.push_back(at);
+                    } else {
+                        ++outside;
+                    }
+                    ++at;
                 }
-                ++at;
+                othersInRow[static_cast<std::size_t>(row)] += outside != 0 ? 1 : 0;
             }
-        });
+        }
     }
     const bool keepTarget = selecting && shown && countInTarget <= plotBound;
     if (!keepTarget)
         std::vector<std::int64_t>().swap(insideAt);
-    std::size_t nextInside = 0;
-    std::int64_t at = 0;
-    EvenPick pick(keepTarget ? plotBound - countInTarget : plotBound,
-                  keepTarget ? countTotal - countInTarget : countTotal);
 
     // Room for what is plotted: growing by doubling moves each point and its measure point several
     // times, much of a large build's time.
@@ -263,52 +411,102 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
 
     std::unordered_map<const Kelver*, std::int32_t> receiverSlots;
     const CurrentDipole* lastDipole = nullptr;
-    forEachShownPair(grid, surveyNumber, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                             const std::shared_ptr<const Kelver>& receiver) {
-        for (int channel : {0, 2}) {
-            const std::int64_t here = at++;
-            bool inTarget = false;
-            if (keepTarget) {
-                inTarget = nextInside < insideAt.size() && insideAt[nextInside] == here;
-                if (inTarget)
-                    ++nextInside;
-                else if (!pick.next())
-                    continue;
-            } else if (!pick.next()) {
-                continue;
-            }
-            GraphPoint graphPoint;
-            graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
-            const MeasurePoint& p = graphPoint.point;
-            if (!keepTarget) {
-                inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
-                if (!selecting && inTarget)
-                    ++countInTarget;
-            }
-            // The holders of the plotted points, each hint made once.
-            if (dipole.get() != lastDipole) {
-                lastDipole = dipole.get();
-                dipoleHints.push_back(dipole->getHint());
-            }
-            auto [slot, added] =
-                receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
-            if (added)
-                receiverHints.push_back(receiver->getHint());
-            pointHolders.push_back(Holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1});
-
-            xs.push_back(p.getX());
-            ys.push_back(p.getZ());
-            zs.push_back(-p.getY());
-            const double absK = std::fabs(p.getK());
-            graphPoint.absK = absK;
-            graphPoint.inTarget = inTarget;
-            plotted.push_back(std::move(graphPoint));
-            if (minK > absK)
-                minK = absK;
-            if (absK > maxK)
-                maxK = absK;
+    auto plot = [&](int channel, const std::shared_ptr<const CurrentDipole>& dipole,
+                    const std::shared_ptr<const Kelver>& receiver, bool inTarget) {
+        GraphPoint graphPoint;
+        graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
+        const MeasurePoint& p = graphPoint.point;
+        if (!keepTarget) {
+            inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
+            if (!selecting && inTarget)
+                ++countInTarget;
         }
-    });
+        // The holders of the plotted points, each hint made once.
+        if (dipole.get() != lastDipole) {
+            lastDipole = dipole.get();
+            dipoleHints.push_back(dipole->getHint());
+        }
+        auto [slot, added] = receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
+        if (added)
+            receiverHints.push_back(receiver->getHint());
+        pointHolders.push_back(Holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1});
+
+        xs.push_back(p.getX());
+        ys.push_back(p.getZ());
+        zs.push_back(-p.getY());
+        const double absK = std::fabs(p.getK());
+        graphPoint.absK = absK;
+        graphPoint.inTarget = inTarget;
+        plotted.push_back(std::move(graphPoint));
+        minK = std::min(minK, absK);
+        maxK = std::max(maxK, absK);
+    };
+
+    if (!selecting) {
+        for (std::int64_t row = 0; row < walk.rows(); ++row) {
+            for (std::int32_t r : walk.listed(row)) {
+                for (int channel : {0, 2})
+                    plot(channel, walk.dipole(row), walk.receiver(r), false);
+            }
+        }
+        return;
+    }
+
+    // A selection is made of pairs, both channels of each: half the bound in pairs, the last one
+    // cut to its first channel when the bound is odd.
+    std::int64_t room = plotBound;
+    if (!keepTarget) {
+        // Only the pairs taken are visited.
+        std::vector<std::int64_t> counts(static_cast<std::size_t>(walk.rows()));
+        for (std::int64_t row = 0; row < walk.rows(); ++row)
+            counts[static_cast<std::size_t>(row)] = static_cast<std::int64_t>(walk.listed(row).size());
+        PairPick pick((plotBound + 1) / 2, std::move(counts));
+        for (std::int64_t row = 0; row < walk.rows() && room > 0; ++row) {
+            const std::vector<std::int32_t>& listed = walk.listed(row);
+            for (std::int64_t column : pick.row(row)) {
+                const std::int32_t r = listed[static_cast<std::size_t>(column)];
+                for (int channel : {0, 2}) {
+                    if (room-- > 0)
+                        plot(channel, walk.dipole(row), walk.receiver(r), false);
+                }
+            }
+        }
+        return;
+    }
+
+    // Every point inside, and of the pairs with a point outside an even choice for the rest.
+    room -= countInTarget;
+    PairPick pick((room + 1) / 2, std::move(othersInRow));
+    std::size_t nextInside = 0;
+    std::int64_t at = 0;
+    for (std::int64_t row = 0; row < walk.rows(); ++row) {
+        const std::vector<std::int64_t>& taken = pick.row(row);
+        auto nextTaken = taken.begin();
+        std::int64_t other = 0;
+        for (std::int32_t r : walk.listed(row)) {
+            bool inside[2] = {false, false};
+            for (bool& in : inside) {
+                in = nextInside < insideAt.size() && insideAt[nextInside] == at;
+                nextInside += in ? 1 : 0;
+                ++at;
+            }
+            bool picked = false;
+            if (!(inside[0] && inside[1])) {
+                picked = nextTaken != taken.end() && *nextTaken == other;
+                nextTaken += picked ? 1 : 0;
+                ++other;
+            }
+            for (int i = 0; i < 2; ++i) {
+                const int channel = i == 0 ? 0 : 2;
+                if (inside[i]) {
+                    plot(channel, walk.dipole(row), walk.receiver(r), true);
+                } else if (picked && room > 0) {
+                    --room;
+                    plot(channel, walk.dipole(row), walk.receiver(r), false);
+                }
+            }
+        }
+    }
 }
 
 void Plot::setupChart(ToolControl& pointSizeBar, ToolControl& gridButton)
@@ -383,10 +581,9 @@ void storeSubset(ChartModel& chart, const T* begin, const T* end, int propertyId
     const std::int64_t first = static_cast<std::int64_t>(subset) * cells;
     if (n > 0)
         chart.storeValues(propertyId, static_cast<int>(first), static_cast<int>(n), begin);
-    if (n < cells) {
-        const std::vector<T> rest(static_cast<std::size_t>(cells - n), fill);
-        chart.storeValues(propertyId, static_cast<int>(first + n), static_cast<int>(cells - n), rest.data());
-    }
+    // The rest in place: a run of copies would be a new array as large as the subset.
+    if (n < cells)
+        chart.fillValues(propertyId, static_cast<int>(first + n), static_cast<int>(cells - n), fill);
 }
 
 } // namespace

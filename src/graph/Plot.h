@@ -45,9 +45,10 @@ inline constexpr std::int64_t defaultPlotBound = 500'000;
 // only the plotted report points, the counts, the |K| range and the point size. A plain value:
 // copies share the chart, never own it.
 //
-// A survey with more report points than the bound is plotted as an even selection in the walk's
-// order (with every point inside the shown target box when they fit), and the chart's header says
-// so; the counts stay those of the whole survey. What the graph keeps grows with what it plots.
+// A survey with more report points than the bound is plotted as a selection of whole pairs in the
+// walk's order, spread over every dipole and every receiver (with every point inside the shown
+// target box when they fit), and the chart's header says so; the counts stay those of the whole
+// survey. What the graph keeps grows with what it plots.
 class Plot {
 public:
     Plot() = default;
@@ -115,16 +116,16 @@ public:
 
 private:
     void zoomStep(float step);
-    void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber,
-                          std::map<int, std::vector<double>>& subsetX, std::map<int, std::vector<double>>& subsetY,
-                          std::map<int, std::vector<double>>& subsetZ, std::vector<GraphPoint>& plotted);
+    void makeReportPoints(const KelverGrid& grid, const Anomaly& target, int surveyNumber, std::vector<double>& xs,
+                          std::vector<double>& ys, std::vector<double>& zs, std::vector<GraphPoint>& plotted);
 
     std::int64_t countInTarget = 0;
     std::int64_t countTotal = 0;
     std::int32_t pointSizeIndex = 1;
-    // Shared with the chart, which composes the report points' labels from them when read; each
-    // build makes a new list, so copies of the graph and the chart keep the one they were given.
-    std::shared_ptr<const std::vector<GraphPoint>> points = std::make_shared<const std::vector<GraphPoint>>();
+    // Shared with the chart, which composes the report points' labels from them when read. A build
+    // writes the list again only when nothing else holds it: copies of the graph and the chart
+    // keep the one they were given.
+    std::shared_ptr<const std::vector<GraphPoint>> points = std::make_shared<std::vector<GraphPoint>>();
     ChartModel* chart = nullptr;
     double minK = 0.0;
     double maxK = 0.0;

@@ -5,8 +5,11 @@
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QValue3DAxis>
 #include <QtDataVisualization/QValue3DAxisFormatter>
+
+#include <QDataStream>
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +18,10 @@
 
 namespace {
 
-// The probe draws on white; anything further from it than this, in a channel, is drawn.
+// The graph draws on white or near it; anything further from white than this, in a channel, is
+// drawn.
 constexpr int backgroundTolerance = 40;
-// The probe's pictures are this wide at most: the frame is a matter of shares, not of pixels.
+// The measuring pictures are this wide at most: the frame is a matter of shares, not of pixels.
 constexpr int probeWidth = 480;
 // The zoom the first fit starts at: far enough, for most graphs, that nothing falls outside; later
 // fits start at the last one's.
@@ -29,18 +33,34 @@ constexpr float targetTry = -0.3F;
 constexpr double centreTolerance = 0.015;
 constexpr double reachTolerance = 0.01;
 
-void mirrorAxis(const QValue3DAxis& from, QValue3DAxis& to)
+// Fits kept: the screen's and a picture's or two, for the last few sets of axes.
+constexpr std::size_t fitsKept = 8;
+
+void writeAxis(QDataStream& out, const QValue3DAxis& axis)
 {
-    to.setTitle(from.title());
-    to.setTitleVisible(from.isTitleVisible());
-    to.setTitleFixed(from.isTitleFixed());
-    to.setAutoAdjustRange(false);
-    to.setRange(from.min(), from.max());
-    to.setSegmentCount(from.segmentCount());
-    to.setSubSegmentCount(from.subSegmentCount());
-    to.setLabelFormat(from.labelFormat());
-    to.setReversed(from.reversed());
-    to.setLabelAutoRotation(from.labelAutoRotation());
+    out << axis.title() << axis.isTitleVisible() << axis.isTitleFixed() << axis.min() << axis.max()
+        << axis.segmentCount() << axis.subSegmentCount() << axis.labelFormat() << axis.reversed()
+        << axis.labelAutoRotation();
+}
+
+// What the frame depends on (the axes, the theme, the aspect, the turn) and the size: the same
+// inputs draw the same frame.
+QByteArray fitInputs(const Q3DScatter& graph, QSize size)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << size;
+    writeAxis(out, *graph.axisX());
+    writeAxis(out, *graph.axisY());
+    writeAxis(out, *graph.axisZ());
+    const Q3DTheme* theme = graph.activeTheme();
+    out << theme->font().toString() << theme->isLabelBackgroundEnabled() << theme->isLabelBorderEnabled()
+        << theme->isGridEnabled() << theme->isBackgroundEnabled() << theme->backgroundColor() << theme->windowColor()
+        << theme->labelBackgroundColor() << theme->labelTextColor() << theme->gridLineColor();
+    out << graph.aspectRatio() << graph.horizontalAspectRatio() << graph.margin() << graph.isOrthoProjection();
+    const Q3DCamera* camera = graph.scene()->activeCamera();
+    out << camera->xRotation() << camera->yRotation();
+    return bytes;
 }
 
 // The vertical axis without its label at the floor: the ground axes' labels at the corners of the
@@ -64,9 +84,6 @@ QValue3DAxisFormatter* GraphFrame::newVerticalFormatter()
 {
     return new FloorlessFormatter;
 }
-
-GraphFrame::GraphFrame() = default;
-GraphFrame::~GraphFrame() = default;
 
 QRectF GraphFrame::drawnArea(const QImage& picture)
 {
@@ -92,46 +109,12 @@ QRectF GraphFrame::drawnArea(const QImage& picture)
     return QRectF(QPointF(left / w, top / h), QPointF((right + 1) / w, (bottom + 1) / h));
 }
 
-void GraphFrame::mirror(const Q3DScatter& graph)
-{
-    if (!probe) {
-        probe = std::make_unique<Q3DScatter>();
-        probe->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-        probe->activeTheme()->setType(Q3DTheme::ThemeQt);
-        probe->axisY()->setFormatter(newVerticalFormatter());
-    }
-    Q3DTheme* theme = probe->activeTheme();
-    const Q3DTheme* shown = graph.activeTheme();
-    theme->setFont(shown->font());
-    theme->setLabelBackgroundEnabled(shown->isLabelBackgroundEnabled());
-    theme->setLabelBorderEnabled(shown->isLabelBorderEnabled());
-    theme->setGridEnabled(shown->isGridEnabled());
-    theme->setBackgroundEnabled(shown->isBackgroundEnabled());
-    // Drawn on white, whatever the graph's colours, so that the drawn pixels stand out.
-    theme->setBackgroundColor(Qt::white);
-    theme->setWindowColor(Qt::white);
-    theme->setLabelBackgroundColor(Qt::white);
-    theme->setLabelTextColor(Qt::black);
-    theme->setGridLineColor(Qt::black);
-    mirrorAxis(*graph.axisX(), *probe->axisX());
-    mirrorAxis(*graph.axisY(), *probe->axisY());
-    mirrorAxis(*graph.axisZ(), *probe->axisZ());
-    probe->setAspectRatio(graph.aspectRatio());
-    probe->setHorizontalAspectRatio(graph.horizontalAspectRatio());
-    probe->setMargin(graph.margin());
-    probe->setOrthoProjection(graph.isOrthoProjection());
-    Q3DCamera* camera = probe->scene()->activeCamera();
-    const Q3DCamera* view = graph.scene()->activeCamera();
-    camera->setXRotation(view->xRotation());
-    camera->setYRotation(view->yRotation());
-}
-
 QRectF GraphFrame::measure(QVector3D target, float zoom)
 {
-    Q3DCamera* camera = probe->scene()->activeCamera();
+    Q3DCamera* camera = drawing->scene()->activeCamera();
     camera->setTarget(target);
     camera->setZoomLevel(zoom);
-    return drawnArea(probe->renderToImage(0, probeSize));
+    return drawnArea(drawing->renderToImage(0, probeSize));
 }
 
 QRectF GraphFrame::centred(float& height, float zoom, double& slope)
@@ -163,11 +146,46 @@ QRectF GraphFrame::centred(float& height, float zoom, double& slope)
     return drawn;
 }
 
-GraphFrame::Fit GraphFrame::fit(const Q3DScatter& graph, QSize size)
+GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
 {
     if (size.isEmpty())
         return Fit{};
-    mirror(graph);
+    // A graph of the same axes, view and size as one framed before takes that frame: the points
+    // play no part in it, and a new survey or filter often keeps the axes.
+    QByteArray inputs = fitInputs(graph, size);
+    const auto known = std::find_if(fits.begin(), fits.end(), [&](const auto& f) { return f.first == inputs; });
+    if (known != fits.end()) {
+        const Fit found = known->second;
+        std::rotate(known, known + 1, fits.end());
+        return found;
+    }
+    // Measured on the graph itself, its series hidden and its camera put back after: its labels
+    // are drawn already, which a second graph would draw again for every new set of axes.
+    Q3DCamera* camera = graph.scene()->activeCamera();
+    const QVector3D target = camera->target();
+    const float zoom = camera->zoomLevel();
+    std::vector<QScatter3DSeries*> hidden;
+    for (QScatter3DSeries* series : graph.seriesList()) {
+        if (series->isVisible()) {
+            series->setVisible(false);
+            hidden.push_back(series);
+        }
+    }
+    drawing = &graph;
+    const Fit measured = measureFit(size);
+    drawing = nullptr;
+    for (QScatter3DSeries* series : hidden)
+        series->setVisible(true);
+    camera->setTarget(target);
+    camera->setZoomLevel(zoom);
+    if (fits.size() >= fitsKept)
+        fits.erase(fits.begin());
+    fits.emplace_back(std::move(inputs), measured);
+    return measured;
+}
+
+GraphFrame::Fit GraphFrame::measureFit(QSize size)
+{
     probeSize = size.width() > probeWidth ? size.scaled(probeWidth, probeWidth * 4, Qt::KeepAspectRatio) : size;
     probeSize = probeSize.expandedTo(QSize(32, 32));
 

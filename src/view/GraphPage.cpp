@@ -20,6 +20,13 @@
 
 #include <exception>
 
+namespace {
+
+// The clicked point's text before any click.
+const char* const clickPrompt = "Click on graph point to get K factor value ( Rho = K *V/I )";
+
+} // namespace
+
 // A tool-bar widget shown and hidden through its action, as a tool bar wants.
 class GraphPage::ToolbarControl : public ToolControl {
 public:
@@ -74,7 +81,7 @@ void GraphPage::buildToolbar()
     toolbar->setObjectName(QStringLiteral("GraphToolbar"));
     toolbar->setMovable(false);
 
-    dataValue = new QLabel(QStringLiteral("Click on graph point to get K factor value ( Rho = K *V/I )"), this);
+    dataValue = new QLabel(QLatin1String(clickPrompt), this);
     dataValue->setObjectName(QStringLiteral("DataValueTxt"));
     dataValue->setFixedHeight(22);
     dataValue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -162,6 +169,11 @@ void GraphPage::setSurvey(const KelverGrid* grid, const Anomaly* target)
 {
     survey = grid;
     targetBox = target;
+}
+
+void GraphPage::surveyReplaced()
+{
+    dataValue->setText(QLatin1String(clickPrompt));
 }
 
 void GraphPage::pageShown()

@@ -29,6 +29,8 @@ public:
     // The survey shown; both outlive the page (or the next call).
     void setSurvey(const KelverGrid* grid, const Anomaly* target);
 
+    // Another survey is shown from now on: a point clicked in the last one is no longer named.
+    void surveyReplaced();
     // The page came to the front: the survey-number list is made again, then the graph.
     void pageShown();
     // Point size, filter, build, in-target count. Not re-entered: a refresh asked for while one

@@ -394,7 +394,7 @@ int GraphView::liftedSeriesCount() const
 
 QVector3D GraphView::positionOf(std::size_t cell) const
 {
-    return QVector3D(float(chart.xArray()[cell]), float(chart.yArray()[cell]), float(chart.zArray()[cell]));
+    return QVector3D(float(chart.xCells()[cell]), float(chart.yCells()[cell]), float(chart.zCells()[cell]));
 }
 
 bool GraphView::drawnAsPoints(int subset) const
@@ -434,10 +434,10 @@ void GraphView::rebuild()
     const ChartSettings& s = chart.settings();
     const int subsets = chart.subsets();
     const int points = chart.points();
-    const std::vector<double>& xs = chart.xArray();
-    const std::vector<double>& ys = chart.yArray();
-    const std::vector<double>& zs = chart.zArray();
-    const std::vector<std::uint32_t>& colours = chart.colorArray();
+    const std::vector<double>& xs = chart.xCells();
+    const std::vector<double>& ys = chart.yCells();
+    const std::vector<double>& zs = chart.zCells();
+    const std::vector<std::uint32_t>& colours = chart.colorCells();
     auto isNull = [&](std::size_t cell) {
         return xs[cell] == s.nullDataValueX || ys[cell] == s.nullDataValueY || zs[cell] == s.nullDataValueZ ||
                !std::isfinite(xs[cell]) || !std::isfinite(ys[cell]) || !std::isfinite(zs[cell]);
@@ -479,12 +479,14 @@ void GraphView::rebuild()
         // The last subsets, as many as the comparison subsets, are lines through their points.
         const bool outline = subset >= subsets - chart.getComparisonSubsets();
         const std::size_t firstGroup = made.size();
-        const std::size_t first = static_cast<std::size_t>(subset) * static_cast<std::size_t>(points);
+        // Only the cells the subset holds: the rest have no point.
+        const std::size_t first = chart.firstCell(subset);
+        const int held = chart.heldPoints(subset);
         if (outline) {
             // The outline is one line through its vertices, drawn as a row of small points.
             Group g{new QScatterDataArray, {}, chart.subsetColor(subset), subset};
             int previous = -1;
-            for (int p = 0; p < points; ++p) {
+            for (int p = 0; p < held; ++p) {
                 if (isNull(first + std::size_t(p)))
                     continue;
                 const QVector3D here = positionOf(first + std::size_t(p));
@@ -504,10 +506,10 @@ void GraphView::rebuild()
             made.push_back(std::move(g));
         } else {
             // Shades: exact colours, or buckets of them when a subset has too many to draw apiece.
-            const int shift = shadeShift(colours.data() + first, std::size_t(points));
+            const int shift = shadeShift(colours.data() + first, std::size_t(held));
             shadeShifts[std::size_t(subset)] = shift;
             std::unordered_map<std::uint32_t, std::size_t> byColour;
-            for (int p = 0; p < points; ++p) {
+            for (int p = 0; p < held; ++p) {
                 const std::size_t cell = first + std::size_t(p);
                 if (isNull(cell))
                     continue;
@@ -605,7 +607,6 @@ void GraphView::buildPool()
 {
     const int subsets = chart.subsets();
     const int outlineFrom = subsets - chart.getComparisonSubsets();
-    const std::size_t points = std::size_t(chart.points());
     std::size_t drawnPoints = 0;
     for (int subset = 0; subset < outlineFrom; ++subset)
         drawnPoints += std::size_t(drawnCounts[std::size_t(subset)]);
@@ -630,7 +631,7 @@ void GraphView::buildPool()
         std::vector<int> shown;
         std::uint32_t colour = 0;
         if (drawnAsPoints(subset)) {
-            const std::size_t first = std::size_t(subset) * points;
+            const std::size_t first = chart.firstCell(subset);
             std::size_t cell = first;
             while (places[cell].series < 0)
                 ++cell;
@@ -651,10 +652,9 @@ void GraphView::buildPool()
 
 bool GraphView::recolour()
 {
-    const std::vector<std::uint32_t>& colours = chart.colorArray();
-    const std::size_t points = std::size_t(chart.points());
+    const std::vector<std::uint32_t>& colours = chart.colorCells();
     const int outlineFrom = chart.subsets() - chart.getComparisonSubsets();
-    auto cellOf = [&](const DrawnSeries& d, int point) { return std::size_t(d.subset) * points + std::size_t(point); };
+    auto cellOf = [&](const DrawnSeries& d, int point) { return chart.firstCell(d.subset) + std::size_t(point); };
     auto itemAt = [this](std::size_t cell) { return QScatterDataItem(positionOf(cell)); };
 
     // Each series takes the shade most of its points now have; the points too far from it are
@@ -717,9 +717,9 @@ bool GraphView::recolour()
             anchorColours[subset] = bases[std::size_t(places[std::size_t(anchorCells[subset])].series)];
     }
     for (std::size_t runStart = 0; runStart < lift.size();) {
-        const std::size_t subset = lift[runStart] / points;
+        const auto subset = std::size_t(chart.subsetOfCell(lift[runStart]));
         std::size_t runEnd = runStart;
-        while (runEnd < lift.size() && lift[runEnd] / points == subset)
+        while (runEnd < lift.size() && std::size_t(chart.subsetOfCell(lift[runEnd])) == subset)
             ++runEnd;
         const auto [first, count] = pools[subset];
         if (count == 0)
@@ -733,7 +733,7 @@ bool GraphView::recolour()
                 inUse[series] = 1;
                 poolColours[series] = liftColours[i];
             }
-            shown[series].push_back(int(lift[i] % points));
+            shown[series].push_back(int(lift[i] - chart.firstCell(int(subset))));
             if (shown[series].size() > std::size_t(poolCapacities[subset]))
                 return false;
             if (std::ptrdiff_t(lift[i]) == anchorCells[subset])
@@ -744,7 +744,7 @@ bool GraphView::recolour()
     for (std::size_t i = poolFrom; i < drawn.size(); ++i) {
         const std::size_t subset = std::size_t(drawn[i].subset);
         if (!inUse[i] && anchorCells[subset] >= 0) {
-            shown[i].push_back(int(std::size_t(anchorCells[subset]) % points));
+            shown[i].push_back(int(std::size_t(anchorCells[subset]) - chart.firstCell(int(subset))));
             poolColours[i] = anchorColours[subset];
         }
     }
@@ -775,7 +775,7 @@ bool GraphView::recolour()
         DrawnSeries& d = drawn[i];
         d.lifted = inUse[i] != 0;
         if (shown[i] != d.points) {
-            const std::size_t first = std::size_t(d.subset) * points;
+            const std::size_t first = chart.firstCell(d.subset);
             QScatterDataArray items;
             items.reserve(qsizetype(std::max(shown[i].size(), d.points.size())));
             for (int p : shown[i])

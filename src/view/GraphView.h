@@ -111,7 +111,7 @@ private:
     // False when too many points changed colour to keep the series.
     bool recolour();
     bool drawnAsPoints(int subset) const;
-    // Where a chart cell (subset * points + point) stands in the graph.
+    // Where a chart's held cell (firstCell(subset) + point) stands in the graph.
     QVector3D positionOf(std::size_t cell) const;
     void styleSeries(QScatter3DSeries& series, int subset) const;
     QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);

@@ -1,6 +1,7 @@
 // The report-point graph tab through the main window.
 #include "AppFixture.h"
 
+#include "files/SurveyFile.h"
 #include "graph/Plot.h"
 #include "model/MeasureWalk.h"
 #include "view/GraphPage.h"
@@ -122,6 +123,42 @@ TEST_F(GraphTabTest, ZoomCommandsActOnTheActivePage)
     main->FormMouseWheel(120);
     child<QAction>("ZoomOutAction")->trigger();
     EXPECT_EQ(page().chartModel().zDistance(), -25.0F);
+}
+
+// A point clicked in one survey is no longer named once another survey is opened.
+TEST_F(GraphTabTest, OpeningAnotherSurveyForgetsTheClickedPoint)
+{
+    SurveyDocument other;
+    other.model.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 10.0, 10.0, 20, 20});
+    ASSERT_TRUE(other.model.addKelver(4, 6, {}));
+    ASSERT_TRUE(other.model.addDipole(3, 12, 4, 12, {}, false));
+    other.dialog.setFrame(other.model.frame());
+    other.dialog.parameters.sizeX = other.model.frame().sizeX;
+    other.dialog.parameters.sizeY = other.model.frame().sizeY;
+    other.dialog.parameters.spacingX = 10.0;
+    other.dialog.parameters.spacingY = 10.0;
+    other.dialog.parameters.origin = other.model.frame().origin;
+    const QString path = folder.filePath(QStringLiteral("other.tom"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const std::string bytes = writeSurveyBytes(other);
+        ASSERT_EQ(out.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    }
+
+    const QString before = page().dataValueText()->text();
+    ASSERT_TRUE(before.startsWith(QLatin1String("Click")));
+    showGraph();
+    page().chartModel().onDataHotSpot(ReportPoints, 0, false);
+    ASSERT_NE(page().dataValueText()->text(), before);
+
+    main->openSurveyFile(path.toStdString());
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    ASSERT_EQ(main->session().grid().getKelverCount(), 1);
+    EXPECT_EQ(page().dataValueText()->text(), before);
+    showGraph();
+    EXPECT_EQ(page().graph().getCountTotal(), 2);
+    EXPECT_EQ(page().dataValueText()->text(), before);
 }
 
 // At the screen's size, the tool bar keeps every item in view and no caption is cut, the longest
@@ -378,7 +415,7 @@ protected:
 
 // The header says how many of the survey's points the graph shows; the counts under it are of the
 // whole survey; and a click on a drawn point names the measure point it stands for, the point of
-// the walk that the even selection took.
+// the walk that the selection took.
 TEST_F(SelectedGraphTest, TheHeaderNamesWhatIsShownAndAClickNamesTheDrawnPoint)
 {
     const auto* header = page().findChild<QLabel*>(QStringLiteral("GraphHeader"));
@@ -419,17 +456,14 @@ TEST_F(SelectedGraphTest, TheHeaderNamesWhatIsShownAndAClickNamesTheDrawnPoint)
                                 5000));
 
     // Whatever point the click met, it is a drawn report point whose label is the one of the walk's
-    // point at its place in the selection: drawn point i is the walk's point ceil(2.4 i), pair
-    // ceil(2.4 i) / 2 (thirty dipoles of forty receivers), channel by its parity.
+    // point at its place in the selection: the last drawn point is the walk's last, channel 2 of
+    // the last receiver (of forty) with the last dipole (of thirty).
     const QString shown = page().dataValueText()->text();
     const std::vector<GraphPoint>& points = page().graph().getPoints();
     const auto at = std::find_if(points.begin(), points.end(),
                                  [&](const GraphPoint& p) { return p.point.getLabel() == shown; });
     ASSERT_NE(at, points.end()) << shown.toStdString();
-    const long long walked = (std::distance(points.begin(), at) * 2400 + 999) / 1000;
-    const long long pair = walked / 2;
-    const MeasurePoint expected(walked % 2 == 0 ? 0 : 2, survey.getKelver(int(pair % 40)),
-                                survey.getDipole(int(pair / 40)), &survey);
+    const MeasurePoint expected(2, survey.getKelver(39), survey.getDipole(29), &survey);
     EXPECT_EQ(shown, expected.getLabel()) << shown.toStdString();
     EXPECT_EQ(std::distance(points.begin(), at), drawn) << "the click met the marked point";
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -126,6 +128,87 @@ TEST_F(SubsetArraysTest, LabelsFromASourceYieldToWrittenOnes)
 }
 
 // The chart's labels outlive the graph that built them.
+// The chart holds only each subset's cells up to its last value; whatever the order of the
+// writes, every cell reads as in a chart of subsets x points cells, and the cells held for drawing
+// are those values.
+TEST_F(SubsetArraysTest, HeldCellsReadAsEveryCell)
+{
+    enum class Op { StoreX, FillX, StoreColours, FillColours, PointColour };
+    struct Write {
+        Op op;
+        int first;
+        int count;
+        double value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"subsets written in order, null tails", {{Op::StoreX, 0, 3, 1}, {Op::FillX, 3, 7, chartNullValue},
+                                                  {Op::StoreX, 10, 2, 2}, {Op::FillX, 12, 8, chartNullValue}}},
+        {"a later subset first, then an earlier one grows", {{Op::StoreX, 25, 2, 3}, {Op::StoreX, 4, 4, 4},
+                                                             {Op::StoreColours, 11, 1, 0xFF00FF00}}},
+        {"one run across three subsets", {{Op::StoreX, 7, 16, 5}}},
+        {"a fill of values short of the end", {{Op::FillX, 2, 5, 6}, {Op::FillX, 30, 10, 7}}},
+        {"a null fill inside values", {{Op::StoreX, 0, 10, 8}, {Op::FillX, 4, 2, chartNullValue}}},
+        {"a colour tail, then a point held past it",
+         {{Op::StoreColours, 0, 2, 0xFF0000FF}, {Op::FillColours, 2, 8, 0xFF000000},
+          {Op::PointColour, 6, 1, 0xFFFFFFFF}, {Op::StoreX, 8, 1, 9}}},
+        {"a colour fill to the end over held cells", {{Op::StoreX, 10, 6, 1}, {Op::FillColours, 12, 8, 0xFF123456}}},
+    };
+    const int subsets = 4;
+    const int points = 10;
+    for (const Case& c : cases) {
+        chart.setPoints(points);
+        std::vector<double> xs(subsets * points, chartNullValue);
+        std::vector<std::uint32_t> colours(subsets * points, 0U);
+        for (const Write& w : c.writes) {
+            const std::vector<double> values(std::size_t(w.count), w.value);
+            const std::vector<std::uint32_t> shades(std::size_t(w.count), std::uint32_t(w.value));
+            switch (w.op) {
+            case Op::StoreX:
+                chart.storeValues(chartarray::xData, w.first, w.count, values.data());
+                break;
+            case Op::FillX:
+                chart.fillValues(chartarray::xData, w.first, w.count, w.value);
+                break;
+            case Op::StoreColours:
+                chart.storeValues(chartarray::pointColors, w.first, w.count, shades.data());
+                break;
+            case Op::FillColours:
+                chart.fillValues(chartarray::pointColors, w.first, w.count, std::uint32_t(w.value));
+                break;
+            case Op::PointColour:
+                chart.setPointColor(w.first / points, w.first % points, std::uint32_t(w.value));
+                break;
+            }
+            if (w.op == Op::StoreX || w.op == Op::FillX)
+                std::fill_n(xs.begin() + w.first, w.count, w.value);
+            else
+                std::fill_n(colours.begin() + w.first, w.count, std::uint32_t(w.value));
+        }
+        EXPECT_EQ(chart.xArray(), xs) << c.what;
+        EXPECT_EQ(chart.colorArray(), colours) << c.what;
+        for (int subset = 0; subset < subsets; ++subset) {
+            ASSERT_LE(chart.heldPoints(subset), points) << c.what;
+            for (int p = 0; p < points; ++p) {
+                const double x = xs[std::size_t(subset * points + p)];
+                EXPECT_EQ(chart.xValue(subset, p), x) << c.what << ", subset " << subset << ", point " << p;
+                EXPECT_EQ(chart.pointColor(subset, p), colours[std::size_t(subset * points + p)]) << c.what;
+                if (p >= chart.heldPoints(subset)) {
+                    EXPECT_EQ(x, chartNullValue) << c.what << ": a value not held, subset " << subset;
+                    continue;
+                }
+                const std::size_t cell = chart.firstCell(subset) + std::size_t(p);
+                EXPECT_EQ(chart.xCells()[cell], x) << c.what;
+                EXPECT_EQ(chart.colorCells()[cell], colours[std::size_t(subset * points + p)]) << c.what;
+                EXPECT_EQ(chart.subsetOfCell(cell), subset) << c.what;
+            }
+        }
+    }
+}
+
 TEST(PlotLabelsTest, LabelsOutliveTheGraphThatBuiltThem)
 {
     KelverGrid grid;

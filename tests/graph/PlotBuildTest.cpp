@@ -3,11 +3,15 @@
 #include "model/MeasureWalk.h"
 #include "support/ManyPairs.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -272,6 +276,30 @@ TEST_F(BuildTest, BuildsDoNotAccumulateAndPointsOutliveTheModel)
     EXPECT_EQ(plot.getPoints()[7].point.getDipole()->getId(), 2);
 }
 
+// A build writes its point list again in place only when nothing else holds it.
+TEST_F(BuildTest, CopiesOfTheGraphAndItsChartKeepTheirPointsThroughTheNextBuild)
+{
+    twoByTwo();
+    build();
+    const Plot copy = plot;
+    const ChartModel chartCopy = chart;
+    const std::vector<QString> builtLabels = labels(ReportPoints, 8);
+    fresh();
+    grid.addKelver(4, 6, {});
+    grid.addDipole(1, 14, 2, 14, {}, false);
+    build();
+    ASSERT_EQ(plot.getPoints().size(), 2U);
+    ASSERT_EQ(copy.getPoints().size(), 8U);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(copy.getPoints()[std::size_t(i)].point.getLabel(), builtLabels[std::size_t(i)]);
+        EXPECT_EQ(chartCopy.dataPointLabel(ReportPoints, i), builtLabels[std::size_t(i)]);
+    }
+    // With no copy left the list is written again: the new survey's points only.
+    build();
+    ASSERT_EQ(plot.getPoints().size(), 2U);
+    EXPECT_EQ(plot.getPoints()[1].point.getLabel(), chart.dataPointLabel(ReportPoints, 1));
+}
+
 TEST_F(BuildTest, SetupFollowsTheRenderEngine)
 {
     chart.setDxAvailable(true);
@@ -326,10 +354,43 @@ TEST_F(BuildTest, PointSizeOutsideTheRangeIsLeftAlone)
     EXPECT_EQ(plot.getPointSizeIndex(), 7);
 }
 
-// 2000 receivers and 2000 dipoles on one survey number, far past the bound: every 16th point in
-// the walk's order (dipoles outer, receivers inner, channel 1 then 2) is plotted, and the header
-// and the counts say how many there are in all.
-TEST_F(BuildTest, ASurveyPastTheBoundPlotsEveryKthPointAndSaysSo)
+// The channel of a measure point, as its label names it ("Kr:7-2, ": receiver 7, channel 2).
+int channelOf(const MeasurePoint& m)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Kr:\\d+-(\\d), ")).match(m.getLabel());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// How many plotted points each receiver and each dipole has, by record, and each channel.
+struct Shares {
+    std::vector<int> receivers;
+    std::vector<int> dipoles;
+    int channels[2] = {0, 0};
+};
+Shares sharesOf(const Plot& plot, const KelverGrid& grid)
+{
+    std::map<int, std::size_t> receiverAt, dipoleAt;
+    for (int i = 0; i < grid.getKelverCount(); ++i)
+        receiverAt[grid.getKelver(i).getId()] = std::size_t(i);
+    for (int j = 0; j < grid.getDipoleCount(); ++j)
+        dipoleAt[grid.getDipole(j).getId()] = std::size_t(j);
+    Shares shares;
+    shares.receivers.assign(std::size_t(grid.getKelverCount()), 0);
+    shares.dipoles.assign(std::size_t(grid.getDipoleCount()), 0);
+    for (const GraphPoint& p : plot.getPoints()) {
+        ++shares.receivers[receiverAt.at(p.point.getKelver()->getId())];
+        ++shares.dipoles[dipoleAt.at(p.point.getDipole()->getId())];
+        const int channel = channelOf(p.point);
+        if (channel == 1 || channel == 2)
+            ++shares.channels[channel - 1];
+    }
+    return shares;
+}
+
+// 2000 receivers and 2000 dipoles on one survey number, 16 times the bound: the plotted selection
+// has as many points of each channel, of each receiver and of each dipole, and the header and the
+// counts say how many there are in all.
+TEST_F(BuildTest, ASurveyPastTheBoundPlotsASelectionAndSaysSo)
 {
     grid = surveyOfManyPairs(2000, 2000);
     build();
@@ -338,22 +399,53 @@ TEST_F(BuildTest, ASurveyPastTheBoundPlotsEveryKthPointAndSaysSo)
     ASSERT_EQ(plot.getPoints().size(), 500'000U);
     EXPECT_EQ(chart.header(), QStringLiteral("The graph shows 500000 of 8000000 measure points."));
     EXPECT_EQ(chart.points(), 500'000);
-    for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(124'999), std::size_t(125'000),
-                          std::size_t(499'999)}) {
-        // Point 16 i of the walk: pair 8 i, the first channel.
-        const std::size_t pair = 8 * i;
-        const MeasurePoint& m = plot.getPoints()[i].point;
-        EXPECT_EQ(m.getDipole()->getId(), grid.getDipole(int(pair / 2000)).getId()) << i;
-        EXPECT_EQ(m.getKelver()->getId(), grid.getKelver(int(pair % 2000)).getId()) << i;
-        EXPECT_TRUE(m.getLabel().contains(QLatin1String("-1, "))) << i;
-        EXPECT_EQ(chart.dataPointLabel(ReportPoints, int(i)), m.getLabel()) << i;
-    }
+    const Shares shares = sharesOf(plot, grid);
+    EXPECT_EQ(shares.channels[0], 250'000);
+    EXPECT_EQ(shares.channels[1], 250'000);
+    EXPECT_EQ(*std::min_element(shares.receivers.begin(), shares.receivers.end()), 250);
+    EXPECT_EQ(*std::max_element(shares.receivers.begin(), shares.receivers.end()), 250);
+    EXPECT_EQ(*std::min_element(shares.dipoles.begin(), shares.dipoles.end()), 250);
+    EXPECT_EQ(*std::max_element(shares.dipoles.begin(), shares.dipoles.end()), 250);
+    for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(124'999), std::size_t(499'999)})
+        EXPECT_EQ(chart.dataPointLabel(ReportPoints, int(i)), plot.getPoints()[i].point.getLabel()) << i;
 
     // Within the bound everything is plotted and the header goes.
     grid = surveyOfManyPairs(3, 2);
     build();
     EXPECT_EQ(plot.getCountPlotted(), 12);
     EXPECT_TRUE(chart.header().isEmpty());
+}
+
+// A selection stands for the survey at any ratio of its points to the bound, exact multiples
+// included: both channels of each pair taken, every receiver and every dipole within two points
+// of its share, in the walk's order.
+TEST_F(BuildTest, ASelectionKeepsEveryHolderAndBothChannelsAtAnyRatio)
+{
+    // 32 receivers by 24 dipoles: 1536 report points.
+    grid = surveyOfManyPairs(32, 24);
+    struct Case {
+        int ratio;
+        std::int64_t bound;
+    };
+    for (const Case c : {Case{2, 768}, Case{4, 384}, Case{5, 307}, Case{16, 96}}) {
+        SCOPED_TRACE(c.ratio);
+        plot.setPlotBound(c.bound);
+        build();
+        ASSERT_EQ(plot.getCountTotal(), 1536);
+        ASSERT_EQ(plot.getCountPlotted(), c.bound);
+        const Shares shares = sharesOf(plot, grid);
+        EXPECT_LE(std::abs(shares.channels[0] - shares.channels[1]), int(c.bound % 2));
+        for (std::size_t r = 0; r < shares.receivers.size(); ++r)
+            EXPECT_NEAR(shares.receivers[r], double(c.bound) / 32, 2.0) << "receiver " << r;
+        for (std::size_t d = 0; d < shares.dipoles.size(); ++d)
+            EXPECT_NEAR(shares.dipoles[d], double(c.bound) / 24, 2.0) << "dipole " << d;
+        // In the walk's order, none twice.
+        std::vector<std::tuple<int, int, int>> order;
+        for (const GraphPoint& p : plot.getPoints())
+            order.emplace_back(p.point.getDipole()->getId(), p.point.getKelver()->getId(), channelOf(p.point));
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end());
+    }
 }
 
 } // namespace
@@ -392,7 +484,9 @@ protected:
     std::vector<std::string> every;
 };
 
-TEST_F(SelectionTest, EvenlySpacedInTheWalksOrder)
+// Pairs, both of their points, spread over the dipoles and the receivers in the walk's order; an
+// odd bound cuts the last pair to its first channel.
+TEST_F(SelectionTest, PairsEvenlySpreadInTheWalksOrder)
 {
     struct Case {
         std::int64_t bound;
@@ -402,11 +496,11 @@ TEST_F(SelectionTest, EvenlySpacedInTheWalksOrder)
     const Case cases[] = {
         {24, {}, ""},
         {100, {}, ""},
-        {8, {0, 3, 6, 9, 12, 15, 18, 21}, "The graph shows 8 of 24 measure points."},
-        {7, {0, 4, 7, 11, 14, 18, 21}, "The graph shows 7 of 24 measure points."},
-        {23, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+        {8, {0, 1, 6, 7, 10, 11, 20, 21}, "The graph shows 8 of 24 measure points."},
+        {7, {0, 1, 6, 7, 10, 11, 20}, "The graph shows 7 of 24 measure points."},
+        {23, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
          "The graph shows 23 of 24 measure points."},
-        {1, {0}, "The graph shows 1 of 24 measure points."},
+        {1, {4}, "The graph shows 1 of 24 measure points."},
     };
     ASSERT_EQ(every.size(), 24U);
     for (const Case& c : cases) {
@@ -444,8 +538,8 @@ TEST_F(SelectionTest, PointsInTheTargetBoxAreKeptWhenTheyFit)
         bool keepsTheBox;
     };
     const Case cases[] = {
-        {12, {0, 4, 8, 12}, true},
-        {10, {0, 8}, true},
+        {12, {0, 1, 14, 15}, true},
+        {10, {0, 1}, true},
         {8, {}, true},
     };
     for (const Case& c : cases) {
@@ -463,10 +557,10 @@ TEST_F(SelectionTest, PointsInTheTargetBoxAreKeptWhenTheyFit)
             EXPECT_EQ(p.inTarget, p.point.getX() <= 56.0);
     }
 
-    // Six places for eight points inside: every fourth point, inside or not.
+    // Six places for eight points inside: three pairs of all, inside or not.
     plot.setPlotBound(6);
     build();
-    EXPECT_EQ(plottedLabels(), labelsAt({0, 4, 8, 12, 16, 20}));
+    EXPECT_EQ(plottedLabels(), labelsAt({0, 1, 12, 13, 22, 23}));
     EXPECT_EQ(plot.getCountInTarget(), 8);
     EXPECT_EQ(plot.getCountTotal(), 24);
 }
@@ -516,6 +610,8 @@ TEST_F(SelectionTest, ClicksActOnWhatIsPlotted)
 {
     plot.setPlotBound(7);
     build();
+    const std::size_t plotted[] = {0, 1, 6, 7, 10, 11, 20};
+    ASSERT_EQ(plot.getPoints().size(), std::size(plotted));
     plot.highlightPoint(ReceiverElectrodes, 3, target, grid);
     const int second = grid.getKelver(1).getId();
     for (std::size_t i = 0; i < plot.getPoints().size(); ++i) {
@@ -525,7 +621,7 @@ TEST_F(SelectionTest, ClicksActOnWhatIsPlotted)
                   Plot::valueToColor(p.absK, plot.getMinK(), plot.getMaxK(), lightness))
             << i;
         EXPECT_EQ(plot.getPointLabel(ReportPoints, int(i)).toStdString(),
-                  every.at(std::size_t(std::ceil(double(i) * 24 / 7))));
+                  every.at(plotted[i]));
     }
 }
 

@@ -20,7 +20,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
@@ -555,6 +557,45 @@ protected:
     }
 
 };
+
+// A rebuild is framed for its own axes: a wider survey gets a frame of its own, and a graph of
+// axes framed before gets that frame back, not one that moved.
+TEST_F(FramingTest, ARebuildIsFramedForItsOwnAxes)
+{
+    QWindow* window = view->scatter();
+    const Q3DCamera* camera = view->scatter()->scene()->activeCamera();
+    auto expectInside = [&] {
+        const QRectF drawn = drawnBox(view->renderImage(window->size()));
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_GE(drawn.left(), 0.01);
+        EXPECT_LE(drawn.right(), 0.99);
+        EXPECT_GE(drawn.top(), 0.01);
+        EXPECT_LE(drawn.bottom(), 0.99);
+    };
+    expectInside();
+    const QVector3D firstTarget = camera->target();
+    const float firstZoom = camera->zoomLevel();
+
+    const KelverGrid first = grid;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool firstFrame;
+    };
+    const Case cases[] = {
+        {"a wider survey", [&] { grid.addKelver(58, 38, {1}); }, false},
+        {"the first survey again", [&] { grid = first; }, true},
+        {"a deeper survey", [&] { grid.addDipole(3, 2, 58, 2, {1}, false); }, false},
+        {"the first survey once more", [&] { grid = first; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        build();
+        expectInside();
+        EXPECT_EQ(camera->target() == firstTarget && camera->zoomLevel() == firstZoom, c.firstFrame);
+    }
+}
 
 // Every axis, tick label and title lies inside the picture with a margin, and the graph fills it
 // without an empty band at the top or bottom: on screen, in pictures of other shapes (export, print)
