@@ -517,7 +517,7 @@ void TMainForm::ShowTargetActionExecute()
 
 void TMainForm::PageControl1Change()
 {
-    // The other pages rebuild themselves with their views.
+    // The page shown rebuilds from the survey as it is now; the hidden ones wait until shown.
     if (ui->PageControl1->currentIndex() == 0)
         refreshSelectionPanel();
     else if (ui->PageControl1->currentWidget() == ui->ViewGraphTbs)

@@ -184,12 +184,6 @@ void SheetTable::setCell(int col, int row, QString&& text)
     at(col, row) = std::move(text);
 }
 
-void SheetTable::clearRow(int row)
-{
-    for (int c = 0; c < colCount(); ++c)
-        at(c, row) = QString();
-}
-
 void SheetTable::setDefaultColWidth(int width)
 {
     defaultWidth = width;

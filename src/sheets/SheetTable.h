@@ -79,7 +79,6 @@ public:
     // Throws std::out_of_range outside the stored cells (of rows on demand only the header is).
     void setCell(int col, int row, const QString& text);
     void setCell(int col, int row, QString&& text);
-    void clearRow(int row);
 
     bool isEnabled() const { return enabled; }
     void setEnabled(bool value) { enabled = value; }
