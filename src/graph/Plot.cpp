@@ -4,6 +4,7 @@
 #include "graph/GraphTab.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
+#include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
 
 #include <cmath>
@@ -21,14 +22,6 @@ constexpr float lightnessInTarget = 0.22F;
 std::uint32_t argb(std::uint32_t alpha, std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     return (alpha << 24) | (b << 16) | (g << 8) | r;
-}
-
-// A pair is shown when it shares the asked survey number, or for -1 any number (or neither has one).
-bool passesFilter(const std::set<int>& receiver, const std::set<int>& dipole, int surveyNumber)
-{
-    if (surveyNumber == -1)
-        return isListedPair(receiver, dipole);
-    return receiver.count(surveyNumber) != 0 && dipole.count(surveyNumber) != 0;
 }
 
 // The report points of the whole survey that the filter lets through: survey-number sets are
@@ -66,8 +59,9 @@ bool reportPointInside(const Anomaly& box, const Vec3& a, const Vec3& b, const V
 }
 
 // The placed holders in the walk's order (dipoles outer, receivers inner), each copied once and
-// shared by its points, and per dipole the receivers the filter pairs it with. Dipoles of the same
-// survey numbers as the one before share its list: a survey's pairs are not compared one by one.
+// shared by its points, and per dipole the receivers the filter pairs it with. The receivers listed
+// with a dipole are found per survey number (ListedSets), and dipoles of the same survey numbers
+// as the one before share its list: a survey's pairs are not compared one by one.
 class PairRows {
 public:
     PairRows(const KelverGrid& grid, int surveyNumber) : surveyNumber(surveyNumber)
@@ -80,6 +74,18 @@ public:
         for (const CurrentDipole& d : grid.getDipoles()) {
             if (!d.isUnplaced())
                 dipoles.push_back(MeasurePoint::sharedCopy(d));
+        }
+        if (surveyNumber == -1) {
+            std::vector<const std::set<int>*> sets;
+            sets.reserve(receivers.size());
+            for (const auto& r : receivers)
+                sets.push_back(&r->surveyNumbersRef());
+            listedSets = ListedSets(std::move(sets));
+        } else {
+            for (std::size_t r = 0; r < receivers.size(); ++r) {
+                if (receivers[r]->surveyNumbersRef().count(surveyNumber) != 0)
+                    carrying.push_back(static_cast<std::int32_t>(r));
+            }
         }
     }
     std::int64_t rows() const { return static_cast<std::int64_t>(dipoles.size()); }
@@ -100,10 +106,13 @@ public:
             return listedNow;
         listedFor = &numbers;
         listedNow.clear();
-        for (std::size_t r = 0; r < receivers.size(); ++r) {
-            if (passesFilter(receivers[r]->surveyNumbersRef(), numbers, surveyNumber))
-                listedNow.push_back(static_cast<std::int32_t>(r));
+        if (surveyNumber != -1) {
+            if (numbers.count(surveyNumber) != 0)
+                listedNow = carrying;
+            return listedNow;
         }
+        listedSets.mark(numbers, marks);
+        ListedSets::forEachMarked(marks, [&](std::size_t r) { listedNow.push_back(static_cast<std::int32_t>(r)); });
         return listedNow;
     }
 
@@ -111,6 +120,10 @@ private:
     int surveyNumber;
     std::vector<std::shared_ptr<const Kelver>> receivers;
     std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
+    // With every survey number shown, the receivers' sets by number; with one, its carriers.
+    ListedSets listedSets;
+    std::vector<ListedSets::Word> marks;
+    std::vector<std::int32_t> carrying;
     const std::set<int>* listedFor = nullptr;
     std::vector<std::int32_t> listedNow;
 };
