@@ -32,11 +32,12 @@ public:
             missing = QStringLiteral("Xvfb and openbox are needed");
             return false;
         }
-        // The server picks a free display and names it on its output once it is ready.
+        // The server picks a free display and names it on its output once it is ready; the room is
+        // for a machine busy on every core, where a missing server would skip every test here.
         server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
                             QStringLiteral("tcp")});
-        if (!server.waitForReadyRead(10000)) {
+        if (!server.waitForReadyRead(30000)) {
             missing = QStringLiteral("Xvfb did not start");
             return false;
         }
