@@ -1,8 +1,8 @@
 #pragma once
 
-// Counts the bytes a benchmark program holds through operator new, so that a run can report the
-// peak heap it added. Included by one source of a benchmark program: it replaces the program's
-// global operator new and delete.
+// Counts the bytes a program holds through operator new, so that a benchmark can report the peak
+// heap it added and a test what a reading allocated. Included by one source of the program: it
+// replaces the program's global operator new and delete.
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -12,9 +12,12 @@ namespace heapcount {
 
 inline std::atomic<std::size_t> liveBytes{0};
 inline std::atomic<std::size_t> peakBytes{0};
+// Every operator new so far: work done per line or per element shows as a count that grows with it.
+inline std::atomic<std::size_t> allocations{0};
 
 inline void noteAllocation(void* p)
 {
+    allocations.fetch_add(1);
     const std::size_t now = liveBytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
     std::size_t peak = peakBytes.load();
     while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {

@@ -204,7 +204,7 @@ protected:
             view().renderImage(QSize(64, 64));
         if (!view().hasGraphics())
             GTEST_SKIP() << "no OpenGL context";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), 30000));
     }
     GraphView& view() { return *page().view(); }
     // Answers the next modal dialog with `answer` once it is shown.
@@ -307,7 +307,7 @@ TEST_F(WideGraphTest, MaximiseShowsTheGraphFillingTheScreen)
     child<QToolButton>("MaximizeBtn")->click();
     ASSERT_EQ(maximised().size(), 1);
     QWidget* window = maximised().front();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const QRect screen = window->screen()->availableGeometry();
     EXPECT_GE(window->width(), screen.width() * 9 / 10);
     EXPECT_GE(window->height(), screen.height() * 9 / 10);
@@ -327,9 +327,9 @@ TEST_F(WideGraphTest, MaximiseShowsTheGraphFillingTheScreen)
     // Escape closes it, even with the 3-D view, a window of its own, holding the keys.
     const QPointer<QWidget> closed(window);
     graph->scatter()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(graph->scatter()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(graph->scatter(), 30000));
     QTest::keyClick(graph->scatter(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 30000));
 }
 
 // Export says where it wrote the picture, and when it could not, which file and why; a failure
@@ -402,7 +402,7 @@ protected:
         child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs"));
         if (!main->graphPage->view())
             GTEST_SKIP() << "the graph is not drawn on this platform";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), 30000));
         if (!main->graphPage->view()->hasGraphics())
             main->graphPage->view()->renderImage(QSize(64, 64));
         if (!main->graphPage->view()->hasGraphics())

@@ -646,7 +646,7 @@ TEST_F(GridViewTest, APlacementWithNoIdLeftSaysSo)
 TEST_F(GridViewTest, UndoAndRedoKeysStepTheSurveyFromEveryBox)
 {
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
     for (const char* box : {"SpinEdit2", "SpinEdit1", "XAnomalyEdit", "HeightAnomalyEdit", "WidthAnomalyEdit"}) {
         SCOPED_TRACE(box);
         dblClick(2, 3);

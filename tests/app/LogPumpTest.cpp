@@ -49,8 +49,8 @@ TEST_F(AppTest, ThePumpWritesTheLoggedLinesToTheDaysFile)
     const QString folder = QString::fromStdString(main->logFolder);
     NorvaneLogger::info() << "pump check one" << std::endl;
     NorvaneLogger::error() << "pump check two" << std::endl;
-    // The 250 ms timer drains the queue.
-    QTRY_VERIFY_WITH_TIMEOUT(todaysLog(folder).contains(QStringLiteral("] error : pump check two")), 3000);
+    // The 250 ms timer drains the queue; the wait's room is for a machine busy on every core.
+    QTRY_VERIFY_WITH_TIMEOUT(todaysLog(folder).contains(QStringLiteral("] error : pump check two")), 30000);
     const QString text = todaysLog(folder);
     EXPECT_TRUE(text.contains(QStringLiteral("] event : Open Kelve Ravazeru")));
     EXPECT_TRUE(text.contains(QStringLiteral(" bits\n")));

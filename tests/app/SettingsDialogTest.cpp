@@ -271,7 +271,9 @@ TEST_F(SettingsDialogTest, TheMapFetchesFromTheNewServiceAtOnce)
 
     // The same values again change nothing: what failed is not asked again.
     const std::size_t asked = server.requested.size();
+    const int started = map().imageSource().downloadsStarted();
     runSettings([](TSettingsFrm&) {});
+    EXPECT_EQ(map().imageSource().downloadsStarted(), started);
     QTest::qWait(200);
     EXPECT_EQ(server.requested.size(), asked);
 }

@@ -210,7 +210,7 @@ TEST_F(AppTest, ShortcutsFollowTheEnabledMenuItems)
 {
     start();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
     // Ctrl+S has no grid to save; Ctrl+Z has nothing to undo.
     int saves = 0;
     int undos = 0;

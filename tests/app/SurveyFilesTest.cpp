@@ -9,10 +9,11 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
+#include "platform/widgets/ProgressWindow.h"
 #include "support/ManyPairs.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QPushButton>
 #include <QDialogButtonBox>
@@ -269,17 +270,19 @@ protected:
         QApplication::sendEvent(main.get(), &event);
     }
 
-    // What a command showed when Cancel was pressed as soon as its progress window showed: the
-    // window's step, and how long the command went on after the press.
+    // What a command showed when Cancel was pressed as soon as its progress window showed, with its
+    // bar at `pressFrom` at least: the window's step, and how far its bar went after the press. Work
+    // that answers Cancel at its next checkpoint moves the bar once at most, and never to its end.
     struct CancelledRun {
         bool pressed = false;
         QString step;
-        qint64 afterPress = -1;
+        int movesAfterPress = 0;
+        int lastShown = -1;
     };
-    CancelledRun cancelOnceShown(const std::function<void()>& command)
+    CancelledRun cancelOnceShown(const std::function<void()>& command,
+                                 int pressFrom = std::numeric_limits<int>::min())
     {
         CancelledRun run;
-        QElapsedTimer sincePressed;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (run.pressed)
@@ -287,19 +290,22 @@ protected:
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* window = qobject_cast<QDialog*>(top);
                 auto* buttons = window && window->isVisible() ? window->findChild<QDialogButtonBox*>() : nullptr;
-                if (!buttons)
+                auto* bar = buttons ? window->findChild<QProgressBar*>() : nullptr;
+                if (!bar || bar->value() < pressFrom)
                     continue;
                 run.step = window->findChild<QLabel*>()->text();
                 run.pressed = true;
-                sincePressed.start();
+                run.lastShown = bar->value();
+                QObject::connect(bar, &QProgressBar::valueChanged, bar, [&run](int value) {
+                    ++run.movesAfterPress;
+                    run.lastShown = value;
+                });
                 buttons->button(QDialogButtonBox::Cancel)->click();
             }
         });
         watch.start(20);
         command();
         watch.stop();
-        if (run.pressed)
-            run.afterPress = sincePressed.elapsed();
         return run;
     }
     static bool progressWindowShows()
@@ -1222,22 +1228,23 @@ TEST_F(SurveyFilesTest, ALongCsvOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
     struct LongCase {
         QString path;
         QString step;
+        int pressFrom; // the bar's value: past the reading of the bytes, among the lines
     };
     // Placing the electrodes takes about as long as reading them, so a Cancel while placing is
     // shown where the planning runs (tests/session).
     const LongCase cases[] = {
-        {longReading, QStringLiteral("Reading the CSV file...")},
+        {longReading, QStringLiteral("Reading the CSV file..."), ProgressWindow::steps / 10},
     };
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         prompt.messages.clear();
-        // Cancel is pressed as soon as the window shows.
-        const CancelledRun run = cancelOnceShown([&] { openFromCommandLine(c.path); });
+        const CancelledRun run = cancelOnceShown([&] { openFromCommandLine(c.path); }, c.pressFrom);
 
         ASSERT_TRUE(run.pressed) << "the progress window showed";
         EXPECT_EQ(run.step, c.step);
-        // The reading takes seconds to its end; a Cancel is answered at the next checkpoint.
-        EXPECT_LT(run.afterPress, 1000);
+        // A Cancel is answered at the next of many checkpoints, long before the reading's end.
+        EXPECT_LE(run.movesAfterPress, 1);
+        EXPECT_LT(run.lastShown, ProgressWindow::steps);
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectUnchanged(before);
         EXPECT_FALSE(progressWindowShows()) << "the progress window went";
@@ -1686,8 +1693,9 @@ TEST_F(KmlFilesTest, ALongKmlOpenShowsItsStepAndCancelLeavesTheSurveyAsItWas)
 
         ASSERT_TRUE(run.pressed) << "the progress window showed";
         EXPECT_EQ(run.step, QStringLiteral("Reading the KML file..."));
-        // The whole reading takes seconds; a Cancel is answered at the next of many checkpoints.
-        EXPECT_LT(run.afterPress, 1000);
+        // A Cancel is answered at the next of many checkpoints, long before the reading's end.
+        EXPECT_LE(run.movesAfterPress, 1);
+        EXPECT_LT(run.lastShown, ProgressWindow::steps);
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectUnchanged(before);
         expectSameSurvey(shownBefore);

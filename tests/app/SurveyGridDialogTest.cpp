@@ -181,7 +181,7 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     start();
     dialog->show();
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 30000));
     dialogChild<QLineEdit>("CoordinatesEdit")->setFocus();
     dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("95 3"));
     dialogChild<QLineEdit>("GridNameEdt")->setText(QStringLiteral("Renamed"));

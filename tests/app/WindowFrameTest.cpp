@@ -33,11 +33,12 @@ public:
             missing = QStringLiteral("Xvfb and openbox are needed");
             return false;
         }
-        // The server picks a free display and names it on its output once it is ready.
+        // The server picks a free display and names it on its output once it is ready; the room is
+        // for a machine busy on every core, where a missing server would skip every test here.
         server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
                             QStringLiteral("tcp")});
-        if (!server.waitForReadyRead(10000)) {
+        if (!server.waitForReadyRead(30000)) {
             missing = QStringLiteral("Xvfb did not start");
             return false;
         }
@@ -221,25 +222,19 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
         QString title;
         QString state;
         int width = 0;
-        // Looks for the dialog until it is up and framed, then closes it. The wait for the frame
-        // starts once the dialog is up: on a busy machine the tab alone may take seconds to come.
+        // Reads the dialog once it shows, then closes it. Its width is the program's from its show
+        // on; when the manager frames it is the manager's affair and may take any time.
         QTimer poll;
-        QElapsedTimer up;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            if (!up.isValid())
-                up.start();
-            if (!hasFrame(*dialog) && up.elapsed() < 30000)
+            if (!dialog || !dialog->isVisible())
                 return;
             poll.stop();
             title = DialogTitles::shownTitle(*dialog);
-            width = dialog->frameGeometry().width();
+            width = dialog->width();
             // What the dialog was like when it was read, for a failure to say.
-            QDebug(&state) << "framed" << hasFrame(*dialog) << "after" << up.elapsed() << "ms, geometry"
-                           << dialog->geometry() << "frame" << dialog->frameGeometry() << "exposed"
-                           << (dialog->windowHandle() && dialog->windowHandle()->isExposed());
+            QDebug(&state) << "geometry" << dialog->geometry() << "minimum width" << dialog->minimumWidth()
+                           << "maximum width" << dialog->maximumWidth();
             dialog->reject();
         });
         poll.start(20);

@@ -30,7 +30,6 @@ protected:
         UpdateCheckOptions o;
         o.updateManifestUrl = server.url(QString::fromLatin1(manifestPath));
         o.policy.httpsOnly = false;
-        o.policy.stallTimeoutMs = 400;
         o.runningVersion = [] { return FileVersionNumbers{2, 3, 4, 0}; };
         return o;
     }
@@ -106,7 +105,7 @@ TEST_F(UpdateCheckRunnerTest, CommandShowsACancellableProgressDialog)
     runner.run(UpdateCheckRunner::Mode::Command, options());
     ASSERT_TRUE(runner.isRunning());
     QProgressDialog* progress = runner.progressDialog();
-    ASSERT_TRUE(waitUntil([&] { return progress->isVisible() && server.requested.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return progress->isVisible() && server.requested.size() == 1; }));
     EXPECT_EQ(progress->labelText(), QStringLiteral("Checking for a newer version..."));
     runner.run(UpdateCheckRunner::Mode::Command, options()); // one check at a time
     EXPECT_EQ(server.requested.size(), 1u);
@@ -115,13 +114,17 @@ TEST_F(UpdateCheckRunnerTest, CommandShowsACancellableProgressDialog)
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     cancel->click();
-    ASSERT_TRUE(waitUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(runner.lastCheck()->cancelled());
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(prompt.messages.empty()) << "a cancelled check says nothing";
 
+    // Only this check waits for the stall's time-out: the one above keeps the program's own, so that
+    // no pause of a busy machine ends it before the click.
     done = false;
-    runner.run(UpdateCheckRunner::Mode::StartUp, options());
+    UpdateCheckOptions stalled = options();
+    stalled.policy.stallTimeoutMs = 400;
+    runner.run(UpdateCheckRunner::Mode::StartUp, stalled);
     EXPECT_FALSE(progress->isVisible()) << "the start-up check shows no progress";
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(prompt.messages.empty()) << "the time-out passes in silence at start-up";

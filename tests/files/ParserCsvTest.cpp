@@ -7,6 +7,8 @@
 #include "model/GridGeometry.h"
 #include "support/RecordingProgress.h"
 
+#include "HeapCount.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -420,15 +422,18 @@ TEST_F(ParserCsvTest, SurveyNumbersOfALineAreBounded)
 TEST_F(ParserCsvTest, BlankLinesUpToTheSizeCapReadFast)
 {
     // A grid, then blank lines up to the cap: each one is a bad electrode line, and none may cost an
-    // exception or a place in a list of lines (this took minutes and a gigabyte).
+    // exception or a place in a list of lines (this took minutes and a gigabyte). Either shows as
+    // an allocation per line.
     const std::string head = "Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n";
     std::string text = head;
     text.resize(ParserCsv::maxFileSize, '\n');
-    const auto start = std::chrono::steady_clock::now();
+    const std::size_t blankLines = ParserCsv::maxFileSize - head.size();
     ParserCsv parser;
+    const std::size_t allocationsBefore = heapcount::allocations.load();
+    const heapcount::HeapWindow heap;
     ASSERT_TRUE(parser.readText(text)) << parser.errorString();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(heapcount::allocations.load() - allocationsBefore, blankLines / 1000);
+    EXPECT_LT(heap.peakMB(), 1.0);
     EXPECT_TRUE(parser.getElectrodes().empty());
     const std::vector<std::string> logged = drainErrors();
     ASSERT_EQ(logged.size(), static_cast<std::size_t>(ParserCsv::maxLoggedLines) + 1);

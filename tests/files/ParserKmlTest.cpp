@@ -2,6 +2,7 @@
 #include "files/ParserKml.h"
 #include "platform/NumberText.h"
 #include "support/RecordingProgress.h"
+#include "support/ThreadCpuTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -558,10 +558,12 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
          true},
     };
     for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        // Work that grew with the square of the markup took minutes; this one's own processor time
+        // is what counts, not the machine's load.
+        const double start = threadCpuSeconds();
         ParserKml parser;
         EXPECT_EQ(parser.loadText(c.text), c.loads) << c.name;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << c.name;
+        EXPECT_LT(threadCpuSeconds() - start, 20.0) << c.name;
     }
     EXPECT_TRUE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup, '<')).empty());
     EXPECT_FALSE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup + 1, '=')).empty());
@@ -756,9 +758,9 @@ TEST(KmlScan, ManyChildDocumentsCostTheirOwnSizeOnly)
     children.reserve(one.size() * 200'000);
     for (int i = 0; i < 200'000; ++i)
         children += one;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
     const KmlReading r = read(surveyDocument(children));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+    EXPECT_LT(threadCpuSeconds() - start, 30.0);
     EXPECT_EQ(r.kelverElectrodes.size(), 1u);
     EXPECT_EQ(r.fitPoints.size(), 200'000u);
 }

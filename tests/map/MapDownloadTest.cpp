@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,9 @@ QByteArray pngFor(const QUrl& url)
     return pngfixture::makePng(side, side);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
+// Runs the event loop until `done` holds; the limit only catches a hang, with room for a machine
+// busy on every core.
+bool waitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -92,6 +96,7 @@ TEST_F(MapDownloadTest, ServedImagesAreCachedAndNotFetchedAgain)
     EXPECT_EQ(cached().size(), planned);
     EXPECT_TRUE(source->statusText().isEmpty()) << source->statusText().toStdString();
     source->refresh(grid, 1535, 470, 5.0);
+    EXPECT_EQ(source->downloadsStarted(), planned) << "cached images are not fetched again";
     QCoreApplication::processEvents();
     EXPECT_EQ(server.gets, planned);
 }
@@ -135,6 +140,7 @@ TEST_F(MapDownloadTest, FaultsFailOnceAndAreNotRetriedInTheRun)
         EXPECT_EQ(server.gets, levels) << f.what << ": one GET per image, no loop";
         source->refresh(grid, 1535, 470, 5.0);
         source->refresh(grid, 1535, 470, 0.3);
+        EXPECT_EQ(source->downloadsStarted(), levels) << f.what << ": no retry in the run";
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_EQ(server.gets, levels) << f.what << ": no retry in the run";
         EXPECT_TRUE(cached().isEmpty()) << f.what;
@@ -154,13 +160,17 @@ TEST_F(MapDownloadTest, AStallEndsAtTheTimeOutWhileTheEventLoopRuns)
     std::vector<QPointer<QTcpSocket>> held;
     TestServer server([&](QTcpSocket* s, const QUrl&) { held.emplace_back(s); });
     auto source = sourceFor(server, 300);
+    // Ticks while the downloads are still open: a stall waited out inside refresh() leaves none.
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (finished < levels)
+            ++ticks;
+    });
     timer.start(20);
     source->refresh(grid, 1535, 470, 5.0);
     ASSERT_TRUE(waitFor([&] { return finished == levels; }));
-    EXPECT_GE(ticks, 5) << "the UI timer kept ticking during the stall";
+    EXPECT_GE(ticks, 1) << "the UI timer kept ticking during the stall";
     EXPECT_TRUE(cached().isEmpty());
     EXPECT_FALSE(source->statusText().isEmpty());
 }
@@ -169,11 +179,14 @@ TEST_F(MapDownloadTest, ATrickleEndsAtTheDeadlineAndTheStatusLineSaysSo)
 {
     // One byte every 50 ms: never silent, but not done within the deadline either. The stall
     // time-out is longer than the deadline: requests queued behind busy connections see no data.
-    TestServer server([](QTcpSocket* s, const QUrl& url) {
+    // Of each body, the bytes sent and its size.
+    std::vector<std::pair<std::shared_ptr<int>, int>> bodies;
+    TestServer server([&bodies](QTcpSocket* s, const QUrl& url) {
         const QByteArray png = pngFor(url);
         s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png.size()) + "\r\n\r\n");
         auto* drip = new QTimer(s);
         auto sent = std::make_shared<int>(0);
+        bodies.emplace_back(sent, png.size());
         QObject::connect(drip, &QTimer::timeout, s, [s, png, sent] {
             if (*sent < png.size() && s->state() == QAbstractSocket::ConnectedState)
                 s->write(png.mid((*sent)++, 1));
@@ -181,11 +194,11 @@ TEST_F(MapDownloadTest, ATrickleEndsAtTheDeadlineAndTheStatusLineSaysSo)
         drip->start(50);
     });
     auto source = sourceFor(server, 3000, 0, 800);
-    QElapsedTimer clock;
-    clock.start();
     source->refresh(grid, 1535, 470, 5.0);
     ASSERT_TRUE(waitFor([&] { return finished == levels; }));
-    EXPECT_LT(clock.elapsed(), 4000);
+    // The deadline, not the end of the body, ended each download.
+    for (const auto& [sent, size] : bodies)
+        EXPECT_LT(*sent, size);
     EXPECT_TRUE(cached().isEmpty());
     const QString status = source->statusText();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Map image "))) << status.toStdString();
@@ -239,7 +252,7 @@ TEST_F(MapDownloadTest, DestroyingTheSourceWithDownloadsInFlightIsSafe)
     {
         auto source = sourceFor(server);
         source->refresh(grid, 1535, 470, 5.0);
-        waitFor([&] { return static_cast<int>(held.size()) == levels; }, 2000);
+        ASSERT_TRUE(waitFor([&] { return static_cast<int>(held.size()) == levels; }));
     }
     for (auto& s : held) {
         if (s)

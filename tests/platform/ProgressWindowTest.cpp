@@ -78,7 +78,7 @@ TEST(ProgressWindowTest, AJobKeepsOneWindowAcrossItsTasksAndAnswersCancel)
     QElapsedTimer waited;
     waited.start();
     bool stopped = false;
-    while (!stopped && waited.elapsed() < 5000)
+    while (!stopped && waited.elapsed() < 30000)
         stopped = progress.cancelled();
     EXPECT_TRUE(stopped);
     progress.end();

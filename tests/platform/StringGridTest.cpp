@@ -27,7 +27,7 @@ protected:
         grid->setColCount(5);
         grid->setRowCount(4);
         grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get(), 30000));
     }
     QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
 

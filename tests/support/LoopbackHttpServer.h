@@ -229,7 +229,7 @@ private:
 
 // Runs the event loop until `done` holds or `limitMs` passed; true when it holds.
 template <class Done>
-bool waitUntil(Done done, int limitMs = 10000)
+bool waitUntil(Done done, int limitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

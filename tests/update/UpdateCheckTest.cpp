@@ -247,20 +247,23 @@ TEST_F(UpdateCheckTest, EventLoopRunsWhileTheServerStalls)
     HttpAnswer stall{200, QByteArray(1000, ' ')};
     stall.stall = true;
     server.answer(manifestPath, stall);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(20);
-
     UpdateCheckOptions o = options();
     o.policy.stallTimeoutMs = stallTimeoutMs;
     UpdateCheck check(network, prompt, o);
     bool done = false;
     QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
+    // Ticks while the check is still open: a stall waited out inside checkForUpdate() leaves none.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!done)
+            ++ticks;
+    });
+    ticker.start(20);
     check.checkForUpdate();
     EXPECT_FALSE(done) << "the check returns at once and finishes from the event loop";
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 1);
     EXPECT_EQ(check.failureMessage(), otherErrorMessage(QStringLiteral("Operation timed out")));
 }
 

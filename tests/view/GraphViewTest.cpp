@@ -344,7 +344,7 @@ TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
     chart.setPointColor(ReportPoints, 0, 0xFF00FFFF);
     chart.perform(ChartAction::ReinitAndReset);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
     const QImage image = view->renderImage(view->size());
     const ColourHits lone = find(image, yellowish);
     ASSERT_GT(lone.count, 3);
@@ -357,7 +357,7 @@ TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
     };
     QWindow* window = view->scatter();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, lone.centre);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !hotSpots.empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hotSpots.empty(); }, 30000));
     ASSERT_EQ(hotSpots.size(), 1U);
     EXPECT_EQ(hotSpots.front(), std::make_pair(0, 0));
     EXPECT_EQ(caption, plot.getPoints()[0].point.getLabel());
@@ -366,7 +366,7 @@ TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
 TEST_F(GraphViewTest, MousePressesAndWheelAreHandedOn)
 {
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
     std::vector<int> buttons;
     chart.onMouseDown = [&](int button) { buttons.push_back(button); };
     QSignalSpy wheel(view.get(), &GraphView::wheelTurned);
@@ -526,7 +526,7 @@ protected:
         target = Anomaly(60, 40, 80, 60, 10, 20, 1);
         view->resize(1000, 620);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
         build();
     }
 
