@@ -7,6 +7,7 @@
 //
 // Runs on the display it is given (xvfb-run, or QT_QPA_PLATFORM=offscreen); argument: the
 // repetitions (3).
+#include "WindowBench.h"
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "files/SurveyFile.h"
@@ -31,6 +32,8 @@
 
 namespace {
 
+using namespace windowbench;
+
 struct Size {
     const char* name;
     int receivers;
@@ -44,33 +47,6 @@ struct Figures {
     double fileMB = 0.0;
 };
 
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string wanted = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stod(line.substr(wanted.size())) / 1024.0;
-    }
-    return 0.0;
-}
-
-template <class Fn>
-double seconds(Fn&& fn)
-{
-    QElapsedTimer timer;
-    timer.start();
-    fn();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -79,16 +55,7 @@ double median(std::vector<double> values)
 
 SurveyDocument generatedSurvey(const Size& size)
 {
-    SurveyDocument d;
-    const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400};
-    d.dialog.setFrame(frame);
-    d.dialog.parameters.sizeX = frame.sizeX;
-    d.dialog.parameters.sizeY = frame.sizeY;
-    d.dialog.parameters.spacingX = frame.spacingX;
-    d.dialog.parameters.spacingY = frame.spacingY;
-    d.dialog.parameters.origin = frame.origin;
-    d.dialog.parameters.setName("Open");
-    d.model.createGrid(frame);
+    SurveyDocument d = emptySurvey({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400}, "Open");
     for (int i = 0; i < size.receivers; ++i)
         d.model.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
     for (int j = 0; j < size.dipoles; ++j) {

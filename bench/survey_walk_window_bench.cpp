@@ -15,6 +15,7 @@
 // arguments: the repetitions (3), the receivers and dipoles (2000 each), the survey numbers of
 // each holder (0: the one shared number), "own" or "pool", and "nosave" to leave out the save and
 // the open of the saved survey.
+#include "WindowBench.h"
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "files/SurveyFile.h"
@@ -45,37 +46,11 @@
 
 namespace {
 
-// Resident memory now and its peak since the last reset, in MB.
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string wanted = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stod(line.substr(wanted.size())) / 1024.0;
-    }
-    return 0.0;
-}
+using namespace windowbench;
 
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-template <class Fn>
-double seconds(Fn&& fn)
-{
-    QElapsedTimer timer;
-    timer.start();
-    fn();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
 }
 
 // The survey numbers of holder `holder`: {1} when `count` is 0, else `count` numbers of its own or
@@ -100,16 +75,7 @@ std::set<int> numbersOf(int holder, int count, bool pool, std::mt19937& random)
 SurveyDocument generatedSurvey(int receivers, int dipoles, int numbers, bool pool)
 {
     std::mt19937 random(11);
-    SurveyDocument d;
-    const GridFrame frame{makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 400};
-    d.dialog.setFrame(frame);
-    d.dialog.parameters.sizeX = frame.sizeX;
-    d.dialog.parameters.sizeY = frame.sizeY;
-    d.dialog.parameters.spacingX = frame.spacingX;
-    d.dialog.parameters.spacingY = frame.spacingY;
-    d.dialog.parameters.origin = frame.origin;
-    d.dialog.parameters.setName("Walk");
-    d.model.createGrid(frame);
+    SurveyDocument d = emptySurvey({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 400}, "Walk");
     for (int i = 0; i < receivers; ++i)
         d.model.addKelver(2 + (i % 490) * 4, 2 + (i / 490) * 3, numbersOf(i, numbers, pool, random));
     for (int j = 0; j < dipoles; ++j) {

@@ -64,13 +64,9 @@ bool reportPointInside(const Anomaly& box, const Vec3& a, const Vec3& b, const V
 // as the one before share its list: a survey's pairs are not compared one by one.
 class PairRows {
 public:
-    PairRows(const KelverGrid& grid, int surveyNumber) : surveyNumber(surveyNumber)
+    PairRows(const KelverGrid& grid, int surveyNumber)
+        : surveyNumber(surveyNumber), receivers(placedReceiverCopies(grid))
     {
-        receivers.reserve(grid.getKelvers().size());
-        for (const Kelver& k : grid.getKelvers()) {
-            if (!k.isUnplaced())
-                receivers.push_back(MeasurePoint::sharedCopy(k));
-        }
         for (const CurrentDipole& d : grid.getDipoles()) {
             if (!d.isUnplaced())
                 dipoles.push_back(MeasurePoint::sharedCopy(d));

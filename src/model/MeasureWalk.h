@@ -33,11 +33,8 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit = max
 // Why the survey has more pairs or measure points than the program goes through, or an empty text.
 QString measurePointsProblem(const KelverGrid& grid);
 
-// The one order in which measure points are visited everywhere: placed current dipoles in record
-// order, within each the placed receivers in record order (then, per pair, channel 1 and 2).
-// Emptied records are passed over. Each holder is copied once and shared by its points.
-template <class Fn>
-void forEachMeasurePair(const KelverGrid& grid, Fn&& fn)
+// The placed receivers in record order, each copied once to be shared by its points.
+inline std::vector<std::shared_ptr<const Kelver>> placedReceiverCopies(const KelverGrid& grid)
 {
     std::vector<std::shared_ptr<const Kelver>> receivers;
     receivers.reserve(grid.getKelvers().size());
@@ -45,6 +42,16 @@ void forEachMeasurePair(const KelverGrid& grid, Fn&& fn)
         if (!k.isUnplaced())
             receivers.push_back(MeasurePoint::sharedCopy(k));
     }
+    return receivers;
+}
+
+// The one order in which measure points are visited everywhere: placed current dipoles in record
+// order, within each the placed receivers in record order (then, per pair, channel 1 and 2).
+// Emptied records are passed over. Each holder is copied once and shared by its points.
+template <class Fn>
+void forEachMeasurePair(const KelverGrid& grid, Fn&& fn)
+{
+    const std::vector<std::shared_ptr<const Kelver>> receivers = placedReceiverCopies(grid);
     for (const CurrentDipole& d : grid.getDipoles()) {
         if (d.isUnplaced())
             continue;
@@ -60,12 +67,7 @@ void forEachMeasurePair(const KelverGrid& grid, Fn&& fn)
 template <class Fn>
 void forEachListedPair(const KelverGrid& grid, Fn&& fn)
 {
-    std::vector<std::shared_ptr<const Kelver>> receivers;
-    receivers.reserve(grid.getKelvers().size());
-    for (const Kelver& k : grid.getKelvers()) {
-        if (!k.isUnplaced())
-            receivers.push_back(MeasurePoint::sharedCopy(k));
-    }
+    const std::vector<std::shared_ptr<const Kelver>> receivers = placedReceiverCopies(grid);
     const ListedSets listed(placedReceiverSets(grid.getKelvers()));
     std::vector<ListedSets::Word> marks;
     const std::set<int>* marked = nullptr;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "files/SurveyFile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <string>
+
+// What the benchmarks that drive the main window share: the process's memory figures, a wall
+// clock around a step, the event loop let run, and a survey document on a generated grid.
+namespace windowbench {
+
+// Resident memory now ("VmRSS") or its peak since the last reset ("VmHWM"), in MB.
+inline double statusMegabytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string wanted = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(wanted, 0) == 0)
+            return std::stod(line.substr(wanted.size())) / 1024.0;
+    }
+    return 0.0;
+}
+
+template <class Fn>
+double seconds(Fn&& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// A survey document with the dialog's values of `frame` and a grid made from it, still empty.
+inline SurveyDocument emptySurvey(const GridFrame& frame, const char* name)
+{
+    SurveyDocument d;
+    d.dialog.setFrame(frame);
+    d.dialog.parameters.sizeX = frame.sizeX;
+    d.dialog.parameters.sizeY = frame.sizeY;
+    d.dialog.parameters.spacingX = frame.spacingX;
+    d.dialog.parameters.spacingY = frame.spacingY;
+    d.dialog.parameters.origin = frame.origin;
+    d.dialog.parameters.setName(name);
+    d.model.createGrid(frame);
+    return d;
+}
+
+} // namespace windowbench
