@@ -1,4 +1,4 @@
-// Spherical and geodesic helpers: destinations, distances, bearings, map extents.
+// Spherical and geodesic helpers: destinations, distances, map extents.
 #include "model/Geodesy.h"
 
 #include <cmath>
