@@ -203,8 +203,6 @@ public:
     void separatorClick(QAction* item);
 
     // --- Report-point graph (MainFormGraph.cpp) -----------------------------------------------
-    // Point size, survey-number filter, build and in-target count of the graph tab.
-    void refreshGraph();
     // The wheel over the graph: zooms it while the graph tab is the active page.
     void FormMouseWheel(int wheelDelta);
 

@@ -16,11 +16,6 @@ void TMainForm::setupGraphPage()
     connect(graphPage, &GraphPage::wheelTurned, this, [this](int delta) { FormMouseWheel(delta); });
 }
 
-void TMainForm::refreshGraph()
-{
-    graphPage->refreshGraph();
-}
-
 void TMainForm::FormMouseWheel(int wheelDelta)
 {
     if (ui->PageControl1->currentWidget() != ui->ViewGraphTbs)

@@ -205,7 +205,7 @@ bool isBlankLine(std::string_view line)
     return std::all_of(line.begin(), line.end(), isBlank);
 }
 
-// The line is `word` (lower case) in any letter case; ASCII letters only, as toLower does.
+// The line is `word` (lower case) in any letter case; ASCII letters only.
 bool isSectionWord(std::string_view line, std::string_view word)
 {
     if (line.size() != word.size())

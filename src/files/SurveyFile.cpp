@@ -550,11 +550,6 @@ QString fileComponentProblem(const std::string& name)
     return {};
 }
 
-bool isSafeFileComponent(const std::string& name)
-{
-    return fileComponentProblem(name).isEmpty();
-}
-
 SurveyFolderPaths surveyFolderPaths(const std::string& folder, const std::string& gridName)
 {
     // No folder at all (a survey opened by a bare relative name): the current directory.

@@ -92,7 +92,6 @@ QString surveyDocumentProblem(const SurveyDocument& document);
 // The grid name names the four files of a saved survey folder: it must be one plain file name
 // component. Empty text when it is one, otherwise why not.
 QString fileComponentProblem(const std::string& name);
-bool isSafeFileComponent(const std::string& name);
 
 // The four files of a saved survey folder: folder + "/" (none when it already ends with one) +
 // grid name + the extension. An empty folder is the current directory.

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <iosfwd>
 
-class KelverGrid;
-
 // Largest coordinate an electrode keeps, and the metric offset of an electrode at infinity.
 inline constexpr double electrodeInfinity = 99999999.0;
 // From this grid coordinate on, an electrode lies at infinity for its metric offset.
@@ -34,8 +32,6 @@ public:
     // Geographic position on WGS84 on the frame's origin, azimuth and spacings (empty text or 0
     // when unplaced; the origin's own values within 1 mm); the text in coordinate form `form`.
     QString getCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise) const;
-    double getEasting(const GridFrame& frame) const;
-    double getNorthing(const GridFrame& frame) const;
     // The position as one coordinate value, in its standard UTM/UPS zone (the origin itself within
     // 1 mm), whether placed or not: easting, northing and zone from a single conversion.
     GeoCoords geoCoords(const GridFrame& frame) const;
@@ -43,10 +39,6 @@ public:
     double getLongitude(const GridFrame& frame) const;
     // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
     void getLatLong(const GridFrame& frame, double& latitude, double& longitude) const;
-
-    // Defined with the grid's geographic conversions: takes a latitude/longitude into grid units of
-    // `model`'s grid; the placed state is kept.
-    void setPositionFromLatLong(const KelverGrid& model, double latitude, double longitude);
 
     std::int32_t getReserved() const { return reserved; }
 

@@ -15,17 +15,6 @@ GeoCoords destinationPoint(const GeoCoords& start, double distance, double beari
 // Great-circle distance in metres on the sphere.
 double haversineDistance(const GeoCoords& a, const GeoCoords& b);
 
-// Bearing from point 1 to point 2 (radians in), in degrees counted anticlockwise from north, in
-// (0, 360]: due north 360, due east 270, due west 90.
-double initialBearing(double latitude1, double longitude1, double latitude2, double longitude2);
-double bearingBetween(const GeoCoords& a, const GeoCoords& b);
-
-// p lies left of the directed line a -> b on a north-up map (equality is false).
-bool isLeftOfLine(const GeoCoords& a, const GeoCoords& b, const GeoCoords& p);
-
-// Distance in metres of p from the great circle through a and b; never negative.
-double crossTrackDistance(const GeoCoords& a, const GeoCoords& b, const GeoCoords& p);
-
 // Static-map zoom level, 13 to 20, that shows an extent of the given metres.
 int zoomLevelForExtent(double extent);
 

@@ -59,31 +59,3 @@ void latLongToOffset(double latitude, double longitude, const GridFrame& frame, 
     dx = distance * std::sin(angle);
     dy = distance * std::cos(angle);
 }
-
-namespace {
-
-// Cross-track distance of a position from the axis through the origin and the offset (dx, dy),
-// positive on the left of it when leftPositive.
-double signedDistanceToAxis(double latitude, double longitude, const GridFrame& frame, double dx, double dy,
-                            bool leftPositive)
-{
-    const GeoCoords a = offsetToGeoCoords(0, 0, frame);
-    const GeoCoords b = offsetToGeoCoords(dx, dy, frame);
-    const GeoCoords p = makeGeoCoords(latitude, longitude);
-    double d = crossTrackDistance(a, b, p);
-    if (isLeftOfLine(a, b, p) != leftPositive && d != 0)
-        d = -d;
-    return d;
-}
-
-} // namespace
-
-double signedDistanceToGridYAxis(double latitude, double longitude, const GridFrame& frame)
-{
-    return signedDistanceToAxis(latitude, longitude, frame, 0, frame.spacingY, true);
-}
-
-double signedDistanceToGridXAxis(double latitude, double longitude, const GridFrame& frame)
-{
-    return signedDistanceToAxis(latitude, longitude, frame, frame.spacingX, 0, false);
-}

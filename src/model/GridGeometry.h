@@ -16,8 +16,3 @@ GeoCoords offsetToGeoCoords(double dx, double dy, const GridFrame& frame);
 // grid azimuth), so a position made from an offset gives that offset back. Throws GeographicErr
 // for a latitude outside [-90, 90].
 void latLongToOffset(double latitude, double longitude, const GridFrame& frame, double& dx, double& dy);
-
-// Local X (metres) of a position: its signed distance from the frame's Y axis, +X side positive.
-double signedDistanceToGridYAxis(double latitude, double longitude, const GridFrame& frame);
-// Local Y (metres) of a position: its signed distance from the frame's X axis, +Y side positive.
-double signedDistanceToGridXAxis(double latitude, double longitude, const GridFrame& frame);

@@ -224,7 +224,6 @@ public:
     QString getSelectedKRInfoP3Y() const;
     QString getSelectedKRInfoP3Coordinates(CoordinateFormat form) const;
     QString getSelectedKRInfoSurveyNumber() const;
-    std::set<QString> getSelectedKRInfoSurveyNumberList() const;
     // One entry per selected dipole, in selection order. The id texts throw std::out_of_range for
     // a selection entry past the records; the survey-number texts log it and leave it out.
     std::vector<QString> getSelectedDipInfoDipId() const;
@@ -237,14 +236,8 @@ public:
     std::vector<QString> getSelectedDipInfoSurveyNumber() const;
 
     // --- Geographic conversions (local metres from grid node (1, 1)) ----------------------
-    GeoCoords localToGeoCoords(double x, double y) const;
     void localToLatLong(double x, double y, double& latitude, double& longitude) const;
     QString localToCoordinateText(double x, double y, CoordinateFormat form) const;
-    double latLongToLocalX(double latitude, double longitude) const;
-    double latLongToLocalY(double latitude, double longitude) const;
-    // The same on another frame (a turned or moved copy of this grid's).
-    static double latLongToLocalX(double latitude, double longitude, const GridFrame& frame);
-    static double latLongToLocalY(double latitude, double longitude, const GridFrame& frame);
 
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format);

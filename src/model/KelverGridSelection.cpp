@@ -247,16 +247,6 @@ QString KelverGrid::getSelectedKRInfoSurveyNumber() const
     return kelvers[static_cast<std::size_t>(selectedKelverIndex)].getSurveyNumbersText();
 }
 
-std::set<QString> KelverGrid::getSelectedKRInfoSurveyNumberList() const
-{
-    std::set<QString> texts;
-    if (!isSelectedKelverValid())
-        return texts;
-    for (int n : kelvers[static_cast<std::size_t>(selectedKelverIndex)].surveyNumbersRef())
-        texts.insert(intToText(n));
-    return texts;
-}
-
 std::vector<QString> KelverGrid::getSelectedDipInfoDipId() const
 {
     std::vector<QString> texts;

@@ -1,14 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <string>
-
-// Each byte through std::tolower (only A to Z change in the C locale).
-std::string toLower(std::string text);
-
-// The text up to the next delimiter (consumed, not returned), or up to the end of the input.
-std::string readUntilDelimiter(std::istream& in, const std::string& delimiter);
 
 // A file opened for reading only once it is known to be a regular file. It is opened without
 // blocking and judged by its opened descriptor, so a named pipe or a device, even one swapped in

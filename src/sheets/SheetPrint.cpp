@@ -63,13 +63,6 @@ SheetPrintLayout wholeRowLayout(SheetPrintLayout layout, int columns)
     return {all, std::clamp(layout.narrowColumns, 0, all)};
 }
 
-int sheetPrintPageCount(const SheetTable& sheet, SheetPrintLayout layout)
-{
-    if (layout.columnsPerPage < 1)
-        return 0;
-    return ceilDiv(sheet.colCount(), layout.columnsPerPage) * ceilDiv(sheet.rowCount(), sheetRowsPerPage);
-}
-
 bool printSheet(PrintCanvas& canvas, const SheetTable& sheet, SheetPrintLayout layout, QString& error)
 {
     if (layout.columnsPerPage < 1 || layout.narrowColumns < 0 || layout.narrowColumns > layout.columnsPerPage) {

@@ -46,9 +46,6 @@ struct SheetPrintMetrics {
     }
 };
 
-// Pages of the job: column tiles x pages of 60 rows.
-int sheetPrintPageCount(const SheetTable& sheet, SheetPrintLayout layout);
-
 // Prints the sheet as it stands as one job: every cell a white box with a black frame and its
 // text; all row pages of the first column tile, then those of the next. The job is aborted when
 // the canvas fails or anything throws. False, with `error` saying why, when nothing or not all

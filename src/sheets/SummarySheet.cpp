@@ -5,7 +5,6 @@
 #include "sheets/SheetText.h"
 #include "sheets/SummaryRows.h"
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -241,14 +240,4 @@ bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& e
 bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress)
 {
     return streamTextFile(file, [&](Utf8Chunks& out) { return writeSummaryWithProgress(out, sheet, progress); });
-}
-
-QString summaryFileName(const QString& surveyFile)
-{
-    const qsizetype slash =
-        std::max(surveyFile.lastIndexOf(QLatin1Char('/')), surveyFile.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = surveyFile.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return surveyFile.left(dot) + QStringLiteral(".txt");
-    return surveyFile + QStringLiteral(".txt");
 }

@@ -104,6 +104,3 @@ bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& e
 // The same into `file`, opened by the caller, who commits it. When false the file is cancelled and
 // its errorMessage() names the reason (empty when the user cancelled).
 bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress = nullptr);
-
-// The summary's name beside a survey file: its extension replaced by ".txt".
-QString summaryFileName(const QString& surveyFile);

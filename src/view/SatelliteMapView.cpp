@@ -103,19 +103,6 @@ void SatelliteMapView::setColours(const MarkerColours& c)
     update();
 }
 
-bool SatelliteMapView::selectedElectrode(Electrode& electrode) const
-{
-    const int k = state.selectedList();
-    if (k < 0 || !survey.hasGrid())
-        return false;
-    const auto& owners = state.owners[static_cast<std::size_t>(k)];
-    const std::size_t i = static_cast<std::size_t>(state.selected[static_cast<std::size_t>(k)]);
-    if (i >= owners.size())
-        return false;
-    electrode = markerElectrode(survey.grid(), k, owners[i]);
-    return true;
-}
-
 void SatelliteMapView::clearImage()
 {
     image = QImage();

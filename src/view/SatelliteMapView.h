@@ -46,8 +46,6 @@ public:
     const QImage& backgroundImage() const { return image; }
     // Where the background image is drawn, in map pixels.
     QRectF backgroundArea() const { return imageArea; }
-    // The electrode of the selected marker, if any.
-    bool selectedElectrode(Electrode& electrode) const;
     QString statusText() const { return status; }
 
 signals:

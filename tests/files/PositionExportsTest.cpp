@@ -44,7 +44,8 @@ protected:
     }
     std::string utm(const Electrode& e) const
     {
-        return fixed6(e.getEasting(grid.frame())) + "," + fixed6(e.getNorthing(grid.frame()));
+        const GeoCoords c = e.geoCoords(grid.frame());
+        return fixed6(c.Easting()) + "," + fixed6(c.Northing());
     }
 
     KelverGrid grid;

@@ -696,7 +696,6 @@ TEST(SurveyFolderTest, GridNamesThatAreNoPlainFileName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isSafeFileComponent(c.name), c.safe);
         EXPECT_EQ(fileComponentProblem(c.name).isEmpty(), c.safe);
     }
 }

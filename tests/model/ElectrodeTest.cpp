@@ -25,8 +25,6 @@ TEST(Electrode, NewElectrodeIsUnplacedAtZero)
     EXPECT_EQ(e.getXMeters(10), 0.0);
     EXPECT_EQ(e.getYMeters(10), 0.0);
     EXPECT_TRUE(e.getCoordinateText(square, 0, true).isEmpty());
-    EXPECT_EQ(e.getEasting(square), 0.0);
-    EXPECT_EQ(e.getNorthing(square), 0.0);
     EXPECT_EQ(e.getLatitude(square), 0.0);
     EXPECT_EQ(e.getLongitude(square), 0.0);
 }
@@ -120,8 +118,8 @@ TEST(Electrode, GeographicPositionNearTheOriginIsTheOrigin)
     for (const Electrode& e : {atOrigin, halfMillimetre}) {
         EXPECT_EQ(e.getCoordinateText(square, 0, true), toDisplayString(origin, 0, true));
         EXPECT_EQ(e.getCoordinateText(square, 0, false), toDisplayString(origin, 0, false));
-        EXPECT_EQ(e.getEasting(square), origin.Easting());
-        EXPECT_EQ(e.getNorthing(square), origin.Northing());
+        EXPECT_EQ(e.geoCoords(square).Easting(), origin.Easting());
+        EXPECT_EQ(e.geoCoords(square).Northing(), origin.Northing());
         EXPECT_EQ(e.getLatitude(square), origin.Latitude());
         EXPECT_EQ(e.getLongitude(square), origin.Longitude());
     }
@@ -135,8 +133,8 @@ TEST(Electrode, GeographicPositionFollowsTheDirectGeodesic)
     EXPECT_EQ(e.getLatitude(tall), lat);
     EXPECT_EQ(e.getLongitude(tall), lon);
     const GeoCoords p = makeGeoCoords(lat, lon);
-    EXPECT_EQ(e.getEasting(tall), p.Easting());
-    EXPECT_EQ(e.getNorthing(tall), p.Northing());
+    EXPECT_EQ(e.geoCoords(tall).Easting(), p.Easting());
+    EXPECT_EQ(e.geoCoords(tall).Northing(), p.Northing());
     EXPECT_EQ(e.getCoordinateText(tall, 3, false), toDisplayString(p, 3, false));
     double s12 = 0;
     wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12);

@@ -56,50 +56,6 @@ TEST(Geometry, GridPointIsTheDirectProblemOfTheScaledOffset)
     EXPECT_NEAR(o.Latitude(), 45.5, 1e-12);
 }
 
-TEST(Geometry, SignedDistancesToTheGridAxes)
-{
-    // The X axis is laid along one spacing X, the Y axis along one spacing Y.
-    const GridFrame frame{makeGeoCoords(45.5, -73.25), 30, 10, 5, 4, 4};
-    EXPECT_EQ(signedDistanceToGridYAxis(45.5, -73.25, frame), 0.0);
-    EXPECT_FALSE(std::signbit(signedDistanceToGridYAxis(45.5, -73.25, frame)));
-
-    struct Case {
-        double dx, dy;
-    };
-    const Case cases[] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {25, -40}};
-    // The reverse is spherical and the forward ellipsoidal: about 2 mm per metre apart.
-    for (const auto& c : cases) {
-        const GeoCoords p = offsetToGeoCoords(c.dx, c.dy, frame);
-        const double tolerance = 0.002 * std::hypot(c.dx, c.dy);
-        EXPECT_NEAR(signedDistanceToGridYAxis(p.Latitude(), p.Longitude(), frame), c.dx, tolerance)
-            << c.dx << "," << c.dy;
-        EXPECT_NEAR(signedDistanceToGridXAxis(p.Latitude(), p.Longitude(), frame), c.dy, tolerance)
-            << c.dx << "," << c.dy;
-    }
-}
-
-TEST(Geometry, InitialBearingCountsAnticlockwise)
-{
-    const double r = std::numbers::pi / 180;
-    EXPECT_NEAR(initialBearing(0, 0, 0, 0.001 * r), 270, 1e-9);
-    EXPECT_NEAR(initialBearing(0, 0, 0.001 * r, 0), 360, 1e-9);
-    EXPECT_NEAR(initialBearing(0, 0, -0.001 * r, 0), 180, 1e-9);
-    EXPECT_EQ(initialBearing(0.3, 0.2, 0.3, 0.2), 360.0);
-    EXPECT_NEAR(bearingBetween(makeGeoCoords(0, 0), makeGeoCoords(0, -0.001)), 90, 1e-9);
-}
-
-TEST(Geometry, LineSideAndCrossTrack)
-{
-    const GeoCoords a = makeGeoCoords(0, 0);
-    const GeoCoords b = makeGeoCoords(1, 0);
-    EXPECT_TRUE(isLeftOfLine(a, b, makeGeoCoords(0.5, -0.1)));
-    EXPECT_FALSE(isLeftOfLine(a, b, makeGeoCoords(0.5, 0.1)));
-    EXPECT_FALSE(isLeftOfLine(a, b, makeGeoCoords(0.5, 0)));
-    const double d = crossTrackDistance(a, b, makeGeoCoords(0, 0.001));
-    EXPECT_NEAR(d, 111.3, 0.2);
-    EXPECT_GE(crossTrackDistance(a, b, makeGeoCoords(0.2, -0.001)), 0.0);
-}
-
 TEST(Geometry, SphericalHelpers)
 {
     const GeoCoords start = makeGeoCoords(45.5, -73.25);

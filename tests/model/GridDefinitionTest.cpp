@@ -2,7 +2,6 @@
 #include "model/GridDefinition.h"
 #include "model/GridGeometry.h"
 #include "model/SurveyGridValues.h"
-#include "platform/TextRead.h"
 
 #include <gtest/gtest.h>
 
@@ -66,38 +65,6 @@ TEST(GridDefinition, MissingOrBadValuesRaiseTheReadError)
     fresh.getSpacing(sx, sy);
     EXPECT_EQ(sx, 0);
     EXPECT_EQ(fresh.getOrientation(), 0);
-}
-
-TEST(TextHelpers, ToLower)
-{
-    EXPECT_EQ(toLower("Grid"), "grid");
-    EXPECT_EQ(toLower("ELECTRODE 12,P1"), "electrode 12,p1");
-    EXPECT_EQ(toLower("\xC3\x89t\xC3\xA9"), "\xC3\x89t\xC3\xA9");
-}
-
-TEST(TextHelpers, ReadUntilDelimiter)
-{
-    std::istringstream in("12,34");
-    EXPECT_EQ(readUntilDelimiter(in, ","), "12");
-    EXPECT_EQ(readUntilDelimiter(in, ","), "34");
-    EXPECT_EQ(readUntilDelimiter(in, ","), "");
-    EXPECT_TRUE(in.eof());
-
-    std::istringstream two("xbyabz");
-    EXPECT_EQ(readUntilDelimiter(two, "ab"), "xby");
-    std::string rest;
-    two >> rest;
-    EXPECT_EQ(rest, "z");
-
-    // A long delimiter that never comes ends at the end of the input.
-    std::istringstream never("xbybzb");
-    EXPECT_EQ(readUntilDelimiter(never, "ab"), "xbybzb");
-    std::istringstream empty("");
-    EXPECT_EQ(readUntilDelimiter(empty, "ab"), "");
-    std::istringstream comma(",,x");
-    EXPECT_EQ(readUntilDelimiter(comma, ","), "");
-    EXPECT_EQ(readUntilDelimiter(comma, ","), "");
-    EXPECT_EQ(readUntilDelimiter(comma, ","), "x");
 }
 
 } // namespace

@@ -256,7 +256,6 @@ TEST_F(SelectionTexts, NothingSelected)
 {
     for (const QString& text : kelverTexts())
         EXPECT_TRUE(text.isEmpty());
-    EXPECT_TRUE(grid.getSelectedKRInfoSurveyNumberList().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoDipId().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCAX().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(0).empty());
@@ -274,9 +273,6 @@ TEST_F(SelectionTexts, ReceiverInMetres)
     EXPECT_EQ(texts[5], "5.00");
     EXPECT_EQ(texts[7], "15.00");
     EXPECT_EQ(texts[10], "1,2,10");
-    EXPECT_EQ(grid.getSelectedKRInfoSurveyNumberList(), (std::set<QString>{"1", "10", "2"}));
-    const std::set<QString> list = grid.getSelectedKRInfoSurveyNumberList();
-    EXPECT_EQ(std::vector<QString>(list.begin(), list.end()), (std::vector<QString>{"1", "10", "2"}));
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(grid.getSelectedKRInfoP1X(), "10,00");

@@ -166,13 +166,6 @@ TEST_F(SheetTest, SummaryThatCannotBeWrittenSaysWhy)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST(SummaryFileNameTest, ExtensionBecomesTxt)
-{
-    EXPECT_EQ(summaryFileName(QStringLiteral("/data/line4/line4.tom")).toStdString(), "/data/line4/line4.txt");
-    EXPECT_EQ(summaryFileName(QStringLiteral("/data/line.4/grid")).toStdString(), "/data/line.4/grid.txt");
-    EXPECT_EQ(summaryFileName(QStringLiteral("grid.v2.tom")).toStdString(), "grid.v2.txt");
-}
-
 // ---------------------------------------------------------------- delimited export
 
 // Headers, data with separators, blanks and quotes, a blank row.

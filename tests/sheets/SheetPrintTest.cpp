@@ -169,7 +169,6 @@ TEST(SheetPrintTest, TilesThenRowPagesWithoutATrailingPage)
         RecordingCanvas canvas(4961, 7016);
         QString error;
         ASSERT_TRUE(printSheet(canvas, namedSheet(c.cols, c.rows), c.layout, error));
-        EXPECT_EQ(sheetPrintPageCount(namedSheet(c.cols, c.rows), c.layout), static_cast<int>(c.firstTexts.size()));
         ASSERT_EQ(canvas.pages.size(), c.firstTexts.size());
         EXPECT_EQ(canvas.newPages, static_cast<int>(c.firstTexts.size()) - 1);
         for (std::size_t p = 0; p < canvas.pages.size(); ++p) {
