@@ -282,7 +282,7 @@ void SurveySession::openCsv(CsvImport&& import, const std::string& path)
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
-SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
+SurveyDocument SurveySession::document(CoordinateFormat coordinateForm) const
 {
     SurveyDocument document = current();
     document.zoomFactor = zoomFactorValue;
@@ -291,7 +291,7 @@ SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
     return document;
 }
 
-SurveyWriteResult SurveySession::save(const std::string& surveyPath, std::int32_t coordinateForm)
+SurveyWriteResult SurveySession::save(const std::string& surveyPath, CoordinateFormat coordinateForm)
 {
     const SurveyWriteResult written = writeSurveyFile(document(coordinateForm), surveyPath);
     if (written.ok)

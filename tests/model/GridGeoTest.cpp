@@ -13,8 +13,8 @@ protected:
 
 TEST_F(GridGeo, TheOriginItself)
 {
-    EXPECT_EQ(grid.localToCoordinateText(0, 0, 0), toDisplayString(origin, 0, false));
-    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005, 0), toDisplayString(origin, 0, false));
+    EXPECT_EQ(grid.localToCoordinateText(0, 0, CoordinateFormat::LatLongDecimal), toDisplayString(origin, CoordinateFormat::LatLongDecimal, false));
+    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005, CoordinateFormat::LatLongDecimal), toDisplayString(origin, CoordinateFormat::LatLongDecimal, false));
     const GeoCoords c = grid.localToGeoCoords(0, 0);
     EXPECT_EQ(c.Latitude(), origin.Latitude());
     EXPECT_EQ(c.Longitude(), origin.Longitude());
@@ -29,7 +29,7 @@ TEST_F(GridGeo, OffsetsAndBack)
         const GeoCoords c = grid.localToGeoCoords(x, y);
         EXPECT_NEAR(c.Latitude(), latitude, 1e-12);
         EXPECT_NEAR(c.Longitude(), longitude, 1e-12);
-        EXPECT_EQ(grid.localToCoordinateText(x, y, 0), toDisplayString(c, 0, false));
+        EXPECT_EQ(grid.localToCoordinateText(x, y, CoordinateFormat::LatLongDecimal), toDisplayString(c, CoordinateFormat::LatLongDecimal, false));
         // The way back is the exact inverse of the way out.
         EXPECT_NEAR(grid.latLongToLocalX(latitude, longitude), x, 1e-6) << x << "," << y;
         EXPECT_NEAR(grid.latLongToLocalY(latitude, longitude), y, 1e-6) << x << "," << y;
