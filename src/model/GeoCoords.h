@@ -26,7 +26,7 @@ constexpr bool isUtmForm(CoordinateFormat form)
     return form == CoordinateFormat::Utm || form == CoordinateFormat::UtmAlternateZone;
 }
 
-// A form read as a byte may be none of the above: the readers refuse such a value.
+// A form read as a byte may be none of the above: the survey file reader refuses it.
 constexpr bool isKnownCoordinateForm(CoordinateFormat form)
 {
     return static_cast<std::uint8_t>(form) <= static_cast<std::uint8_t>(CoordinateFormat::UtmAlternateZone);
