@@ -128,10 +128,10 @@ BENCHMARK(WriteKmlFile)
 void WriteGpxFile(benchmark::State& state)
 {
     const KelverGrid& grid = surveyOf(400'000);
-    const std::string bytes = buildGpxDocument(grid, QStringLiteral("Bench"), 0);
+    const std::string bytes = buildGpxDocument(grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.gpx"));
-    compareWithRawWrite(state, folder, bytes, [&] { return writeGpx(path, grid, QStringLiteral("Bench"), 0); });
+    compareWithRawWrite(state, folder, bytes, [&] { return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal); });
 }
 BENCHMARK(WriteGpxFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -143,7 +143,7 @@ struct Sheets {
 
     explicit Sheets(const KelverGrid& grid)
     {
-        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, 0);
+        sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, CoordinateFormat::LatLongDecimal);
         sheet.refresh();
     }
 };
@@ -291,7 +291,7 @@ void SummarySizeBound(benchmark::State& state)
     const double actual = static_cast<double>(text.str().size());
     std::uint64_t bound = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bound = summaryFileSizeBound(grid, 0));
+        benchmark::DoNotOptimize(bound = summaryFileSizeBound(grid, CoordinateFormat::LatLongDecimal));
     state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
     state.counters["write_ms"] = write * 1e3;
 }
@@ -301,11 +301,11 @@ void GpxSizeBound(benchmark::State& state)
 {
     const KelverGrid& grid = surveyOf(state.range(0));
     const auto start = Clock::now();
-    const double actual = static_cast<double>(buildGpxDocument(grid, QStringLiteral("Bench"), 0).size());
+    const double actual = static_cast<double>(buildGpxDocument(grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal).size());
     const double write = secondsSince(start);
     std::uint64_t bound = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bound = gpxDocumentSizeBound(grid, QStringLiteral("Bench"), 0));
+        benchmark::DoNotOptimize(bound = gpxDocumentSizeBound(grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal));
     state.counters["bound_over_size"] = static_cast<double>(bound) / actual;
     state.counters["write_ms"] = write * 1e3;
 }
@@ -416,7 +416,7 @@ void BuildGpx(benchmark::State& state)
     if (!checkSurvey(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildGpxDocument(survey(), QStringLiteral("Bench"), 0).size());
+        benchmark::DoNotOptimize(buildGpxDocument(survey(), QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal).size());
 }
 BENCHMARK(BuildGpx)->Unit(benchmark::kMillisecond);
 

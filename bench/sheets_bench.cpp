@@ -120,7 +120,7 @@ BENCHMARK(RefreshAllSheets)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void WriteSummaryToStream(benchmark::State& state)
 {
-    Sheets s(large(), 0);
+    Sheets s(large(), CoordinateFormat::LatLongDecimal);
     if (!checkRows(state, s, 400'000))
         return;
     for (auto _ : state) {
@@ -133,7 +133,7 @@ BENCHMARK(WriteSummaryToStream)->Unit(benchmark::kMillisecond);
 
 void ExportMeasurePointSheet(benchmark::State& state)
 {
-    Sheets s(large(), 0);
+    Sheets s(large(), CoordinateFormat::LatLongDecimal);
     if (!checkRows(state, s, 400'000))
         return;
     for (auto _ : state)
@@ -198,7 +198,7 @@ double showAndScrollBare(int rows)
 
 void ShowAndScrollSheet(benchmark::State& state)
 {
-    Sheets s(large(), 0);
+    Sheets s(large(), CoordinateFormat::LatLongDecimal);
     if (!checkRows(state, s, 400'000))
         return;
     double sheet = 0.0;
@@ -230,7 +230,7 @@ void ScrollMillionsOfRows(benchmark::State& state)
         heapcount::HeapWindow heap;
         const double resident = residentBytes();
         auto start = Clock::now();
-        Sheets s(grid, 0);
+        Sheets s(grid, CoordinateFormat::LatLongDecimal);
         refresh = secondsSince(start);
         if (!checkRows(state, s, points))
             return;
@@ -279,7 +279,7 @@ BENCHMARK(ScrollMillionsOfRows)
 
 void WriteSummaryFile(benchmark::State& state)
 {
-    const Sheets s(eightMillion(), 0);
+    const Sheets s(eightMillion(), CoordinateFormat::LatLongDecimal);
     if (!checkRows(state, s, 8'000'000))
         return;
     std::string bytes;

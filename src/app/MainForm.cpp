@@ -39,9 +39,32 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
+
+// The settings value GPSOption is the form's byte; 2 opens in UTM/UPS, and any other value leaves
+// the form as it is.
+std::optional<CoordinateFormat> formOfGpsOption(std::int32_t option)
+{
+    switch (option) {
+    case 0:
+        return CoordinateFormat::LatLongDecimal;
+    case 1:
+        return CoordinateFormat::LatLongDms;
+    case 2:
+    case 3:
+        return CoordinateFormat::Utm;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::int32_t gpsOptionOf(CoordinateFormat form)
+{
+    return static_cast<std::int32_t>(form);
+}
 
 // The enabling tag of a menu entry: a submenu's is its menu's.
 int itemTag(const QAction* item)
@@ -419,23 +442,21 @@ void TMainForm::TimerLogTimer()
 
 void TMainForm::applyGpsOption()
 {
-    switch (gpsOption) {
-    case 0:
+    const std::optional<CoordinateFormat> form = formOfGpsOption(gpsOption);
+    if (!form)
+        return;
+    switch (*form) {
+    case CoordinateFormat::LatLongDecimal:
         ui->LatLongDecimalAction->setChecked(true);
-        showCoordinateForm(0);
         break;
-    case 1:
+    case CoordinateFormat::LatLongDms:
         ui->LatLongDMSAction->setChecked(true);
-        showCoordinateForm(1);
-        break;
-    case 2:
-    case 3:
-        ui->UTMAction->setChecked(true);
-        showCoordinateForm(3);
         break;
     default:
+        ui->UTMAction->setChecked(true);
         break;
     }
+    showCoordinateForm(*form);
 }
 
 void TMainForm::showCoordinateForm(CoordinateFormat form)
@@ -451,17 +472,15 @@ void TMainForm::showCoordinateForm(CoordinateFormat form)
 
 void TMainForm::updateGpsOption()
 {
-    if (ui->LatLongDecimalAction->isChecked()) {
-        showCoordinateForm(0);
-        gpsOption = 0;
-    }
-    if (ui->LatLongDMSAction->isChecked()) {
-        showCoordinateForm(1);
-        gpsOption = 1;
-    }
-    if (ui->UTMAction->isChecked()) {
-        showCoordinateForm(3);
-        gpsOption = 3;
+    const std::pair<const QAction*, CoordinateFormat> choices[] = {
+        {ui->LatLongDecimalAction, CoordinateFormat::LatLongDecimal},
+        {ui->LatLongDMSAction, CoordinateFormat::LatLongDms},
+        {ui->UTMAction, CoordinateFormat::Utm}};
+    for (const auto& [action, form] : choices) {
+        if (action->isChecked()) {
+            showCoordinateForm(form);
+            gpsOption = gpsOptionOf(form);
+        }
     }
     refreshSelectionPanel();
     if (gridDialog) {

@@ -256,10 +256,11 @@ public:
     GraphPage* graphPage = nullptr;
     // The folder the network positions dialog opens in, kept for the run.
     QString csvDefaultFolder;
+    // The settings value GPSOption, as read or as last chosen.
     std::int32_t gpsOption = 0;
-    // The form of every coordinate text the window and its views show and write (0 decimal,
-    // 1 degrees-minutes-seconds, 3 UTM/UPS), following the coordinate option.
-    CoordinateFormat coordinateForm = 0;
+    // The form of every coordinate text the window and its views show and write, following the
+    // coordinate option.
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     std::string logFolder;
     std::mutex logMutex;
 

@@ -86,7 +86,7 @@ protected:
 
 private:
     Ui::TSurveyGridForm* ui;
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     void setOriginRed(bool red);
     void refreshExtent(bool x);
     // True when the spacings and node counts can carry a grid; otherwise shows why.

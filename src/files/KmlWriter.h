@@ -28,7 +28,7 @@ struct KmlSurvey {
     // setting, see kmlIconBase()). Empty: the icons stand beside the document, base ".".
     QString iconBase;
     // The form of the coordinate texts in the descriptions and grid labels.
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
 };
 
 // The setting "KmlIconBase"; empty when it is not set.

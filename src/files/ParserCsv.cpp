@@ -271,15 +271,15 @@ const char* ElectrodeCsv::read(std::string_view line)
     if (!cursor.take(2, name))
         return "error in reading electrode name";
     if (isSectionWord(name, "p1"))
-        idElectrode = 0;
+        electrode = ElectrodeType::P1;
     else if (isSectionWord(name, "p2"))
-        idElectrode = 1;
+        electrode = ElectrodeType::P2;
     else if (isSectionWord(name, "p3"))
-        idElectrode = 2;
+        electrode = ElectrodeType::P3;
     else if (isSectionWord(name, "ca"))
-        idElectrode = 3;
+        electrode = ElectrodeType::CA;
     else if (isSectionWord(name, "cb"))
-        idElectrode = 4;
+        electrode = ElectrodeType::CB;
     else
         return "error in reading electrode name";
 
@@ -333,7 +333,7 @@ bool ElectrodeCsv::operator<(const ElectrodeCsv& other) const
 {
     if (idDevice != other.idDevice)
         return idDevice < other.idDevice;
-    return idElectrode < other.idElectrode;
+    return electrode < other.electrode;
 }
 
 void ElectrodeCsv::getGridOffset(const GridDefinition& grid, double& x, double& y) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/LeftOutNote.h"
+#include "model/CellTable.h"
 #include "model/GridDefinition.h"
 #include "platform/ProgressSink.h"
 
@@ -24,7 +25,8 @@ public:
     // remote position. Same errors as getGridOffset.
     void getGridPosition(const GridDefinition& grid, double& x, double& y) const;
 
-    std::uint32_t getIdElectrode() const { return idElectrode; }
+    // The electrode the line names: "p1" to "p3", "ca" or "cb".
+    ElectrodeType getElectrodeType() const { return electrode; }
     std::int32_t getIdDevice() const { return idDevice; }
     std::set<int> getSurveyNumbers() const { return surveyNumbers; }
     // The number of the file's line that gave the record (the first line is 1); 0 when not read
@@ -32,7 +34,7 @@ public:
     std::size_t getLine() const { return line; }
     void setLine(std::size_t number) { line = number; }
     // "ca" or "cb".
-    bool isCurrentElectrode() const { return idElectrode == 3 || idElectrode == 4; }
+    bool isCurrentElectrode() const { return isCurrentType(electrode); }
     // Both coordinates are not finite ("inf,inf"); one alone does not count.
     bool isAtInfinity() const;
 
@@ -51,7 +53,7 @@ public:
 
 private:
     std::int32_t idDevice = 0;
-    std::uint32_t idElectrode = 0; // 0 p1, 1 p2, 2 p3, 3 ca, 4 cb
+    ElectrodeType electrode = ElectrodeType::P1;
     double latitude = 0.0;
     double longitude = 0.0;
     std::set<int> surveyNumbers;

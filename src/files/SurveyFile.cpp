@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::int32_t largestNodeCount = 9999;
 constexpr std::int32_t zoomStepCount = 6;
-constexpr CoordinateFormat largestCoordinateForm = 4;
 // No sound survey file comes near this: the largest grid's cell table is about 1 GB.
 constexpr qint64 largestSurveyFile = qint64(2) * 1024 * 1024 * 1024;
 constexpr std::size_t streamBufferBytes = 64 * 1024;
@@ -82,7 +81,7 @@ std::string documentProblem(const SurveyDocument& d)
         if (!std::isfinite(v))
             return "the target box holds a value that is not a number";
     }
-    if (d.coordinateForm > largestCoordinateForm)
+    if (!isKnownCoordinateForm(d.coordinateForm))
         return "the coordinate form is unknown";
     // The reader refuses a record with more: a survey saved with them could not be opened again.
     const auto tooManyNumbers = [](const ElectrodeHolder& h) { return h.surveyNumbersRef().size() > maxSurveyNumbers; };
@@ -165,7 +164,7 @@ void writeHead(std::ostream& out, const SurveyDocument& d)
 void writeTail(std::ostream& out, const SurveyDocument& d)
 {
     out << d.target;
-    binio::writeByte(out, d.coordinateForm);
+    binio::writeByte(out, static_cast<std::uint8_t>(d.coordinateForm));
 }
 
 void writeDocument(std::ostream& out, const SurveyDocument& d)
@@ -360,7 +359,7 @@ void readModelAndTail(std::istream& stream, SurveyDocument& d, std::int32_t form
     const double top = in.float64();
     const std::int32_t show = in.int32();
     d.target = Anomaly(x, y, width, height, depth, top, show);
-    d.coordinateForm = in.uint8();
+    d.coordinateForm = static_cast<CoordinateFormat>(in.uint8());
 
     const std::string problem = documentProblem(d);
     if (!problem.empty())

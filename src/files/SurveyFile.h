@@ -35,7 +35,7 @@ struct SurveyDocument {
     Anomaly target;
     double zoomFactor = 1.0;
     std::int32_t zoomIndex = 3; // one of the six zoom steps 0.25 to 2
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
 };
 
 enum class SurveyFileStatus {

@@ -56,18 +56,19 @@ QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool
 {
     std::string text;
     switch (form) {
-    case 0:
+    case CoordinateFormat::LatLongDecimal:
         text = coordinate.GeoRepresentation(precise ? 9 : 3, false);
         break;
-    case 1:
+    case CoordinateFormat::LatLongDms:
         text = coordinate.DMSRepresentation(precise ? 10 : 5, false, 0);
         break;
-    case 3:
+    case CoordinateFormat::Utm:
         text = coordinate.UTMUPSRepresentation(precise ? 9 : 3, true);
         break;
-    case 4:
+    case CoordinateFormat::UtmAlternateZone:
         text = coordinate.AltUTMUPSRepresentation(0, true);
         break;
+    case CoordinateFormat::Mgrs:
     default:
         break;
     }

@@ -10,9 +10,27 @@
 
 using GeographicLib::GeoCoords;
 
-// The form of every coordinate text: 0 decimal latitude/longitude, 1 degrees-minutes-seconds,
-// 2 MGRS (shown as nothing), 3 UTM/UPS, 4 UTM/UPS in the alternate zone.
-using CoordinateFormat = std::uint8_t;
+// The form of every coordinate text. The values are the survey file's coordinate-form byte; the
+// menu offers the decimal, DMS and UTM/UPS forms, MGRS is shown as nothing.
+enum class CoordinateFormat : std::uint8_t {
+    LatLongDecimal = 0,
+    LatLongDms = 1,
+    Mgrs = 2,
+    Utm = 3,
+    UtmAlternateZone = 4,
+};
+
+// The UTM/UPS forms, whose sheets carry a zone and UTM columns.
+constexpr bool isUtmForm(CoordinateFormat form)
+{
+    return form == CoordinateFormat::Utm || form == CoordinateFormat::UtmAlternateZone;
+}
+
+// A form read as a byte may be none of the above: the survey file reader refuses it.
+constexpr bool isKnownCoordinateForm(CoordinateFormat form)
+{
+    return static_cast<std::uint8_t>(form) <= static_cast<std::uint8_t>(CoordinateFormat::UtmAlternateZone);
+}
 
 // The one WGS84 geodesic every conversion uses.
 const GeographicLib::Geodesic& wgs84Geodesic();

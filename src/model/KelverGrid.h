@@ -273,8 +273,8 @@ private:
     void raiseHighestKelverId(std::int32_t id);
     void raiseHighestDipoleId(std::int32_t id);
     // `form` is the coordinate form of the position texts.
-    QString kelverElectrodeText(int electrode, int what, CoordinateFormat form = 0) const;
-    std::vector<QString> dipoleElectrodeTexts(int electrode, int what, CoordinateFormat form = 0) const;
+    QString kelverElectrodeText(int electrode, int what, CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
+    std::vector<QString> dipoleElectrodeTexts(int electrode, int what, CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
 
     ElectrodeType nextPotentialType = ElectrodeType::P1;
     std::int32_t currentKelverId = 1;

@@ -26,7 +26,7 @@ struct SurveyFolderOptions {
     // The KML styles' icon base; without one the icons are written into the folder.
     QString iconBase;
     // The form of the coordinate texts in the documents.
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
 };
 
 // What a save of the folder did.

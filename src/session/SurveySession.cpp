@@ -202,13 +202,13 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
             const ElectrodeCsv& line = *p.line;
             bool placed = false;
             if (dipole) {
-                const ElectrodeType type = line.getIdElectrode() == 3 ? ElectrodeType::CA : ElectrodeType::CB;
+                const ElectrodeType type = line.getElectrodeType();
                 placed = import.grid.placeCurrentElectrodeFor(p.x, p.y, type, id, line.getSurveyNumbers(), false);
                 // A CB on a header cell is stored without a cell entry: it stands, though the answer is no.
                 if (!placed && type == ElectrodeType::CB)
                     placed = cbStands(import.grid, id);
             } else {
-                placed = import.grid.placePotentialElectrodeFor(id, static_cast<std::int32_t>(line.getIdElectrode()) + 1,
+                placed = import.grid.placePotentialElectrodeFor(id, line.getElectrodeType(),
                                                                 p.x, p.y, line.getSurveyNumbers());
             }
             if (!placed) {
@@ -230,8 +230,8 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
                 stopped.cancelled = true;
                 return stopped;
             }
-            const std::uint32_t electrode = line.getIdElectrode();
-            if (line.getIdDevice() < 1 || electrode > 4)
+            const ElectrodeType electrode = line.getElectrodeType();
+            if (line.getIdDevice() < 1)
                 continue;
             if (!holder.empty() && (holder.front().line->getIdDevice() != line.getIdDevice() ||
                                     holder.front().line->isCurrentElectrode() != line.isCurrentElectrode())) {
@@ -242,15 +242,15 @@ CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* pr
             double x = 0;
             double y = 0;
             // Only a CB stands at infinity.
-            if (line.isAtInfinity() && electrode != 4) {
+            if (line.isAtInfinity() && electrode != ElectrodeType::CB) {
                 placeable = false;
             } else {
                 line.getGridPosition(definition, x, y);
                 // A CB beyond the grid is a remote one; any other electrode there would have no cell.
-                if (electrode != 4 && !isOnGrid(x, y, xSize, ySize)) {
+                if (electrode != ElectrodeType::CB && !isOnGrid(x, y, xSize, ySize)) {
                     // The first few are named; a file of nothing else must not fill the log.
                     if (import.outside < maxOutsideLogged)
-                        NorvaneLogger::error() << "importCsv : electrode " << electrode + 1 << " of device "
+                        NorvaneLogger::error() << "importCsv : electrode " << static_cast<int>(electrode) << " of device "
                                                << line.getIdDevice() << " lies outside the grid, left out" << std::endl;
                     ++import.outside;
                     placeable = false;
@@ -282,7 +282,7 @@ void SurveySession::openCsv(CsvImport&& import, const std::string& path)
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
-SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
+SurveyDocument SurveySession::document(CoordinateFormat coordinateForm) const
 {
     SurveyDocument document = current();
     document.zoomFactor = zoomFactorValue;
@@ -291,7 +291,7 @@ SurveyDocument SurveySession::document(std::int32_t coordinateForm) const
     return document;
 }
 
-SurveyWriteResult SurveySession::save(const std::string& surveyPath, std::int32_t coordinateForm)
+SurveyWriteResult SurveySession::save(const std::string& surveyPath, CoordinateFormat coordinateForm)
 {
     const SurveyWriteResult written = writeSurveyFile(document(coordinateForm), surveyPath);
     if (written.ok)

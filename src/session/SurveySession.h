@@ -142,9 +142,9 @@ public:
     // The planned import as a new survey with an empty history and no target box, on the file's grid.
     void openCsv(CsvImport&& import, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.
-    SurveyDocument document(std::int32_t coordinateForm) const;
+    SurveyDocument document(CoordinateFormat coordinateForm) const;
     // Writes the survey file and takes its path.
-    SurveyWriteResult save(const std::string& surveyPath, std::int32_t coordinateForm);
+    SurveyWriteResult save(const std::string& surveyPath, CoordinateFormat coordinateForm);
     // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it was
     // when last opened, saved or first created.
     void markSaved();

@@ -68,7 +68,7 @@ std::uint64_t holderRows(const std::vector<Holder>& holders, int electrodes, int
 std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form)
 {
     const std::size_t separator = static_cast<std::size_t>(numbertext::userDecimalSeparator().toUtf8().size());
-    const bool utm = form == 3 || form == 4;
+    const bool utm = isUtmForm(form);
     const int columns = utm ? 8 : 7;
     const std::uint64_t coordinates = widestCoordinateText(form, true);
     const double spacingX = grid.getSpacingX();

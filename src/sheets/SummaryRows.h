@@ -25,7 +25,7 @@ struct SheetSurvey {
     std::vector<CurrentDipole> dipoles;
     GridFrame frame;
     GridExtent extent;
-    CoordinateFormat form = 0;
+    CoordinateFormat form = CoordinateFormat::LatLongDecimal;
     // UTF-8.
     std::string decimalSeparator;
     MeasureIndex index;

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isUtmForm(CoordinateFormat form)
-{
-    return form == 3 || form == 4;
-}
-
 template <std::size_t N>
 void writeHeaderRow(SheetTable& table, const std::array<const char*, N>& headers)
 {

@@ -36,7 +36,7 @@ inline constexpr HolderSheetHeaders dipoleHeaders = {
 // the listed measure points) and hands the tables rows made from it on demand: a sheet costs its
 // holders and that index, not a text per cell, and it shows the survey as of its last refresh.
 //
-// Coordinate form: the receiver and dipole sheets get 8 columns for UTM/UPS (forms 3 and 4) and
+// Coordinate form: the receiver and dipole sheets get 8 columns for the UTM/UPS forms (isUtmForm) and
 // 7 otherwise, and the coordinate texts are made in that form. The sheet is told the form with
 // setCoordinateForm.
 class SummarySheet {
@@ -45,7 +45,7 @@ public:
     SummarySheet() = default;
     // Binds the tables and the model and lays the tables out (headers, blank rows, no data).
     SummarySheet(SheetTable* measurePoints, SheetTable* receivers, SheetTable* dipoles, const KelverGrid* model,
-                 CoordinateFormat form = 0);
+                 CoordinateFormat form = CoordinateFormat::LatLongDecimal);
     // Headless: the sheets of `model` in `form`, in tables of their own, refreshed; for writing
     // the summary without a window.
     SummarySheet(const KelverGrid& model, CoordinateFormat form);
@@ -81,7 +81,7 @@ private:
     SheetTable* dipolesGrid = nullptr;
     SheetTable* measurePointsGrid = nullptr;
     const KelverGrid* model = nullptr;
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     int receiverColumns = 7;
     int dipoleColumns = 7;
     std::shared_ptr<const SheetSurvey> shown;

@@ -159,7 +159,7 @@ private:
 
     Ui::GridView* ui;
     SurveySession* session = nullptr;
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     bool popupEnabled = true;
     // The hover popup is never narrower than designed.
     int popupDesignedWidth = 0;

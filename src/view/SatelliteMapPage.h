@@ -29,7 +29,7 @@ public:
     void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
 
 private:
-    CoordinateFormat coordinateForm = 0;
+    CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     void toolClicked(QToolButton* clicked);
     void showDrop(const MapDropOutcome& outcome);
 

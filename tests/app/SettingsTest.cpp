@@ -85,7 +85,7 @@ TEST_F(AppTest, SettingsSurviveARestart)
     EXPECT_EQ(main->frameGeometry(), bounds);
     EXPECT_TRUE(child<QAction>("LatLongDMSAction")->isChecked());
     EXPECT_EQ(main->gpsOption, 1);
-    EXPECT_EQ(main->coordinateForm, 1);
+    EXPECT_EQ(main->coordinateForm, CoordinateFormat::LatLongDms);
     EXPECT_FALSE(child<QAction>("ShowPopupInfoAction")->isChecked());
     EXPECT_EQ(main->sheetExporter.separator(), 59);
     EXPECT_TRUE(child<QAction>("Semicomma1")->isChecked());
@@ -149,9 +149,9 @@ TEST_F(AppTest, CoordinateOptionComesBackAndIsStoredInItsOwnForm)
         CoordinateFormat format;
         const char* written;
     };
-    const Case cases[] = {{"0", "LatLongDecimalAction", 0, "0"}, {"1", "LatLongDMSAction", 1, "1"},
-                          {"2", "UTMAction", 3, "3"},            {"3", "UTMAction", 3, "3"},
-                          {"7", "LatLongDecimalAction", 0, "0"}, {"-1", "LatLongDecimalAction", 0, "0"}};
+    const Case cases[] = {{"0", "LatLongDecimalAction", CoordinateFormat::LatLongDecimal, "0"}, {"1", "LatLongDMSAction", CoordinateFormat::LatLongDms, "1"},
+                          {"2", "UTMAction", CoordinateFormat::Utm, "3"},            {"3", "UTMAction", CoordinateFormat::Utm, "3"},
+                          {"7", "LatLongDecimalAction", CoordinateFormat::LatLongDecimal, "0"}, {"-1", "LatLongDecimalAction", CoordinateFormat::LatLongDecimal, "0"}};
     for (const Case& c : cases) {
         writeStored({{QStringLiteral("GPSOption"), QString::fromLatin1(c.stored)}});
         start();

@@ -487,7 +487,7 @@ TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
         }
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectOpened(tom);
-        EXPECT_EQ(main->coordinateForm, 0);
+        EXPECT_EQ(main->coordinateForm, CoordinateFormat::LatLongDecimal);
         EXPECT_TRUE(documentBytes() == saved);
         EXPECT_EQ(main->session().values().origin.Latitude(), 45.123456789);
         EXPECT_EQ(main->session().target(), target);
@@ -1799,8 +1799,8 @@ TEST_F(SurveyFilesTest, TheSavedDocumentsGivePositionsInTheCoordinateFormInForce
     buildSurvey();
     child<QAction>("LatLongDMSAction")->trigger();
     const Electrode p1 = main->session().grid().getKelverById(1).getElectrode(0);
-    const std::string dms = p1.getCoordinateText(main->session().grid().frame(), 1, false).toStdString();
-    const std::string decimal = p1.getCoordinateText(main->session().grid().frame(), 0, false).toStdString();
+    const std::string dms = p1.getCoordinateText(main->session().grid().frame(), CoordinateFormat::LatLongDms, false).toStdString();
+    const std::string decimal = p1.getCoordinateText(main->session().grid().frame(), CoordinateFormat::LatLongDecimal, false).toStdString();
     ASSERT_NE(dms, decimal);
     const QString out = makeFolder(QStringLiteral("dms"));
     saveAs(out);

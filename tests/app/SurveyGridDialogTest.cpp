@@ -31,7 +31,7 @@ TEST_F(AppTest, DialogStartsWithTheDesignValues)
     EXPECT_EQ(v.parameters.spacingY, 50.0);
     EXPECT_NEAR(v.parameters.origin.Latitude(), 45.0, 1e-12);
     EXPECT_EQ(v.parameters.nameText(), "Position");
-    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(v.origin, 0, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(v.origin, CoordinateFormat::LatLongDecimal, false));
     EXPECT_FALSE(dialog->isOriginTextRed());
 }
 
@@ -196,7 +196,7 @@ TEST_F(AppTest, BadOriginShowsOneMessageAndKeepsTheDialogOpen)
     dialog->FormShow();
     EXPECT_FALSE(dialog->isOriginTextRed());
     EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->palette().color(QPalette::Text), QColor(0, 0, 0));
-    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getValues().origin, 0, false));
+    EXPECT_EQ(dialogChild<QLineEdit>("CoordinatesEdit")->text(), toDisplayString(dialog->getValues().origin, CoordinateFormat::LatLongDecimal, false));
 
     dialogChild<QLineEdit>("CoordinatesEdit")->setText(QStringLiteral("45.5 3.25"));
     QTest::mouseClick(dialogChild<QToolButton>("OkSpeedButton"), Qt::LeftButton);

@@ -129,7 +129,7 @@ const std::vector<Writer>& writers()
          }(),
          [](const QString& folder, int generation) {
              const KelverGrid grid = surveyGrid(generation);
-             return writeKml(folder + QStringLiteral("/Site.kml"), KmlSurvey{grid, noTarget, false, QStringLiteral("Site"), QString(), 0},
+             return writeKml(folder + QStringLiteral("/Site.kml"), KmlSurvey{grid, noTarget, false, QStringLiteral("Site"), QString(), CoordinateFormat::LatLongDecimal},
                              1);
          }},
         {"KML icons",
@@ -142,7 +142,7 @@ const std::vector<Writer>& writers()
          [](const QString& folder, int) { return writeKmlIcons(folder); }},
         {"GPX", {QStringLiteral("Site.gpx")},
          [](const QString& folder, int generation) {
-             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), 0);
+             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), CoordinateFormat::LatLongDecimal);
          }},
         {"position export", {QStringLiteral("positions.txt")},
          [](const QString& folder, int generation) {

@@ -80,7 +80,7 @@ protected:
     KelverGrid grid;
     QString gridName = QStringLiteral("Position");
     // The coordinate form of the descriptions.
-    CoordinateFormat form = 0;
+    CoordinateFormat form = CoordinateFormat::LatLongDecimal;
 };
 
 const std::string gpxHead =
@@ -184,11 +184,11 @@ TEST_F(GpxTest, DocumentsPassTheGpxSchema)
     ASSERT_TRUE(grid.addDipole(1, 1, 4, 7, {}, false));
     ASSERT_TRUE(grid.addDipole(8, 2, electrodeInfinity, electrodeInfinity, {}, true));
     const QStringList schema{QStringLiteral("--schema"), exporttest::testData(QStringLiteral("gpx11.xsd"))};
-    for (CoordinateFormat each : {0, 1, 3}) {
+    for (CoordinateFormat each : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         form = each;
         EXPECT_EQ(xmllint(gpx(), schema), "") << int(form);
     }
-    EXPECT_EQ(xmllint(buildGpxDocument(KelverGrid(), QString(), 0), schema), "");
+    EXPECT_EQ(xmllint(buildGpxDocument(KelverGrid(), QString(), CoordinateFormat::LatLongDecimal), schema), "");
 }
 
 TEST_F(GpxTest, WriteGpxWritesOrSaysWhyNot)

@@ -189,7 +189,7 @@ protected:
     QString gridName = QStringLiteral("Position");
     QString iconBase = QStringLiteral("https://icons.example");
     // The coordinate form of the descriptions and labels.
-    CoordinateFormat form = 0;
+    CoordinateFormat form = CoordinateFormat::LatLongDecimal;
 };
 
 // ---------------------------------------------------------------- header, styles, camera view
@@ -701,7 +701,7 @@ TEST_F(KmlTest, ElevatedLabelsCarryTheOffset)
 
 TEST_F(KmlTest, LabelTextsAreEscaped)
 {
-    form = 1; // degrees, minutes and seconds hold a double quote
+    form = CoordinateFormat::LatLongDms; // degrees, minutes and seconds hold a double quote
     const std::string doc = kml();
     const std::string text = grid.localToCoordinateText(0, 0, form).toStdString();
     ASSERT_NE(text.find('"'), std::string::npos) << text;
@@ -851,7 +851,7 @@ TEST_F(KmlTest, WholeDocumentsAreWellFormed)
     addReceiver(2, 5, 5);
     addDipole(1, 1, 1, 4, 7);
     addDipole(2, 8, 2, electrodeInfinity, electrodeInfinity, true);
-    for (CoordinateFormat each : {0, 1, 3}) {
+    for (CoordinateFormat each : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         form = each;
         for (int elevation : {0, 1})
             EXPECT_EQ(xmllint(kml(elevation)), "") << int(form) << " " << elevation;

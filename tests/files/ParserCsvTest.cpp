@@ -70,7 +70,7 @@ struct LineCase {
     const char* line;
     const char* error; // nullptr: the line reads
     std::int32_t device = 0;
-    std::uint32_t electrode = 0;
+    ElectrodeType electrode = ElectrodeType::P1;
     double latitude = 0;
     double longitude = 0;
     std::set<int> numbers = {};
@@ -84,15 +84,15 @@ TEST_F(ParserCsvTest, ElectrodeLines)
     const char* lat = "error in reading latitude electrode";
     const char* lon = "error in reading longitude electrode";
     const std::vector<LineCase> cases = {
-        {"1,p1,45.51,6.27,1,2", nullptr, 1, 0, 45.51, 6.27, {1, 2}},
-        {"1,P2,45.52,6.28", nullptr, 1, 1, 45.52, 6.28, {0}},
-        {"7,ca,inf,inf,3,1,3", nullptr, 7, 3, inf, inf, {1, 3}},
-        {"7,Cb,inf,6.25", nullptr, 7, 4, inf, 6.25, {0}},
-        {"2,p3,45.5,6.25,1,2,x,4", nullptr, 2, 2, 45.5, 6.25, {1, 2}},
-        {"2,p3,45.5,6.25,1 2 3", nullptr, 2, 2, 45.5, 6.25, {1, 3}},
-        {"2,p3,45.5,6.25,99999999999", nullptr, 2, 2, 45.5, 6.25, {0}},
-        {" 3 ;p1;+45.5;-.5;-4", nullptr, 3, 0, 45.5, -0.5, {-4}},
-        {"3,p1,4.5e1,6.,1", nullptr, 3, 0, 45.0, 6.0, {1}},
+        {"1,p1,45.51,6.27,1,2", nullptr, 1, ElectrodeType::P1, 45.51, 6.27, {1, 2}},
+        {"1,P2,45.52,6.28", nullptr, 1, ElectrodeType::P2, 45.52, 6.28, {0}},
+        {"7,ca,inf,inf,3,1,3", nullptr, 7, ElectrodeType::CA, inf, inf, {1, 3}},
+        {"7,Cb,inf,6.25", nullptr, 7, ElectrodeType::CB, inf, 6.25, {0}},
+        {"2,p3,45.5,6.25,1,2,x,4", nullptr, 2, ElectrodeType::P3, 45.5, 6.25, {1, 2}},
+        {"2,p3,45.5,6.25,1 2 3", nullptr, 2, ElectrodeType::P3, 45.5, 6.25, {1, 3}},
+        {"2,p3,45.5,6.25,99999999999", nullptr, 2, ElectrodeType::P3, 45.5, 6.25, {0}},
+        {" 3 ;p1;+45.5;-.5;-4", nullptr, 3, ElectrodeType::P1, 45.5, -0.5, {-4}},
+        {"3,p1,4.5e1,6.,1", nullptr, 3, ElectrodeType::P1, 45.0, 6.0, {1}},
         {"", id},
         {"   ", id},
         {"x,p1,45.5,6.25", id},
@@ -130,7 +130,7 @@ TEST_F(ParserCsvTest, ElectrodeLines)
         }
         ASSERT_NO_THROW(e.parse(c.line));
         EXPECT_EQ(e.getIdDevice(), c.device);
-        EXPECT_EQ(e.getIdElectrode(), c.electrode);
+        EXPECT_EQ(e.getElectrodeType(), c.electrode);
         double latitude = 0;
         double longitude = 0;
         e.getLatLong(latitude, longitude);
@@ -206,14 +206,14 @@ void expectCompleteFile(const ParserCsv& parser)
     ASSERT_EQ(electrodes.size(), 3u);
     auto it = electrodes.begin();
     EXPECT_EQ(it->getIdDevice(), 1);
-    EXPECT_EQ(it->getIdElectrode(), 0u);
+    EXPECT_EQ(it->getElectrodeType(), ElectrodeType::P1);
     EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{1, 2}));
     ++it;
-    EXPECT_EQ(it->getIdElectrode(), 1u);
+    EXPECT_EQ(it->getElectrodeType(), ElectrodeType::P2);
     EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{0}));
     ++it;
     EXPECT_EQ(it->getIdDevice(), 7);
-    EXPECT_EQ(it->getIdElectrode(), 3u);
+    EXPECT_EQ(it->getElectrodeType(), ElectrodeType::CA);
     EXPECT_TRUE(it->isAtInfinity());
     EXPECT_EQ(it->getSurveyNumbers(), (std::set<int>{1, 3}));
 }
@@ -587,10 +587,14 @@ TEST_F(ParserCsvTest, SetOrderIsDeviceThenElectrode)
     ParserCsv parser;
     ASSERT_TRUE(parser.readText("Grid\nh\n45.5,6.25,5,10,30,20,12\nElectrode\nh\n"
                                 "3,cb,45.5,6.25\n3,p2,45.5,6.25\n1,ca,45.5,6.25\n3,p1,45.5,6.25\n3,ca,45.5,6.25\n"));
-    std::vector<std::pair<int, unsigned>> keys;
+    std::vector<std::pair<int, ElectrodeType>> keys;
     for (const ElectrodeCsv& e : parser.getElectrodes())
-        keys.emplace_back(e.getIdDevice(), e.getIdElectrode());
-    EXPECT_EQ(keys, (std::vector<std::pair<int, unsigned>>{{1, 3}, {3, 0}, {3, 1}, {3, 3}, {3, 4}}));
+        keys.emplace_back(e.getIdDevice(), e.getElectrodeType());
+    EXPECT_EQ(keys, (std::vector<std::pair<int, ElectrodeType>>{{1, ElectrodeType::CA},
+                                                                {3, ElectrodeType::P1},
+                                                                {3, ElectrodeType::P2},
+                                                                {3, ElectrodeType::CA},
+                                                                {3, ElectrodeType::CB}}));
 }
 
 TEST_F(ParserCsvTest, ManyBadLinesLogABoundedNumberOfRecords)

@@ -57,14 +57,14 @@ const Anomaly target(10, 5, 60, 40, 30, 2, 0);
 
 KmlSurvey kmlSurvey(const KelverGrid& grid)
 {
-    return KmlSurvey{grid, target, true, QStringLiteral("Stream"), QStringLiteral("https://icons.example"), 0};
+    return KmlSurvey{grid, target, true, QStringLiteral("Stream"), QStringLiteral("https://icons.example"), CoordinateFormat::LatLongDecimal};
 }
 
 // The summary sheets of a grid, refreshed.
 struct Summary {
     SheetTable measurePoints, receivers, dipoles;
     SummarySheet sheet;
-    explicit Summary(const KelverGrid& grid, CoordinateFormat form = 0)
+    explicit Summary(const KelverGrid& grid, CoordinateFormat form = CoordinateFormat::LatLongDecimal)
         : sheet(&measurePoints, &receivers, &dipoles, &grid, form)
     {
         sheet.refresh();
@@ -103,9 +103,9 @@ protected:
              [=](const QString& path, ProgressSink* p) { return writeKml(path, kml, 1, p); },
              [=](AtomicFile& file, ProgressSink* p) { return writeKml(file, kml, 1, p); }},
             {"GPX", QStringLiteral("Writing the GPX file..."),
-             [this] { return buildGpxDocument(grid, QStringLiteral("Stream"), 0); },
-             [this](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), 0, p); },
-             [this](AtomicFile& file, ProgressSink* p) { return writeGpx(file, grid, QStringLiteral("Stream"), 0, p); }},
+             [this] { return buildGpxDocument(grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal); },
+             [this](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p); },
+             [this](AtomicFile& file, ProgressSink* p) { return writeGpx(file, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p); }},
             {"electrode positions", QStringLiteral("Writing the electrode positions..."),
              [this] { return electrodePositionsCsv(grid); },
              [this](const QString& path, ProgressSink* p) {
@@ -347,8 +347,8 @@ TEST(KmlSizeBoundTest, TheGpxAndSummaryBoundsHoldTheirDocumentsClosely)
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
         QLocale::setDefault(locale);
         for (const BoundCase& c : cases) {
-            for (const CoordinateFormat form : {0, 1, 3, 4}) {
-                const std::string what = std::string(c.name) + ", form " + std::to_string(form) + ", " +
+            for (const CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm, CoordinateFormat::UtmAlternateZone}) {
+                const std::string what = std::string(c.name) + ", form " + std::to_string(int(form)) + ", " +
                                          locale.name().toStdString();
                 const double gpx = static_cast<double>(buildGpxDocument(c.grid, QStringLiteral("Bound"), form).size());
                 const double gpxBound =

@@ -85,7 +85,7 @@ TEST_F(SurveyFileTest, CurrentFormatReadsEveryField)
     EXPECT_EQ(d.dialog.parameters.origin.Latitude(), 45.0);
     EXPECT_EQ(d.dialog.parameters.origin.Longitude(), 3.0);
     EXPECT_EQ(d.dialog.parameters.nameText(), "Site A");
-    EXPECT_EQ(d.coordinateForm, 3);
+    EXPECT_EQ(d.coordinateForm, CoordinateFormat::Utm);
 
     // The target box keeps what the file holds, fractions included.
     EXPECT_EQ(d.target, Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1));
@@ -239,7 +239,7 @@ TEST_F(SurveyFileTest, RoundTripOfABuiltSurvey)
     ASSERT_TRUE(d.model.addDipole(6, 8, 99999999.0 / 2.5 + 1, 99999999.0 / 4 + 1, {3, 4}, true));
     d.model.removeKelver(1);
     d.target = Anomaly(-4.75, 8.125, 30, 40, 5, 2, 0);
-    d.coordinateForm = 1;
+    d.coordinateForm = CoordinateFormat::LatLongDms;
 
     const std::string written = writeSurveyBytes(d);
     // The name field is always 512 bytes: the model starts at 788.
@@ -262,7 +262,7 @@ TEST_F(SurveyFileTest, RoundTripOfABuiltSurvey)
     EXPECT_EQ(r.dialog.parameters.spacingY, 50.0);
     EXPECT_EQ(r.dialog.parameters.nameText(), std::string(500, 'n'));
     EXPECT_EQ(r.target, d.target);
-    EXPECT_EQ(r.coordinateForm, 1);
+    EXPECT_EQ(r.coordinateForm, CoordinateFormat::LatLongDms);
     EXPECT_EQ(modelBytes(r.model), modelBytes(d.model));
     EXPECT_EQ(r.model.getKelvers().size(), 2u);
     EXPECT_TRUE(r.model.getKelvers()[0].isUnplaced());
@@ -345,7 +345,7 @@ TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
         {"a spacing", [](SurveyDocument& d) { d.dialog.spacingX += 1; }},
         {"the grid name", [](SurveyDocument& d) { d.dialog.parameters.setName("other"); }},
         {"the target box", [](SurveyDocument& d) { d.target.setX(d.target.getX() + 1); }},
-        {"the coordinate form", [](SurveyDocument& d) { d.coordinateForm = d.coordinateForm == 0 ? 1 : 0; }},
+        {"the coordinate form", [](SurveyDocument& d) { d.coordinateForm = d.coordinateForm == CoordinateFormat::LatLongDecimal ? CoordinateFormat::LatLongDms : CoordinateFormat::LatLongDecimal; }},
         {"a grown grid", [](SurveyDocument& d) { d.model.resizeGrid({d.dialog.origin, 0, 2.5, 4.0, 31, 20}); }},
     };
     for (const Case& c : cases) {

@@ -58,20 +58,20 @@ TEST_F(Coordinates, DisplayTextsInEveryForm)
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "45.50000000 -73.25000000"},
-        {0, true, "45.50000000000000 -73.25000000000000"},
-        {1, false, "45d30'00.000000\"N 073d15'00.000000\"W"},
-        {1, true, "45d30'00.00000000000\"N 073d15'00.00000000000\"W"},
-        {2, true, ""},
-        {3, false, "18n 636721.561 5039985.975"},
-        {3, true, "18n 636721.561371128 5039985.974602100"},
-        {4, true, "18n 636722 5039986"},
-        {4, false, "18n 636722 5039986"},
-        {7, true, ""},
+        {CoordinateFormat::LatLongDecimal, false, "45.50000000 -73.25000000"},
+        {CoordinateFormat::LatLongDecimal, true, "45.50000000000000 -73.25000000000000"},
+        {CoordinateFormat::LatLongDms, false, "45d30'00.000000\"N 073d15'00.000000\"W"},
+        {CoordinateFormat::LatLongDms, true, "45d30'00.00000000000\"N 073d15'00.00000000000\"W"},
+        {CoordinateFormat::Mgrs, true, ""},
+        {CoordinateFormat::Utm, false, "18n 636721.561 5039985.975"},
+        {CoordinateFormat::Utm, true, "18n 636721.561371128 5039985.974602100"},
+        {CoordinateFormat::UtmAlternateZone, true, "18n 636722 5039986"},
+        {CoordinateFormat::UtmAlternateZone, false, "18n 636722 5039986"},
+        {static_cast<CoordinateFormat>(7), true, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toDisplayString(g, c.format, c.precise).toStdString(), c.text) << int(c.format) << " " << c.precise;
-    EXPECT_EQ(toDisplayString(makeGeoCoords(-33.9, 151.2), 3, false).toStdString(), "56s 333568.941 6247473.337");
+    EXPECT_EQ(toDisplayString(makeGeoCoords(-33.9, 151.2), CoordinateFormat::Utm, false).toStdString(), "56s 333568.941 6247473.337");
 }
 
 TEST_F(Coordinates, RecordRoundTrip)

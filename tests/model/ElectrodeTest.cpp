@@ -24,7 +24,7 @@ TEST(Electrode, NewElectrodeIsUnplacedAtZero)
     EXPECT_EQ(e.getReserved(), 0);
     EXPECT_EQ(e.getXMeters(10), 0.0);
     EXPECT_EQ(e.getYMeters(10), 0.0);
-    EXPECT_TRUE(e.getCoordinateText(square, 0, true).isEmpty());
+    EXPECT_TRUE(e.getCoordinateText(square, CoordinateFormat::LatLongDecimal, true).isEmpty());
     EXPECT_EQ(e.getLatitude(square), 0.0);
     EXPECT_EQ(e.getLongitude(square), 0.0);
 }
@@ -116,8 +116,8 @@ TEST(Electrode, GeographicPositionNearTheOriginIsTheOrigin)
     const Electrode atOrigin(1, 1);
     const Electrode halfMillimetre(1.00005, 1);
     for (const Electrode& e : {atOrigin, halfMillimetre}) {
-        EXPECT_EQ(e.getCoordinateText(square, 0, true), toDisplayString(origin, 0, true));
-        EXPECT_EQ(e.getCoordinateText(square, 0, false), toDisplayString(origin, 0, false));
+        EXPECT_EQ(e.getCoordinateText(square, CoordinateFormat::LatLongDecimal, true), toDisplayString(origin, CoordinateFormat::LatLongDecimal, true));
+        EXPECT_EQ(e.getCoordinateText(square, CoordinateFormat::LatLongDecimal, false), toDisplayString(origin, CoordinateFormat::LatLongDecimal, false));
         EXPECT_EQ(e.geoCoords(square).Easting(), origin.Easting());
         EXPECT_EQ(e.geoCoords(square).Northing(), origin.Northing());
         EXPECT_EQ(e.getLatitude(square), origin.Latitude());
@@ -135,7 +135,7 @@ TEST(Electrode, GeographicPositionFollowsTheDirectGeodesic)
     const GeoCoords p = makeGeoCoords(lat, lon);
     EXPECT_EQ(e.geoCoords(tall).Easting(), p.Easting());
     EXPECT_EQ(e.geoCoords(tall).Northing(), p.Northing());
-    EXPECT_EQ(e.getCoordinateText(tall, 3, false), toDisplayString(p, 3, false));
+    EXPECT_EQ(e.getCoordinateText(tall, CoordinateFormat::Utm, false), toDisplayString(p, CoordinateFormat::Utm, false));
     double s12 = 0;
     wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12);
     EXPECT_NEAR(s12, 10.0, 1e-8);

@@ -14,8 +14,8 @@ protected:
 
 TEST_F(GridGeo, TheOriginItself)
 {
-    EXPECT_EQ(grid.localToCoordinateText(0, 0, 0), toDisplayString(origin, 0, false));
-    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005, 0), toDisplayString(origin, 0, false));
+    EXPECT_EQ(grid.localToCoordinateText(0, 0, CoordinateFormat::LatLongDecimal), toDisplayString(origin, CoordinateFormat::LatLongDecimal, false));
+    EXPECT_EQ(grid.localToCoordinateText(0.0005, -0.0005, CoordinateFormat::LatLongDecimal), toDisplayString(origin, CoordinateFormat::LatLongDecimal, false));
     const GeoCoords c = offsetToGeoCoords(0, 0, grid.frame());
     EXPECT_EQ(c.Latitude(), origin.Latitude());
     EXPECT_EQ(c.Longitude(), origin.Longitude());
@@ -30,7 +30,7 @@ TEST_F(GridGeo, OffsetsAndBack)
         const GeoCoords c = offsetToGeoCoords(x, y, grid.frame());
         EXPECT_NEAR(c.Latitude(), latitude, 1e-12);
         EXPECT_NEAR(c.Longitude(), longitude, 1e-12);
-        EXPECT_EQ(grid.localToCoordinateText(x, y, 0), toDisplayString(c, 0, false));
+        EXPECT_EQ(grid.localToCoordinateText(x, y, CoordinateFormat::LatLongDecimal), toDisplayString(c, CoordinateFormat::LatLongDecimal, false));
         // The way back is the exact inverse of the way out.
         double backX = 0, backY = 0;
         latLongToOffset(latitude, longitude, grid.frame(), backX, backY);

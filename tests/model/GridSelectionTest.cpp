@@ -233,16 +233,16 @@ protected:
     std::vector<QString> kelverTexts() const
     {
         return {grid.getSelectedKRInfoKRId(),   grid.getSelectedKRInfoP1X(), grid.getSelectedKRInfoP1Y(),
-                grid.getSelectedKRInfoP1Coordinates(0), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
-                grid.getSelectedKRInfoP2Coordinates(0), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
-                grid.getSelectedKRInfoP3Coordinates(0), grid.getSelectedKRInfoSurveyNumber()};
+                grid.getSelectedKRInfoP1Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
+                grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
+                grid.getSelectedKRInfoP3Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoSurveyNumber()};
     }
     // CB X, CB Y, CB coordinates of the single selected dipole.
     std::vector<QString> cbTexts() const
     {
         const auto x = grid.getSelectedDipInfoCBX();
         const auto y = grid.getSelectedDipInfoCBY();
-        const auto c = grid.getSelectedDipInfoCBCoordinates(0);
+        const auto c = grid.getSelectedDipInfoCBCoordinates(CoordinateFormat::LatLongDecimal);
         EXPECT_EQ(x.size(), 1u);
         EXPECT_EQ(y.size(), 1u);
         EXPECT_EQ(c.size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(SelectionTexts, NothingSelected)
         EXPECT_TRUE(text.isEmpty());
     EXPECT_TRUE(grid.getSelectedDipInfoDipId().empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCAX().empty());
-    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(0).empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(CoordinateFormat::LatLongDecimal).empty());
     EXPECT_TRUE(grid.getSelectedDipInfoSurveyNumber().empty());
 }
 
@@ -287,7 +287,7 @@ TEST_F(SelectionTexts, PartlyBuiltReceiver)
     EXPECT_EQ(texts[0], "1");
     EXPECT_EQ(texts[1], "0.00");
     EXPECT_EQ(texts[2], "0.00");
-    EXPECT_EQ(texts[3], toDisplayString(origin, 0, false)); // P1 on the origin
+    EXPECT_EQ(texts[3], toDisplayString(origin, CoordinateFormat::LatLongDecimal, false)); // P1 on the origin
     for (int i = 4; i <= 9; ++i)
         EXPECT_TRUE(texts[static_cast<std::size_t>(i)].isEmpty()) << i;
     EXPECT_EQ(texts[10], "4");
@@ -330,7 +330,7 @@ TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
         }
         EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"10.00"});
         EXPECT_EQ(grid.getSelectedDipInfoCAY(), std::vector<QString>{"15.00"});
-        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates(0)[0].isEmpty());
+        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates(CoordinateFormat::LatLongDecimal)[0].isEmpty());
     }
 }
 
@@ -370,15 +370,15 @@ TEST_F(SelectionTexts, CoordinateTextsInEachForm)
     grid.createGrid({origin, 30.0, 5.0, 5.0, 12, 12});
     grid.addKelver(4, 6, {});
     grid.selectCell(4, 6);
-    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         const QString text = grid.getSelectedKRInfoP2Coordinates(form);
         EXPECT_FALSE(text.isEmpty()) << int(form);
         // The electrode's text and the model's conversion of its offset agree.
         EXPECT_EQ(text, grid.localToCoordinateText(15.0, 25.0, form)) << int(form);
         EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates(form)) << int(form);
     }
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(0).startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates(0).toStdString();
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(2).isEmpty());
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal).startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal).toStdString();
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::Mgrs).isEmpty());
 }
 
 } // namespace

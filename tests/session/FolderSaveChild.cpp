@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     }
 
     SheetTable measurePoints, receivers, dipoles;
-    SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), 0};
-    SurveyFolderSave save(session, summary, folder, {QStringLiteral("Site"), true, QString(), 0});
+    SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), CoordinateFormat::LatLongDecimal};
+    SurveyFolderSave save(session, summary, folder, {QStringLiteral("Site"), true, QString(), CoordinateFormat::LatLongDecimal});
     const SurveyFolderSaveResult result = save.write(true);
     if (!result.saved()) {
         std::fprintf(stderr, "%s\n", result.message.toStdString().c_str());

@@ -93,7 +93,7 @@ protected:
 
     QString path(const QString& extension) const { return where + QStringLiteral("/Site") + extension; }
 
-    SurveyFolderOptions options() const { return {QStringLiteral("Site"), true, QString(), 0}; }
+    SurveyFolderOptions options() const { return {QStringLiteral("Site"), true, QString(), CoordinateFormat::LatLongDecimal}; }
 
     SurveyFolderSaveResult save(bool withKml = true, ProgressSink* progress = nullptr)
     {
@@ -110,8 +110,8 @@ protected:
         const SurveyFolderOptions o = options();
         const KmlSurvey kml{session.grid(), session.target(), o.showTarget,
                             o.documentName, o.iconBase,       o.coordinateForm};
-        return {writeSurveyBytes(session.document(0)), text.str(), buildKmlDocument(kml, 1),
-                buildGpxDocument(session.grid(), o.documentName, 0)};
+        return {writeSurveyBytes(session.document(CoordinateFormat::LatLongDecimal)), text.str(), buildKmlDocument(kml, 1),
+                buildGpxDocument(session.grid(), o.documentName, CoordinateFormat::LatLongDecimal)};
     }
 
     // A folder holding the first generation's files; the session then at the second.
@@ -133,7 +133,7 @@ protected:
     QTemporaryDir dir;
     QString where;
     SheetTable measurePoints, receivers, dipoles;
-    SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), 0};
+    SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), CoordinateFormat::LatLongDecimal};
 };
 
 } // namespace

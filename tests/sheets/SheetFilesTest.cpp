@@ -119,7 +119,7 @@ TEST_F(SheetTest, SummaryBlocksFollowRowAndColumnCounts)
     receiverAt(3, 9, 3);
     dipole(1, GridPos{2, 8}, GridPos{6, 8});
     dipole(2, GridPos{2, 10}, GridPos{6, 10});
-    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(3)}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::Utm}) {
         SCOPED_TRACE(static_cast<int>(form));
         bind(form);
         refresh(form);
@@ -127,7 +127,7 @@ TEST_F(SheetTest, SummaryBlocksFollowRowAndColumnCounts)
         out << sheet;
         const std::vector<std::string> all = lines(out.str());
         ASSERT_EQ(all.size(), 34u);
-        const int holderSeparators = form == 3 ? 8 : 7;
+        const int holderSeparators = form == CoordinateFormat::Utm ? 8 : 7;
         // Blocks of 15, 12 and 7 lines, each ending in an empty line.
         const std::size_t ends[] = {14, 26, 33};
         std::size_t start = 0;
@@ -266,8 +266,8 @@ TEST(SheetExportTest, NoByteOrderMarkAndExistingFileReplaced)
 TEST_F(SheetTest, ExportedDegreesMinutesSecondsKeepTheirSecondsMark)
 {
     receiverAt(1, 3, 3, {1, 2});
-    bind(1);
-    refresh(1);
+    bind(CoordinateFormat::LatLongDms);
+    refresh(CoordinateFormat::LatLongDms);
     const std::string text = delimitedText(receivers, ',');
     const std::vector<std::string> all = lines(text);
     ASSERT_EQ(all.size(), 5u);

@@ -83,7 +83,7 @@ protected:
         }
     }
 
-    void bind(CoordinateFormat form = 0)
+    void bind(CoordinateFormat form = CoordinateFormat::LatLongDecimal)
     {
         sheet = SummarySheet(&measurePoints, &receivers, &dipoles, &grid, form);
     }

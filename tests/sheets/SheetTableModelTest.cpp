@@ -48,7 +48,7 @@ TEST_F(SheetTest, RefreshResetsTheModelOnceAndTheViewFollowsTheLayout)
         return total;
     };
 
-    refresh(3);
+    refresh(CoordinateFormat::Utm);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(view->model(), &model);
     EXPECT_EQ(view->horizontalHeader()->count(), 8);
@@ -60,7 +60,7 @@ TEST_F(SheetTest, RefreshResetsTheModelOnceAndTheViewFollowsTheLayout)
     EXPECT_TRUE(view->verticalHeader()->isHidden());
     EXPECT_EQ(panel.width(), 40 + columnsTotal());
 
-    refresh(0);
+    refresh(CoordinateFormat::LatLongDecimal);
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(view->horizontalHeader()->count(), 7);
     EXPECT_GE(view->columnWidth(4), 120);
@@ -78,7 +78,7 @@ TEST_F(SheetTest, ColumnsAreWideEnoughForTheirTextsInTheViewsFont)
     SheetTableModel rx(receivers);
     SheetTableModel tx(dipoles);
     SheetTableModel mp(measurePoints);
-    for (int form : {0, 1, 3}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         for (int points : {8, 14}) {
             QTableView rxView, txView, mpView;
             for (QTableView* v : {&rxView, &txView, &mpView}) {
@@ -91,7 +91,7 @@ TEST_F(SheetTest, ColumnsAreWideEnoughForTheirTextsInTheViewsFont)
             mp.attach(&mpView);
             refresh(form);
             for (QTableView* v : {&rxView, &txView, &mpView})
-                EXPECT_EQ(elided::tableCells(*v), QStringList()) << form << " " << points;
+                EXPECT_EQ(elided::tableCells(*v), QStringList()) << int(form) << " " << points;
             rx.attach(nullptr);
             tx.attach(nullptr);
             mp.attach(nullptr);
@@ -134,8 +134,8 @@ TEST_F(SheetTest, EveryTextFitsTheWidthItsColumnWasGivenBeforeAnyRowWasRead)
         dipole(10, GridPos{37, 30}, GridPos{39, 30}, {1});
         for (QLocale locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
             QLocale::setDefault(locale);
-            for (int form : {0, 1, 3}) {
-                SCOPED_TRACE(std::string(site.name) + " " + locale.name().toStdString() + " " + std::to_string(form));
+            for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
+                SCOPED_TRACE(std::string(site.name) + " " + locale.name().toStdString() + " " + std::to_string(int(form)));
                 bind(form);
                 SheetTableModel rx(receivers);
                 SheetTableModel tx(dipoles);

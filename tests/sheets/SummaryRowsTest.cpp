@@ -39,7 +39,7 @@ KelverGrid surveyOf(const std::vector<std::set<int>>& receivers, const std::vect
 
 std::vector<QString> widestNumbers(const KelverGrid& grid)
 {
-    return measurePointRows(std::make_shared<const SheetSurvey>(grid, 0))->widestTexts(numbersColumn);
+    return measurePointRows(std::make_shared<const SheetSurvey>(grid, CoordinateFormat::LatLongDecimal))->widestTexts(numbersColumn);
 }
 
 QString shape(std::string text)
@@ -113,7 +113,7 @@ TEST(SummaryRowsTest, TheSheetOfManyDistinctSetsIsMadeFromTheHolders)
     auto rows = std::make_shared<std::shared_ptr<const SheetRows>>();
     auto widest = std::make_shared<std::vector<QString>>();
     ASSERT_TRUE(endsWithin(std::chrono::seconds(120), [grid, rows, widest] {
-        *rows = measurePointRows(std::make_shared<const SheetSurvey>(*grid, 0));
+        *rows = measurePointRows(std::make_shared<const SheetSurvey>(*grid, CoordinateFormat::LatLongDecimal));
         *widest = (*rows)->widestTexts(numbersColumn);
     }));
     EXPECT_EQ((*rows)->rowCount(), 2 * 40 * distinctSetHolders);

@@ -37,11 +37,11 @@ TEST_F(SheetTest, LayoutFollowsTheCoordinateForm)
     const Row utmR{"Kr", "EL", "X", "Y", "Zone", "X (UTM)", "Y (UTM)", "Survey numbers"};
     const Row utmD{"In", "EL", "X", "Y", "Zone", "X (UTM)", "Y (UTM)", "Survey numbers"};
     const LayoutCase cases[] = {
-        {0, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
-        {1, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
-        {3, utmR, utmD, {40, 40, 60, 60, 60, 60, 60, 85}, {40, 40, 58, 58, 58, 58, 58, 85}, 505, 495},
+        {CoordinateFormat::LatLongDecimal, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
+        {CoordinateFormat::LatLongDms, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
+        {CoordinateFormat::Utm, utmR, utmD, {40, 40, 60, 60, 60, 60, 60, 85}, {40, 40, 58, 58, 58, 58, 58, 85}, 505, 495},
         // And back: the UTM column and the wide coordinate columns follow the form.
-        {0, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
+        {CoordinateFormat::LatLongDecimal, latLongR, latLongD, {40, 40, 60, 60, 120, 120, 85}, {40, 40, 58, 58, 116, 116, 85}, 565, 553},
     };
     bind();
     for (const LayoutCase& c : cases) {
@@ -78,7 +78,7 @@ TEST_F(SheetTest, LayoutFollowsTheCoordinateForm)
 
 TEST_F(SheetTest, EmptySurveyGivesHeaderAndOneBlankRow)
 {
-    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(3)}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::Utm}) {
         SCOPED_TRACE(static_cast<int>(form));
         bind(form);
         refresh(form);
@@ -87,7 +87,7 @@ TEST_F(SheetTest, EmptySurveyGivesHeaderAndOneBlankRow)
             EXPECT_EQ(rowTexts(*t, 1), blankRow(t->colCount()));
         }
         EXPECT_EQ(measurePoints.colCount(), 9);
-        EXPECT_EQ(receivers.colCount(), form == 3 ? 8 : 7);
+        EXPECT_EQ(receivers.colCount(), form == CoordinateFormat::Utm ? 8 : 7);
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(SheetTest, RowsStayThoseOfTheLastRefresh)
     ASSERT_TRUE(live->addKelver(3, 3, {1}));
     ASSERT_TRUE(live->addKelver(6, 3, {1}));
     ASSERT_TRUE(live->addDipole(2, 8, 6, 8, {1}, false));
-    sheet = SummarySheet(&measurePoints, &receivers, &dipoles, live.get(), 0);
+    sheet = SummarySheet(&measurePoints, &receivers, &dipoles, live.get(), CoordinateFormat::LatLongDecimal);
     sheet.refresh();
     ASSERT_EQ(measurePoints.rowCount(), 6);
     std::vector<Row> before;
@@ -209,7 +209,7 @@ TEST_F(SheetTest, HeadlessSheetWritesTheSameSummary)
     receiverAt(2, 6, 3, {2});
     dipole(1, GridPos{2, 8}, GridPos{6, 8}, {1, 2});
     dipole(2, GridPos{3, 5}, GridPos{99999, 99999}, {1}, true);
-    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         SCOPED_TRACE(static_cast<int>(form));
         bind(form);
         refresh(form);
@@ -407,7 +407,7 @@ TEST_F(SheetTest, ReceiverWithOnlyP1PlacedListsThreeRows)
 TEST_F(SheetTest, ElectrodeAtTheOriginShowsTheOriginsCoordinate)
 {
     receiver(1, {GridPos{1, 1}, GridPos{2, 1}, GridPos{3, 1}});
-    for (CoordinateFormat form : {CoordinateFormat(0), CoordinateFormat(1), CoordinateFormat(3)}) {
+    for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
         SCOPED_TRACE(static_cast<int>(form));
         bind(form);
         refresh(form);
@@ -425,18 +425,18 @@ TEST_F(SheetTest, CoordinatePartsSpreadOverTheirColumns)
     bind();
     const Electrode p2 = grid.getKelvers()[0].electrode(1);
 
-    refresh(0);
+    refresh(CoordinateFormat::LatLongDecimal);
     EXPECT_EQ(receivers.cell(4, 2) + QLatin1Char(' ') + receivers.cell(5, 2), coordinateParts(p2).join(' '));
     EXPECT_TRUE(receivers.cell(4, 2).startsWith(QStringLiteral("45.")));
     EXPECT_TRUE(receivers.cell(5, 2).startsWith(QStringLiteral("-73.")));
     EXPECT_EQ(receivers.cell(6, 2).toStdString(), "4");
 
-    refresh(1);
+    refresh(CoordinateFormat::LatLongDms);
     EXPECT_TRUE(receivers.cell(4, 2).endsWith(QLatin1Char('N')));
     EXPECT_TRUE(receivers.cell(5, 2).endsWith(QLatin1Char('W')));
     EXPECT_TRUE(receivers.cell(4, 2).contains(QLatin1Char('"')));
 
-    refresh(3);
+    refresh(CoordinateFormat::Utm);
     const QStringList utm = coordinateParts(p2);
     ASSERT_EQ(utm.size(), 3);
     EXPECT_EQ(receivers.cell(4, 2).toStdString(), "18n");
@@ -444,7 +444,7 @@ TEST_F(SheetTest, CoordinatePartsSpreadOverTheirColumns)
     EXPECT_EQ(receivers.cell(6, 2), utm[2]);
     EXPECT_EQ(receivers.cell(7, 2).toStdString(), "4");
 
-    refresh(0);
+    refresh(CoordinateFormat::LatLongDecimal);
     EXPECT_EQ(receivers.colCount(), 7);
     EXPECT_EQ(receivers.cell(6, 2).toStdString(), "4");
 }
@@ -469,7 +469,7 @@ TEST_F(SheetTest, DipoleSheetOfTheWorkedExample)
     EXPECT_EQ(rowTexts(dipoles, 4), (Row{"4", "CB", "inf", "inf", "inf", "inf", "1"}));
     EXPECT_EQ(rowTexts(dipoles, 5), blankRow(7));
 
-    refresh(3);
+    refresh(CoordinateFormat::Utm);
     EXPECT_EQ(rowTexts(dipoles, 4), (Row{"4", "CB", "inf", "inf", "inf", "inf", "inf", "1"}));
 }
 
@@ -532,7 +532,7 @@ TEST_F(SheetTest, CoordinateTextWithTooFewPartsLeavesCellsEmpty)
 {
     receiverAt(1, 3, 3, {2});
     dipole(1, GridPos{2, 8}, GridPos{6, 8}, {2});
-    bind(2);
+    bind(CoordinateFormat::Mgrs);
     sheet.refresh();
     EXPECT_EQ(rowTexts(dipoles, 1), (Row{"1", "CA", "5.00", "70.00", "", "", "2"}));
     EXPECT_EQ(rowTexts(receivers, 1), (Row{"1", "P1", "10.00", "10.00", "", "", "2"}));
