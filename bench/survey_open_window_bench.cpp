@@ -66,19 +66,6 @@ SurveyDocument generatedSurvey(const Size& size)
     return d;
 }
 
-double readBytes(const QString& path)
-{
-    return seconds([&] {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        volatile char sink = 0;
-        const QByteArray bytes = in.readAll();
-        if (!bytes.isEmpty())
-            sink = bytes.back();
-        (void)sink;
-    });
-}
-
 // One size in this process; false when the survey could not be made or opened.
 bool measure(const Size& size, int repetitions, char* program, Figures& out)
 {

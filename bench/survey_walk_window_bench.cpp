@@ -118,19 +118,6 @@ double showAndScroll(QTableView& view)
     });
 }
 
-double readBytes(const QString& path)
-{
-    return seconds([&] {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        volatile char sink = 0;
-        const QByteArray bytes = in.readAll();
-        if (!bytes.isEmpty())
-            sink = bytes.back();
-        (void)sink;
-    });
-}
-
 double writeSynced(const QString& path, qint64 bytes)
 {
     const std::string block(1 << 20, 'x');
