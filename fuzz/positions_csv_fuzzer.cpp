@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!gridFrameProblem(grid.frame()).isEmpty())
             std::abort();
         for (const ElectrodeCsv& electrode : parser.electrodesRef()) {
-            if (electrode.getIdDevice() < 1 || electrode.getIdElectrode() > 4 ||
+            if (electrode.getIdDevice() < 1 || electrode.getElectrodeType() < ElectrodeType::P1 ||
+                electrode.getElectrodeType() > ElectrodeType::CB ||
                 electrode.getSurveyNumbers().size() > maxSurveyNumbers)
                 std::abort();
             try {

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     survey.model.addDipole(1, 5, 3, 5, {1}, false);
     survey.model.addDipole(3, 5, 6, 5, {2, 9}, false);
     survey.model.addDipole(6, 1, 99999999.0 / 5 + 1, 99999999.0 / 10 + 1, {4}, true);
-    survey.coordinateForm = 1;
+    survey.coordinateForm = CoordinateFormat::LatLongDms;
     SurveyDocument numbered = baseDocument();
     std::set<int> numbers;
     for (int n = 0; n < static_cast<int>(maxSurveyNumbers); ++n)
