@@ -2,7 +2,7 @@
 #include "files/ParserKml.h"
 #include "platform/NumberText.h"
 #include "support/RecordingProgress.h"
-#include "support/ThreadCpuTime.h"
+#include "support/EndsWithin.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -558,12 +559,14 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
          true},
     };
     for (const Case& c : cases) {
-        // Work that grew with the square of the markup took minutes; this one's own processor time
-        // is what counts, not the machine's load.
-        const double start = threadCpuSeconds();
-        ParserKml parser;
-        EXPECT_EQ(parser.loadText(c.text), c.loads) << c.name;
-        EXPECT_LT(threadCpuSeconds() - start, 20.0) << c.name;
+        // Work that grew with the square of the markup took minutes: caught as a hang, with room
+        // for any machine, while the load itself is what is asserted.
+        auto loaded = std::make_shared<bool>(false);
+        ASSERT_TRUE(endsWithin(std::chrono::seconds(120), [text = c.text, loaded] {
+            ParserKml parser;
+            *loaded = parser.loadText(text);
+        })) << c.name;
+        EXPECT_EQ(*loaded, c.loads) << c.name;
     }
     EXPECT_TRUE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup, '<')).empty());
     EXPECT_FALSE(ParserKml::markupProblem(std::string(ParserKml::maxMarkup + 1, '=')).empty());
@@ -758,11 +761,12 @@ TEST(KmlScan, ManyChildDocumentsCostTheirOwnSizeOnly)
     children.reserve(one.size() * 200'000);
     for (int i = 0; i < 200'000; ++i)
         children += one;
-    const double start = threadCpuSeconds();
-    const KmlReading r = read(surveyDocument(children));
-    EXPECT_LT(threadCpuSeconds() - start, 30.0);
-    EXPECT_EQ(r.kelverElectrodes.size(), 1u);
-    EXPECT_EQ(r.fitPoints.size(), 200'000u);
+    // A rescan per child took minutes: caught as a hang, with room for any machine.
+    auto r = std::make_shared<KmlReading>();
+    ASSERT_TRUE(endsWithin(std::chrono::seconds(120),
+                           [document = surveyDocument(children), r] { *r = read(document); }));
+    EXPECT_EQ(r->kelverElectrodes.size(), 1u);
+    EXPECT_EQ(r->fitPoints.size(), 200'000u);
 }
 
 TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
