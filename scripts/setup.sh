@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-declarative-dev libxkbcommon-dev
+  qt6-base-dev qt6-declarative-dev libxkbcommon-dev libxcb1-dev
   qt6-datavisualization-dev libqt6opengl6-dev libgl-dev
   libgeographiclib-dev libtinyxml2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

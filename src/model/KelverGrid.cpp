@@ -181,11 +181,6 @@ bool KelverGrid::isInTable(std::int32_t col, std::int32_t row) const
     return col >= 0 && row >= 0 && col < sizeX && row < sizeY && cellIndex(col, row) < cells.size();
 }
 
-bool KelverGrid::isElectrodeCell(std::int32_t col, std::int32_t row) const
-{
-    return col >= 1 && row >= 1 && isInTable(col, row);
-}
-
 bool KelverGrid::getCellContent(double x, double y, CellEntry& entry) const
 {
     if (x >= 0 && y >= 0 && x < sizeX && y < sizeY) {

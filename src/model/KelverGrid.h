@@ -257,7 +257,6 @@ private:
     bool isSelectedKelverValid() const;
     std::size_t cellIndex(std::int32_t col, std::int32_t row) const;
     bool isInTable(std::int32_t col, std::int32_t row) const;
-    bool isElectrodeCell(std::int32_t col, std::int32_t row) const;
     // Sizes with the header column and row, as the model keeps them.
     void resizeTable(std::int32_t newSizeX, std::int32_t newSizeY, double newSpacingX, double newSpacingY);
     // A placed electrode of `holder` stands on a cell that a table of these sizes no longer has.

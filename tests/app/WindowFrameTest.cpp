@@ -14,10 +14,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -88,12 +95,89 @@ private:
 
 FramedDisplay* framed = nullptr;
 
-// The manager's frame is around the window: a title bar above it, borders if any. A window not yet
-// shown may give any frame geometry at all.
-bool hasFrame(const QWidget& window)
+xcb_connection_t* xConnection()
 {
-    const QRect outer = window.frameGeometry();
-    return window.isVisible() && outer.height() > window.height() && outer.width() >= window.width();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+// The atoms of a property of `window` of type ATOM, or of the four numbers of _NET_FRAME_EXTENTS.
+std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// The manager has taken the window over: it has told the window the size of its frame.
+bool managed(const QWidget& window)
+{
+    xcb_connection_t* c = xConnection();
+    return c && window.isVisible() &&
+           property(c, xcb_window_t(window.winId()), atom(c, "_NET_FRAME_EXTENTS")).size() == 4;
+}
+
+// Asks the manager to set or clear a state of the window that changes nothing on the screen, and
+// waits until the window shows it. The manager
+// answers its requests in turn, so by then it has answered every request made before, the
+// program's own placement among them: no stretch of stillness has to stand for that.
+bool managerCaughtUp(const QWidget& window, bool set)
+{
+    xcb_connection_t* c = xConnection();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    const xcb_atom_t stateAtom = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = stateAtom;
+    message.data.data32[0] = set ? 1 : 0;
+    message.data.data32[1] = skipPager;
+    message.data.data32[3] = 1;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<std::uint32_t> states = property(c, id, stateAtom);
+            return (std::find(states.begin(), states.end(), skipPager) != states.end()) == set;
+        },
+        30000);
+}
+
+// Where the X server has the window now, in the screen's coordinates.
+QRect serverGeometry(const QWidget& window)
+{
+    xcb_connection_t* c = xConnection();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_translate_coordinates_reply_t* place =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, screen->root, 0, 0), nullptr);
+    QRect r;
+    if (size && place)
+        r = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(place);
+    return r;
 }
 
 class WindowFrameTest : public AppTest {
@@ -110,26 +194,19 @@ protected:
     {
         return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 30000);
     }
-    // The window framed, with a geometry that has held still for a second. Until then the manager
-    // may still be answering an earlier request: the window's own first placement answered after a
-    // move or resize of the test's takes the window back to the size placed first.
+    // The window framed, with every request made of the manager so far answered, and the window
+    // where the X server has it.
     bool framedAndStill()
     {
-        QElapsedTimer clock;
-        clock.start();
-        QElapsedTimer still;
-        still.start();
-        QRect last = main->geometry();
-        while (clock.elapsed() < 30000) {
-            QTest::qWait(50);
-            if (!hasFrame(*main) || main->geometry() != last) {
-                last = main->geometry();
-                still.restart();
-            } else if (still.elapsed() >= 1000) {
-                return true;
-            }
-        }
-        return false;
+        if (!QTest::qWaitFor([&] { return managed(*main); }, 30000))
+            return false;
+        if (!managerCaughtUp(*main, true) || !managerCaughtUp(*main, false))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                return main->geometry() == serverGeometry(*main) && main->frameGeometry().height() > main->height();
+            },
+            30000);
     }
     // Moves and sizes the window as a user would, and waits until the manager has done it.
     bool placeAt(const QPoint& position, const QSize& size)
