@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 void BuildGraph(benchmark::State& state)
@@ -40,6 +42,32 @@ void HighlightReceiver(benchmark::State& state)
     }
 }
 BENCHMARK(HighlightReceiver)->Unit(benchmark::kMillisecond);
+
+// The 8-million-point survey with the target box shown: the build plots a selection of the
+// bound's size. Anchor: the build of a survey of about as many points, all plotted, no selection.
+void BuildSelection(benchmark::State& state)
+{
+    const KelverGrid& grid = graphsurvey::eightMillion();
+    const KelverGrid& plain = graphsurvey::withReportPoints(int(defaultPlotBound));
+    const Anomaly target(0, 0, 200, 200, 50, 0, 1);
+    ChartModel chart;
+    Plot plot(&chart);
+    ToolControlState bar, button;
+    double ours = 0.0, anchor = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        plot.buildGraph(bar, button, grid, target, -1);
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        plot.buildGraph(bar, button, plain, target, -1);
+        anchor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["anchor_ms"] = 1000.0 * anchor / double(state.iterations());
+    state.counters["ratio"] = anchor > 0.0 ? ours / anchor : 0.0;
+}
+BENCHMARK(BuildSelection)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "graph/Plot.h"
 
 #include "graph/GraphTab.h"
+#include "graph/TargetPairs.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
@@ -43,19 +44,6 @@ std::int64_t listedReportPoints(const KelverGrid& grid, int surveyNumber)
 Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
 {
     return Vec3(e.getXMeters(extent.spacingX), e.getYMeters(extent.spacingY), 0.0);
-}
-
-// Whether the report point of current electrodes a, b and potential electrodes m, n lies inside
-// the box, found as the measure point finds it but without making one: the in-target test of
-// every point of a large survey. The depth, most of the work, only for points under the box.
-bool reportPointInside(const Anomaly& box, const Vec3& a, const Vec3& b, const Vec3& m, const Vec3& n,
-                       const GridExtent& extent)
-{
-    const Vec3 report = MeasurePoint::computeReportPoint(a, b, m, n, extent);
-    if (!(box.getX() <= report.x && report.x <= box.getX() + box.getWidth() && box.getY() <= report.y &&
-          report.y <= box.getY() + box.getHeight()))
-        return false;
-    return box.contains(report.x, report.y, -MeasurePoint::computePseudoDepth(a, b, m, n).z);
 }
 
 // The placed holders in the walk's order (dipoles outer, receivers inner), each copied once and
@@ -368,47 +356,41 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     // point: when they fit, all are plotted and the rest of the bound goes to the others.
     const bool selecting = countTotal > plotBound;
     const GridExtent extent = GridExtent::of(grid);
-    // Where in the walk the points inside lie, while they fit, and per row the pairs with a point
-    // outside: the second pass only looks them up.
-    std::vector<std::int64_t> insideAt;
+    // The points inside, while they fit, by row (2 x place in the row's list + channel), and per
+    // row the pairs with a point outside: the second pass only looks them up.
+    std::vector<std::int64_t> insideCodes;
+    std::vector<std::size_t> insideFrom;
     std::vector<std::int64_t> othersInRow;
     if (selecting && shown) {
         othersInRow.assign(static_cast<std::size_t>(walk.rows()), 0);
+        insideFrom.reserve(static_cast<std::size_t>(walk.rows()) + 1);
+        insideFrom.push_back(0);
         // Each electrode's place once, not once per pair.
-        struct ReceiverMetres {
-            Vec3 channel[2];
-            Vec3 common;
-        };
-        std::vector<ReceiverMetres> receiverMetres(walk.receiverCount());
+        std::vector<TargetPairs::Receiver> receiverMetres(walk.receiverCount());
         for (std::size_t r = 0; r < receiverMetres.size(); ++r) {
             const Kelver& k = *walk.receiver(static_cast<std::int32_t>(r));
             receiverMetres[r] = {{groundMetres(k.electrode(0), extent), groundMetres(k.electrode(2), extent)},
                                  groundMetres(k.electrode(1), extent)};
         }
-        std::int64_t at = 0;
+        TargetPairs inTarget(target, extent, std::move(receiverMetres));
         for (std::int64_t row = 0; row < walk.rows(); ++row) {
             const CurrentDipole& dipole = *walk.dipole(row);
-            const Vec3 a = groundMetres(dipole.electrode(0), extent);
-            const Vec3 b = groundMetres(dipole.electrode(1), extent);
-            for (std::int32_t r : walk.listed(row)) {
-                const ReceiverMetres& m = receiverMetres[static_cast<std::size_t>(r)];
-                int outside = 0;
-                for (const Vec3& channel : m.channel) {
-                    if (reportPointInside(target, a, b, channel, m.common, extent)) {
-                        if (++countInTarget <= plotBound)
-                            insideAt.push_back(at);
-                    } else {
-                        ++outside;
-                    }
-                    ++at;
-                }
-                othersInRow[static_cast<std::size_t>(row)] += outside != 0 ? 1 : 0;
-            }
+            const std::vector<std::int32_t>& listed = walk.listed(row);
+            const std::vector<std::int64_t>& inside = inTarget.inside(
+                groundMetres(dipole.electrode(0), extent), groundMetres(dipole.electrode(1), extent), listed);
+            countInTarget += static_cast<std::int64_t>(inside.size());
+            if (countInTarget <= plotBound)
+                insideCodes.insert(insideCodes.end(), inside.begin(), inside.end());
+            insideFrom.push_back(insideCodes.size());
+            std::int64_t bothInside = 0;
+            for (std::size_t i = 1; i < inside.size(); ++i)
+                bothInside += inside[i] == inside[i - 1] + 1 && inside[i] % 2 == 1 ? 1 : 0;
+            othersInRow[static_cast<std::size_t>(row)] = static_cast<std::int64_t>(listed.size()) - bothInside;
         }
     }
     const bool keepTarget = selecting && shown && countInTarget <= plotBound;
     if (!keepTarget)
-        std::vector<std::int64_t>().swap(insideAt);
+        std::vector<std::int64_t>().swap(insideCodes);
 
     // Room for what is plotted: growing by doubling moves each point and its measure point several
     // times, much of a large build's time.
@@ -483,33 +465,51 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
         return;
     }
 
-    // Every point inside, and of the pairs with a point outside an even choice for the rest.
+    // Every point inside, and of the pairs with a point outside an even choice for the rest: per
+    // row only the pairs inside and those picked are visited, in the walk's order.
     room -= countInTarget;
     PairPick pick((room + 1) / 2, std::move(othersInRow));
-    std::size_t nextInside = 0;
-    std::int64_t at = 0;
+    std::vector<std::int64_t> bothInside;
     for (std::int64_t row = 0; row < walk.rows(); ++row) {
         const std::vector<std::int64_t>& taken = pick.row(row);
+        const std::int64_t* hit = insideCodes.data() + insideFrom[static_cast<std::size_t>(row)];
+        const std::int64_t* hitsEnd = insideCodes.data() + insideFrom[static_cast<std::size_t>(row) + 1];
+        if (taken.empty() && hit == hitsEnd)
+            continue;
+        const std::vector<std::int32_t>& listed = walk.listed(row);
+        // The places of the pairs with both points inside, which the others' count passes over.
+        bothInside.clear();
+        for (const std::int64_t* h = hit; h + 1 < hitsEnd; ++h) {
+            if (h[1] == h[0] + 1 && h[1] % 2 == 1)
+                bothInside.push_back(h[0] / 2);
+        }
         auto nextTaken = taken.begin();
-        std::int64_t other = 0;
-        for (std::int32_t r : walk.listed(row)) {
+        std::size_t passed = 0;
+        // The place in the row of the next other picked, or none.
+        auto pickedPlace = [&]() -> std::int64_t {
+            if (nextTaken == taken.end())
+                return std::numeric_limits<std::int64_t>::max();
+            while (passed < bothInside.size() && bothInside[passed] <= *nextTaken + std::int64_t(passed))
+                ++passed;
+            return *nextTaken + std::int64_t(passed);
+        };
+        std::int64_t picked = pickedPlace();
+        while (hit != hitsEnd || nextTaken != taken.end()) {
+            const std::int64_t place = std::min(hit != hitsEnd ? *hit / 2 : picked, picked);
             bool inside[2] = {false, false};
-            for (bool& in : inside) {
-                in = nextInside < insideAt.size() && insideAt[nextInside] == at;
-                nextInside += in ? 1 : 0;
-                ++at;
+            for (; hit != hitsEnd && *hit / 2 == place; ++hit)
+                inside[*hit % 2] = true;
+            const bool isPicked = picked == place;
+            if (isPicked) {
+                ++nextTaken;
+                picked = pickedPlace();
             }
-            bool picked = false;
-            if (!(inside[0] && inside[1])) {
-                picked = nextTaken != taken.end() && *nextTaken == other;
-                nextTaken += picked ? 1 : 0;
-                ++other;
-            }
+            const std::int32_t r = listed[static_cast<std::size_t>(place)];
             for (int i = 0; i < 2; ++i) {
                 const int channel = i == 0 ? 0 : 2;
                 if (inside[i]) {
                     plot(channel, walk.dipole(row), walk.receiver(r), true);
-                } else if (picked && room > 0) {
+                } else if (isPicked && room > 0) {
                     --room;
                     plot(channel, walk.dipole(row), walk.receiver(r), false);
                 }

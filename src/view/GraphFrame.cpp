@@ -43,13 +43,20 @@ void writeAxis(QDataStream& out, const QValue3DAxis& axis)
         << axis.labelAutoRotation();
 }
 
-// What the frame depends on (the axes, the theme, the aspect, the turn) and the size: the same
-// inputs draw the same frame.
-QByteArray fitInputs(const Q3DScatter& graph, QSize size)
+// The size of the pictures a frame is measured on: pictures of one shape share their frame.
+QSize probeSizeFor(QSize size)
+{
+    const QSize probe = size.width() > probeWidth ? size.scaled(probeWidth, probeWidth * 4, Qt::KeepAspectRatio) : size;
+    return probe.expandedTo(QSize(32, 32));
+}
+
+// What the frame depends on (the axes, the theme, the aspect, the turn) and the measuring
+// pictures' size: the same inputs draw the same frame.
+QByteArray fitInputs(const Q3DScatter& graph, QSize probe)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << size;
+    out << probe;
     writeAxis(out, *graph.axisX());
     writeAxis(out, *graph.axisY());
     writeAxis(out, *graph.axisZ());
@@ -150,9 +157,11 @@ GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
 {
     if (size.isEmpty())
         return Fit{};
-    // A graph of the same axes, view and size as one framed before takes that frame: the points
-    // play no part in it, and a new survey or filter often keeps the axes.
-    QByteArray inputs = fitInputs(graph, size);
+    // A graph of the same axes, view and shape as one framed before takes that frame: the points
+    // play no part in it, a new survey or filter often keeps the axes, and a picture of the
+    // screen's shape is measured on the same pictures as the screen.
+    const QSize probe = probeSizeFor(size);
+    QByteArray inputs = fitInputs(graph, probe);
     const auto known = std::find_if(fits.begin(), fits.end(), [&](const auto& f) { return f.first == inputs; });
     if (known != fits.end()) {
         const Fit found = known->second;
@@ -172,7 +181,7 @@ GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
         }
     }
     drawing = &graph;
-    const Fit measured = measureFit(size);
+    const Fit measured = measureFit(probe);
     drawing = nullptr;
     for (QScatter3DSeries* series : hidden)
         series->setVisible(true);
@@ -184,10 +193,9 @@ GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
     return measured;
 }
 
-GraphFrame::Fit GraphFrame::measureFit(QSize size)
+GraphFrame::Fit GraphFrame::measureFit(QSize probe)
 {
-    probeSize = size.width() > probeWidth ? size.scaled(probeWidth, probeWidth * 4, Qt::KeepAspectRatio) : size;
-    probeSize = probeSize.expandedTo(QSize(32, 32));
+    probeSize = probe;
 
     // How far the drawing reaches from the middle, in shares of the picture, and whether a side
     // is cut off, so that what lies beyond is not seen.

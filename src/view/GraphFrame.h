@@ -17,7 +17,7 @@ class QValue3DAxisFormatter;
 // the graph lies inside a picture of a given size with a margin. A graph puts the middle of its box
 // in the middle of the picture, and the labels and titles before the box hang below it: the frame
 // is measured on the graph itself with its points hidden, drawn off screen, once for the same axes,
-// theme, turn and size.
+// theme, turn and shape of picture.
 class GraphFrame {
 public:
     struct Fit {
@@ -42,7 +42,7 @@ public:
     static constexpr double margin = 0.03;
 
 private:
-    Fit measureFit(QSize size);
+    Fit measureFit(QSize probe);
     QRectF measure(QVector3D target, float zoom);
     // Moves the target's height until the graph has as much room above as below at `zoom`;
     // `slope` carries how the room moves with the height from one call to the next.

@@ -378,13 +378,10 @@ void GraphView::redraw()
                             s.nullDataValueY == nullsSeen[1] && s.nullDataValueZ == nullsSeen[2];
     if (!(sameLayout && recolour()))
         rebuild();
-    // A new layout or view direction is framed again, at once on screen.
-    if (!sameLayout || resets != cameraResetSeen) {
-        if (isVisible())
-            frameGraph();
-        else
-            frameLater();
-    }
+    // A new layout or view direction is framed again: on screen it shows first in the last frame,
+    // and is framed once drawn, so that the build does not wait for the measuring.
+    if (!sameLayout || resets != cameraResetSeen)
+        frameLater();
 }
 
 int GraphView::liftedSeriesCount() const

@@ -35,8 +35,8 @@ class Q3DScatter;
 // new items, in the series the last layout drew (a series new to the graph costs far more).
 //
 // The camera is framed (GraphFrame) so that every axis, tick label and title lies inside the view:
-// after each layout, resize and turn, and for each picture of another size; the zoom commands
-// scale that frame. Ticks fall on round values. The chart's header stands above the graph and its
+// after each layout (drawn first in the last frame, framed once shown), resize and turn, and for
+// each picture of another size; the zoom commands scale that frame. Ticks fall on round values. The chart's header stands above the graph and its
 // exports and prints.
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens

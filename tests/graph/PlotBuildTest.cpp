@@ -604,6 +604,61 @@ TEST_F(SelectionTest, TheFilterCountsWhatItLetsThrough)
     }
 }
 
+// Past the bound the points inside the box are found among the pairs the filter lets through,
+// each dipole with its own receivers: the selection keeps the very points that a graph of every
+// point marks inside, edges included, and counts them alike when they do not fit.
+TEST_F(SelectionTest, TheSelectionKeepsThePointsInsideUnderAFilter)
+{
+    grid.addKelver(9, 2, {2});
+    grid.addKelver(15, 8, {1, 2});
+    grid.addKelver(3, 17, {3});
+    grid.addDipole(6, 3, 7, 3, {2}, false);
+    grid.addDipole(14, 16, 99999999.0, 99999999.0, {1, 2}, true);
+    grid.addDipole(9, 9, 9, 10, {1, 3}, false);
+    // A box of no width through a report point: the point lies on its edges.
+    target = Anomaly(0, 0, 200, 200, 100, 0, 1);
+    plot.setPlotBound(1'000'000);
+    build();
+    const MeasurePoint& onEdge = plot.getPoints().at(7).point;
+    const Anomaly boxes[] = {
+        Anomaly(0, 0, 56, 100, 100, 0, 1),
+        Anomaly(30, 60, 60, 20, 10, 20, 1),
+        Anomaly(70, 0, 200, 200, 100, 0, 1),
+        Anomaly(onEdge.getX(), onEdge.getY(), 0, 0, 0, std::fabs(onEdge.getZ()), 1),
+    };
+    for (const Anomaly& box : boxes) {
+        target = box;
+        for (int filter : {-1, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "box at " << box.getX() << ", " << box.getY() << ", filter " << filter);
+            plot.setPlotBound(1'000'000);
+            build(filter);
+            std::vector<std::string> inside;
+            for (const GraphPoint& p : plot.getPoints())
+                if (p.inTarget)
+                    inside.push_back(p.point.getLabel().toStdString());
+            const std::int64_t total = plot.getCountTotal();
+            ASSERT_EQ(plot.getCountInTarget(), std::int64_t(inside.size()));
+            if (inside.empty() || std::int64_t(inside.size()) + 2 >= total)
+                continue;
+            for (const std::int64_t bound : {std::int64_t(inside.size()) + 2, std::int64_t(inside.size()) - 1}) {
+                SCOPED_TRACE(bound);
+                plot.setPlotBound(bound);
+                build(filter);
+                EXPECT_EQ(plot.getCountInTarget(), std::int64_t(inside.size()));
+                EXPECT_EQ(plot.getCountTotal(), total);
+                std::vector<std::string> kept;
+                for (const GraphPoint& p : plot.getPoints())
+                    if (p.inTarget)
+                        kept.push_back(p.point.getLabel().toStdString());
+                if (bound >= std::int64_t(inside.size())) {
+                    EXPECT_EQ(kept, inside);
+                    EXPECT_EQ(plot.getCountPlotted(), bound);
+                }
+            }
+        }
+    }
+}
+
 // A click on an electrode relates the plotted points measured with its holder, and a click on a
 // plotted point names its own measure point.
 TEST_F(SelectionTest, ClicksActOnWhatIsPlotted)

@@ -597,6 +597,31 @@ TEST_F(FramingTest, ARebuildIsFramedForItsOwnAxes)
     }
 }
 
+// A build on screen does not wait for the frame to be measured: it shows first in the last frame,
+// and is framed for its own axes once it has drawn.
+TEST_F(FramingTest, ABuildOnScreenIsFramedAfterItShows)
+{
+    QWindow* window = view->scatter();
+    const Q3DCamera* camera = view->scatter()->scene()->activeCamera();
+    // Framed for the first survey.
+    view->renderImage(window->size());
+    const QVector3D firstTarget = camera->target();
+    const float firstZoom = camera->zoomLevel();
+    grid.addKelver(58, 38, {1});
+    build();
+    EXPECT_EQ(camera->target(), firstTarget);
+    EXPECT_EQ(camera->zoomLevel(), firstZoom);
+    // The wait only catches a frame that never comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return camera->target() != firstTarget || camera->zoomLevel() != firstZoom; },
+                                60000));
+    const QRectF drawn = drawnBox(view->renderImage(window->size()));
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_GE(drawn.left(), 0.01);
+    EXPECT_LE(drawn.right(), 0.99);
+    EXPECT_GE(drawn.top(), 0.01);
+    EXPECT_LE(drawn.bottom(), 0.99);
+}
+
 // Every axis, tick label and title lies inside the picture with a margin, and the graph fills it
 // without an empty band at the top or bottom: on screen, in pictures of other shapes (export, print)
 // and after the view was turned with the mouse.
