@@ -100,32 +100,58 @@ OpenOutcome readPositionsCsv(const SurveySession& session, const std::string& pa
     return OpenOutcome::of(PlannedSurvey(std::move(import)), std::move(note));
 }
 
-OpenOutcome readKmlDocument(const SurveySession& session, const std::string& path, ProgressSink* progress)
+// The KML reader, then the placement of what it read.
+template <class Place>
+OpenOutcome placedKml(const std::string& path, ProgressSink* progress, Place place)
 {
     const ReadOutcome<KmlReading> read =
         ParserKml::readFile(QString::fromStdString(path), kmlDecimalSeparator(), progress);
     if (!read.ready())
         return failedOpen(read);
+    return plannedOpen(place(read.reading));
+}
+
+OpenOutcome readKmlDocument(const SurveySession& session, const std::string& path, ProgressSink* progress)
+{
     // A survey opened starts without the open one's target.
-    return plannedOpen(planKmlOpen(read.reading, Anomaly(), session.values().parameters.nameText()));
+    return placedKml(path, progress, [&session](const KmlReading& reading) {
+        return planKmlOpen(reading, Anomaly(), session.values().parameters.nameText());
+    });
 }
 
 OpenOutcome readKmlPositions(const SurveySession& session, const std::string& path, ProgressSink* progress)
 {
-    const ReadOutcome<KmlReading> read =
-        ParserKml::readFile(QString::fromStdString(path), kmlDecimalSeparator(), progress);
-    if (!read.ready())
-        return failedOpen(read);
     // An import keeps the target unless the file moves it.
-    return plannedOpen(planKmlImport(read.reading, session.grid(), session.values(), session.target()));
+    return placedKml(path, progress, [&session](const KmlReading& reading) {
+        return planKmlImport(reading, session.grid(), session.values(), session.target());
+    });
 }
 
-// The reader of each kind of file, in the order of OpenKind: it reads the whole file and plans the
-// survey it makes, touching nothing of the open one.
-using OpenReader = OpenOutcome (*)(const SurveySession&, const std::string&, ProgressSink*);
-constexpr OpenReader openReaders[] = {readSurveyDocument, readPositionsCsv, readKmlDocument, readKmlPositions};
-static_assert(std::size(openReaders) == static_cast<std::size_t>(OpenKind::KmlPositions) + 1,
-              "one reader for each kind of file");
+// Each kind of file: the extension an open tells it by (none: the survey file, which takes every
+// other path, and the import, which has its own command), and its reader, which reads the whole
+// file and plans the survey it makes, touching nothing of the open one.
+struct OpenReader {
+    OpenKind kind;
+    const char* extension;
+    OpenOutcome (*read)(const SurveySession&, const std::string&, ProgressSink*);
+};
+constexpr OpenReader openReaders[] = {
+    {OpenKind::SurveyFile, nullptr, readSurveyDocument},
+    {OpenKind::PositionsCsv, ".csv", readPositionsCsv},
+    {OpenKind::KmlDocument, ".kml", readKmlDocument},
+    {OpenKind::KmlPositions, nullptr, readKmlPositions},
+};
+
+// One entry for each kind, in OpenKind's order, so that a kind finds its reader at its index.
+constexpr bool oneReaderForEachKind()
+{
+    for (std::size_t i = 0; i < std::size(openReaders); ++i) {
+        if (openReaders[i].kind != static_cast<OpenKind>(i))
+            return false;
+    }
+    return std::size(openReaders) == static_cast<std::size_t>(OpenKind::KmlPositions) + 1;
+}
+static_assert(oneReaderForEachKind(), "the readers follow OpenKind, one for each kind");
 
 const KelverGrid* gridOf(const PlannedSurvey& survey)
 {
@@ -141,16 +167,16 @@ const KelverGrid* gridOf(const PlannedSurvey& survey)
 OpenKind openKindOf(const std::string& path)
 {
     const std::string extension = extensionOf(path);
-    if (extension == ".kml")
-        return OpenKind::KmlDocument;
-    if (extension == ".csv")
-        return OpenKind::PositionsCsv;
+    for (const OpenReader& reader : openReaders) {
+        if (reader.extension != nullptr && extension == reader.extension)
+            return reader.kind;
+    }
     return OpenKind::SurveyFile;
 }
 
 OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, ProgressSink* progress) const
 {
-    OpenOutcome outcome = openReaders[static_cast<std::size_t>(kind)](*this, path, progress);
+    OpenOutcome outcome = openReaders[static_cast<std::size_t>(kind)].read(*this, path, progress);
     if (!outcome.ready())
         return outcome;
     // Edits are held to the same bound, so that a survey the program wrote always opens again.

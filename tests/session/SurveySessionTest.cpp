@@ -341,6 +341,22 @@ TEST_F(SessionTest, ApplyingTheFrameInForceRecordsNothing)
 
 // Opening a survey of any kind starts a new history and the file's own target (none when it has
 // none); an import of KML positions into the open survey is one step that undo takes back whole.
+TEST(OpenKindTest, TheExtensionAsWrittenPicksTheReader)
+{
+    const std::pair<const char*, OpenKind> cases[] = {
+        {"/data/site.kml", OpenKind::KmlDocument},
+        {"/data/site.csv", OpenKind::PositionsCsv},
+        {"/data/site.tom", OpenKind::SurveyFile},
+        {"/data/site.KML", OpenKind::SurveyFile},
+        {"/data/site.csv.tom", OpenKind::SurveyFile},
+        {"/data/site.kml/survey", OpenKind::SurveyFile},
+        {"/data/site", OpenKind::SurveyFile},
+        {".csv", OpenKind::PositionsCsv},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(openKindOf(path), kind) << path;
+}
+
 TEST_F(SessionTest, AnOpenStartsANewHistoryAndTargetAnImportIsOneStep)
 {
     QTemporaryDir folder;
