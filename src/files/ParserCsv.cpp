@@ -1,12 +1,12 @@
 // Reader of the positions CSV: the grid line and the electrode lines.
 #include "files/ParserCsv.h"
 
+#include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "model/Electrode.h"
 #include "model/ElectrodeHolder.h"
 #include "model/GridFrame.h"
 #include "model/GridGeometry.h"
-#include "files/SurveyFile.h"
 #include "platform/TextRead.h"
 
 #include <GeographicLib/Constants.hpp>

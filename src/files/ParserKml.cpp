@@ -768,7 +768,6 @@ std::vector<Vec3> ParserKml::parseCoordinates(const char* text)
     return points;
 }
 
-
 double ParserKml::foldDegrees(double angle)
 {
     const double folded = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Cube.h"
 #include "files/ReadOutcome.h"
+#include "model/Cube.h"
 #include "platform/ProgressSink.h"
 
 #include <QString>
