@@ -77,9 +77,11 @@ OpenOutcome readSurveyDocument(const SurveySession&, const std::string& path, Pr
     // A save of its folder cut short is finished or undone before the file is read.
     const QString repaired = SurveyFolderSave::repairCutSave(path);
     ReadOutcome<SurveyDocument> read = readSurveyFile(path).outcome();
-    if (!read.ready() && !repaired.isEmpty())
+    // What the repair did is told with the survey, or above the reason it was refused.
+    if (read.ready())
+        read.note = repaired;
+    else if (!repaired.isEmpty())
         read.detail = repaired + QLatin1Char('\n') + read.detail;
-    read.note = repaired;
     return plannedOpen(std::move(read));
 }
 
