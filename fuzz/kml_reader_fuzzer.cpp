@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!gridFrameProblem(opened.reading.values.frame()).isEmpty() ||
             !gridFrameProblem(opened.reading.grid.frame()).isEmpty())
             std::abort();
-    } else if (opened.message.isEmpty()) {
+    } else if (opened.message.isEmpty() || opened.detail.isEmpty()) {
+        // A refused open shows the system's text and the reason beneath it.
         std::abort();
     }
     return 0;
