@@ -14,6 +14,7 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/TextRead.h"
+#include "session/KmlPlacement.h"
 
 #include "HeapCount.h"
 
@@ -141,15 +142,17 @@ void openKmlFile(benchmark::State& state)
     for (auto _ : state) {
         const heapcount::HeapWindow window;
         const auto start = Clock::now();
-        const KmlOutcome opened = ParserKml::openKmlProject(path, Anomaly(), '.');
+        const ReadOutcome<KmlReading> read = ParserKml::readFile(path, '.');
+        const ReadOutcome<KmlPlacement> opened = read.ready() ? planKmlOpen(read.reading, Anomaly())
+                                                              : read.failed<KmlPlacement>();
         times.push_back(millisecondsSince(start));
         peak = window.peakMB() * 1e6;
-        if (!opened.applied() || opened.grid.getKelverCount() != survey.receivers ||
-            opened.grid.getDipoleCount() != survey.dipoles) {
+        if (!opened.ready() || opened.reading.grid.getKelverCount() != survey.receivers ||
+            opened.reading.grid.getDipoleCount() != survey.dipoles) {
             state.SkipWithError("the survey was not opened");
             return;
         }
-        benchmark::DoNotOptimize(opened.grid.getSizeX());
+        benchmark::DoNotOptimize(opened.reading.grid.getSizeX());
     }
     std::sort(times.begin(), times.end());
     const double open = times[times.size() / 2];

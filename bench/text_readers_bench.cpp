@@ -149,7 +149,7 @@ void csvValidPlan(benchmark::State& state)
     }
     const SurveySession session;
     for (auto _ : state) {
-        const CsvImport import = session.planCsvImport(parser);
+        const CsvImport import = session.planCsvImport(parser.reading());
         benchmark::DoNotOptimize(import.outside);
         drainLog();
     }

@@ -2,6 +2,7 @@
 // the frame check passes or ends in its message; nothing crashes, hangs or grows unbounded.
 #include "files/ParserKml.h"
 #include "model/GridFrame.h"
+#include "session/KmlPlacement.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    const KmlOutcome opened = ParserKml::openReading(reading, Anomaly());
-    if (opened.applied()) {
+    const ReadOutcome<KmlPlacement> opened = planKmlOpen(reading, Anomaly());
+    if (opened.ready()) {
         // Whatever opens is a frame the writers can write.
-        if (!gridFrameProblem(opened.values.frame()).isEmpty() || !gridFrameProblem(opened.grid.frame()).isEmpty())
+        if (!gridFrameProblem(opened.reading.values.frame()).isEmpty() ||
+            !gridFrameProblem(opened.reading.grid.frame()).isEmpty())
             std::abort();
-    } else if (opened.message.isEmpty()) {
+    } else if (opened.message.isEmpty() || opened.detail.isEmpty()) {
+        // A refused open shows the system's text and the reason beneath it.
         std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 // Reader of the positions CSV: the grid line and the electrode lines.
 #include "files/ParserCsv.h"
 
+#include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "model/Electrode.h"
 #include "model/ElectrodeHolder.h"
@@ -379,7 +380,7 @@ bool ParserCsv::refuse(std::string why)
 bool ParserCsv::stop()
 {
     // The caller logs it: a stop is no fault of the file.
-    electrodes.clear();
+    positions.electrodes.clear();
     error.clear();
     stopped = true;
     return false;
@@ -387,9 +388,9 @@ bool ParserCsv::stop()
 
 bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 {
-    electrodes.clear();
+    positions.electrodes.clear();
     error.clear();
-    unread = LineNumbers();
+    positions.unread = LineNumbers();
     stopped = false;
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     // Reading the bytes is a small share of the work beside walking the lines.
@@ -418,9 +419,9 @@ bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 
 bool ParserCsv::readText(std::string_view text, ProgressSink* progress)
 {
-    electrodes.clear();
+    positions.electrodes.clear();
     error.clear();
-    unread = LineNumbers();
+    positions.unread = LineNumbers();
     stopped = false;
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     task.part(1.0);
@@ -440,7 +441,7 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
     int unlogged = 0;
     auto logLineError = [&](const char* what, const char* why, std::string_view line) {
         if (!isBlankLine(line))
-            unread.add(lines.lineNumber());
+            positions.unread.add(lines.lineNumber());
         if (logged < maxLoggedLines) {
             ++logged;
             NorvaneLogger::error() << "readFile" << what << why << std::endl;
@@ -501,7 +502,7 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
             if (const char* why = electrode.read(line)) {
                 if (std::strcmp(why, ElectrodeCsv::tooManySurveyNumbers) == 0) {
                     logUnlogged();
-                    electrodes.clear();
+                    positions.electrodes.clear();
                     return refuse("line " + std::to_string(lines.lineNumber()) + ", of device " +
                                   std::to_string(electrode.getIdDevice()) + ", holds more than " +
                                   std::to_string(maxSurveyNumbers) + " survey numbers");
@@ -510,27 +511,41 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
             } else {
                 electrode.setLine(lines.lineNumber());
                 // The first line of a key wins.
-                electrodes.insert(std::move(electrode));
+                positions.electrodes.insert(std::move(electrode));
             }
         }
     }
     logUnlogged();
 
     if (!lastGridLine) {
-        electrodes.clear();
+        positions.electrodes.clear();
         return refuse("the file has no readable grid section");
     }
     gridLine.clear();
     gridLine.str(std::string(*lastGridLine));
     try {
-        gridLine >> grid;
+        gridLine >> positions.grid;
     } catch (const std::exception& e) {
-        electrodes.clear();
+        positions.electrodes.clear();
         return refuse(e.what());
     }
-    if (std::string why = gridProblem(grid); !why.empty()) {
-        electrodes.clear();
+    if (std::string why = gridProblem(positions.grid); !why.empty()) {
+        positions.electrodes.clear();
         return refuse(why);
     }
     return true;
+}
+
+ReadOutcome<CsvReading> ParserCsv::read(const std::string& path, ProgressSink* progress)
+{
+    ParserCsv parser;
+    if (!parser.readFile(path, progress)) {
+        if (parser.cancelled())
+            return ReadOutcome<CsvReading>::cancelled();
+        // The reason names the file, as a line of it may be the reason.
+        return ReadOutcome<CsvReading>::refused(
+            QString::fromLatin1(surveyErrorFileText),
+            QStringLiteral("%1: %2").arg(QString::fromStdString(path), QString::fromStdString(parser.errorString())));
+    }
+    return ReadOutcome<CsvReading>::of(std::move(parser.positions));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/LeftOutNote.h"
+#include "files/ReadOutcome.h"
 #include "model/CellTable.h"
 #include "model/GridDefinition.h"
 #include "platform/ProgressSink.h"
@@ -67,6 +68,15 @@ std::istream& operator>>(std::istream& in, ElectrodeCsv& electrode);
 // metres / spacing + 1 otherwise.
 double metresToGridUnits(double metres, double spacing);
 
+// What a positions CSV gave: its grid, its electrode lines, and the lines that could not be read.
+struct CsvReading {
+    GridDefinition grid;
+    std::set<ElectrodeCsv> electrodes;
+    // The grid and electrode lines that could not be read, blank lines aside (they carry nothing
+    // to lose).
+    LineNumbers unread;
+};
+
 // The positions CSV: a "Grid" section (header line, then
 // "latitude,longitude,xSpacing,ySpacing,orientation,xSize,ySize") and an "Electrode" section
 // (header line, then one electrode per line). Lines that cannot be read are logged, skipped and
@@ -93,22 +103,24 @@ public:
     // The last read was stopped from its progress sink.
     bool cancelled() const { return stopped; }
 
-    GridDefinition getGrid() const { return grid; }
-    std::set<ElectrodeCsv> getElectrodes() const { return electrodes; }
-    const std::set<ElectrodeCsv>& electrodesRef() const { return electrodes; }
+    // A whole file read in the shape every reader gives: refused with "error file" and the file and
+    // why, as readFile() would say.
+    static ReadOutcome<CsvReading> read(const std::string& path, ProgressSink* progress = nullptr);
+
+    const CsvReading& reading() const { return positions; }
+    GridDefinition getGrid() const { return positions.grid; }
+    std::set<ElectrodeCsv> getElectrodes() const { return positions.electrodes; }
+    const std::set<ElectrodeCsv>& electrodesRef() const { return positions.electrodes; }
     const std::string& errorString() const { return error; }
-    // The grid and electrode lines of the last read that could not be read, blank lines aside (they
-    // carry nothing to lose).
-    const LineNumbers& unreadLines() const { return unread; }
+    // The lines of the last read that could not be read.
+    const LineNumbers& unreadLines() const { return positions.unread; }
 
 private:
     bool refuse(std::string why);
     bool stop();
     bool readLines(std::string_view text, ProgressTask& task);
 
-    GridDefinition grid;
-    std::set<ElectrodeCsv> electrodes;
+    CsvReading positions;
     std::string error;
-    LineNumbers unread;
     bool stopped = false;
 };

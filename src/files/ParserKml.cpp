@@ -2,6 +2,7 @@
 #include "files/ParserKml.h"
 
 #include "files/KmlText.h"
+#include "files/SurveyFile.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "platform/TextRead.h"
@@ -767,3 +768,60 @@ std::vector<Vec3> ParserKml::parseCoordinates(const char* text)
     return points;
 }
 
+double ParserKml::foldDegrees(double angle)
+{
+    const double folded = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+    return folded == 360.0 ? 0.0 : folded;
+}
+
+std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
+{
+    const auto bearing = [](const KmlGridLine& line, double turn) -> std::optional<double> {
+        if (!line.present || !line.positioned || line.count < 2)
+            return std::nullopt;
+        double distance = 0;
+        double azimuth = 0;
+        double arrival = 0;
+        wgs84Geodesic().Inverse(line.firstLatitude, line.firstLongitude, line.lastLatitude, line.lastLongitude,
+                                distance, azimuth, arrival);
+        if (!(distance > 0))
+            return std::nullopt;
+        return foldDegrees(roundToNearest(foldDegrees(azimuth - turn)));
+    };
+    // The X line runs along +Y (azimuth + 180), the Y line along +X (azimuth + 90).
+    if (auto fromX = bearing(reading.gridX, 180.0))
+        return fromX;
+    if (reading.gridX.present && reading.gridX.count >= 2)
+        return 0.0;
+    return bearing(reading.gridY, 90.0);
+}
+
+ReadOutcome<KmlReading> ParserKml::readFile(const QString& path, char decimalSeparator, ProgressSink* progress)
+{
+    using Outcome = ReadOutcome<KmlReading>;
+    ProgressTask task(progress, QStringLiteral("Reading the KML file..."));
+    ParserKml parser(decimalSeparator);
+    parser.setProgress(&task);
+    // Loading is most of the work: the scan of the text.
+    task.part(0.8);
+    if (!parser.loadFile(path)) {
+        if (parser.cancelled())
+            return Outcome::cancelled();
+        return Outcome::refused(
+            QStringLiteral("Error load xml file"),
+            QStringLiteral("\"%1\" could not be loaded: %2.").arg(path, QString::fromStdString(parser.loadError())));
+    }
+    task.part(0.15);
+    try {
+        parser.readKml();
+    } catch (const KmlError& e) {
+        return Outcome::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
+    } catch (const KmlCancelled&) {
+        return Outcome::cancelled();
+    }
+    task.part(0.05);
+    if (task.cancelled())
+        return Outcome::cancelled();
+    task.finish();
+    return Outcome::of(std::move(parser.read));
+}

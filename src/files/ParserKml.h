@@ -1,9 +1,7 @@
 #pragma once
 
-#include "model/Anomaly.h"
+#include "files/ReadOutcome.h"
 #include "model/Cube.h"
-#include "model/KelverGrid.h"
-#include "model/SurveyGridValues.h"
 #include "platform/ProgressSink.h"
 
 #include <QString>
@@ -95,31 +93,10 @@ public:
 class KmlCancelled : public std::exception {
 };
 
-// What opening or importing a KML file gives: on success a whole new survey state, built on
-// copies; the open survey is only replaced by the caller, and only when `status` is Applied.
-struct KmlOutcome {
-    enum class Status { Applied, LoadFailed, Malformed, Refused, Cancelled };
-    Status status = Status::LoadFailed;
-    // The text to show for every status but Applied and Cancelled; for Applied, the note on
-    // electrodes that could not be placed, or empty.
-    QString message;
-    // LoadFailed: the file and why it could not be loaded, to show beneath the message.
-    QString detail;
-    KelverGrid grid;
-    Anomaly target;
-    SurveyGridValues values;
-    std::optional<bool> showTarget;
-    // Electrodes of the file that found no cell.
-    int unplaced = 0;
-
-    bool applied() const { return status == Status::Applied; }
-};
-
-// The KML reader: loads a KML survey document as the program's own export writes it, reads it
-// whole into a KmlReading and checks it, then builds the survey it describes (opening) or moves
-// the loaded survey's electrodes and target to its positions (import). Made for one file. The
-// document is held as text beside a list of the elements it reads; tinyxml2 parses one of those
-// at a time.
+// The KML reader: loads a KML survey document as the program's own export writes it and reads it
+// whole into a KmlReading, checked; placing what it read on a grid is the session's. Made for one
+// file. The document is held as text beside a list of the elements it reads; tinyxml2 parses one
+// of those at a time.
 class ParserKml {
 public:
     // Largest file loaded.
@@ -164,25 +141,18 @@ public:
     void readKml();
     const KmlReading& reading() const { return read; }
 
-    // Opening as a new survey: reads the file and builds the survey it describes. `target` is
-    // the target box before; the fields the document does not reach keep its values.
-    // `progress` shows the reading and may cancel it (status Cancelled). `gridName`, that of the
-    // survey open before, stays when the file has no top document.
-    static KmlOutcome openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
-                                     ProgressSink* progress = nullptr, const std::string& gridName = {});
-    // Import into the loaded survey (grid, the survey-grid values and the target box).
-    static KmlOutcome importPositionsFromKml(const QString& path, const KelverGrid& loaded,
-                                             const SurveyGridValues& values, const Anomaly& target,
-                                             char decimalSeparator, ProgressSink* progress = nullptr);
-    // The same on a reading.
-    static KmlOutcome openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName = {});
-    static KmlOutcome importReading(const KmlReading& reading, const KelverGrid& loaded,
-                                    const SurveyGridValues& values, const Anomaly& target);
+    // Loads and reads a whole file: the reading, or the system's text and why ("Error load xml file"
+    // for a file that does not load, " File Error " for a malformed document). `progress` shows the
+    // reading, "Reading the KML file...", and may stop it (Cancelled).
+    static ReadOutcome<KmlReading> readFile(const QString& path, char decimalSeparator,
+                                            ProgressSink* progress = nullptr);
 
     // The file's grid orientation: the bearing of the grid's -Y axis measured on the X line from
     // its first node to its last (the Y line's when the X line has one node), whole degrees in
     // [0, 360). Nullopt without a usable line.
     static std::optional<double> orientationOf(const KmlReading& reading);
+    // An angle in degrees as an orientation is compared: in [0, 360).
+    static double foldDegrees(double angle);
 
     // The points of a coordinates text: tuples of exactly three fields (longitude, latitude,
     // altitude) give Vec3(latitude, longitude, altitude); other tuples are skipped. Throws KmlError

@@ -410,6 +410,13 @@ QString SurveyReadResult::message() const
     return QString::fromLatin1(surveyFileErrorText);
 }
 
+ReadOutcome<SurveyDocument> SurveyReadResult::outcome() &&
+{
+    if (!ok())
+        return ReadOutcome<SurveyDocument>::refused(message(), QString::fromStdString(detail));
+    return ReadOutcome<SurveyDocument>::of(std::move(*document));
+}
+
 SurveyReadResult readSurveyBytes(std::string_view bytes)
 {
     const std::string_view head = bytes.substr(0, std::min(bytes.size(), surveyHeaderSize));

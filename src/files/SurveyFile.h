@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/ReadOutcome.h"
 #include "model/Anomaly.h"
 #include "model/GeoCoords.h"
 #include "model/KelverGrid.h"
@@ -57,6 +58,8 @@ struct SurveyReadResult {
     bool ok() const { return status == SurveyFileStatus::Ok; }
     // surveyErrorFileText or surveyFileErrorText; empty when the file was read.
     QString message() const;
+    // The read in the shape every reader gives: the document, or message() with the detail.
+    ReadOutcome<SurveyDocument> outcome() &&;
 };
 
 // Reads a whole survey file in the format its format word names. Nothing outside the result changes.

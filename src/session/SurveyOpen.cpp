@@ -4,13 +4,22 @@
 #include "files/ParserCsv.h"
 #include "model/MeasureWalk.h"
 #include "platform/NumberText.h"
+#include "session/KmlPlacement.h"
 #include "session/SurveyFolderSave.h"
 
 #include <QStringList>
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
+#include <variant>
 
 namespace {
+
+template <class... Calls>
+struct Overloaded : Calls... {
+    using Calls::operator()...;
+};
 
 std::string extensionOf(const std::string& path)
 {
@@ -31,22 +40,6 @@ char kmlDecimalSeparator()
                                                                        : '.';
 }
 
-OpenOutcome refused(const QString& message, const QString& detail)
-{
-    OpenOutcome outcome;
-    outcome.status = OpenOutcome::Status::Refused;
-    outcome.message = message;
-    outcome.detail = detail;
-    return outcome;
-}
-
-OpenOutcome cancelled()
-{
-    OpenOutcome outcome;
-    outcome.status = OpenOutcome::Status::Cancelled;
-    return outcome;
-}
-
 // Every line of a positions CSV that gave nothing is named, so that the file can be mended.
 QString csvNote(const CsvImport& import)
 {
@@ -64,15 +57,111 @@ QString csvNote(const CsvImport& import)
     return notes.join(QLatin1Char(' '));
 }
 
-const KelverGrid* gridOf(const OpenOutcome& outcome)
+// A reading that did not end ready, passed on as the open's.
+template <class Reading>
+OpenOutcome failedOpen(const ReadOutcome<Reading>& read)
 {
-    if (const auto* document = std::get_if<SurveyDocument>(&outcome.survey))
-        return &document->model;
-    if (const auto* import = std::get_if<CsvImport>(&outcome.survey))
-        return &import->grid;
-    if (const auto* kml = std::get_if<KmlOutcome>(&outcome.survey))
-        return &kml->grid;
-    return nullptr;
+    return read.template failed<PlannedSurvey>();
+}
+
+template <class Planned>
+OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
+{
+    if (!planned.ready())
+        return failedOpen(planned);
+    return OpenOutcome::of(PlannedSurvey(std::move(planned.reading)), std::move(planned.note));
+}
+
+OpenOutcome readSurveyDocument(const SurveySession&, const std::string& path, ProgressSink*)
+{
+    // A save of its folder cut short is finished or undone before the file is read.
+    const QString repaired = SurveyFolderSave::repairCutSave(path);
+    ReadOutcome<SurveyDocument> read = readSurveyFile(path).outcome();
+    // What the repair did is told with the survey, or above the reason it was refused.
+    if (read.ready())
+        read.note = repaired;
+    else if (!repaired.isEmpty())
+        read.detail = repaired + QLatin1Char('\n') + read.detail;
+    return plannedOpen(std::move(read));
+}
+
+OpenOutcome readPositionsCsv(const SurveySession& session, const std::string& path, ProgressSink* progress)
+{
+    const ReadOutcome<CsvReading> read = ParserCsv::read(path, progress);
+    if (!read.ready())
+        return failedOpen(read);
+    CsvImport import;
+    try {
+        import = session.planCsvImport(read.reading, progress);
+    } catch (const std::exception& e) {
+        return OpenOutcome::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
+    }
+    if (import.cancelled)
+        return OpenOutcome::cancelled();
+    QString note = csvNote(import);
+    return OpenOutcome::of(PlannedSurvey(std::move(import)), std::move(note));
+}
+
+// The KML reader, then the placement of what it read.
+template <class Place>
+OpenOutcome placedKml(const std::string& path, ProgressSink* progress, Place place)
+{
+    const ReadOutcome<KmlReading> read =
+        ParserKml::readFile(QString::fromStdString(path), kmlDecimalSeparator(), progress);
+    if (!read.ready())
+        return failedOpen(read);
+    return plannedOpen(place(read.reading));
+}
+
+OpenOutcome readKmlDocument(const SurveySession& session, const std::string& path, ProgressSink* progress)
+{
+    // A survey opened starts without the open one's target.
+    return placedKml(path, progress, [&session](const KmlReading& reading) {
+        return planKmlOpen(reading, Anomaly(), session.values().parameters.nameText());
+    });
+}
+
+OpenOutcome readKmlPositions(const SurveySession& session, const std::string& path, ProgressSink* progress)
+{
+    // An import keeps the target unless the file moves it.
+    return placedKml(path, progress, [&session](const KmlReading& reading) {
+        return planKmlImport(reading, session.grid(), session.values(), session.target());
+    });
+}
+
+// Each kind of file: the extension an open tells it by (none: the survey file, which takes every
+// other path, and the import, which has its own command), and its reader, which reads the whole
+// file and plans the survey it makes, touching nothing of the open one.
+struct OpenReader {
+    OpenKind kind;
+    const char* extension;
+    OpenOutcome (*read)(const SurveySession&, const std::string&, ProgressSink*);
+};
+constexpr OpenReader openReaders[] = {
+    {OpenKind::SurveyFile, nullptr, readSurveyDocument},
+    {OpenKind::PositionsCsv, ".csv", readPositionsCsv},
+    {OpenKind::KmlDocument, ".kml", readKmlDocument},
+    {OpenKind::KmlPositions, nullptr, readKmlPositions},
+};
+
+// One entry for each kind, in OpenKind's order, so that a kind finds its reader at its index.
+constexpr bool oneReaderForEachKind()
+{
+    for (std::size_t i = 0; i < std::size(openReaders); ++i) {
+        if (openReaders[i].kind != static_cast<OpenKind>(i))
+            return false;
+    }
+    return std::size(openReaders) == static_cast<std::size_t>(OpenKind::KmlPositions) + 1;
+}
+static_assert(oneReaderForEachKind(), "the readers follow OpenKind, one for each kind");
+
+const KelverGrid* gridOf(const PlannedSurvey& survey)
+{
+    return std::visit(Overloaded{[](const std::monostate&) -> const KelverGrid* { return nullptr; },
+                                 [](const SurveyDocument& document) { return &document.model; },
+                                 [](const CsvImport& import) { return &import.grid; },
+                                 [](const KmlPlacement& placement) { return &placement.grid; }},
+                      survey);
 }
 
 } // namespace
@@ -80,91 +169,30 @@ const KelverGrid* gridOf(const OpenOutcome& outcome)
 OpenKind openKindOf(const std::string& path)
 {
     const std::string extension = extensionOf(path);
-    if (extension == ".kml")
-        return OpenKind::KmlDocument;
-    if (extension == ".csv")
-        return OpenKind::PositionsCsv;
+    for (const OpenReader& reader : openReaders) {
+        if (reader.extension != nullptr && extension == reader.extension)
+            return reader.kind;
+    }
     return OpenKind::SurveyFile;
 }
 
 OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, ProgressSink* progress) const
 {
-    const QString errorFile = QString::fromLatin1(surveyErrorFileText);
-    const QString fileError = QString::fromLatin1(surveyFileErrorText);
-    OpenOutcome outcome;
-    switch (kind) {
-    case OpenKind::SurveyFile: {
-        // A save of its folder cut short is finished or undone before the file is read.
-        const QString repaired = SurveyFolderSave::repairCutSave(path);
-        SurveyReadResult result = readSurveyFile(path);
-        if (!result.ok())
-            return refused(result.message(), (repaired.isEmpty() ? QString() : repaired + QLatin1Char('\n')) +
-                                                 QString::fromStdString(result.detail));
-        outcome.survey = std::move(*result.document);
-        outcome.note = repaired;
-        break;
-    }
-    case OpenKind::PositionsCsv: {
-        ParserCsv parser;
-        if (!parser.readFile(path, progress)) {
-            if (parser.cancelled())
-                return cancelled();
-            // The reason names the file, as a line of it may be the reason.
-            return refused(errorFile, QStringLiteral("%1: %2").arg(QString::fromStdString(path),
-                                                                   QString::fromStdString(parser.errorString())));
-        }
-        CsvImport import;
-        try {
-            import = planCsvImport(parser, progress);
-        } catch (const std::exception& e) {
-            return refused(fileError, QString::fromUtf8(e.what()));
-        }
-        if (import.cancelled)
-            return cancelled();
-        outcome.note = csvNote(import);
-        outcome.survey = std::move(import);
-        break;
-    }
-    case OpenKind::KmlDocument:
-    case OpenKind::KmlPositions: {
-        // A survey opened starts without the open one's target; an import keeps it unless the file moves it.
-        const QString file = QString::fromStdString(path);
-        KmlOutcome kml = kind == OpenKind::KmlDocument
-                             ? ParserKml::openKmlProject(file, Anomaly(), kmlDecimalSeparator(), progress,
-                                                         gridValues.parameters.nameText())
-                             : ParserKml::importPositionsFromKml(file, model, gridValues, box, kmlDecimalSeparator(),
-                                                                 progress);
-        switch (kml.status) {
-        case KmlOutcome::Status::Cancelled:
-            return cancelled();
-        case KmlOutcome::Status::LoadFailed:
-            return refused(kml.message, kml.detail);
-        case KmlOutcome::Status::Malformed:
-            return refused(fileError, kml.message);
-        case KmlOutcome::Status::Refused:
-            return refused(kml.message, QString());
-        case KmlOutcome::Status::Applied:
-            break;
-        }
-        outcome.note = kml.message;
-        outcome.survey = std::move(kml);
-        break;
-    }
-    }
+    OpenOutcome outcome = openReaders[static_cast<std::size_t>(kind)].read(*this, path, progress);
+    if (!outcome.ready())
+        return outcome;
     // Edits are held to the same bound, so that a survey the program wrote always opens again.
-    const QString problem = measurePointsProblem(*gridOf(outcome));
+    const QString problem = measurePointsProblem(*gridOf(outcome.reading));
     if (!problem.isEmpty())
-        return refused(fileError, problem);
-    outcome.status = OpenOutcome::Status::Ready;
+        return OpenOutcome::refused(QString::fromLatin1(surveyFileErrorText), problem);
     return outcome;
 }
 
 void SurveySession::take(OpenOutcome&& outcome, const std::string& path)
 {
-    if (auto* document = std::get_if<SurveyDocument>(&outcome.survey))
-        open(std::move(*document), path);
-    else if (auto* import = std::get_if<CsvImport>(&outcome.survey))
-        openCsv(std::move(*import), path);
-    else if (auto* kml = std::get_if<KmlOutcome>(&outcome.survey))
-        openKml(std::move(*kml), path);
+    std::visit(Overloaded{[](std::monostate&) {},
+                          [&](SurveyDocument& document) { open(std::move(document), path); },
+                          [&](CsvImport& import) { openCsv(std::move(import), path); },
+                          [&](KmlPlacement& placement) { openKml(std::move(placement), path); }},
+               outcome.reading);
 }

@@ -2,7 +2,6 @@
 #include "session/SurveySession.h"
 
 #include "files/ParserCsv.h"
-#include "files/ParserKml.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "model/Geodesy.h"
@@ -123,7 +122,7 @@ void SurveySession::open(SurveyDocument&& document, const std::string& path)
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
-void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
+void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
 {
     // An open starts a new history, as the other opens do; an import into the loaded survey is one
     // step, so that undo takes back exactly this and redo brings it back.
@@ -133,11 +132,11 @@ void SurveySession::openKml(KmlOutcome&& outcome, const std::string& path)
         before = stateBeforeEdit();
     else
         states.clear();
-    gridValues = outcome.values;
+    gridValues = placement.values;
     layOutGrid();
-    model.assignKeepingDrawer(std::move(outcome.grid));
+    model.assignKeepingDrawer(std::move(placement.grid));
     model.rebuildGrid();
-    box = outcome.target;
+    box = placement.target;
     if (import) {
         states.recordEdit(std::move(before), snapshot());
     } else {
@@ -159,19 +158,19 @@ bool cbStands(const KelverGrid& grid, std::int32_t dipole)
 
 } // namespace
 
-CsvImport SurveySession::planCsvImport(const ParserCsv& parser, ProgressSink* progress) const
+CsvImport SurveySession::planCsvImport(const CsvReading& reading, ProgressSink* progress) const
 {
     ProgressTask task(progress, QString::fromLatin1(placingTask));
     task.part(1.0);
-    const std::set<ElectrodeCsv>& lines = parser.electrodesRef();
+    const std::set<ElectrodeCsv>& lines = reading.electrodes;
     // Looked at on every line of a file that may hold a million.
     std::size_t done = 0;
-    const GridDefinition definition = parser.getGrid();
+    const GridDefinition& definition = reading.grid;
     std::int32_t xSize = 0;
     std::int32_t ySize = 0;
     definition.getSize(xSize, ySize);
     CsvImport import;
-    import.unread = parser.unreadLines();
+    import.unread = reading.unread;
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
 

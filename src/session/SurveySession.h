@@ -6,8 +6,9 @@
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 #include "files/LeftOutNote.h"
-#include "files/ParserKml.h"
+#include "files/ReadOutcome.h"
 #include "files/SurveyFile.h"
+#include "session/KmlPlacement.h"
 
 #include <QString>
 
@@ -19,9 +20,9 @@
 #include <variant>
 #include <vector>
 
+struct CsvReading;
 class GridDefinition;
 class GridSurface;
-class ParserCsv;
 class ProgressSink;
 
 // What the views of the open survey follow. Every callback comes after the session changed.
@@ -60,27 +61,18 @@ struct CsvImport {
 };
 
 // Where a survey is read from: the three kinds of file an open takes, told by the path's extension
-// (openKindOf), and the positions of a KML document moved into the loaded survey.
+// (openKindOf), and the positions of a KML document moved into the loaded survey. Each has its entry,
+// in this order, in the table of readers behind SurveySession::read (a new kind goes last).
 enum class OpenKind { SurveyFile, PositionsCsv, KmlDocument, KmlPositions };
 // ".kml" a KML document, ".csv" a positions CSV (both as written, in lower case), anything else a
 // survey file.
 OpenKind openKindOf(const std::string& path);
 
+// A file read and placed on its grid, as take() puts it in place of the open survey: a survey file's
+// document, a positions CSV's planned import, a KML document's placement.
+using PlannedSurvey = std::variant<std::monostate, SurveyDocument, CsvImport, KmlPlacement>;
 // What a read for an open gives, whatever the reader: the survey to take, or why nothing changes.
-struct OpenOutcome {
-    enum class Status { Ready, Refused, Cancelled };
-    Status status = Status::Refused;
-    // Refused: the system's text to show and, when there is one, the reason to show beneath it; the
-    // log gets both.
-    QString message;
-    QString detail;
-    // Ready: what to tell once the survey is taken (what the file left out), or empty.
-    QString note;
-    // Ready: the survey read, as its reader gave it.
-    std::variant<std::monostate, SurveyDocument, CsvImport, KmlOutcome> survey;
-
-    bool ready() const { return status == Status::Ready; }
-};
+using OpenOutcome = ReadOutcome<PlannedSurvey>;
 
 // The open survey: grid model, target box, history, applied grid values, zoom and file path. It
 // applies what the readers produced and what the survey-grid dialog applied, records the edits
@@ -130,13 +122,13 @@ public:
     // A read survey file as the open survey: values, model, target box and zoom exactly as read;
     // the history starts empty.
     void open(SurveyDocument&& document, const std::string& path);
-    // A read KML document as the survey with an empty history and the document's target (none when
-    // it has none), as the other opens. `path` is empty for an import into the loaded survey, which
-    // is one step of its history.
-    void openKml(KmlOutcome&& outcome, const std::string& path);
+    // A placed KML document as the survey with an empty history and the document's target (none
+    // when it has none), as the other opens. `path` is empty for an import into the loaded survey,
+    // which is one step of its history.
+    void openKml(KmlPlacement&& placement, const std::string& path);
     // Judges every line of a read positions CSV; nothing changes. Throws for a position that
     // cannot be worked out. `progress` shows the placing and may stop it (the import says so).
-    CsvImport planCsvImport(const ParserCsv& parser, ProgressSink* progress = nullptr) const;
+    CsvImport planCsvImport(const CsvReading& reading, ProgressSink* progress = nullptr) const;
     // The step the planning shows on its progress sink.
     static constexpr const char* placingTask = "Placing the electrodes...";
     // The planned import as a new survey with an empty history and no target box, on the file's grid.

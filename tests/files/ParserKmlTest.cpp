@@ -1,6 +1,9 @@
 // The KML reader on small hand-made documents: text rules, placemarks, growth and refusals.
 #include "files/ParserKml.h"
+#include "model/GeoCoords.h"
+#include "model/GridFrame.h"
 #include "platform/NumberText.h"
+#include "support/KmlDocuments.h"
 #include "support/RecordingProgress.h"
 #include "support/EndsWithin.h"
 
@@ -19,66 +22,6 @@
 #include <string>
 
 namespace {
-
-// A survey document around the given child documents.
-std::string surveyDocument(const std::string& children, const std::string& name = "Survey 1")
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml><Document><name>" + name + "</name>" + children +
-           "</Document></kml>\r\n";
-}
-
-std::string gridLines(const std::string& documentName, const std::string& firstName, const std::string& secondName,
-                      const std::string& coordinates)
-{
-    return "<Document><name>" + documentName + "</name><Placemark><name>" + firstName +
-           "</name><LineString><coordinates>" + coordinates + "</coordinates></LineString></Placemark><Placemark><name>" +
-           secondName + "</name><LineString><coordinates>0,0,0\n</coordinates></LineString></Placemark></Document>";
-}
-
-std::string electrodes(const std::string& documentName, const std::string& placemarks)
-{
-    return "<Document><name>" + documentName + "</name>" + placemarks + "</Document>";
-}
-
-std::string placemark(const std::string& name, const std::string& description, const std::string& coordinates)
-{
-    return "<Placemark><name>" + name + "</name><Point><coordinates>" + coordinates +
-           "</coordinates></Point><description><![CDATA[" + description + "]]></description></Placemark>";
-}
-
-std::string kelverDescription(const std::string& id, int electrode, const std::string& x, const std::string& y)
-{
-    return "<hr />Kelver #" + id + " Electrode P" + std::to_string(electrode) + "<br />Spacing:<br />  X: " + x +
-           "m   Y: " + y + "m<br />Coordinates: 45 3";
-}
-
-std::string dipoleDescription(const std::string& kind, const std::string& id, const std::string& x,
-                              const std::string& y)
-{
-    return "<hr />" + kind + " Injection " + id + "<br />Current electrode CA<br />Spacing:<br />  X: " + x +
-           "m   Y: " + y + "m<br />Coordinates: 45 3";
-}
-
-KmlReading read(const std::string& text, char separator = '.')
-{
-    ParserKml parser(separator);
-    EXPECT_TRUE(parser.loadText(text));
-    parser.readKml();
-    return parser.reading();
-}
-
-std::string readError(const std::string& text)
-{
-    ParserKml parser;
-    if (!parser.loadText(text))
-        return "load";
-    try {
-        parser.readKml();
-    } catch (const KmlError& e) {
-        return e.what();
-    }
-    return {};
-}
 
 TEST(KmlText, SeparatorSplitAndFirstTuple)
 {
@@ -286,140 +229,6 @@ TEST(KmlReader, GridNameField)
               ParserKml::gridNameField(r.gridName));
 }
 
-TEST(KmlReader, OpeningAppliesTheGrownGridAndPlacesById)
-{
-    // A grid line of 2 x 2 nodes at 10 m, azimuth 0; receivers beyond it grow it.
-    double lat = 0, lon = 0;
-    auto at = [&](double x, double y) {
-        wgs84Geodesic().Direct(45.0, 3.0, std::atan2(x, -y) * 180.0 / M_PI, std::hypot(x, y), lat, lon);
-        char tuple[64];
-        std::snprintf(tuple, sizeof tuple, "%.9f,%.9f,0", lon, lat);
-        return std::string(tuple);
-    };
-    const std::string x = gridLines("Surface Grid X", "X:0", "X:10", at(0, 0) + "\n" + at(0, 10) + "\n");
-    const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:10", at(0, 0) + "\n" + at(10, 0) + "\n");
-    const std::string kelvers = electrodes(
-        "Kelver electrodes", placemark("Kr4", kelverDescription("4", 1, "50", "10"), at(50, 10)) +
-                                 placemark("Kr4", kelverDescription("4", 2, "50", "20"), at(50, 20)) +
-                                 placemark("Kr4", kelverDescription("4", 3, "60", "20"), at(60, 20)) +
-                                 placemark("Kr4", kelverDescription("4", 4, "60", "20"), at(60, 20)) +
-                                 placemark("Kr7", kelverDescription("7", 1, "50", "20"), at(50, 20.4)));
-    const KmlReading r = read(surveyDocument(x + y + kelvers));
-    const KmlOutcome opened = ParserKml::openReading(r, Anomaly(1, 2, 3, 4, 5, 6, 0));
-    ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
-    // P1 at 50 m grows X to ceil(50 / 10) + 2 = 7 nodes, which P3 at 60 m already fits; P2 at
-    // 20 m grows Y to 4.
-    EXPECT_EQ(opened.values.sizeX, 7u);
-    EXPECT_EQ(opened.values.sizeY, 4u);
-    EXPECT_EQ(opened.grid.getSizeX(), 8);
-    const Kelver k = opened.grid.getKelverById(4);
-    EXPECT_NEAR(k.electrode(0).getX(), 6, 1e-4);
-    EXPECT_NEAR(k.electrode(0).getY(), 2, 1e-4);
-    EXPECT_NEAR(k.electrode(2).getX(), 7, 1e-4);
-    EXPECT_TRUE(opened.grid.getKelverById(4).getSurveyNumbers().empty());
-    // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
-    EXPECT_EQ(opened.unplaced, 1);
-    EXPECT_FALSE(opened.grid.getKelverById(7).electrode(0).isPlaced());
-    EXPECT_EQ(opened.message,
-              QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
-    // Without target faces the box keeps its values.
-    EXPECT_EQ(opened.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
-    EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
-}
-
-TEST(KmlReader, TheNoteOnUnplacedElectrodesNamesThem)
-{
-    const std::string lines = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.999,0\n3,44.998,0\n") +
-                              gridLines("Surface Grid Y", "Y:0", "Y:10", "3,45,0\n3.001,45,0\n3.002,45,0\n");
-    const auto receiver = [](int id) {
-        return placemark("Kr" + std::to_string(id), kelverDescription(std::to_string(id), 1, "0", "0"), "3,45");
-    };
-    // Its CA on the one cell south of the origin.
-    const auto dipole = [](int id, const std::string& cb) {
-        const std::string n = std::to_string(id);
-        return placemark("CA" + n, dipoleDescription("Dipole", n, "0", "10"), "3,44.99991") +
-               placemark("CB" + n, dipoleDescription("Dipole", n, "10", "0"), cb);
-    };
-    std::string twelve;
-    for (int id = 1; id <= 12; ++id)
-        twelve += receiver(id);
-    struct Case {
-        const char* what;
-        std::string sections;
-        int unplaced;
-        QString message;
-    };
-    const Case cases[] = {
-        {"two receivers on one cell, a dipole's two electrodes on one",
-         electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
-             electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
-         2,
-         QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1 and dipole 4 CB.")},
-        {"more than ten", electrodes("Kelver electrodes", twelve), 11,
-         QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
-                        "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
-                        "receiver 10 P1, receiver 11 P1 and 1 more.")},
-        {"every one placed", electrodes("Kelver electrodes", receiver(1)), 0, QString()},
-    };
-    for (const Case& c : cases) {
-        const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(lines + c.sections)), Anomaly());
-        ASSERT_TRUE(opened.applied()) << c.what;
-        EXPECT_EQ(opened.unplaced, c.unplaced) << c.what;
-        EXPECT_EQ(opened.message.toStdString(), c.message.toStdString()) << c.what;
-    }
-}
-
-TEST(KmlReader, OpeningMovesTheOriginBackForPointsBeforeIt)
-{
-    const std::string x = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.9999,0\n");
-    const std::string kelvers =
-        electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "2.999,45.0002,0"));
-    const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(x + kelvers)), Anomaly());
-    ASSERT_TRUE(opened.applied());
-    const Electrode e = opened.grid.getKelverById(1).electrode(0);
-    EXPECT_NEAR(e.getX(), 1, 1e-6);
-    EXPECT_NEAR(e.getY(), 1, 1e-6);
-}
-
-TEST(KmlReader, TheYLinesTuplesAreOnlyCounted)
-{
-    // The X size is the pieces of the Y line's first list, cut at its separator, less one; its
-    // tuples are not read, so none refuses the file. Its ends place the grid only when they read.
-    struct Case {
-        std::string list;
-        int count;
-        bool positioned;
-    };
-    const Case cases[] = {
-        {"3,45,0\n3.1,45,0\n", 2, true},
-        // More blanks than line feeds: cut at the blanks.
-        {"\n  3,45,0\n  3.001,45,0\n  3.002,45,0\n", 6, true},
-        {"\n  3,45,0\n  3.001,45,0\n", 4, true},
-        {"3,45\n3,44.9\n", 2, false},
-        {"3,45,0,7\n3,44.9,0,7\n", 2, false},
-        {"3,95,0\n3.1,45,0\n", 2, false},
-        {"3,45,0\n" + std::string(1'000'000, ',') + "\n", 2, false},
-    };
-    const std::string x = gridLines("Surface Grid X", "X:0", "X:50", "3,45,0\n3,44.9,0\n3,44.8,0\n");
-    for (const Case& c : cases) {
-        const std::string y = gridLines("Surface Grid Y", "Y:0", "Y:50", c.list);
-        ASSERT_EQ(readError(surveyDocument(x + y)), "") << c.list.substr(0, 40);
-        const KmlReading r = read(surveyDocument(x + y));
-        EXPECT_EQ(r.gridY.count, c.count) << c.list.substr(0, 40);
-        EXPECT_EQ(r.gridY.positioned, c.positioned) << c.list.substr(0, 40);
-        const KmlOutcome opened = ParserKml::openReading(r, Anomaly());
-        ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
-        EXPECT_EQ(opened.values.parameters.sizeX, c.count);
-        EXPECT_EQ(opened.values.parameters.sizeY, 3);
-        // Without an X line, a Y line whose ends read still gives the origin and the orientation.
-        const KmlReading alone = read(surveyDocument(y));
-        EXPECT_EQ(ParserKml::orientationOf(alone).has_value(), c.positioned) << c.list.substr(0, 40);
-    }
-    // The X line keeps its checks.
-    EXPECT_NE(readError(surveyDocument(gridLines("Surface Grid X", "X:0", "X:50", "\n  3,45,0\n  3,44.9,0\n"))),
-              "");
-}
-
 TEST(KmlReader, MalformedDocumentsEndInTheirMessage)
 {
     const std::string line = "3,45,0\n3,44.9,0\n";
@@ -504,19 +313,9 @@ TEST(KmlReader, LoadRefusesWhatIsNoSmallWellFormedFile)
     parser.readKml();
     EXPECT_EQ(parser.reading().gridX.count, 3);
 
-    const KmlOutcome missing = ParserKml::openKmlProject(folder.filePath("missing.kml"), Anomaly(), '.');
-    EXPECT_EQ(missing.status, KmlOutcome::Status::LoadFailed);
+    const ReadOutcome<KmlReading> missing = ParserKml::readFile(folder.filePath("missing.kml"), '.');
+    EXPECT_EQ(missing.status, ReadStatus::Refused);
     EXPECT_EQ(missing.message, QStringLiteral("Error load xml file"));
-}
-
-TEST(KmlReader, GridsBeyondTheLimitsAreRefused)
-{
-    const std::string x = gridLines("Surface Grid X", "X:0", "X:0.001", "3,45,0\n3,44.9,0\n");
-    const std::string far =
-        electrodes("Kelver electrodes", placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3.5,45,0"));
-    const KmlOutcome opened = ParserKml::openReading(read(surveyDocument(x + far)), Anomaly());
-    EXPECT_EQ(opened.status, KmlOutcome::Status::Malformed);
-    EXPECT_NE(opened.message.indexOf(QStringLiteral("9999")), -1);
 }
 
 TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
@@ -581,8 +380,8 @@ TEST(KmlReader, MarkupIsBoundedBeforeTheTreeIsBuilt)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(cases[0].text.data(), static_cast<qint64>(cases[0].text.size()));
     file.close();
-    const KmlOutcome opened = ParserKml::openKmlProject(file.fileName(), Anomaly(), '.');
-    EXPECT_EQ(opened.status, KmlOutcome::Status::LoadFailed);
+    const ReadOutcome<KmlReading> opened = ParserKml::readFile(file.fileName(), '.');
+    EXPECT_EQ(opened.status, ReadStatus::Refused);
     EXPECT_EQ(opened.message, QStringLiteral("Error load xml file"));
     EXPECT_EQ(opened.detail, QStringLiteral("\"%1\" could not be loaded: the document holds more than 16000000 tags "
                                             "and attributes.")
@@ -625,38 +424,6 @@ TEST(KmlReader, CoordinateTuplesAreCountedBeforeTheTextIsCut)
         "Kelver electrodes",
         placemark("Kr1", kelverDescription("1", 1, "0", "0"), "3,45" + std::string(1'000'000, ',')))));
     EXPECT_EQ(r.kelverElectrodes.at({1, 1}).latitude, 45);
-}
-
-TEST(KmlReader, FramesTheCheckRefusesAreNotApplied)
-{
-    // The spacing of the first two names; 3e38 is a float, and the grid's extent would be infinite.
-    // The X line runs south along +Y and gives the Y size, the Y line east along +X.
-    const std::string south = "3,45,0\n3,44.9,0\n";
-    const std::string east = "3,45,0\n3.1,45,0\n";
-    std::string longSouth;
-    for (int i = 0; i < 200; ++i)
-        longSouth += "3," + std::to_string(45.0 - 0.01 * i) + ",0\n";
-    const std::pair<std::string, QString> cases[] = {
-        {gridLines("Surface Grid X", "X:0", "X:3e38", south),
-         QStringLiteral("The grid extent along X must be at most 1000 km.")},
-        {gridLines("Surface Grid Y", "Y:0", "Y:3e38", east),
-         QStringLiteral("The grid extent along Y must be at most 1000 km.")},
-        {gridLines("Surface Grid X", "X:0", "X:10", longSouth) + gridLines("Surface Grid Y", "Y:0", "Y:6000", east),
-         QStringLiteral("The grid extent along Y must be at most 1000 km.")},
-    };
-    KelverGrid loaded;
-    loaded.createGrid({makeGeoCoords(45, 3), 0, 10, 10, 5, 5});
-    SurveyGridValues values;
-    values.setFrame(loaded.frame());
-    for (const auto& [children, message] : cases) {
-        const KmlReading r = read(surveyDocument(children));
-        const KmlOutcome opened = ParserKml::openReading(r, Anomaly());
-        EXPECT_EQ(opened.status, KmlOutcome::Status::Malformed) << children;
-        EXPECT_EQ(opened.message, message) << children;
-        const KmlOutcome imported = ParserKml::importReading(r, loaded, values, Anomaly());
-        EXPECT_EQ(imported.status, KmlOutcome::Status::Malformed) << children;
-        EXPECT_EQ(imported.message, message) << children;
-    }
 }
 
 } // namespace
@@ -769,7 +536,7 @@ TEST(KmlScan, ManyChildDocumentsCostTheirOwnSizeOnly)
     EXPECT_EQ(r->fitPoints.size(), 200'000u);
 }
 
-TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
+TEST(KmlScan, ReadingReportsItsStepsAndStopsWhenCancelled)
 {
     // Enough receivers that the reading passes many checkpoints.
     std::string placemarks;
@@ -794,8 +561,8 @@ TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
         bool cancelled() override { return !fractions.empty() && fractions.back() >= stopAt; }
     };
     Sink whole;
-    const KmlOutcome opened = ParserKml::openKmlProject(path, Anomaly(), '.', &whole);
-    ASSERT_TRUE(opened.applied()) << opened.message.toStdString();
+    const ReadOutcome<KmlReading> opened = ParserKml::readFile(path, '.', &whole);
+    ASSERT_TRUE(opened.ready()) << opened.detail.toStdString();
     EXPECT_EQ(whole.tasks, QStringList{QStringLiteral("Reading the KML file...")});
     EXPECT_TRUE(whole.risesToDone());
     EXPECT_GE(whole.fractions.size(), 5u);
@@ -804,8 +571,8 @@ TEST(KmlScan, OpeningReportsItsStepsAndStopsWhenCancelled)
     for (const double share : {0.1, 0.85}) {
         Sink stopped;
         stopped.stopAt = share;
-        const KmlOutcome outcome = ParserKml::openKmlProject(path, Anomaly(), '.', &stopped);
-        EXPECT_EQ(outcome.status, KmlOutcome::Status::Cancelled) << share;
+        const ReadOutcome<KmlReading> outcome = ParserKml::readFile(path, '.', &stopped);
+        EXPECT_EQ(outcome.status, ReadStatus::Cancelled) << share;
         EXPECT_TRUE(outcome.message.isEmpty());
         EXPECT_LT(stopped.fractions.back(), 1.0) << share;
         EXPECT_EQ(stopped.ended, 1);

@@ -134,12 +134,11 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
         grid.addKelver(4, 3, {1});
         const Anomaly target{100, 50, 30, 40, 5, 1, 1};
         if (c.kml) {
-            KmlOutcome outcome;
-            outcome.status = KmlOutcome::Status::Applied;
-            outcome.values = values;
-            outcome.grid = std::move(grid);
-            outcome.target = target;
-            fresh.openKml(std::move(outcome), std::string());
+            KmlPlacement placement;
+            placement.values = values;
+            placement.grid = std::move(grid);
+            placement.target = target;
+            fresh.openKml(std::move(placement), std::string());
         } else {
             fresh.replaceState(values, grid, target);
         }
@@ -257,7 +256,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     session.applyFrame(frame());
     session.edit([](KelverGrid&) {});
     session.setGridName("Kept");
-    CsvImport import = session.planCsvImport(parser);
+    CsvImport import = session.planCsvImport(parser.reading());
     EXPECT_EQ(import.outside, 1);
     EXPECT_EQ(import.grid.getDipoleCount(), 1) << "the CA and its remote CB";
     EXPECT_EQ(import.values.sizeX, 20u);
@@ -302,7 +301,7 @@ TEST_F(SessionTest, CsvPlanStopsAtCancel)
     for (int answerAt : {0, 1, 150}) {
         CancelAfter sink;
         sink.answerAt = answerAt;
-        const CsvImport import = session.planCsvImport(parser, &sink);
+        const CsvImport import = session.planCsvImport(parser.reading(), &sink);
         EXPECT_TRUE(import.cancelled) << answerAt;
         EXPECT_EQ(sink.task, QStringLiteral("Placing the electrodes..."));
         EXPECT_EQ(sink.looks, answerAt + 1) << "stops at the first Cancel it sees";
@@ -342,6 +341,22 @@ TEST_F(SessionTest, ApplyingTheFrameInForceRecordsNothing)
 
 // Opening a survey of any kind starts a new history and the file's own target (none when it has
 // none); an import of KML positions into the open survey is one step that undo takes back whole.
+TEST(OpenKindTest, TheExtensionAsWrittenPicksTheReader)
+{
+    const std::pair<const char*, OpenKind> cases[] = {
+        {"/data/site.kml", OpenKind::KmlDocument},
+        {"/data/site.csv", OpenKind::PositionsCsv},
+        {"/data/site.tom", OpenKind::SurveyFile},
+        {"/data/site.KML", OpenKind::SurveyFile},
+        {"/data/site.csv.tom", OpenKind::SurveyFile},
+        {"/data/site.kml/survey", OpenKind::SurveyFile},
+        {"/data/site", OpenKind::SurveyFile},
+        {".csv", OpenKind::PositionsCsv},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(openKindOf(path), kind) << path;
+}
+
 TEST_F(SessionTest, AnOpenStartsANewHistoryAndTargetAnImportIsOneStep)
 {
     QTemporaryDir folder;
@@ -454,7 +469,7 @@ TEST_F(SessionTest, CsvPlacesAHolderWholeOrNotAtAll)
         SCOPED_TRACE(c.what);
         ParserCsv parser;
         ASSERT_TRUE(parser.readText(head + c.lines)) << parser.errorString();
-        const CsvImport import = session.planCsvImport(parser);
+        const CsvImport import = session.planCsvImport(parser.reading());
         int receivers = 0;
         for (const Kelver& k : import.grid.getKelvers())
             receivers += k.isUnplaced() ? 0 : 1;

@@ -1,9 +1,10 @@
-// The KML import: a checked reading turned into a new survey (opening) or into moved electrodes
-// and target of the loaded survey (import), always on copies.
-#include "files/ParserKml.h"
+// Placing a KML reading: a new survey (opening) or the loaded survey's electrodes and target moved
+// (import), always on copies.
+#include "session/KmlPlacement.h"
 
 #include "files/KmlWriter.h"
 #include "files/LeftOutNote.h"
+#include "files/SurveyFile.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridFrame.h"
@@ -24,12 +25,6 @@ namespace {
 GridFrame defaultFrame()
 {
     return {makeGeoCoords(45.0, 3.0), 0.0, 50.0, 50.0, 40, 20};
-}
-
-double foldDegrees(double angle)
-{
-    const double folded = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
-    return folded == 360.0 ? 0.0 : folded;
 }
 
 constexpr const char* tooManyNodes = "the grid of the file needs more than 9999 nodes along an axis";
@@ -177,57 +172,29 @@ QString unplacedMessage(const std::vector<UnplacedElectrode>& unplaced)
                        QStringLiteral("could not be placed on the grid"), names);
 }
 
+using Placed = ReadOutcome<KmlPlacement>;
+
 // How both ways in end on the new grid: the target measured from the file's faces and the file's
 // show flag over the target's own, when the faces make a box; and a word on the electrodes that
 // found no place.
-KmlOutcome finishApplied(const KmlReading& reading, const Anomaly& target,
-                         const std::vector<UnplacedElectrode>& unplaced, KmlOutcome outcome)
+Placed finishApplied(const KmlReading& reading, const Anomaly& target,
+                     const std::vector<UnplacedElectrode>& unplaced, KmlPlacement placement)
 {
-    outcome.target = target;
+    placement.target = target;
     if (describesBox(reading.targetFaces)) {
-        targetFromFaces(reading.targetFaces, outcome.grid, outcome.target);
-        outcome.showTarget = reading.showTarget;
-        if (outcome.showTarget)
-            outcome.target.setShown(*outcome.showTarget ? 1 : 0);
+        targetFromFaces(reading.targetFaces, placement.grid, placement.target);
+        placement.showTarget = reading.showTarget;
+        if (placement.showTarget)
+            placement.target.setShown(*placement.showTarget ? 1 : 0);
     }
-    outcome.unplaced = static_cast<int>(unplaced.size());
-    outcome.message = unplacedMessage(unplaced);
-    return outcome;
+    placement.unplaced = static_cast<int>(unplaced.size());
+    return Placed::of(std::move(placement), unplacedMessage(unplaced));
 }
 
-KmlOutcome malformed(const std::exception& e)
+Placed malformed(const std::exception& e)
 {
-    KmlOutcome outcome;
-    outcome.status = KmlOutcome::Status::Malformed;
-    outcome.message = QString::fromUtf8(e.what());
-    return outcome;
+    return Placed::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
 }
-
-} // namespace
-
-std::optional<double> ParserKml::orientationOf(const KmlReading& reading)
-{
-    const auto bearing = [](const KmlGridLine& line, double turn) -> std::optional<double> {
-        if (!line.present || !line.positioned || line.count < 2)
-            return std::nullopt;
-        double distance = 0;
-        double azimuth = 0;
-        double arrival = 0;
-        wgs84Geodesic().Inverse(line.firstLatitude, line.firstLongitude, line.lastLatitude, line.lastLongitude,
-                                distance, azimuth, arrival);
-        if (!(distance > 0))
-            return std::nullopt;
-        return foldDegrees(roundToNearest(foldDegrees(azimuth - turn)));
-    };
-    // The X line runs along +Y (azimuth + 180), the Y line along +X (azimuth + 90).
-    if (auto fromX = bearing(reading.gridX, 180.0))
-        return fromX;
-    if (reading.gridX.present && reading.gridX.count >= 2)
-        return 0.0;
-    return bearing(reading.gridY, 90.0);
-}
-
-namespace {
 
 // What differs between the two ways in. Opening builds a new survey on the default grid turned to
 // the file's orientation and creates every holder of the file; importing keeps the loaded survey,
@@ -240,22 +207,19 @@ struct KmlApplication {
     std::string gridName;
 };
 
-KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const KmlApplication& how)
+Placed applyReading(const KmlReading& reading, const Anomaly& target, const KmlApplication& how)
 {
     const bool importing = how.loaded != nullptr;
-    KmlOutcome outcome;
+    KmlPlacement placement;
     try {
         const std::optional<double> orientation = ParserKml::orientationOf(reading);
         GridFrame frame;
         if (importing) {
-            if (orientation && *orientation != foldDegrees(how.values->azimuth)) {
-                outcome.status = KmlOutcome::Status::Refused;
-                outcome.message = QStringLiteral("The grid orientation of the imported file (") +
-                                  numbertext::general(*orientation) +
-                                  QStringLiteral("°) must be the same as that of the loaded grid (") +
-                                  numbertext::general(how.values->azimuth) + QStringLiteral("°).");
-                return outcome;
-            }
+            if (orientation && *orientation != ParserKml::foldDegrees(how.values->azimuth))
+                return Placed::refused(QStringLiteral("The grid orientation of the imported file (") +
+                                       numbertext::general(*orientation) +
+                                       QStringLiteral("°) must be the same as that of the loaded grid (") +
+                                       numbertext::general(how.values->azimuth) + QStringLiteral("°)."));
             frame = fitFrame(reading, how.values->frame());
         } else {
             frame = defaultFrame();
@@ -263,7 +227,7 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
             frame = fitFrame(reading, frame);
         }
 
-        KelverGrid& grid = outcome.grid;
+        KelverGrid& grid = placement.grid;
         // An import drops the records of holders the survey lacks, and the remote CB of a pole,
         // which keeps its place.
         const auto taken = [&](const ElectrodePositionRecord& r, bool current) {
@@ -329,13 +293,12 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
                 unplaced.push_back({true, r.id, r.electrode});
         }
 
-        outcome.status = KmlOutcome::Status::Applied;
         if (importing) {
-            outcome.values = *how.values;
-            outcome.values.setFrame(frame);
+            placement.values = *how.values;
+            placement.values.setFrame(frame);
         } else {
-            outcome.values.setFrame(frame);
-            SurveyGridParameters& parameters = outcome.values.parameters;
+            placement.values.setFrame(frame);
+            SurveyGridParameters& parameters = placement.values.parameters;
             parameters.sizeX = frame.sizeX;
             parameters.sizeY = frame.sizeY;
             parameters.spacingX = frame.spacingX;
@@ -346,7 +309,7 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
             parameters.name.fill('\0');
             std::copy(name.begin(), name.end(), parameters.name.begin());
         }
-        return finishApplied(reading, target, unplaced, std::move(outcome));
+        return finishApplied(reading, target, unplaced, std::move(placement));
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {
@@ -356,90 +319,21 @@ KmlOutcome applyReading(const KmlReading& reading, const Anomaly& target, const 
 
 } // namespace
 
-KmlOutcome ParserKml::openReading(const KmlReading& reading, const Anomaly& target, const std::string& gridName)
+ReadOutcome<KmlPlacement> planKmlOpen(const KmlReading& reading, const Anomaly& target, const std::string& gridName)
 {
     return applyReading(reading, target, KmlApplication{nullptr, nullptr, gridName});
 }
 
-KmlOutcome ParserKml::importReading(const KmlReading& reading, const KelverGrid& loaded,
-                                    const SurveyGridValues& values, const Anomaly& target)
+ReadOutcome<KmlPlacement> planKmlImport(const KmlReading& reading, const KelverGrid& loaded,
+                                        const SurveyGridValues& values, const Anomaly& target)
 {
     if (!reading.hasSurveyDocument) {
         // Nothing to take: the survey as it is.
-        KmlOutcome outcome;
-        outcome.status = KmlOutcome::Status::Applied;
-        outcome.grid.assignKeepingDrawer(loaded);
-        outcome.values = values;
-        outcome.target = target;
-        return outcome;
+        KmlPlacement placement;
+        placement.grid.assignKeepingDrawer(loaded);
+        placement.values = values;
+        placement.target = target;
+        return Placed::of(std::move(placement));
     }
     return applyReading(reading, target, KmlApplication{&loaded, &values, {}});
-}
-
-namespace {
-
-KmlOutcome cancelledOutcome()
-{
-    KmlOutcome outcome;
-    outcome.status = KmlOutcome::Status::Cancelled;
-    return outcome;
-}
-
-// Loads and reads a file; an outcome with its failure, or nullopt with `parser` read. Loading is
-// most of the work: the scan of the text.
-std::optional<KmlOutcome> loadAndRead(ParserKml& parser, const QString& path, ProgressTask& task)
-{
-    parser.setProgress(&task);
-    task.part(0.8);
-    if (!parser.loadFile(path)) {
-        if (parser.cancelled())
-            return cancelledOutcome();
-        KmlOutcome outcome;
-        outcome.status = KmlOutcome::Status::LoadFailed;
-        outcome.message = QStringLiteral("Error load xml file");
-        outcome.detail =
-            QStringLiteral("\"%1\" could not be loaded: %2.").arg(path, QString::fromStdString(parser.loadError()));
-        return outcome;
-    }
-    task.part(0.15);
-    try {
-        parser.readKml();
-    } catch (const KmlError& e) {
-        return malformed(e);
-    } catch (const KmlCancelled&) {
-        return cancelledOutcome();
-    }
-    task.part(0.05);
-    if (task.cancelled())
-        return cancelledOutcome();
-    return std::nullopt;
-}
-
-const QString readingTask = QStringLiteral("Reading the KML file...");
-
-} // namespace
-
-KmlOutcome ParserKml::openKmlProject(const QString& path, const Anomaly& target, char decimalSeparator,
-                                     ProgressSink* progress, const std::string& gridName)
-{
-    ProgressTask task(progress, readingTask);
-    ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path, task))
-        return std::move(*failed);
-    KmlOutcome outcome = openReading(parser.reading(), target, gridName);
-    task.finish();
-    return outcome;
-}
-
-KmlOutcome ParserKml::importPositionsFromKml(const QString& path, const KelverGrid& loaded,
-                                             const SurveyGridValues& values, const Anomaly& target,
-                                             char decimalSeparator, ProgressSink* progress)
-{
-    ProgressTask task(progress, readingTask);
-    ParserKml parser(decimalSeparator);
-    if (auto failed = loadAndRead(parser, path, task))
-        return std::move(*failed);
-    KmlOutcome outcome = importReading(parser.reading(), loaded, values, target);
-    task.finish();
-    return outcome;
 }

@@ -1,6 +1,7 @@
 // Surveys written by the program's own KML writer, opened and imported again.
 #include "files/KmlWriter.h"
-#include "files/ParserKml.h"
+#include "session/KmlPlacement.h"
+#include "support/KmlDocuments.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "model/Geodesy.h"
@@ -41,14 +42,6 @@ KelverGrid surveyOn(const Layout& l)
 std::string exported(const KelverGrid& grid, const Anomaly& target, int withElevation, const QString& name)
 {
     return buildKmlDocument(KmlSurvey{grid, target, true, name, QString()}, withElevation);
-}
-
-KmlReading readingOf(const std::string& text)
-{
-    ParserKml parser;
-    EXPECT_TRUE(parser.loadText(text));
-    parser.readKml();
-    return parser.reading();
 }
 
 double metresBetween(const GeoCoords& a, const GeoCoords& b)
@@ -98,36 +91,36 @@ TEST(KmlRoundTrip, OpeningGivesTheWrittenSurveyBack)
         // The box comes back in whole metres.
         const Anomaly target(2, 3, 4, 2, 7.5, 3, 1);
         for (const int elevation : {0, 1}) {
-            const KmlOutcome opened =
-                ParserKml::openReading(readingOf(exported(grid, target, elevation, "Survey 1")), Anomaly());
-            ASSERT_TRUE(opened.applied()) << what << ": " << opened.message.toStdString();
-            EXPECT_EQ(opened.unplaced, 0) << what;
-            EXPECT_EQ(opened.values.parameters.nameText(), "Survey 1");
-            EXPECT_EQ(opened.grid.getSizeX(), grid.getSizeX()) << what;
-            EXPECT_EQ(opened.grid.getSizeY(), grid.getSizeY()) << what;
-            EXPECT_EQ(opened.grid.getSpacingX(), grid.getSpacingX()) << what;
-            EXPECT_EQ(opened.grid.getSpacingY(), grid.getSpacingY()) << what;
-            EXPECT_EQ(opened.grid.getAzimuth(), l.azimuth) << what;
+            const ReadOutcome<KmlPlacement> opened =
+                planKmlOpen(read(exported(grid, target, elevation, "Survey 1")), Anomaly());
+            ASSERT_TRUE(opened.ready()) << what << ": " << opened.detail.toStdString();
+            EXPECT_EQ(opened.reading.unplaced, 0) << what;
+            EXPECT_EQ(opened.reading.values.parameters.nameText(), "Survey 1");
+            EXPECT_EQ(opened.reading.grid.getSizeX(), grid.getSizeX()) << what;
+            EXPECT_EQ(opened.reading.grid.getSizeY(), grid.getSizeY()) << what;
+            EXPECT_EQ(opened.reading.grid.getSpacingX(), grid.getSpacingX()) << what;
+            EXPECT_EQ(opened.reading.grid.getSpacingY(), grid.getSpacingY()) << what;
+            EXPECT_EQ(opened.reading.grid.getAzimuth(), l.azimuth) << what;
             // Six decimals of a degree: about 0.1 m.
-            EXPECT_LT(metresBetween(opened.grid.getOrigin(), grid.getOrigin()), 0.2) << what;
-            expectSameCells(grid, opened.grid, what);
-            EXPECT_EQ(opened.grid.getKelverCount(), grid.getKelverCount());
-            EXPECT_EQ(opened.grid.getDipoleCount(), grid.getDipoleCount());
+            EXPECT_LT(metresBetween(opened.reading.grid.getOrigin(), grid.getOrigin()), 0.2) << what;
+            expectSameCells(grid, opened.reading.grid, what);
+            EXPECT_EQ(opened.reading.grid.getKelverCount(), grid.getKelverCount());
+            EXPECT_EQ(opened.reading.grid.getDipoleCount(), grid.getDipoleCount());
             // The pole's CB is at infinity again.
-            EXPECT_GE(opened.grid.getDipoleById(2).electrode(1).getX(), 9999) << what;
+            EXPECT_GE(opened.reading.grid.getDipoleById(2).electrode(1).getX(), 9999) << what;
 
-            EXPECT_EQ(opened.target.getX(), target.getX()) << what;
-            EXPECT_EQ(opened.target.getY(), target.getY()) << what;
-            EXPECT_EQ(opened.target.getWidth(), target.getWidth()) << what;
-            EXPECT_EQ(opened.target.getHeight(), target.getHeight()) << what;
+            EXPECT_EQ(opened.reading.target.getX(), target.getX()) << what;
+            EXPECT_EQ(opened.reading.target.getY(), target.getY()) << what;
+            EXPECT_EQ(opened.reading.target.getWidth(), target.getWidth()) << what;
+            EXPECT_EQ(opened.reading.target.getHeight(), target.getHeight()) << what;
             if (elevation == 1) {
-                EXPECT_EQ(opened.target.getTop(), target.getTop()) << what;
-                EXPECT_NEAR(opened.target.getDepth(), target.getDepth(), 1e-6) << what;
+                EXPECT_EQ(opened.reading.target.getTop(), target.getTop()) << what;
+                EXPECT_NEAR(opened.reading.target.getDepth(), target.getDepth(), 1e-6) << what;
             } else {
-                EXPECT_EQ(opened.target.getTop(), 0.0) << "without walls the top keeps its value";
+                EXPECT_EQ(opened.reading.target.getTop(), 0.0) << "without walls the top keeps its value";
             }
-            ASSERT_TRUE(opened.showTarget.has_value());
-            EXPECT_TRUE(*opened.showTarget);
+            ASSERT_TRUE(opened.reading.showTarget.has_value());
+            EXPECT_TRUE(*opened.reading.showTarget);
         }
     }
 }
@@ -137,7 +130,7 @@ TEST(KmlRoundTrip, ImportPutsMovedElectrodesBack)
     for (const Layout& l : {Layout{45.5, 3.25, 30, 5, 5, 40, 20}, Layout{-12.5, -77.0, 180, 2.5, 1, 30, 25}}) {
         const KelverGrid original = surveyOn(l);
         const Anomaly target(10, 10, 20, 5, 0, 0, 0);
-        const KmlReading reading = readingOf(exported(original, target, 0, "Survey"));
+        const KmlReading reading = read(exported(original, target, 0, "Survey"));
 
         // The loaded survey: the same holders moved about, on a grid moved and resized.
         KelverGrid loaded = surveyOn(l);
@@ -154,20 +147,20 @@ TEST(KmlRoundTrip, ImportPutsMovedElectrodesBack)
         values.azimuth = l.azimuth;
         loaded.resizeGrid({values.origin, l.azimuth, l.spacingX, l.spacingY, l.nodesX + 5, l.nodesY + 5});
 
-        const KmlOutcome imported = ParserKml::importReading(reading, loaded, values, Anomaly());
-        ASSERT_TRUE(imported.applied()) << imported.message.toStdString();
-        EXPECT_EQ(imported.unplaced, 0);
-        EXPECT_EQ(imported.values.sizeX, static_cast<std::uint32_t>(l.nodesX));
-        EXPECT_EQ(imported.values.sizeY, static_cast<std::uint32_t>(l.nodesY));
-        EXPECT_EQ(imported.grid.getSizeX(), original.getSizeX());
-        EXPECT_LT(metresBetween(imported.grid.getOrigin(), original.getOrigin()), 0.2);
-        expectSameCells(original, imported.grid, "import");
+        const ReadOutcome<KmlPlacement> imported = planKmlImport(reading, loaded, values, Anomaly());
+        ASSERT_TRUE(imported.ready()) << imported.detail.toStdString();
+        EXPECT_EQ(imported.reading.unplaced, 0);
+        EXPECT_EQ(imported.reading.values.sizeX, static_cast<std::uint32_t>(l.nodesX));
+        EXPECT_EQ(imported.reading.values.sizeY, static_cast<std::uint32_t>(l.nodesY));
+        EXPECT_EQ(imported.reading.grid.getSizeX(), original.getSizeX());
+        EXPECT_LT(metresBetween(imported.reading.grid.getOrigin(), original.getOrigin()), 0.2);
+        expectSameCells(original, imported.reading.grid, "import");
         // Survey numbers stay those of the loaded survey.
-        EXPECT_EQ(imported.grid.getKelverById(1).getSurveyNumbers(), std::set<int>{1});
-        EXPECT_EQ(imported.grid.getKelverById(2).getSurveyNumbers(), (std::set<int>{1, 2}));
-        EXPECT_EQ(imported.target.getX(), 10);
-        EXPECT_EQ(imported.target.getWidth(), 20);
-        EXPECT_EQ(imported.target.getHeight(), 5);
+        EXPECT_EQ(imported.reading.grid.getKelverById(1).getSurveyNumbers(), std::set<int>{1});
+        EXPECT_EQ(imported.reading.grid.getKelverById(2).getSurveyNumbers(), (std::set<int>{1, 2}));
+        EXPECT_EQ(imported.reading.target.getX(), 10);
+        EXPECT_EQ(imported.reading.target.getWidth(), 20);
+        EXPECT_EQ(imported.reading.target.getHeight(), 5);
     }
 }
 
@@ -175,29 +168,29 @@ TEST(KmlRoundTrip, ImportRefusesAnotherOrientationAndChangesNothing)
 {
     const Layout l{45.5, 3.25, 30, 5, 5, 20, 10};
     const KelverGrid grid = surveyOn(l);
-    const KmlReading reading = readingOf(exported(grid, Anomaly(), 0, "S"));
+    const KmlReading reading = read(exported(grid, Anomaly(), 0, "S"));
     SurveyGridValues values;
     values.sizeX = 20;
     values.sizeY = 10;
     values.spacingX = values.spacingY = 5;
     values.origin = grid.getOrigin();
     values.azimuth = 31;
-    const KmlOutcome refused = ParserKml::importReading(reading, grid, values, Anomaly());
-    EXPECT_EQ(refused.status, KmlOutcome::Status::Refused);
+    const ReadOutcome<KmlPlacement> refused = planKmlImport(reading, grid, values, Anomaly());
+    EXPECT_EQ(refused.status, ReadStatus::Refused);
     EXPECT_EQ(refused.message, QString::fromUtf8("The grid orientation of the imported file (30°) must be the same "
                                                  "as that of the loaded grid (31°)."));
     // 390 and 30 are one orientation.
     values.azimuth = 390;
-    EXPECT_TRUE(ParserKml::importReading(reading, grid, values, Anomaly()).applied());
+    EXPECT_TRUE(planKmlImport(reading, grid, values, Anomaly()).ready());
     values.azimuth = 30.5;
-    EXPECT_EQ(ParserKml::importReading(reading, grid, values, Anomaly()).status, KmlOutcome::Status::Refused);
+    EXPECT_EQ(planKmlImport(reading, grid, values, Anomaly()).status, ReadStatus::Refused);
 }
 
 TEST(KmlRoundTrip, ImportSkipsHoldersTheSurveyLacksAndCountsRefusedCells)
 {
     const Layout l{45.5, 3.25, 0, 5, 5, 20, 10};
     const KelverGrid written = surveyOn(l);
-    const KmlReading reading = readingOf(exported(written, Anomaly(), 0, "S"));
+    const KmlReading reading = read(exported(written, Anomaly(), 0, "S"));
     KelverGrid loaded;
     loaded.createGrid({written.getOrigin(), 0, 5, 5, 20, 10});
     // Receiver 1 only, and receiver 9 that the file does not name, standing where receiver 1's P2 goes.
@@ -208,15 +201,15 @@ TEST(KmlRoundTrip, ImportSkipsHoldersTheSurveyLacksAndCountsRefusedCells)
     values.sizeY = 10;
     values.spacingX = values.spacingY = 5;
     values.origin = written.getOrigin();
-    const KmlOutcome imported = ParserKml::importReading(reading, loaded, values, Anomaly());
-    ASSERT_TRUE(imported.applied());
-    EXPECT_EQ(imported.unplaced, 1);
-    EXPECT_EQ(imported.message,
+    const ReadOutcome<KmlPlacement> imported = planKmlImport(reading, loaded, values, Anomaly());
+    ASSERT_TRUE(imported.ready());
+    EXPECT_EQ(imported.reading.unplaced, 1);
+    EXPECT_EQ(imported.note,
               QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 1 P2."));
-    EXPECT_TRUE(imported.grid.getKelverById(1).electrode(0).isPlaced());
-    EXPECT_FALSE(imported.grid.getKelverById(1).electrode(1).isPlaced());
-    EXPECT_EQ(imported.grid.getKelverIndex(2), -1) << "no receiver is created";
-    EXPECT_EQ(imported.grid.getKelverById(9).electrode(0).getX(), 2);
+    EXPECT_TRUE(imported.reading.grid.getKelverById(1).electrode(0).isPlaced());
+    EXPECT_FALSE(imported.reading.grid.getKelverById(1).electrode(1).isPlaced());
+    EXPECT_EQ(imported.reading.grid.getKelverIndex(2), -1) << "no receiver is created";
+    EXPECT_EQ(imported.reading.grid.getKelverById(9).electrode(0).getX(), 2);
 }
 
 } // namespace
