@@ -180,6 +180,21 @@ QRect serverGeometry(const QWidget& window)
     return r;
 }
 
+// The window framed, with every request made of the manager so far answered, and the window
+// where the X server has it.
+bool answered(const QWidget& window)
+{
+    if (!QTest::qWaitFor([&] { return managed(window); }, 30000))
+        return false;
+    if (!managerCaughtUp(window, true) || !managerCaughtUp(window, false))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return window.geometry() == serverGeometry(window) && window.frameGeometry().height() > window.height();
+        },
+        30000);
+}
+
 class WindowFrameTest : public AppTest {
 protected:
     void SetUp() override
@@ -194,20 +209,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return main->frameGeometry() == expected; }, 30000);
     }
-    // The window framed, with every request made of the manager so far answered, and the window
-    // where the X server has it.
-    bool framedAndStill()
-    {
-        if (!QTest::qWaitFor([&] { return managed(*main); }, 30000))
-            return false;
-        if (!managerCaughtUp(*main, true) || !managerCaughtUp(*main, false))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                return main->geometry() == serverGeometry(*main) && main->frameGeometry().height() > main->height();
-            },
-            30000);
-    }
+    bool framedAndStill() { return answered(*main); }
     // Moves and sizes the window as a user would, and waits until the manager has done it.
     bool placeAt(const QPoint& position, const QSize& size)
     {
@@ -299,14 +301,16 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
         QString title;
         QString state;
         int width = 0;
-        // Reads the dialog once it shows, then closes it. Its width is the program's from its show
-        // on; when the manager frames it is the manager's affair and may take any time.
+        // Reads the dialog once it shows and the manager has answered the size it asked for at its
+        // show, then closes it.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
             poll.stop();
+            if (!answered(*dialog))
+                state = QStringLiteral("the window manager did not answer; ");
             title = DialogTitles::shownTitle(*dialog);
             width = dialog->width();
             // What the dialog was like when it was read, for a failure to say.
