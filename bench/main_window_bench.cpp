@@ -60,7 +60,9 @@ public:
         main->show();
         createGrid(nodes);
         const int step = std::max(1, (nodes - 40) / 20);
-        reopenBuilt(main->session(), [&](KelverGrid& model) {
+        // One edit, far below what the program goes through (never refused); the model keeps
+        // sharing its untouched cells with the saved survey, as a user's edits leave it.
+        (void)main->session().edit([&](KelverGrid& model) {
             for (int i = 0; i < 300; ++i)
                 model.addKelver(30 + (i % 20) * step, 30 + (i / 20) * step, {1});
             for (int j = 0; j < 300; ++j)

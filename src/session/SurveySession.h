@@ -204,7 +204,7 @@ private:
     // undo (stateBeforeEdit()), change() changes the survey and says what the listeners hear; the
     // result is judged, then recorded and told, or else put back whole with the history as it was.
     // A change that throws is put back too (the exception passes on). The text says why a step
-    // was refused; empty when it stands.
+    // was refused; empty when it stands, as always for a step not judged.
     template <class Change>
     QString recordStep(std::optional<SurveyState> before, Judge judge, Change&& change)
     {
