@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     session.applyFrame(frame);
     session.setGridName("Site");
     // The second generation adds to the first: every one of the four files differs.
-    (void)editSurvey(session, [&](KelverGrid& grid) {
+    editSurvey(session, [&](KelverGrid& grid) {
         for (int g = 0; g <= generation; ++g) {
             for (int i = 0; i < 12; ++i)
                 grid.addKelver(2 + (i % 6) * 5 + g * 2, 2 + (i / 6) * 4 + g * 10, {1});
