@@ -12,6 +12,7 @@
 #include "platform/widgets/StringGrid.h"
 #include "session/SurveyFolderSave.h"
 #include "view/GridView.h"
+#include "../tests/support/SurveySetUp.h"
 
 
 #include <benchmark/benchmark.h>
@@ -58,13 +59,16 @@ public:
         main->resize(1000, 700);
         main->show();
         createGrid(nodes);
-        KelverGrid& model = main->session().grid();
         const int step = std::max(1, (nodes - 40) / 20);
-        for (int i = 0; i < 300; ++i)
-            model.addKelver(30 + (i % 20) * step, 30 + (i / 20) * step, {1});
-        for (int j = 0; j < 300; ++j)
-            model.addDipole(31 + (j % 20) * step, 40 + (j / 20) * step, 33 + (j % 20) * step, 41 + (j / 20) * step, {2},
-                            false);
+        // One edit, far below what the program goes through (never refused); the model keeps
+        // sharing its untouched cells with the saved survey, as a user's edits leave it.
+        (void)main->session().edit([&](KelverGrid& model) {
+            for (int i = 0; i < 300; ++i)
+                model.addKelver(30 + (i % 20) * step, 30 + (i / 20) * step, {1});
+            for (int j = 0; j < 300; ++j)
+                model.addDipole(31 + (j % 20) * step, 40 + (j / 20) * step, 33 + (j % 20) * step,
+                                41 + (j / 20) * step, {2}, false);
+        });
         main->refreshSelectionPanel();
         settle();
     }
@@ -209,7 +213,8 @@ void FifteenEditsMemory(benchmark::State& state)
     Program& p = program(int(state.range(0)));
     p.mode(PlacementMode::PotentialElectrode);
     for (auto _ : state) {
-        p.window().session().history().clear();
+        // The survey as a file leaves it: no history.
+        reopenBuilt(p.window().session(), [](KelverGrid&) {});
         // Memory freed by earlier benchmarks would hide what the edits take.
         malloc_trim(0);
         const double before = residentMegabytes();

@@ -142,7 +142,8 @@ void BM_DropInsideALargeGrid(benchmark::State& state)
     SurveySession session;
     session.bindSurface(shown);
     session.applyFrame({makeGeoCoords(45.0, 5.0), 0, 5, 5, 1000, 1000});
-    session.edit([](KelverGrid& grid) { grid.addKelver(500, 500, {1}); });
+    // An edit on a fresh grid far below the bound: never refused.
+    (void)session.edit([](KelverGrid& grid) { grid.addKelver(500, 500, {1}); });
     const std::int32_t id = session.grid().getKelvers().front().getId();
     KelverGrid there;
     there.assignKeepingDrawer(session.grid());

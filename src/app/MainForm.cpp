@@ -302,7 +302,7 @@ void TMainForm::FormCreate()
     }
     gridView().bind(&survey);
     gridProgress = std::make_unique<ProgressWindow>(this);
-    survey.grid().setProgressSink(gridProgress.get());
+    survey.setProgressSink(gridProgress.get());
     // Binding lays the three sheets out once, without data.
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);

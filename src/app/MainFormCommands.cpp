@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,12 @@ private:
     QAction* undo;
     QAction* redo;
 };
+
+// A removal only takes away, which the session never refuses: there is no text to show.
+template <class Change> void removeFrom(SurveySession& survey, Change&& change)
+{
+    (void)survey.edit(std::forward<Change>(change));
+}
 
 } // namespace
 
@@ -186,26 +193,26 @@ void TMainForm::connectGridView()
 
 void TMainForm::ClearGridActionExecute()
 {
-    survey.edit([](KelverGrid& grid) { grid.clearGrid(); });
+    removeFrom(survey, [](KelverGrid& grid) { grid.clearGrid(); });
     gridView().clearKelverInfoStrip();
     gridView().clearDipoleInfoStrip();
 }
 
 void TMainForm::ClearAllKelveActionExecute()
 {
-    survey.edit([](KelverGrid& grid) { grid.clearAllKelvers(); });
+    removeFrom(survey, [](KelverGrid& grid) { grid.clearAllKelvers(); });
     gridView().clearKelverInfoStrip();
 }
 
 void TMainForm::ClearAllIabDipActionExecute()
 {
-    survey.edit([](KelverGrid& grid) { grid.clearAllDipoles(); });
+    removeFrom(survey, [](KelverGrid& grid) { grid.clearAllDipoles(); });
     gridView().clearDipoleInfoStrip();
 }
 
 void TMainForm::ClearSelectedKelveExecute()
 {
-    survey.edit([](KelverGrid& grid) { grid.removeSelectedKelver(); });
+    removeFrom(survey, [](KelverGrid& grid) { grid.removeSelectedKelver(); });
 }
 
 void TMainForm::ClearSelectedIabDipActionExecute()
@@ -214,7 +221,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
     long long id = 0;
     const QString text = gridView().shownDipoleId();
     const bool named = !text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX;
-    survey.edit([&](KelverGrid& grid) {
+    removeFrom(survey, [&](KelverGrid& grid) {
         if (named)
             grid.removeSelectedDipole(static_cast<std::int32_t>(id));
     });
@@ -223,7 +230,7 @@ void TMainForm::ClearSelectedIabDipActionExecute()
 
 void TMainForm::Clearallselectedcurrentdipole1Click()
 {
-    survey.edit([](KelverGrid& grid) { grid.removeAllSelectedDipoles(); });
+    removeFrom(survey, [](KelverGrid& grid) { grid.removeAllSelectedDipoles(); });
 }
 
 // Save, Save as and Load belong with the survey files (MainFormFiles.cpp).

@@ -109,8 +109,6 @@ public:
     // header column and row (0 for a model without a grid).
     GridFrame frame() const;
     const KelverGridDrawer& getDrawer() const { return drawer; }
-    // The cells' drawing size after a zoom step; kept, like the drawer, when the model is replaced.
-    void setCellSize(std::int32_t width, std::int32_t height) { drawer.setCellSize(width, height); }
 
     // --- Placement --------------------------------------------------------------------------
     // A whole receiver around node (x, y): P1 at (x, y - 1), P2 at (x, y), P3 at (x + 1, y).
@@ -207,8 +205,9 @@ public:
     std::vector<std::int32_t> getDipolesAtCell(CellEntry entry) const;
     bool isSelectedCell(std::int32_t col, std::int32_t row) const;
     std::set<int> getAllSurveyNumbers() const;
-    // Paints the cell's shown electrode; only for cells that are not empty.
-    void drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected) const;
+    // Paints the cell's shown electrode at the view's cell metrics; only for cells that are not empty.
+    void drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected,
+                  const CellMetrics& metrics) const;
     std::int32_t getSelectedKelverIndex() const { return selectedKelverIndex; }
     const std::vector<std::int32_t>& getSelectedDipoles() const { return selectedDipoles; }
 

@@ -82,7 +82,7 @@ void paintElectrode(CellCanvas& canvas, const Style& style, const CellRect& rect
 } // namespace
 
 void KelverGridDrawer::drawPotentialElectrode(std::int32_t id, int index, const CellRect& rect,
-                                              bool selected) const
+                                              bool selected, const CellMetrics& metrics) const
 {
     if (!grid)
         return;
@@ -96,7 +96,7 @@ void KelverGridDrawer::drawPotentialElectrode(std::int32_t id, int index, const 
 }
 
 void KelverGridDrawer::drawCurrentElectrode(std::int32_t id, int index, const CellRect& rect, bool selected,
-                                            bool pole) const
+                                            bool pole, const CellMetrics& metrics) const
 {
     if (!grid)
         return;

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Paints the survey-grid model into its string grid and makes cells repaint. It refers to the
-// grid without owning it; copies of a model paint into the same grid, at the drawer's cell metrics.
+// grid without owning it; copies of a model paint into the same grid, at the cell metrics of the
+// view that asks.
 // An unbound drawer does nothing.
 class KelverGridDrawer {
 public:
@@ -22,18 +23,15 @@ public:
 
     // Enables the grid, then sets its row and column counts.
     void setSize(int columns, int rows) const;
-    void drawPotentialElectrode(std::int32_t id, int index, const CellRect& rect, bool selected) const;
-    void drawCurrentElectrode(std::int32_t id, int index, const CellRect& rect, bool selected, bool pole) const;
+    void drawPotentialElectrode(std::int32_t id, int index, const CellRect& rect, bool selected,
+                                const CellMetrics& metrics) const;
+    void drawCurrentElectrode(std::int32_t id, int index, const CellRect& rect, bool selected, bool pole,
+                              const CellMetrics& metrics) const;
     // Writes the cell's own text back so that the grid repaints it.
     void repaintCell(int col, int row) const;
     void setCellText(int col, int row, const QString& text) const;
     void clearCellText(int col, int row) const;
 
-    // The cell size the string grid shows, after a zoom step.
-    void setCellSize(std::int32_t width, std::int32_t height) { metrics.setCellSize(width, height); }
-    const CellMetrics& cellMetrics() const { return metrics; }
-
 private:
     GridSurface* grid = nullptr;
-    CellMetrics metrics;
 };

@@ -104,14 +104,15 @@ std::set<int> KelverGrid::getAllSurveyNumbers() const
     return numbers;
 }
 
-void KelverGrid::drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected) const
+void KelverGrid::drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected,
+                          const CellMetrics& metrics) const
 {
     CellEntry entry;
     // An empty cell's entry would paint as P1 of receiver 0.
     if (getCellContent(col, row, entry))
         return;
     if (isPotentialType(entry.type)) {
-        drawer.drawPotentialElectrode(entry.id, static_cast<int>(entry.type) - 1, rect, selected);
+        drawer.drawPotentialElectrode(entry.id, static_cast<int>(entry.type) - 1, rect, selected, metrics);
         return;
     }
     if (!isCurrentType(entry.type))
@@ -129,7 +130,7 @@ void KelverGrid::drawCell(std::int32_t col, std::int32_t row, const CellRect& re
                 pole = true;
         }
     }
-    drawer.drawCurrentElectrode(entry.id, entry.type == ElectrodeType::CA ? 0 : 1, rect, selected, pole);
+    drawer.drawCurrentElectrode(entry.id, entry.type == ElectrodeType::CA ? 0 : 1, rect, selected, pole, metrics);
 }
 
 // --- Texts ------------------------------------------------------------------------------------

@@ -124,25 +124,24 @@ void SurveySession::open(SurveyDocument&& document, const std::string& path)
 
 void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
 {
-    // An open starts a new history, as the other opens do; an import into the loaded survey is one
-    // step, so that undo takes back exactly this and redo brings it back.
-    const bool import = path.empty();
-    std::optional<SurveyState> before;
-    if (import)
-        before = stateBeforeEdit();
-    else
-        states.clear();
-    gridValues = placement.values;
-    layOutGrid();
-    model.assignKeepingDrawer(std::move(placement.grid));
-    model.rebuildGrid();
-    box = placement.target;
-    if (import) {
-        states.recordEdit(std::move(before), snapshot());
-    } else {
-        filePath = path;
-        notify([](SurveySessionListener& l) { l.pathChanged(); });
+    auto takeOutcome = [&] {
+        gridValues = placement.values;
+        layOutGrid();
+        model.assignKeepingDrawer(std::move(placement.grid));
+        model.rebuildGrid();
+        box = placement.target;
+        return Told::Replaced;
+    };
+    // An import into the loaded survey is one step, so that undo takes back exactly this and redo
+    // brings it back; an open starts a new history, as the other opens do.
+    if (path.empty()) {
+        (void)recordStep(stateBeforeEdit(), Judge::None, takeOutcome);
+        return;
     }
+    states.clear();
+    takeOutcome();
+    filePath = path;
+    notify([](SurveySessionListener& l) { l.pathChanged(); });
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
@@ -352,18 +351,20 @@ void SurveySession::applyFrame(const GridFrame& frame)
 
 void SurveySession::applyFrame(const GridFrame& frame, std::optional<SurveyState> before)
 {
-    const bool firstGrid = !gridCreated;
+    if (gridCreated) {
+        // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
+        (void)recordStep(std::move(before), Judge::None, [&] {
+            gridValues.setFrame(frame);
+            layOutGrid();
+            return Told::Shape;
+        });
+        return;
+    }
     gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
-    if (firstGrid) {
-        markSaved();
-        notify([](SurveySessionListener& l) { l.gridReplaced(); });
-    } else {
-        // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
-        states.recordEdit(std::move(before), snapshot());
-        notify([](SurveySessionListener& l) { l.gridReshaped(); });
-    }
+    markSaved();
+    notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
 
 ResizeLoss SurveySession::resizeLoss(const GridFrame& frame) const
@@ -375,38 +376,52 @@ ResizeLoss SurveySession::resizeLoss(const GridFrame& frame) const
 
 void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target)
 {
-    // The state before the first edit, so that the change can be undone.
-    if (states.isEmpty())
-        states.record(snapshot());
-    gridValues = values;
-    // A drop that changes no size, spacing or frame repaints the cells that differ, as undo does;
-    // another lays the grid out again.
-    const bool sameShape = model.frame() == grid.frame();
-    if (sameShape) {
-        model.restoreState(grid);
-    } else {
-        model.assignKeepingDrawer(grid);
-        model.rebuildGrid();
-    }
-    const bool boxMoved = !(box == target);
-    box = target;
-    states.record(snapshot());
-    if (sameShape)
-        notify([](SurveySessionListener& l) { l.cellsChanged(); });
-    else
-        notify([](SurveySessionListener& l) { l.gridReshaped(); });
-    if (boxMoved)
-        notify([](SurveySessionListener& l) { l.targetChanged(); });
+    (void)recordStep(stateBeforeEdit(), Judge::None, [&] {
+        gridValues = values;
+        // A drop that changes no size, spacing or frame repaints the cells that differ, as undo
+        // does; another lays the grid out again.
+        const bool sameShape = model.frame() == grid.frame();
+        if (sameShape) {
+            model.restoreState(grid);
+        } else {
+            model.assignKeepingDrawer(grid);
+            model.rebuildGrid();
+        }
+        const bool boxMoved = !(box == target);
+        box = target;
+        return (sameShape ? Told::Cells : Told::Shape) | (boxMoved ? Told::Target : 0u);
+    });
 }
 
 void SurveySession::moveOrigin(const GeoCoords& origin)
 {
-    if (states.isEmpty())
-        states.record(snapshot());
+    // The state the drag starts from, kept until recordMove() records the drag as one step.
+    if (!dragging) {
+        dragStart = stateBeforeEdit();
+        dragging = true;
+    }
     // Cells and grid positions stay: only the origin moves, in the model and the values.
     gridValues.origin = origin;
     model.setOrigin(origin);
     notify([](SurveySessionListener& l) { l.cellsChanged(); });
+}
+
+void SurveySession::recordMove()
+{
+    std::optional<SurveyState> before = std::move(dragStart);
+    dragStart.reset();
+    dragging = false;
+    (void)recordStep(std::move(before), Judge::None, [] { return Told::Cells; });
+}
+
+bool SurveySession::setNextKelverId(std::int32_t id)
+{
+    return model.setNextKelverId(id);
+}
+
+bool SurveySession::setNextDipoleId(std::int32_t id)
+{
+    return model.setNextDipoleId(id);
 }
 
 // --- History -------------------------------------------------------------------------------------
@@ -421,30 +436,34 @@ SurveyState SurveySession::snapshot() const
     return {model, gridValues, box};
 }
 
-QString SurveySession::endEdit(std::optional<SurveyState> before)
+QString SurveySession::endStep(std::optional<SurveyState> before, Judge judge, unsigned told)
 {
-    const QString problem = measurePointsProblem(model);
+    const QString problem = judge == Judge::MeasurePoints ? measurePointsProblem(model) : QString();
     if (!problem.isEmpty()) {
-        takeBackEdit(before);
+        takeBack(before);
         NorvaneLogger::info() << "edit refused : " << problem.toStdString() << std::endl;
         return problem;
     }
     states.recordEdit(std::move(before), snapshot());
-    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    tell(told);
     return problem;
 }
 
-void SurveySession::takeBackEdit(const std::optional<SurveyState>& before)
+void SurveySession::takeBack(const std::optional<SurveyState>& before)
 {
-    // The state the edit started from: the one made for it, or else the latest one.
-    model.restoreState(before ? before->grid : states.latest()->grid);
-    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    tell(putBack(before ? *before : *states.latest()));
 }
 
-void SurveySession::recordMove()
+void SurveySession::tell(unsigned told)
 {
-    states.record(snapshot());
-    notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    if (told & Told::Replaced)
+        notify([](SurveySessionListener& l) { l.gridReplaced(); });
+    else if (told & Told::Shape)
+        notify([](SurveySessionListener& l) { l.gridReshaped(); });
+    else if (told & Told::Cells)
+        notify([](SurveySessionListener& l) { l.cellsChanged(); });
+    if (told & Told::Target)
+        notify([](SurveySessionListener& l) { l.targetChanged(); });
 }
 
 bool SurveySession::undo()
@@ -461,6 +480,14 @@ bool SurveySession::stepHistory(bool back)
 {
     if (back ? !states.canUndo() : !states.canRedo())
         return false;
+    const SurveyState* state = back ? states.undo() : states.redo();
+    // Nothing handed back: the survey stays, and the views hear its cells as they are.
+    tell(state ? putBack(*state) : unsigned(Told::Cells));
+    return true;
+}
+
+unsigned SurveySession::putBack(const SurveyState& state)
+{
     const std::int32_t columns = model.getSizeX();
     const std::int32_t rows = model.getSizeY();
     const double spacingX = model.getSpacingX();
@@ -468,12 +495,9 @@ bool SurveySession::stepHistory(bool back)
     const GridFrame oldFrame = gridValues.frame();
     const std::string oldName = gridValues.parameters.nameText();
     const Anomaly oldTarget = box;
-    const SurveyState* state = back ? states.undo() : states.redo();
-    if (state) {
-        model.restoreState(state->grid);
-        gridValues = state->values;
-        box = state->target;
-    }
+    model.restoreState(state.grid);
+    gridValues = state.values;
+    box = state.target;
     // A state of the same shape repaints its changed cells itself; another shape is laid out again.
     const bool reshaped = columns != model.getSizeX() || rows != model.getSizeY() ||
                           spacingX != model.getSpacingX() || spacingY != model.getSpacingY();
@@ -484,11 +508,6 @@ bool SurveySession::stepHistory(bool back)
         model.writeHeaders(model.frame());
     }
     // The dialog shows the values: another frame or name is a reshape for the views.
-    if (reshaped || !(gridValues.frame() == oldFrame) || gridValues.parameters.nameText() != oldName)
-        notify([](SurveySessionListener& l) { l.gridReshaped(); });
-    else
-        notify([](SurveySessionListener& l) { l.cellsChanged(); });
-    if (!(box == oldTarget))
-        notify([](SurveySessionListener& l) { l.targetChanged(); });
-    return true;
+    const bool shape = reshaped || !(gridValues.frame() == oldFrame) || gridValues.parameters.nameText() != oldName;
+    return (shape ? Told::Shape : Told::Cells) | (box == oldTarget ? 0u : Told::Target);
 }

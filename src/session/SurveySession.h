@@ -91,7 +91,7 @@ public:
     void removeListener(SurveySessionListener* listener);
 
     // --- The survey -----------------------------------------------------------------------
-    KelverGrid& grid() { return model; }
+    // Read-only: the survey changes through edit() and the named calls below, each one way.
     const KelverGrid& grid() const { return model; }
     bool hasGrid() const { return gridCreated; }
     const Anomaly& target() const { return box; }
@@ -103,7 +103,6 @@ public:
     GridFrame frame() const { return gridValues.frame(); }
     // Stores the grid name at once, as the dialog's name box is left.
     void setGridName(const std::string& utf8);
-    History& history() { return states; }
     const History& history() const { return states; }
     double zoomFactor() const { return zoomFactorValue; }
     std::int32_t zoomIndex() const { return zoomStep; }
@@ -154,8 +153,17 @@ public:
     // The map's drop or move: another state of the same survey, recorded for undo. One of the same
     // frame repaints only the cells that differ (listeners hear cellsChanged, not gridReshaped).
     void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
-    // Moves the origin only; cells and grid positions stay.
+    // One step of a drag of the whole grid: moves the origin only; cells and grid positions stay.
+    // The drag is one step of the history, recorded by recordMove().
     void moveOrigin(const GeoCoords& origin);
+    // The ids the next whole receiver and dipole take (placement state, saved with the survey but
+    // no step of the history); below 1 is refused: false and nothing changes.
+    [[nodiscard]] bool setNextKelverId(std::int32_t id);
+    [[nodiscard]] bool setNextDipoleId(std::int32_t id);
+    // The cell the grid view selected; the selection is no step of the history.
+    void selectCell(std::int32_t col, std::int32_t row) { model.selectCell(col, row); }
+    // Where creating and resizing the grid report how far they got; null reports nothing.
+    void setProgressSink(ProgressSink* sink) { model.setProgressSink(sink); }
 
     // --- Edits and history ---------------------------------------------------------------------
     // One edit of the model as one step of the history: the state it starts from is kept,
@@ -164,16 +172,12 @@ public:
     // (measurePointsProblem) is taken back whole, as is one that throws (the exception passes on):
     // nothing changes. The text says why an edit was refused; empty when it stands.
     template <class Change>
-    QString edit(Change&& change)
+    [[nodiscard]] QString edit(Change&& change)
     {
-        std::optional<SurveyState> before = stateBeforeEdit();
-        try {
+        return recordStep(stateBeforeEdit(), Judge::MeasurePoints, [&] {
             std::forward<Change>(change)(model);
-        } catch (...) {
-            takeBackEdit(before);
-            throw;
-        }
-        return endEdit(std::move(before));
+            return Told::Cells;
+        });
     }
     // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded.
     void recordMove();
@@ -182,12 +186,37 @@ public:
     bool redo();
 
 private:
-    // The halves of edit(): the state before (when nothing is to undo); then the state after is
-    // judged and recorded with it, or the model put back and the history left as it was.
+    // What the listeners hear after a step, as flags.
+    enum Told : unsigned { Cells = 1, Shape = 2, Replaced = 4, Target = 8 };
+    // Whether a step is judged against what the program goes through. Resizes, drops and drags only
+    // take away or move, and a read survey was judged when it was read.
+    enum class Judge { MeasurePoints, None };
+
+    // The one way the survey takes a step: `before` is the state it starts from when nothing is to
+    // undo (stateBeforeEdit()), change() changes the survey and says what the listeners hear; the
+    // result is judged, then recorded and told, or else put back whole with the history as it was.
+    // A change that throws is put back too (the exception passes on). The text says why a step
+    // was refused; empty when it stands, as always for a step not judged.
+    template <class Change>
+    QString recordStep(std::optional<SurveyState> before, Judge judge, Change&& change)
+    {
+        unsigned told = 0;
+        try {
+            told = std::forward<Change>(change)();
+        } catch (...) {
+            takeBack(before);
+            throw;
+        }
+        return endStep(std::move(before), judge, told);
+    }
     std::optional<SurveyState> stateBeforeEdit() const;
     void applyFrame(const GridFrame& frame, std::optional<SurveyState> before);
-    QString endEdit(std::optional<SurveyState> before);
-    void takeBackEdit(const std::optional<SurveyState>& before);
+    QString endStep(std::optional<SurveyState> before, Judge judge, unsigned told);
+    // Back to the state the step started from: the one made for it, or else the latest one.
+    void takeBack(const std::optional<SurveyState>& before);
+    // The survey becomes `state`; what the listeners are to hear of it.
+    unsigned putBack(const SurveyState& state);
+    void tell(unsigned told);
     // Lays the model out on the applied values: created the first time, resized after.
     void layOutGrid();
     bool stepHistory(bool back);
@@ -207,6 +236,9 @@ private:
     // The survey when last opened, saved or first created (current()). Its model shares the cells
     // that did not change since with the live one.
     std::optional<SurveyDocument> savedSurvey;
+    // A drag of the whole grid under way: the state it started from, when nothing was to undo.
+    std::optional<SurveyState> dragStart;
+    bool dragging = false;
     std::vector<SurveySessionListener*> listeners;
 };
 

@@ -128,6 +128,7 @@ void GridView::bind(SurveySession* bound)
         return;
     }
     session->bindSurface(*ui->SurveyGridStringGrid);
+    metrics = CellMetrics();
     shownZoomStep = session->zoomIndex();
     session->addListener(this);
     Timer1->start();
@@ -355,7 +356,7 @@ void GridView::scaleGridView(double factor)
     grid->setCellColumnWidth(cellWidth);
     grid->setHeaderRowHeight(headerHeight);
     grid->setCellRowHeight(cellHeight);
-    session->grid().setCellSize(cellWidth, cellHeight);
+    metrics.setCellSize(cellWidth, cellHeight);
     QFont font = grid->font();
     font.setPointSize(std::max(1, static_cast<int>(cellWidth / 4.0)));
     grid->setFont(font);
@@ -629,7 +630,7 @@ void GridView::NextKelverIdKelverInputEditExit()
 {
     // An emptied edit hands nothing over.
     std::int32_t id = 0;
-    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id) && !session->grid().setNextKelverId(id))
+    if (nextIdValue(ui->NextKelverIdKelverInputEdit, id) && !session->setNextKelverId(id))
         refuseNextId();
 }
 
@@ -644,7 +645,7 @@ void GridView::NextDipoleIdInputEditChange()
     // The id the model holds reads back unrefused, also one below 1 from a file.
     if (!nextIdValue(ui->NextDipoleIdInputEdit, id) || id == session->grid().getNextDipoleId())
         return;
-    if (!session->grid().setNextDipoleId(id))
+    if (!session->setNextDipoleId(id))
         refuseNextId();
 }
 
@@ -672,7 +673,7 @@ void GridView::refuseForLackOfId(PlacementMode mode)
 
 void GridView::SurveyGridStringGridSelectCell(int col, int row)
 {
-    session->grid().selectCell(col, row);
+    session->selectCell(col, row);
     refreshSelectionPanel();
 }
 
@@ -755,7 +756,7 @@ void GridView::SurveyGridStringGridDrawCell(int col, int row, const CellRect& re
     }
     const KelverGrid& model = session->grid();
     if (!model.isCellEmpty(col, row))
-        model.drawCell(col, row, rect, model.isSelectedCell(col, row));
+        model.drawCell(col, row, rect, model.isSelectedCell(col, row), metrics);
 }
 
 void GridView::highlightTargetCell(const CellRect& rect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CellMetrics.h"
 #include "platform/CellCanvas.h"
 #include "session/SurveySession.h"
 
@@ -111,6 +112,8 @@ public:
 
     // The zoom step the string grid's cells are drawn at; the session holds the survey's step.
     std::int32_t shownZoomStep = 3;
+    // The cell size the electrodes are painted at, after the last zoom step.
+    const CellMetrics& cellMetrics() const { return metrics; }
     std::int32_t hoverCol = -1;
     std::int32_t hoverRow = -1;
     bool hoverPending = false;
@@ -159,6 +162,7 @@ private:
 
     Ui::GridView* ui;
     SurveySession* session = nullptr;
+    CellMetrics metrics;
     CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     bool popupEnabled = true;
     // The hover popup is never narrower than designed.

@@ -8,6 +8,7 @@
 #include "view/GraphView.h"
 
 #include "support/ElidedTexts.h"
+#include "support/SurveySetUp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,11 +40,11 @@ protected:
         AppTest::SetUp();
         start();
         createGrid();
-        main->session().edit([](KelverGrid& grid) {
+        EXPECT_TRUE(main->session().edit([](KelverGrid& grid) {
             grid.addKelver(3, 5, {1});
             grid.addKelver(8, 5, {4});
             grid.addDipole(2, 9, 3, 9, {1, 4}, false);
-        });
+        }).isEmpty());
     }
     GraphPage& page() { return *main->graphPage; }
     void showGraph() { child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("ViewGraphTbs")); }
@@ -61,7 +62,7 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
     // Edits while the tab is shown wait for the next showing.
-    main->session().grid().addKelver(13, 5, {4});
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addKelver(13, 5, {4}); }));
     EXPECT_EQ(page().graph().getCountTotal(), 4);
     child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
     EXPECT_EQ(page().graph().getCountTotal(), 4);
@@ -99,7 +100,7 @@ TEST_F(GraphTabTest, ShowTargetAndUndoRebuildTheShownGraph)
     child<QAction>("ShowTargetAction")->setChecked(false);
     EXPECT_EQ(page().inTargetText()->text(), QString(26, QLatin1Char(' ')));
 
-    main->session().edit([](KelverGrid& grid) { grid.addKelver(13, 5, {4}); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { grid.addKelver(13, 5, {4}); }).isEmpty());
     main->RedoExecute();
     EXPECT_EQ(page().graph().getCountTotal(), 6);
     main->UndoExecute();
@@ -190,12 +191,12 @@ protected:
     void SetUp() override
     {
         GraphTabTest::SetUp();
-        main->session().edit([](KelverGrid& grid) {
+        EXPECT_TRUE(main->session().edit([](KelverGrid& grid) {
             for (int r = 0; r < 10; ++r)
                 grid.addKelver(4 + 3 * r, 8, {1});
             for (int d = 0; d < 5; ++d)
                 grid.addDipole(2 + 6 * d, 12, 3 + 6 * d, 12, {1}, false);
-        });
+        }).isEmpty());
         main->resize(1280, 1000);
         showGraph();
         if (!page().view())
@@ -389,12 +390,12 @@ protected:
         start();
         setDialogGrid(100, 60, 5, 5);
         createGrid();
-        main->session().edit([](KelverGrid& survey) {
+        EXPECT_TRUE(main->session().edit([](KelverGrid& survey) {
             for (int r = 0; r < 40; ++r)
                 survey.addKelver(3 + 2 * r, 8 + 4 * (r % 3), {1});
             for (int d = 0; d < 30; ++d)
                 survey.addDipole(4 + 3 * d, 40, 5 + 3 * d, 40, {1}, false);
-        });
+        }).isEmpty());
         main->session().setTarget(Anomaly(0, 0, 200, 300, 300, 0, 0));
         child<QAction>("ShowTargetAction")->setChecked(true);
         main->graphPage->graph().setPlotBound(1000);

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/ProgressWindow.h"
 #include "support/RecordingProgress.h"
+#include "support/SurveySetUp.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(GridProgressTest, TheWindowShowsTheGridsProgress)
 TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
 {
     RecordingProgress sink;
-    main->session().grid().setProgressSink(&sink);
+    main->session().setProgressSink(&sink);
 
     apply(3000, 2500, 5.0);
     ASSERT_TRUE(main->session().hasGrid());
@@ -41,9 +42,9 @@ TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
     // The headers of a large grid are written in many reported steps.
     EXPECT_GE(sink.fractions.size(), 50u);
 
-    KelverGrid& model = main->session().grid();
-    model.addKelver(10, 10, {1});
-    model.addKelver(2900, 2400, {1});
+    const KelverGrid& model = main->session().grid();
+    ASSERT_TRUE(editSurvey(main->session(),
+                           [](KelverGrid& g) { return g.addKelver(10, 10, {1}) && g.addKelver(2900, 2400, {1}); }));
     // Shrinking drops the receiver beyond the new edge, once the user agrees.
     prompt.yesNoAnswers.push_back(true);
     apply(2000, 2000, 4.0);
@@ -55,7 +56,7 @@ TEST_F(GridProgressTest, CreationAndResizeReportRisingSharesEndingAtDone)
     EXPECT_EQ(model.getKelverCount(), 1);
     EXPECT_EQ(model.getSizeX(), 2001);
     EXPECT_EQ(grid()->colCount(), 2001);
-    main->session().grid().setProgressSink(nullptr);
+    main->session().setProgressSink(nullptr);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
         QApplication::processEvents();
     }
 
-    KelverGrid& model() { return main->session().grid(); }
+    const KelverGrid& model() { return main->session().grid(); }
 
     QRadioButton* modeButton(PlacementMode mode)
     {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include "dialogs/SurveyNumberFrm.h"
+#include "support/SurveySetUp.h"
 
 #include <QComboBox>
 #include <QSpinBox>
@@ -194,7 +195,7 @@ TEST_F(GridViewTest, DipolesSharingACellAreListedAndTheComboPicksTheShownOne)
     Q_EMIT combo->activated(0);
     EXPECT_EQ(child<QLabel>("SelectedDipInfoCBXStaticText")->text(), "150.00");
     EXPECT_EQ(child<QLabel>("SelectedDipInfoCBYStaticText")->text(), "100.00");
-    model().setDipoleSurveyNumbers(1, {5, 8});
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { g.setDipoleSurveyNumbers(1, {5, 8}); return true; }));
     main->refreshSelectionPanel();
     EXPECT_EQ(combo->currentText(), "1");
     EXPECT_EQ(child<QLabel>("InfoNumSurveyIn")->text(), "5,8");

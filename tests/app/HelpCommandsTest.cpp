@@ -8,6 +8,7 @@
 #include "dialogs/SurveyNumberFrm.h"
 #include "model/Kelver.h"
 #include "platform/HelpTopic.h"
+#include "support/SurveySetUp.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -310,8 +311,8 @@ TEST_F(HelpCommandsTest, TheFileTypesOfTheFilesPageAreThoseTheDialogsOffer)
 {
     start();
     createGrid();
-    ASSERT_TRUE(main->session().grid().addKelver(3, 3, {}));
-    ASSERT_TRUE(main->session().grid().addDipole(2, 6, 9, 6, {}, false));
+    ASSERT_TRUE(editSurvey(main->session(),
+                           [](KelverGrid& g) { return g.addKelver(3, 3, {}) && g.addDipole(2, 6, 9, 6, {}, false); }));
     const std::vector<QStringList> rows = tableRowsAfter("files.html", "file-types");
     ASSERT_GE(rows.size(), 6u);
     std::vector<QAction*> menuCommands;

@@ -1,5 +1,6 @@
 // The survey grid's hover popup.
 #include "GridViewFixture.h"
+#include "support/SurveySetUp.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(HoverPopupTest, FillsOnTheSecondMoveAndShowsAtTheNextTick)
     EXPECT_EQ(main->gridView().Timer1->interval(), 800);
     EXPECT_TRUE(main->gridView().Timer1->isActive());
     dblClick(2, 3);
-    model().setKelverSurveyNumbers(1, {12, 1, 3});
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { g.setKelverSurveyNumbers(1, {12, 1, 3}); return true; }));
 
     moveMouse(cellCentre(3, 3));
     EXPECT_EQ(main->gridView().hoverCol, 3);
@@ -60,7 +61,7 @@ TEST_F(HoverPopupTest, FillsOnTheSecondMoveAndShowsAtTheNextTick)
     EXPECT_TRUE(panelShown());
     EXPECT_TRUE(main->gridView().hoverPending) << "the tick leaves the pending state";
     // A shown panel is neither refilled nor moved.
-    model().setKelverSurveyNumbers(1, {4});
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { g.setKelverSurveyNumbers(1, {4}); return true; }));
     moveMouse(cellCentre(3, 3) + QPoint(-3, -2));
     EXPECT_EQ(child<QFrame>("PanelInfos")->pos(), grid()->mapTo(child<QWidget>("CreationTbs"), at));
     EXPECT_EQ(child<QLabel>("InfoSurveyNumber")->text(), "1,3,12");
@@ -87,7 +88,7 @@ TEST_F(HoverPopupTest, CurrentDipolesShowTwoRowsAndInfinity)
     EXPECT_EQ(child<QLabel>("InfoCoords2")->text(), "inf");
 
     // A CB exactly at 9999 is at infinity; a CB not placed yet has an empty row.
-    model().addDipole(2, 2, 9999, 2, {}, true);
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addDipole(2, 2, 9999, 2, {}, true); }));
     rest(2, 2);
     EXPECT_EQ(child<QLabel>("infoId")->text(), "2");
     EXPECT_EQ(child<QLabel>("InfoCoords2")->text(), "inf");

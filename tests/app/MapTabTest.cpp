@@ -12,6 +12,7 @@
 
 #include "support/ElidedTexts.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SurveySetUp.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -202,7 +203,11 @@ TEST_F(MapTabTest, TabShowUndoRedoAndShowTargetRebuildTheMarkers)
              ASSERT_EQ(receiverMarkers(), 0u);
          },
          [this] { child<QAction>("Redo")->trigger(); }, 1},
-        {"show target", [this] { model().clearAllKelvers(); }, [this] { child<QAction>("ShowTargetAction")->trigger(); }, 0},
+        {"show target",
+         [this] {
+             ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { g.clearAllKelvers(); return true; }));
+         },
+         [this] { child<QAction>("ShowTargetAction")->trigger(); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +261,10 @@ TEST_F(MapTabTest, MarkersStandOnTheirPlacesInTheImage)
         const std::pair<int, int> nodes[] = {{1, 1}, {8, 1}, {8, 6}, {1, 6}, {4, 3}};
         marks.clear();
         for (std::size_t i = 0; i < std::size(nodes); ++i) {
-            ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
-                                                           nodes[i].first, nodes[i].second, {}));
+            ASSERT_TRUE(editSurvey(main->session(), [&](KelverGrid& g) {
+                return g.placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
+                                                    nodes[i].first, nodes[i].second, {});
+            }));
             marks.push_back(gridPointToGeoCoords(nodes[i].first - 1, nodes[i].second - 1, model().frame()));
         }
         showMap();
@@ -289,8 +296,10 @@ TEST_F(MapTabTest, AfterMoveAllTheMarkersStandOnTheGroundTheyWereMovedTo)
         return at;
     };
     for (std::size_t i = 0; i < std::size(nodes); ++i)
-        ASSERT_TRUE(model().placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1,
-                                                       nodes[i].first, nodes[i].second, {}));
+        ASSERT_TRUE(editSurvey(main->session(), [&](KelverGrid& g) {
+            return g.placePotentialElectrodeFor(static_cast<std::int32_t>(i + 1), ElectrodeType::P1, nodes[i].first,
+                                                nodes[i].second, {});
+        }));
     marks = positions();
     showMap();
     ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); }));
@@ -642,8 +651,8 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
 TEST_F(MapTabTest, FirstDropAfterOpeningCanBeUndone)
 {
     // The electrode placed without a history entry, as a survey file leaves it.
-    model().placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {});
-    main->session().history().clear();
+    reopenBuilt(main->session(),
+                [](KelverGrid& g) { ASSERT_TRUE(g.placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {})); });
     showMap();
     const QPoint from = markerCentre(0, 0);
     drag(from, from + QPoint(qRound(2 * 50 * state().pixelsPerMetre), 0));

@@ -54,7 +54,7 @@ TEST_F(AppTest, StartUnderAFileSizeLimitInAChildProcess)
     main->resize(1000, 700);
     setDialogGrid(1000, 400, 2, 2);
     createGrid();
-    main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(100, 100)); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(100, 100)); }).isEmpty());
     main->flushLogQueue();
     const QString out = folder.path() + QStringLiteral("/survey");
     ASSERT_TRUE(QDir().mkpath(out));

@@ -854,7 +854,8 @@ TEST_F(SurveyFilesTest, ASurveyPastTheOldLimitIsSavedWithItsSummaryAndOpensAgain
 {
     open(1000, 400, 2, 2);
     setGridName(QStringLiteral("Many"));
-    main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(501, 500)); });
+    EXPECT_TRUE(
+        main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(501, 500)); }).isEmpty());
     const QString out = makeFolder(QStringLiteral("many"));
     const QString tom = saveAs(out);
     EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
@@ -1435,10 +1436,10 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     const auto& [kind, id, electrode, p1Col, p1Row] = saved.cells.front();
     ASSERT_EQ(kind, 0);
     ASSERT_EQ(electrode, 0);
-    main->session().edit([&](KelverGrid& grid) {
+    EXPECT_TRUE(main->session().edit([&](KelverGrid& grid) {
         ASSERT_TRUE(grid.moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
         ASSERT_TRUE(grid.moveElectrode(4, 2, 1, 5, 1, ElectrodeType::CA));
-    });
+    }).isEmpty());
     child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("40"));
     child<QAction>("ShowTargetAction")->setChecked(false);
     const ElectrodeCells moved = cellsOf(model());

@@ -5,6 +5,7 @@
 #include "model/GridDefinition.h"
 #include "platform/widgets/UpDown.h"
 #include "support/ElidedTexts.h"
+#include "support/SurveySetUp.h"
 
 #include <QPixmap>
 #include <QTest>
@@ -226,13 +227,17 @@ TEST_F(AppTest, ShrinkingAsksWithTheCountsOfWhatGoes)
         start();
         setDialogGrid(6, 5, 50, 50);
         createGrid();
-        KelverGrid& model = main->session().grid();
+        const KelverGrid& model = main->session().grid();
         // Receivers on rows 2, 4 and 3 (P2 a row above), poles with a remote CB on row 1.
-        const int rows[] = {2, 4, 3};
-        for (std::size_t i = 0; i < c.receiverColumns.size(); ++i)
-            ASSERT_TRUE(model.addKelver(c.receiverColumns[i], rows[i], {}));
-        for (int col : c.poleColumns)
-            ASSERT_TRUE(model.addDipole(col, 1, 1e9, 1e9, {}, true));
+        ASSERT_TRUE(editSurvey(main->session(), [&](KelverGrid& grid) {
+            const int rows[] = {2, 4, 3};
+            bool placed = true;
+            for (std::size_t i = 0; i < c.receiverColumns.size(); ++i)
+                placed = placed && grid.addKelver(c.receiverColumns[i], rows[i], {});
+            for (int col : c.poleColumns)
+                placed = placed && grid.addDipole(col, 1, 1e9, 1e9, {}, true);
+            return placed;
+        }));
         prompt.questions.clear();
         prompt.yesNoAnswers = {true};
         dialog->FormShow();
@@ -294,7 +299,7 @@ TEST_F(AppTest, CreateGridOverUnsavedChangesAsksNothingAndOpensTheDialog)
 {
     start();
     createGrid();
-    main->session().edit([](KelverGrid& grid) { ASSERT_TRUE(grid.addKelver(3, 3, {})); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { ASSERT_TRUE(grid.addKelver(3, 3, {})); }).isEmpty());
     ASSERT_TRUE(main->hasUnsavedChanges());
     // The dialog resizes this survey: nothing is lost by opening it.
     bool shown = false;
@@ -389,7 +394,7 @@ TEST_F(AppTest, OkWithNothingChangedRecordsNoStep)
         dialog->OkSpeedButtonClick();
         ASSERT_EQ(main->session().values().origin.Latitude(), 45.123456789);
     }
-    main->session().edit([](KelverGrid& grid) { grid.addKelver(3, 5, {1}); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { grid.addKelver(3, 5, {1}); }).isEmpty());
     const std::size_t undo = main->session().history().undoCount();
     for (int round = 0; round < 2; ++round) {
         createGrid();
@@ -496,9 +501,8 @@ TEST_F(AppTest, ResizingKeepsWhatStillFits)
 {
     start();
     createGrid();
-    KelverGrid& model = main->session().grid();
-    ASSERT_TRUE(model.addKelver(10, 10, {}));
-    ASSERT_TRUE(model.addKelver(3, 3, {}));
+    const KelverGrid& model = main->session().grid();
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addKelver(10, 10, {}) && g.addKelver(3, 3, {}); }));
     ASSERT_EQ(model.getKelverCount(), 2);
     main->gridView().zoomGridIn();
 

@@ -233,7 +233,7 @@ TEST_F(GridViewTest, UndoOfALaterStepKeepsTheSurveyNumbersEdited)
 TEST_F(GridViewTest, EditsPastTheMeasurePointBoundAreRefused)
 {
     open(1000, 400, 2, 2);
-    main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 4999)); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 4999)); }).isEmpty());
     const QString refusal = QStringLiteral("The survey has more than 50000000 measure points, the most the program "
                                            "goes through.");
     auto clickFarCell = [&](int col, int row) {

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "support/ElidedTexts.h"
+#include "support/SurveySetUp.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,8 +47,8 @@ TEST_F(AppTest, SelectionStripFitsTheScreenInEveryCoordinateForm)
     start();
     main->resize(1600, 1000);
     createGrid();
-    main->session().grid().addKelver(3, 5, {1});
-    main->session().grid().addDipole(2, 9, 3, 9, {1}, false);
+    ASSERT_TRUE(editSurvey(main->session(),
+                           [](KelverGrid& g) { return g.addKelver(3, 5, {1}) && g.addDipole(2, 9, 3, 9, {1}, false); }));
     main->gridView().SurveyGridStringGridSelectCell(3, 5);
     main->gridView().SurveyGridStringGridSelectCell(2, 9);
     QLabel* p3 = child<QLabel>("SelectedKRInfoP3CoordinatesStaticText");

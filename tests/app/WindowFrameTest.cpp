@@ -272,10 +272,10 @@ TEST_F(WindowFrameTest, DialogsAreAsWideAsTheirTitles)
     start();
     main->resize(1500, 800);
     createGrid();
-    main->session().edit([](KelverGrid& grid) {
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) {
         grid.addKelver(3, 5, {1});
         grid.addDipole(2, 9, 3, 9, {1}, false);
-    });
+    }).isEmpty());
     struct Case {
         const char* title;
         std::function<void()> open;

@@ -93,7 +93,7 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
     EXPECT_EQ(grid()->rowHeightAt(0), 48);
     EXPECT_EQ(grid()->rowHeightAt(9), 48);
     EXPECT_EQ(grid()->font().pointSize(), 12);
-    const CellMetrics& metrics = main->session().grid().getDrawer().cellMetrics();
+    const CellMetrics& metrics = main->gridView().cellMetrics();
     EXPECT_EQ(metrics.cellWidth(), 48);
     EXPECT_EQ(metrics.potential().labelFontSize, 12);
     EXPECT_EQ(main->session().zoomFactor(), 1.0);
@@ -108,11 +108,11 @@ TEST_F(ZoomTest, StepsScaleEveryCellThePainterAndTheFont)
 TEST_F(ZoomTest, AModelPutBackPaintsAtTheSizeShown)
 {
     // Recorded at 32 pixels, put back by Undo after a zoom step to 48.
-    main->session().edit([](KelverGrid& grid) { grid.addKelver(2, 2, {}); });
+    EXPECT_TRUE(main->session().edit([](KelverGrid& grid) { grid.addKelver(2, 2, {}); }).isEmpty());
     main->gridView().zoomGridIn();
     child<QAction>("Undo")->trigger();
     EXPECT_EQ(main->session().grid().getKelverCount(), 0);
-    const CellMetrics& metrics = main->session().grid().getDrawer().cellMetrics();
+    const CellMetrics& metrics = main->gridView().cellMetrics();
     EXPECT_EQ(metrics.cellWidth(), 48);
     EXPECT_EQ(metrics.potential().labelFontSize, 12);
 }

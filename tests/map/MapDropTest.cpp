@@ -253,7 +253,7 @@ TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
         SurveySession session;
         session.bindSurface(shown);
         session.applyFrame({origin, 0.0, 5.0, 5.0, 11, 6});
-        session.edit([](KelverGrid& grid) { grid.addKelver(3, 3, {}); });
+        EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(3, 3, {}); }).isEmpty());
         grid.assignKeepingDrawer(session.grid());
         rebuild();
         const std::int32_t id = grid.getKelvers().front().getId();

@@ -16,12 +16,13 @@ class DrawerTest : public ::testing::Test {
 protected:
     HeadlessSurface surface;
     KelverGridDrawer drawer{surface};
+    CellMetrics metrics;
     Lines& calls() { return surface.recorder.calls; }
 };
 
 TEST_F(DrawerTest, ReceiverElectrodeAtDefaultSize)
 {
-    drawer.drawPotentialElectrode(12, 1, {64, 32, 96, 64}, false);
+    drawer.drawPotentialElectrode(12, 1, {64, 32, 96, 64}, false, metrics);
     const Lines expected = {
         "brushStyle 7",        "brushColour 0x800000", "rectangle 60,32,96,64",
         "fontColour 0xFF0000", "fontBold 1",           "fontSize 8",
@@ -34,7 +35,7 @@ TEST_F(DrawerTest, ReceiverElectrodeAtDefaultSize)
 
 TEST_F(DrawerTest, SelectedReceiverIsHighlightedFromFourPixelsLeft)
 {
-    drawer.drawPotentialElectrode(3, 0, {32, 0, 64, 32}, true);
+    drawer.drawPotentialElectrode(3, 0, {32, 0, 64, 32}, true, metrics);
     ASSERT_GE(calls().size(), 4u);
     EXPECT_EQ(calls()[0], "brushColour 0x800000");
     EXPECT_EQ(calls()[1], "fillRect 28,0,64,32");
@@ -49,7 +50,7 @@ TEST_F(DrawerTest, ReceiverBrushPerElectrode)
     const BrushStyle styles[] = {BrushStyle::BDiagonal, BrushStyle::DiagCross, BrushStyle::FDiagonal};
     for (int i = 0; i < 3; ++i) {
         surface.recorder.clear();
-        drawer.drawPotentialElectrode(1, i, {0, 0, 32, 32}, false);
+        drawer.drawPotentialElectrode(1, i, {0, 0, 32, 32}, false, metrics);
         EXPECT_EQ(calls()[0], "brushStyle " + std::to_string(static_cast<int>(styles[i]))) << i;
         EXPECT_EQ(calls()[6], "textOut 12,19 P" + std::to_string(i + 1)) << i;
     }
@@ -57,7 +58,7 @@ TEST_F(DrawerTest, ReceiverBrushPerElectrode)
 
 TEST_F(DrawerTest, CurrentElectrodeAtDefaultSize)
 {
-    drawer.drawCurrentElectrode(7, 0, {64, 32, 96, 64}, false, false);
+    drawer.drawCurrentElectrode(7, 0, {64, 32, 96, 64}, false, false, metrics);
     const Lines expected = {
         "brushStyle 5",        "brushColour 0x0000FF", "rectangle 60,32,96,64",
         "fontColour 0x0000FF", "fontBold 1",           "fontSize 8",
@@ -88,7 +89,7 @@ TEST_F(DrawerTest, CurrentElectrodeColours)
     };
     for (const CurrentCase& c : cases) {
         surface.recorder.clear();
-        drawer.drawCurrentElectrode(5, c.index, {0, 0, 32, 32}, c.selected, c.pole);
+        drawer.drawCurrentElectrode(5, c.index, {0, 0, 32, 32}, c.selected, c.pole, metrics);
         const Lines& got = calls();
         const size_t base = c.selected ? 2 : 0;
         SCOPED_TRACE(::testing::Message() << "index " << c.index << " selected " << c.selected << " pole " << c.pole);
@@ -106,7 +107,7 @@ TEST_F(DrawerTest, CurrentElectrodeColours)
 
 TEST_F(DrawerTest, CurrentElectrodeWithUnknownIndexHasNoBrushAndNoLabel)
 {
-    drawer.drawCurrentElectrode(5, 2, {0, 0, 32, 32}, false, false);
+    drawer.drawCurrentElectrode(5, 2, {0, 0, 32, 32}, false, false, metrics);
     const Lines expected = {
         "rectangle -4,0,32,32", "fontColour 0x0000FF", "fontBold 1",  "fontSize 8",
         "brushColour 0x0000FF", "brushStyle 0",        "rectangle -4,0,25,19",
@@ -118,14 +119,14 @@ TEST_F(DrawerTest, CurrentElectrodeWithUnknownIndexHasNoBrushAndNoLabel)
 TEST_F(DrawerTest, BoxEdgesTruncateTowardZero)
 {
     // 25.6 - 30 = -4.4 truncates to -4, not -5; 19.2 - 40 = -20.8 to -20.
-    drawer.drawPotentialElectrode(1, 0, {-30, -40, 2, -8}, false);
+    drawer.drawPotentialElectrode(1, 0, {-30, -40, 2, -8}, false, metrics);
     EXPECT_EQ(calls()[9], "rectangle -34,-40,-4,-20");
 }
 
 TEST_F(DrawerTest, PaintingFollowsTheCellSize)
 {
-    drawer.setCellSize(48, 48);
-    drawer.drawPotentialElectrode(9, 0, {0, 0, 48, 48}, false);
+    metrics.setCellSize(48, 48);
+    drawer.drawPotentialElectrode(9, 0, {0, 0, 48, 48}, false, metrics);
     const Lines expected = {
         "brushStyle 5",        "brushColour 0x800000", "rectangle -4,0,48,48",
         "fontColour 0xFF0000", "fontBold 1",           "fontSize 12",
@@ -272,8 +273,8 @@ TEST(DrawerSurfaceTest, UnboundDrawerDoesNothing)
     const KelverGridDrawer drawer;
     EXPECT_FALSE(drawer.isBound());
     drawer.setSize(5, 5);
-    drawer.drawPotentialElectrode(1, 0, {0, 0, 32, 32}, true);
-    drawer.drawCurrentElectrode(1, 1, {0, 0, 32, 32}, true, true);
+    drawer.drawPotentialElectrode(1, 0, {0, 0, 32, 32}, true, CellMetrics{});
+    drawer.drawCurrentElectrode(1, 1, {0, 0, 32, 32}, true, true, CellMetrics{});
     drawer.repaintCell(1, 1);
     drawer.setCellText(1, 1, QStringLiteral("a"));
     drawer.clearCellText(1, 1);

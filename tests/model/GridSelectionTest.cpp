@@ -148,7 +148,7 @@ protected:
     Lines paint(int col, int row, bool selected)
     {
         surface.recorder.clear();
-        grid.drawCell(col, row, CellRect{col * 32, row * 32, col * 32 + 32, row * 32 + 32}, selected);
+        grid.drawCell(col, row, CellRect{col * 32, row * 32, col * 32 + 32, row * 32 + 32}, selected, CellMetrics{});
         return surface.recorder.calls;
     }
     bool paintsAsPole(int col, int row)

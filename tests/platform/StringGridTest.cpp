@@ -182,7 +182,7 @@ TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
     ASSERT_TRUE(model.addKelver(2, 2, {}));
     grid->setCellPainter([&](int col, int row, const CellRect& rect) {
         if (!model.isCellEmpty(col, row))
-            model.drawCell(col, row, rect, model.isSelectedCell(col, row));
+            model.drawCell(col, row, rect, model.isSelectedCell(col, row), CellMetrics{});
     });
     const QImage image = grid->grab().toImage();
     // The id box of P2 is navy, the empty neighbour stays white.

@@ -13,6 +13,7 @@
 #include "session/SurveySession.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
+#include "support/SurveySetUp.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -57,12 +58,14 @@ int main(int argc, char** argv)
     session.applyFrame(frame);
     session.setGridName("Site");
     // The second generation adds to the first: every one of the four files differs.
-    KelverGrid& grid = session.grid();
-    for (int g = 0; g <= generation; ++g) {
-        for (int i = 0; i < 12; ++i)
-            grid.addKelver(2 + (i % 6) * 5 + g * 2, 2 + (i / 6) * 4 + g * 10, {1});
-        grid.addDipole(3 + g * 6, 25, 4 + g * 6, 26, {1}, false);
-    }
+    editSurvey(session, [&](KelverGrid& grid) {
+        for (int g = 0; g <= generation; ++g) {
+            for (int i = 0; i < 12; ++i)
+                grid.addKelver(2 + (i % 6) * 5 + g * 2, 2 + (i / 6) * 4 + g * 10, {1});
+            grid.addDipole(3 + g * 6, 25, 4 + g * 6, 26, {1}, false);
+        }
+        return true;
+    });
 
     SheetTable measurePoints, receivers, dipoles;
     SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), CoordinateFormat::LatLongDecimal};

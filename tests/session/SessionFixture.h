@@ -48,6 +48,17 @@ protected:
         return f;
     }
 
+    // A session of its own on its own headless grid, with `frame` applied.
+    struct Fresh {
+        explicit Fresh(const GridFrame& frame)
+        {
+            session.bindSurface(shown);
+            session.applyFrame(frame);
+        }
+        HeadlessSurface shown;
+        SurveySession session;
+    };
+
     HeadlessSurface surface;
     ScriptedPrompt prompt;
     SurveySession session;

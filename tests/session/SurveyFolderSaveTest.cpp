@@ -12,6 +12,7 @@
 #include "session/SurveyFolderSave.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
+#include "support/SurveySetUp.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,13 +83,15 @@ protected:
     // Generation 1 adds to the grid: every one of the four files differs.
     void place(int generation)
     {
-        KelverGrid& grid = session.grid();
         const int receiverCount = generation == 0 ? 100 : 10;
         const int dipoleCount = generation == 0 ? 20 : 3;
-        for (int i = 0; i < receiverCount; ++i)
-            grid.addKelver(2 + (i % 20) * 4 + generation * 2, 2 + (i / 20) * 3 + generation * 16, {i < 40 ? 1 : 2});
-        for (int j = 0; j < dipoleCount; ++j)
-            grid.addDipole(1 + j * 3, 60 + generation * 2, 2 + j * 3, 61 + generation * 2, {1}, false);
+        ASSERT_TRUE(editSurvey(session, [&](KelverGrid& grid) {
+            for (int i = 0; i < receiverCount; ++i)
+                grid.addKelver(2 + (i % 20) * 4 + generation * 2, 2 + (i / 20) * 3 + generation * 16, {i < 40 ? 1 : 2});
+            for (int j = 0; j < dipoleCount; ++j)
+                grid.addDipole(1 + j * 3, 60 + generation * 2, 2 + j * 3, 61 + generation * 2, {1}, false);
+            return true;
+        }));
     }
 
     QString path(const QString& extension) const { return where + QStringLiteral("/Site") + extension; }
@@ -196,7 +199,7 @@ TEST_F(FolderSaveTest, AFaultInAnyFileLeavesEveryOldFileAndNamesTheFile)
         for (int f = 0; f < extensions.size(); ++f) {
             const std::string what = std::string(fault.name) + ", " + extensions[f].toStdString();
             SCOPED_TRACE(what);
-            session.grid().clearGrid();
+            ASSERT_TRUE(editSurvey(session, [](KelverGrid& grid) { grid.clearGrid(); return true; }));
             place(0);
             savedFolder(QStringLiteral("%1 %2").arg(QString::fromLatin1(fault.name), extensions[f]));
             const QString file = path(extensions[f]);
@@ -237,7 +240,7 @@ TEST_F(FolderSaveTest, CancelAtAnyFileLeavesTheFolderAsItWas)
 {
     for (int f = 0; f < extensions.size(); ++f) {
         SCOPED_TRACE(extensions[f].toStdString());
-        session.grid().clearGrid();
+        ASSERT_TRUE(editSurvey(session, [](KelverGrid& grid) { grid.clearGrid(); return true; }));
         place(0);
         savedFolder(QStringLiteral("cancel ") + extensions[f]);
         const auto before = folderImage(where);

@@ -8,6 +8,7 @@
 #include "model/GridGeometry.h"
 #include "platform/ProgressSink.h"
 #include "support/ManyPairs.h"
+#include "support/SurveySetUp.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ TEST_F(SessionTest, FirstFrameMakesTheGridLaterOnesReshapeIt)
 TEST_F(SessionTest, OpenTakesTheDocumentExactlyWithAnEmptyHistory)
 {
     session.applyFrame(frame());
-    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
 
     SurveyDocument document;
     document.dialog = session.values();
@@ -76,7 +77,7 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
     session.markSaved();
     EXPECT_EQ(session.path(), path);
     EXPECT_FALSE(session.hasUnsavedChanges());
-    session.grid().addKelver(2, 2, {1});
+    ASSERT_TRUE(editSurvey(session, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
     EXPECT_TRUE(session.hasUnsavedChanges());
 
     SurveyReadResult read = readSurveyFile(path);
@@ -88,7 +89,7 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
 TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)
 {
     session.applyFrame(frame(0, 50, 6, 5));
-    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
     listener.heard.clear();
 
     EXPECT_TRUE(session.undo());
@@ -124,7 +125,7 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
         fresh.applyFrame(frame(0, 50, 6, 5));
         fresh.setGridName("Before");
         fresh.setTarget(Anomaly{10, 20, 30, 40, 5, 1, 1});
-        fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+        ASSERT_TRUE(fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
 
         SurveyGridValues values = fresh.values();
         values.parameters.setName("After");
@@ -162,15 +163,62 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
     }
 }
 
+// The survey changes only through the session's calls: a write through what it hands out does
+// not compile.
+template <class Session> concept WritesThroughTheGrid = requires(Session& s) { s.grid().clearGrid(); };
+template <class Session> concept WritesThroughTheHistory = requires(Session& s) { s.history().clear(); };
+static_assert(!WritesThroughTheGrid<SurveySession> && !WritesThroughTheHistory<SurveySession>);
+
+// A drop or a drag of the whole grid made after every step was undone is a step like an edit: undo
+// takes it back to the state it started from.
+TEST_F(SessionTest, ADropOrDragAfterEveryStepWasUndoneCanBeUndone)
+{
+    struct Case {
+        const char* name;
+        void (*step)(SurveySession&);
+    };
+    const Case cases[] = {
+        {"map drop",
+         [](SurveySession& s) {
+             KelverGrid moved = s.grid();
+             moved.addKelver(4, 3, {1});
+             s.replaceState(s.values(), moved, s.target());
+         }},
+        {"drag of the whole grid",
+         [](SurveySession& s) {
+             s.moveOrigin(makeGeoCoords(45.25, 3.1));
+             s.moveOrigin(makeGeoCoords(45.3, 3.1));
+             s.recordMove();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh made(frame(0, 50, 6, 5));
+        SurveySession& fresh = made.session;
+        ASSERT_TRUE(editSurvey(fresh, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
+        while (fresh.undo()) {
+        }
+        ASSERT_EQ(fresh.history().undoCount(), 0u);
+        ASSERT_TRUE(fresh.grid().isCellEmpty(2, 2));
+
+        c.step(fresh);
+        EXPECT_EQ(fresh.history().redoCount(), 0u);
+        ASSERT_TRUE(fresh.undo());
+        EXPECT_TRUE(fresh.grid().isCellEmpty(4, 3));
+        EXPECT_EQ(fresh.grid().getOrigin().Latitude(), frame().origin.Latitude());
+        EXPECT_EQ(fresh.values().origin.Latitude(), frame().origin.Latitude());
+    }
+}
+
 // The target fields and the grid name are no steps of their own: undoing or redoing a step that
 // did not change them leaves them as typed, whether the box is drawn included.
 TEST_F(SessionTest, TypedTargetAndNameStayAcrossStepsThatDidNotChangeThem)
 {
     session.applyFrame(frame(0, 50, 6, 5));
-    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
     session.changeTarget(&Anomaly::setX, 70);
     session.setGridName("Typed");
-    session.edit([&](KelverGrid& grid) { grid.addKelver(4, 2, {1}); });
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(4, 2, {1}); }).isEmpty());
     session.setTargetShown(true);
 
     ASSERT_TRUE(session.undo());
@@ -200,7 +248,8 @@ TEST_F(SessionTest, TypedTargetAndNameStayAcrossStepsThatDidNotChangeThem)
 TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
 {
     session.applyFrame(frame(0, 2, 1000, 400));
-    session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 5000)); });
+    ASSERT_TRUE(
+        session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 5000)); }).isEmpty());
     ASSERT_EQ(session.grid().getKelverCount(), 5000);
     const std::size_t undo = session.history().undoCount();
     listener.heard.clear();
@@ -229,7 +278,8 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
     }
     const std::size_t redo = session.history().redoCount();
     ASSERT_GT(redo, 0U);
-    session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5001, 5000)); });
+    EXPECT_FALSE(
+        session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5001, 5000)); }).isEmpty());
     EXPECT_THROW(session.edit([](KelverGrid&) { throw std::runtime_error("at once"); }), std::runtime_error);
     EXPECT_EQ(session.history().undoCount(), 0U);
     EXPECT_EQ(session.history().redoCount(), redo);
@@ -240,7 +290,7 @@ TEST_F(SessionTest, HistoryKeepsFifteenStates)
 {
     session.applyFrame(frame(0, 50, 6, 5));
     for (int i = 0; i < 20; ++i) {
-        session.edit([&](KelverGrid& grid) { grid.addKelver(1 + i % 6, 1 + i / 6, {1}); });
+        ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(1 + i % 6, 1 + i / 6, {1}); }).isEmpty());
     }
     EXPECT_EQ(session.history().undoCount(), History::capacity);
 }
@@ -254,7 +304,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
                                 "1,ca,45.5,6.25,1\n1,cb,40,5,1\n2,p1,40,5,2\n2,p2,45.5,6.25,2\n"))
         << parser.errorString();
     session.applyFrame(frame());
-    session.edit([](KelverGrid&) {});
+    ASSERT_TRUE(session.edit([](KelverGrid&) {}).isEmpty());
     session.setGridName("Kept");
     CsvImport import = session.planCsvImport(parser.reading());
     EXPECT_EQ(import.outside, 1);
@@ -286,7 +336,7 @@ TEST_F(SessionTest, CsvPlanStopsAtCancel)
     ParserCsv parser;
     ASSERT_TRUE(parser.readText(text)) << parser.errorString();
     session.applyFrame(frame());
-    session.edit([](KelverGrid&) {});
+    ASSERT_TRUE(session.edit([](KelverGrid&) {}).isEmpty());
     const std::size_t undo = session.history().undoCount();
 
     struct CancelAfter : ProgressSink {
@@ -326,7 +376,7 @@ TEST_F(SessionTest, TargetChangesAreHeard)
 TEST_F(SessionTest, ApplyingTheFrameInForceRecordsNothing)
 {
     session.applyFrame(frame(), session.values().parameters);
-    session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
     const std::size_t undo = session.history().undoCount();
     listener.heard.clear();
     session.applyFrame(frame(), session.values().parameters);
@@ -397,13 +447,11 @@ TEST_F(SessionTest, AnOpenStartsANewHistoryAndTargetAnImportIsOneStep)
     const Anomaly typed{20, 10, 40, 30, 10, 2, 1};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SurveySession fresh;
-        HeadlessSurface shown;
-        fresh.bindSurface(shown);
-        fresh.applyFrame(frame(0, 50, 6, 5));
+        Fresh made(frame(0, 50, 6, 5));
+        SurveySession& fresh = made.session;
         fresh.setTarget(typed);
-        fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); });
-        fresh.edit([&](KelverGrid& grid) { grid.addKelver(5, 2, {1}); });
+        ASSERT_TRUE(fresh.edit([&](KelverGrid& grid) { grid.addKelver(2, 2, {1}); }).isEmpty());
+        ASSERT_TRUE(fresh.edit([&](KelverGrid& grid) { grid.addKelver(5, 2, {1}); }).isEmpty());
         const std::size_t undo = fresh.history().undoCount();
 
         OpenOutcome outcome = fresh.read(c.path, c.kind);
