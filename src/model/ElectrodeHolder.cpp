@@ -11,9 +11,27 @@
 #include <stdexcept>
 #include <string>
 
-ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
-    : id(id), electrodes(count), surveyNumbers(std::move(surveyNumbers))
+namespace {
+
+std::shared_ptr<const std::set<int>> sharedNumbers(std::set<int> numbers)
 {
+    // Most holders carry none: one set serves them all.
+    static const auto none = std::make_shared<const std::set<int>>();
+    if (numbers.empty())
+        return none;
+    return std::make_shared<const std::set<int>>(std::move(numbers));
+}
+
+} // namespace
+
+ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
+    : id(id), electrodes(count), surveyNumbers(sharedNumbers(std::move(surveyNumbers)))
+{
+}
+
+void ElectrodeHolder::setSurveyNumbers(std::set<int> numbers)
+{
+    surveyNumbers = sharedNumbers(std::move(numbers));
 }
 
 Electrode ElectrodeHolder::getElectrode(int index) const
@@ -80,7 +98,7 @@ bool ElectrodeHolder::getFirstUnplaced(unsigned& index) const
 QString ElectrodeHolder::getSurveyNumbersText() const
 {
     QString text;
-    for (int n : surveyNumbers) {
+    for (int n : *surveyNumbers) {
         if (!text.isEmpty())
             text += QLatin1Char(',');
         text += intToText(n);
@@ -95,8 +113,8 @@ std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& hol
     for (const auto& e : holder.electrodes)
         out << e;
     if (format == surveyFormatCurrent) {
-        binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers.size()));
-        for (int n : holder.surveyNumbers)
+        binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers->size()));
+        for (int n : *holder.surveyNumbers)
             binio::writeInt32(out, n);
     }
     return out;
@@ -142,7 +160,7 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
             // In order, as the writer gives them, each goes in at the end without a search.
             numbers.insert(numbers.end(), n);
         }
-        holder.surveyNumbers = std::move(numbers);
+        holder.setSurveyNumbers(std::move(numbers));
     }
     return in;
 }
