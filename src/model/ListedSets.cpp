@@ -5,6 +5,30 @@
 #include <bit>
 #include <utility>
 
+namespace {
+
+// Sorts by number, keeping the order of equal numbers (here the positions, already ascending):
+// three counting passes over 11, 11 and 10 bits of the number instead of a comparison sort, which
+// took most of the time on a million entries.
+void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
+{
+    std::vector<std::pair<int, std::uint32_t>> other(entries.size());
+    // Flipping the sign bit orders negative numbers first.
+    const auto key = [](int n) { return static_cast<std::uint32_t>(n) ^ 0x8000'0000u; };
+    for (const unsigned shift : {0u, 11u, 22u}) {
+        std::vector<std::size_t> starts(2049, 0);
+        for (const auto& e : entries)
+            ++starts[((key(e.first) >> shift) & 2047u) + 1];
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (const auto& e : entries)
+            other[starts[(key(e.first) >> shift) & 2047u]++] = e;
+        entries.swap(other);
+    }
+}
+
+} // namespace
+
 ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
     : count(sets.size()), wordCount((sets.size() + 63) / 64)
 {
@@ -22,7 +46,7 @@ ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
         for (int n : *sets[p])
             entries.emplace_back(n, position);
     }
-    std::sort(entries.begin(), entries.end());
+    sortByNumber(entries);
 
     // A number carried by many sets keeps a bit per set: never more bytes than its list, and one
     // pass over the words instead of a write per carrier.
