@@ -12,6 +12,9 @@ namespace {
 // took most of the time on a million entries.
 void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
 {
+    // Holders numbered one after another give them in order already.
+    if (std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
+        return;
     std::vector<std::pair<int, std::uint32_t>> other(entries.size());
     // Flipping the sign bit orders negative numbers first.
     const auto key = [](int n) { return static_cast<std::uint32_t>(n) ^ 0x8000'0000u; };
@@ -19,6 +22,9 @@ void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
         std::vector<std::size_t> starts(2049, 0);
         for (const auto& e : entries)
             ++starts[((key(e.first) >> shift) & 2047u) + 1];
+        // All in one bucket (small numbers leave the high bits alike): the pass would move nothing.
+        if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end())
+            continue;
         for (std::size_t b = 1; b < starts.size(); ++b)
             starts[b] += starts[b - 1];
         for (const auto& e : entries)
