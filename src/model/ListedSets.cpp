@@ -108,10 +108,14 @@ std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& ma
     if (numbers.empty()) {
         add(emptySets, marks);
     } else {
+        // The asked numbers ascend: each search starts where the one before ended.
+        auto from = this->numbers.begin();
         for (int n : numbers) {
-            const auto it = std::lower_bound(this->numbers.begin(), this->numbers.end(), n);
-            if (it != this->numbers.end() && *it == n)
-                add(carriers[static_cast<std::size_t>(it - this->numbers.begin())], marks);
+            from = std::lower_bound(from, this->numbers.end(), n);
+            if (from == this->numbers.end())
+                break;
+            if (*from == n)
+                add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks);
         }
     }
     std::size_t listed = 0;
