@@ -5,8 +5,8 @@
 #include "model/GridCell.h"
 #include "model/SurveyFileVersion.h"
 #include "model/Geodesy.h"
-#include "platform/NumberText.h"
 
+#include <charconv>
 #include <istream>
 #include <stdexcept>
 #include <string>
@@ -97,13 +97,15 @@ bool ElectrodeHolder::getFirstUnplaced(unsigned& index) const
 
 QString ElectrodeHolder::getSurveyNumbersText() const
 {
-    QString text;
+    // Digits and signs only: written as bytes and widened once, not a QString per number.
+    std::string text;
+    char buffer[16];
     for (int n : *surveyNumbers) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += intToText(n);
+        if (!text.empty())
+            text.push_back(',');
+        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
     }
-    return text;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format)

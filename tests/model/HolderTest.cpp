@@ -78,6 +78,8 @@ TEST(Holders, SurveyNumbersText)
     EXPECT_EQ(Kelver(1, {}).getSurveyNumbersText(), QString());
     EXPECT_EQ(Kelver(1, {7}).getSurveyNumbersText(), QStringLiteral("7"));
     EXPECT_EQ(Kelver(1, {-3, 2}).getSurveyNumbersText(), QStringLiteral("-3,2"));
+    EXPECT_EQ(Kelver(1, {-2147483647 - 1, 2147483647}).getSurveyNumbersText(),
+              QStringLiteral("-2147483648,2147483647"));
 }
 
 // Copies share their numbers: a change to one must never show in another, and a holder moved
