@@ -1,9 +1,10 @@
-// The count of listed measure points (the open's and every edit's check) and the sheets' index on
-// surveys whose receivers and dipoles carry many survey numbers, each beside its anchor: one pass
-// over every survey number of every holder, the least any method reads. Arguments as Google
-// Benchmark's.
+// The count of listed measure points (the open's and every edit's check), the sheets' index and
+// the measure-point sheet's rows with the widths of its survey-number column on surveys whose
+// receivers and dipoles carry many survey numbers, each beside its anchor: one pass over every
+// survey number of every holder, the least any method reads. Arguments as Google Benchmark's.
 #include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
+#include "sheets/SummaryRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -129,10 +131,21 @@ void SheetIndex(benchmark::State& state)
     timed(state, [](const KelverGrid& g) { benchmark::DoNotOptimize(MeasureIndex(g).size()); });
 }
 
+// What the measure-point sheet makes before its first paint: the survey taken with its index, and
+// the widest texts of the survey-number column, which look at the shared numbers of the sets.
+void SheetRowsAndWidths(benchmark::State& state)
+{
+    timed(state, [](const KelverGrid& g) {
+        const auto rows = measurePointRows(std::make_shared<const SheetSurvey>(g, CoordinateFormat::LatLongDecimal));
+        benchmark::DoNotOptimize(rows->widestTexts(8));
+    });
+}
+
 } // namespace
 
 BENCHMARK(OpenAndEditCheck)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(CountWithoutLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(SheetIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(SheetRowsAndWidths)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 // saved survey file. Each step's time (median of the repetitions) and the resident memory it adds
 // at its peak, beside anchors of the same run: a read of the file's bytes for the opens, a bare
 // table view of 100,000 constant rows for the sheets, a synced write of the folder's bytes for the
-// save.
+// save; the measure-point sheet is printed beside the file's read as well.
 //
 // With a count of survey numbers, each holder carries that many numbers of its own instead (no
 // pair is listed), or with "pool" as many drawn from a pool twice as large (distinct sets that
@@ -307,6 +307,13 @@ int main(int argc, char** argv)
         std::printf("%-22s %10.3f %12.1f %12.4f %8s\n", name, t, median(it->second.added), anchor,
                     anchor > 0 ? qPrintable(QString::number(t / anchor, 'f', 2)) : "-");
     }
+    // The sheet is made from the survey alone: beside the plain read of its file, too.
+    const auto sheet = steps.find("measure-point sheet");
+    const auto opened = steps.find("open");
+    if (sheet != steps.end() && opened != steps.end() && median(opened->second.anchors) > 0)
+        std::printf("measure-point sheet %.3f s beside the plain read of the survey file %.4f s: ratio %.2f\n",
+                    median(sheet->second.times), median(opened->second.anchors),
+                    median(sheet->second.times) / median(opened->second.anchors));
     std::printf("whole walk %.2f s, resident at most %.0f MB\n", total, overallPeak);
     setPrompt(nullptr);
     return 0;

@@ -5,15 +5,33 @@
 #include "model/GridCell.h"
 #include "model/SurveyFileVersion.h"
 #include "model/Geodesy.h"
-#include "platform/NumberText.h"
 
+#include <charconv>
 #include <istream>
 #include <stdexcept>
 #include <string>
 
-ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
-    : id(id), electrodes(count), surveyNumbers(std::move(surveyNumbers))
+namespace {
+
+std::shared_ptr<const std::set<int>> sharedNumbers(std::set<int> numbers)
 {
+    // Most holders carry none: one set serves them all.
+    static const auto none = std::make_shared<const std::set<int>>();
+    if (numbers.empty())
+        return none;
+    return std::make_shared<const std::set<int>>(std::move(numbers));
+}
+
+} // namespace
+
+ElectrodeHolder::ElectrodeHolder(std::int32_t id, unsigned count, std::set<int> surveyNumbers)
+    : id(id), electrodes(count), surveyNumbers(sharedNumbers(std::move(surveyNumbers)))
+{
+}
+
+void ElectrodeHolder::setSurveyNumbers(std::set<int> numbers)
+{
+    surveyNumbers = sharedNumbers(std::move(numbers));
 }
 
 Electrode ElectrodeHolder::getElectrode(int index) const
@@ -79,13 +97,15 @@ bool ElectrodeHolder::getFirstUnplaced(unsigned& index) const
 
 QString ElectrodeHolder::getSurveyNumbersText() const
 {
-    QString text;
-    for (int n : surveyNumbers) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += intToText(n);
+    // Digits and signs only: written as bytes and widened once, not a QString per number.
+    std::string text;
+    char buffer[16];
+    for (int n : *surveyNumbers) {
+        if (!text.empty())
+            text.push_back(',');
+        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
     }
-    return text;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format)
@@ -95,8 +115,8 @@ std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& hol
     for (const auto& e : holder.electrodes)
         out << e;
     if (format == surveyFormatCurrent) {
-        binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers.size()));
-        for (int n : holder.surveyNumbers)
+        binio::writeUInt32(out, static_cast<std::uint32_t>(holder.surveyNumbers->size()));
+        for (int n : *holder.surveyNumbers)
             binio::writeInt32(out, n);
     }
     return out;
@@ -142,7 +162,7 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
             // In order, as the writer gives them, each goes in at the end without a search.
             numbers.insert(numbers.end(), n);
         }
-        holder.surveyNumbers = std::move(numbers);
+        holder.setSurveyNumbers(std::move(numbers));
     }
     return in;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -33,9 +34,9 @@ public:
     bool hasElectrodeAt(int column, int row) const;
     bool getFirstUnplaced(unsigned& index) const;
 
-    std::set<int> getSurveyNumbers() const { return surveyNumbers; }
-    const std::set<int>& surveyNumbersRef() const { return surveyNumbers; }
-    void setSurveyNumbers(std::set<int> numbers) { surveyNumbers = std::move(numbers); }
+    std::set<int> getSurveyNumbers() const { return *surveyNumbers; }
+    const std::set<int>& surveyNumbersRef() const { return *surveyNumbers; }
+    void setSurveyNumbers(std::set<int> numbers);
     // "1,5,12"; empty for no numbers.
     QString getSurveyNumbersText() const;
 
@@ -47,13 +48,25 @@ public:
 protected:
     ElectrodeHolder(const ElectrodeHolder&) = default;
     ElectrodeHolder& operator=(const ElectrodeHolder&) = default;
-    ElectrodeHolder(ElectrodeHolder&&) noexcept = default;
-    ElectrodeHolder& operator=(ElectrodeHolder&&) noexcept = default;
+    // A moved-from holder keeps its numbers: the set is shared, and its pointer is never null.
+    ElectrodeHolder(ElectrodeHolder&& other) noexcept
+        : id(other.id), electrodes(std::move(other.electrodes)), surveyNumbers(other.surveyNumbers)
+    {
+    }
+    ElectrodeHolder& operator=(ElectrodeHolder&& other) noexcept
+    {
+        id = other.id;
+        electrodes = std::move(other.electrodes);
+        surveyNumbers = other.surveyNumbers;
+        return *this;
+    }
     ~ElectrodeHolder() = default;
 
     std::int32_t id = 0;
     std::vector<Electrode> electrodes;
-    std::set<int> surveyNumbers;
+    // Never null, and never changed in place: copies of a holder (the history's states, the
+    // sheets' and points' copies) share the set instead of copying up to 1000 tree nodes each.
+    std::shared_ptr<const std::set<int>> surveyNumbers;
 };
 
 // Holder record: int32 id, uint32 count, the electrode records, then (current format only) uint32

@@ -5,6 +5,36 @@
 #include <bit>
 #include <utility>
 
+namespace {
+
+// Sorts by number, keeping the order of equal numbers (here the positions, already ascending):
+// three counting passes over 11, 11 and 10 bits of the number instead of a comparison sort, which
+// took most of the time on a million entries.
+void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
+{
+    // Holders numbered one after another give them in order already.
+    if (std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
+        return;
+    std::vector<std::pair<int, std::uint32_t>> other(entries.size());
+    // Flipping the sign bit orders negative numbers first.
+    const auto key = [](int n) { return static_cast<std::uint32_t>(n) ^ 0x8000'0000u; };
+    for (const unsigned shift : {0u, 11u, 22u}) {
+        std::vector<std::size_t> starts(2049, 0);
+        for (const auto& e : entries)
+            ++starts[((key(e.first) >> shift) & 2047u) + 1];
+        // All in one bucket (small numbers leave the high bits alike): the pass would move nothing.
+        if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end())
+            continue;
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (const auto& e : entries)
+            other[starts[(key(e.first) >> shift) & 2047u]++] = e;
+        entries.swap(other);
+    }
+}
+
+} // namespace
+
 ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
     : count(sets.size()), wordCount((sets.size() + 63) / 64)
 {
@@ -22,7 +52,7 @@ ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
         for (int n : *sets[p])
             entries.emplace_back(n, position);
     }
-    std::sort(entries.begin(), entries.end());
+    sortByNumber(entries);
 
     // A number carried by many sets keeps a bit per set: never more bytes than its list, and one
     // pass over the words instead of a write per carrier.
@@ -78,10 +108,14 @@ std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& ma
     if (numbers.empty()) {
         add(emptySets, marks);
     } else {
+        // The asked numbers ascend: each search starts where the one before ended.
+        auto from = this->numbers.begin();
         for (int n : numbers) {
-            const auto it = std::lower_bound(this->numbers.begin(), this->numbers.end(), n);
-            if (it != this->numbers.end() && *it == n)
-                add(carriers[static_cast<std::size_t>(it - this->numbers.begin())], marks);
+            from = std::lower_bound(from, this->numbers.end(), n);
+            if (from == this->numbers.end())
+                break;
+            if (*from == n)
+                add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks);
         }
     }
     std::size_t listed = 0;

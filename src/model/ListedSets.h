@@ -24,6 +24,9 @@ public:
     // Words of a mark: one bit per set, position p in word p / 64, bit p % 64.
     std::size_t words() const { return wordCount; }
 
+    // The numbers the sets carry, ascending, each once.
+    const std::vector<int>& carriedNumbers() const { return numbers; }
+
     // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
     std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
 

@@ -269,11 +269,15 @@ std::string MeasurePoint::commonSurveyNumbers() const
     return text;
 }
 
-void MeasurePoint::appendCommonSurveyNumbers(std::string& out, const std::set<int>& ours, const std::set<int>& theirs)
+namespace {
+
+// Appends the numbers of `ours` that `holds` accepts, joined by ",".
+template <class Holds>
+void appendHeld(std::string& out, const std::set<int>& ours, Holds&& holds)
 {
     bool first = true;
     for (int n : ours) {
-        if (theirs.count(n) == 0)
+        if (!holds(n))
             continue;
         if (!first)
             out.push_back(',');
@@ -282,4 +286,21 @@ void MeasurePoint::appendCommonSurveyNumbers(std::string& out, const std::set<in
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
         out.append(buffer, end);
     }
+}
+
+} // namespace
+
+void MeasurePoint::appendCommonSurveyNumbers(std::string& out, const std::set<int>& ours, const std::set<int>& theirs)
+{
+    appendHeld(out, ours, [&theirs](int n) { return theirs.count(n) != 0; });
+}
+
+void MeasurePoint::appendCommonSurveyNumbers(std::string& out, const std::set<int>& ours, const std::vector<int>& theirs)
+{
+    // Ours ascend too: each search starts where the one before ended.
+    auto from = theirs.begin();
+    appendHeld(out, ours, [&](int n) {
+        from = std::lower_bound(from, theirs.end(), n);
+        return from != theirs.end() && *from == n;
+    });
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class KelverGrid;
 
@@ -71,6 +72,8 @@ public:
     std::string commonSurveyNumbers() const;
     // The same for two sets, appended to `out`.
     static void appendCommonSurveyNumbers(std::string& out, const std::set<int>& receiver, const std::set<int>& dipole);
+    // The same against numbers ascending and distinct, such as those many sets carry together.
+    static void appendCommonSurveyNumbers(std::string& out, const std::set<int>& ours, const std::vector<int>& theirs);
 
     // What a point builds from its holders on a grid of `extent`, without keeping them: the report
     // point with minus the pseudo-depth as z, and K. `channel` as the constructors take it.

@@ -278,12 +278,14 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
             receiversListed[w] |= marks[w];
         if (work > commonNumbersWork)
             continue;
+        // In a row, the dipole's numbers are searched faster than in their tree.
+        const std::vector<int> dipoleNumbers(d->begin(), d->end());
         ListedSets::forEachMarked(marks, [&](std::size_t r) {
             if (work > commonNumbersWork)
                 return;
             work += receiverSets[r]->size() + d->size() + 1;
             common.clear();
-            MeasurePoint::appendCommonSurveyNumbers(common, *receiverSets[r], *d);
+            MeasurePoint::appendCommonSurveyNumbers(common, *receiverSets[r], dipoleNumbers);
             pairs.add(common);
         });
     }
@@ -297,13 +299,7 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
         WidestTexts texts;
         std::size_t longest = 0;
     };
-    const auto carried = [](const auto& sets) {
-        std::set<int> numbers;
-        for (const std::set<int>* s : sets)
-            numbers.insert(s->begin(), s->end());
-        return numbers;
-    };
-    const auto side = [&common](const auto& sets, const std::set<int>& others) {
+    const auto side = [&common](const auto& sets, const std::vector<int>& others) {
         Side result;
         for (const std::set<int>* s : sets) {
             common.clear();
@@ -315,8 +311,8 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
     };
     std::vector<const std::set<int>*> listedReceivers;
     ListedSets::forEachMarked(receiversListed, [&](std::size_t r) { listedReceivers.push_back(receiverSets[r]); });
-    const Side ofReceivers = side(listedReceivers, carried(dipoleSets));
-    const Side ofDipoles = side(dipolesListed, carried(receiverSets));
+    const Side ofReceivers = side(listedReceivers, ListedSets(dipoleSets).carriedNumbers());
+    const Side ofDipoles = side(dipolesListed, listed.carriedNumbers());
     for (const QString& text : (ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).texts.texts())
         out.add(text);
 }

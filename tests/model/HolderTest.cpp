@@ -78,6 +78,28 @@ TEST(Holders, SurveyNumbersText)
     EXPECT_EQ(Kelver(1, {}).getSurveyNumbersText(), QString());
     EXPECT_EQ(Kelver(1, {7}).getSurveyNumbersText(), QStringLiteral("7"));
     EXPECT_EQ(Kelver(1, {-3, 2}).getSurveyNumbersText(), QStringLiteral("-3,2"));
+    EXPECT_EQ(Kelver(1, {-2147483647 - 1, 2147483647}).getSurveyNumbersText(),
+              QStringLiteral("-2147483648,2147483647"));
+}
+
+// Copies share their numbers: a change to one must never show in another, and a holder moved
+// from keeps what it carried.
+TEST(Holders, CopiesKeepTheirOwnSurveyNumbers)
+{
+    Kelver original(1, {3, 5});
+    Kelver copy = original;
+    copy.setSurveyNumbers({7});
+    EXPECT_EQ(original.getSurveyNumbers(), (std::set<int>{3, 5}));
+    EXPECT_EQ(copy.getSurveyNumbers(), (std::set<int>{7}));
+
+    CurrentDipole moved(2, {4});
+    const CurrentDipole target = std::move(moved);
+    EXPECT_EQ(target.getSurveyNumbers(), (std::set<int>{4}));
+    EXPECT_EQ(moved.getSurveyNumbersText(), QStringLiteral("4"));
+    Kelver assigned(3, {});
+    assigned = std::move(copy);
+    EXPECT_EQ(assigned.getSurveyNumbers(), (std::set<int>{7}));
+    EXPECT_EQ(copy.getSurveyNumbers(), (std::set<int>{7}));
 }
 
 TEST(Holders, Hints)

@@ -142,6 +142,8 @@ TEST(MeasureIndexTest, RandomSurveysOfManySharedNumbersMatchTheWalk)
         int pool;
         int most;
         int none;
+        // The numbers spread over the whole int range, negative ones too, instead of 1 to `pool`.
+        bool scattered = false;
     } shapes[] = {
         {"few numbers, many carriers", 300, 80, 4, 3, 6},
         {"many numbers, few carriers", 300, 80, 400, 3, 10},
@@ -149,6 +151,7 @@ TEST(MeasureIndexTest, RandomSurveysOfManySharedNumbersMatchTheWalk)
         {"one word of receivers", 64, 40, 6, 4, 5},
         {"just past a word", 65, 40, 30, 6, 5},
         {"dipoles only without numbers", 130, 50, 8, 3, 1000},
+        {"numbers over the whole range", 200, 60, 40, 6, 10, true},
     };
     std::mt19937 random(11);
     for (const auto& shape : shapes) {
@@ -158,8 +161,11 @@ TEST(MeasureIndexTest, RandomSurveysOfManySharedNumbersMatchTheWalk)
             if (random() % static_cast<unsigned>(shape.none) == 0)
                 return set;
             const int wanted = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most));
-            for (int n = 0; n < wanted; ++n)
-                set.insert(1 + static_cast<int>(random() % static_cast<unsigned>(shape.pool)));
+            for (int n = 0; n < wanted; ++n) {
+                const auto drawn = 1u + static_cast<unsigned>(random() % static_cast<unsigned>(shape.pool));
+                // An odd factor keeps distinct numbers distinct and sets every part of them.
+                set.insert(shape.scattered ? static_cast<int>(drawn * 2'654'435'761u) : static_cast<int>(drawn));
+            }
             return set;
         };
         for (int round = 0; round < 6; ++round) {

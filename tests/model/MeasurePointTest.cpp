@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -385,10 +386,16 @@ TEST_F(MeasurePointBuildTest, CommonSurveyNumbers)
         {{}, {1}, ""},
         {{1}, {}, ""},
         {{-3, 1}, {-3, 2}, "-3"},
+        {{1, 4, 9, 30}, {0, 4, 5, 30, 31}, "4,30"},
+        {{8, 9}, {1, 2, 3}, ""},
     };
     for (const Case& c : cases) {
         const MeasurePoint p(0, lineReceiver(c.receiver), lineDipole(c.dipole), &grid);
         EXPECT_EQ(p.commonSurveyNumbers(), c.text);
+        // Against the same numbers in a row, appended after what the text holds.
+        std::string text = "x";
+        MeasurePoint::appendCommonSurveyNumbers(text, c.receiver, std::vector<int>(c.dipole.begin(), c.dipole.end()));
+        EXPECT_EQ(text, std::string("x") + c.text);
     }
 }
 
