@@ -11,7 +11,6 @@
 #include "model/GridGeometry.h"
 #include "model/MeasureWalk.h"
 #include "platform/ProgressSink.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cmath>
