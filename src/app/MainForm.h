@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ExportCommands.h"
 #include "app/WindowPlacement.h"
 #include "files/SurveyFile.h"
 #include "map/MapSurvey.h"
@@ -252,6 +253,8 @@ public:
     SheetTableModel txModel{dipoleSheet};
     SummarySheet summarySheet;
     SheetExporter sheetExporter;
+    // The export commands' dialogs and questions, and the run's temporary folder.
+    ExportCommands exportCommands;
     // The graph tab's page, made with the window; it reads the session's model and target box.
     GraphPage* graphPage = nullptr;
     // The folder the network positions dialog opens in, kept for the run.

@@ -13,8 +13,8 @@
 #include "ui_MainForm.h"
 
 // The position exports of the Export menu and the two View on Google Earth commands. Each asks
-// through the prompt, writes its file whole or not at all, and shows a failure with the file and
-// the reason; the survey is only read.
+// through the prompt (exportCommands), writes its file whole or not at all, and shows a failure
+// with the file and the reason; the survey is only read.
 
 void TMainForm::connectExportCommands()
 {
@@ -42,24 +42,28 @@ void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
     const QString name = gridDialog->nameBoxText();
     const int withElevation = sender->property("elevation").toInt();
     const ProgressJob job(*gridProgress);
-    viewOnGoogleEarth(KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
-                      withElevation, prompt(), QString(), gridProgress.get());
+    exportCommands.viewOnGoogleEarth(
+        prompt(), KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
+        withElevation, gridProgress.get());
 }
 
 void TMainForm::ExportPositionsClick()
 {
     const ProgressJob job(*gridProgress);
-    exportElectrodePositions(survey.grid(), storedGridName(), prompt(), gridProgress.get());
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ElectrodePositions, survey.grid()),
+                                   storedGridName(), gridProgress.get());
 }
 
 void TMainForm::ExportPositionsKelveViewerClick()
 {
     const ProgressJob job(*gridProgress);
-    exportViewerPositions(survey.grid(), storedGridName(), prompt(), gridProgress.get());
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ViewerPositions, survey.grid()),
+                                   storedGridName(), gridProgress.get());
 }
 
 void TMainForm::ExportPosKNClick()
 {
     const ProgressJob job(*gridProgress);
-    exportNetworkPositions(survey.grid(), storedGridName(), csvDefaultFolder, prompt(), gridProgress.get());
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::NetworkPositions, survey.grid()),
+                                   networkPositionsName(storedGridName(), csvDefaultFolder), gridProgress.get());
 }

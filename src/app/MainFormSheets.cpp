@@ -86,25 +86,25 @@ void TMainForm::CurrentDipoleListPrintClick()
 void TMainForm::ExportElectrodeClick()
 {
     summarySheet.refresh();
-    sheetExporter.exportSheet(prompt(), measurePointSheet);
+    exportCommands.exportSheet(prompt(), sheetExporter, measurePointSheet);
 }
 
 void TMainForm::KelverListExportClick()
 {
     summarySheet.refresh();
-    sheetExporter.exportSheet(prompt(), receiverSheet);
+    exportCommands.exportSheet(prompt(), sheetExporter, receiverSheet);
 }
 
 void TMainForm::CurrentDipoleListExportClick()
 {
     summarySheet.refresh();
-    sheetExporter.exportSheet(prompt(), dipoleSheet);
+    exportCommands.exportSheet(prompt(), sheetExporter, dipoleSheet);
 }
 
 void TMainForm::Spreadsheet1Click()
 {
     summarySheet.refresh();
-    sheetExporter.exportSpreadsheetPair(prompt(), receiverSheet, dipoleSheet);
+    exportCommands.exportSpreadsheetPair(prompt(), sheetExporter, receiverSheet, dipoleSheet);
 }
 
 void TMainForm::separatorClick(QAction* item)

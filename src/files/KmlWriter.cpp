@@ -11,13 +11,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
 #include "platform/ProgressSink.h"
-#include "platform/Prompt.h"
 #include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <charconv>
@@ -1167,48 +1165,38 @@ QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation
     return writeKmlIcons(QFileInfo(path).absolutePath());
 }
 
-QString runTemporaryFolder()
+KmlViewFile::KmlViewFile(const KmlSurvey& survey, int withElevation, const QString& folder)
+    : survey(survey), withElevation(withElevation), folder(folder),
+      file(QDir(folder).filePath(QStringLiteral("Position.kml")))
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/KelveRavazeru-XXXXXX"));
-    return folder.isValid() ? folder.path() : QString();
+    try {
+        bound = kmlDocumentSize(survey, withElevation);
+    } catch (const std::exception& e) {
+        sizeError = QString::fromUtf8(e.what());
+    }
 }
 
-bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder,
-                       ProgressSink* progress)
+KmlViewResult KmlViewFile::write(ProgressSink* progress) const
 {
-    const QString where = folder.isEmpty() ? runTemporaryFolder() : folder;
-    if (where.isEmpty()) {
-        prompt.showMessage(QStringLiteral("Cannot create a temporary folder for \"Position.kml\"."));
-        return false;
-    }
-    const QString path = QDir(where).filePath(QStringLiteral("Position.kml"));
+    if (!sizeError.isEmpty())
+        return {KmlViewResult::Outcome::Failed, sizeError};
     QString error;
     try {
-        // Asked before a byte is written, as a save asks: the grid lines alone can take gigabytes.
-        const KmlSizeBound bound = kmlDocumentSize(survey, withElevation);
-        if (bound.bytes > largeKmlDocumentBytes && !prompt.askYesNo(largeKmlQuestion(bound)))
-            return false;
         std::vector<std::uint64_t> sizes{bound.bytes};
         if (survey.iconBase.isEmpty()) {
             const std::vector<std::uint64_t> icons = kmlIconSizes();
             sizes.insert(sizes.end(), icons.begin(), icons.end());
         }
-        const DiskRoom room = diskRoomFor(where, sizes);
-        if (!room.fits()) {
-            prompt.showMessage(QStringLiteral("\"%1\" cannot be written: it needs %2.")
-                                   .arg(QDir::toNativeSeparators(path), room.shortfallText(where)));
-            return false;
-        }
-        error = writeKml(path, survey, withElevation, progress);
+        const DiskRoom room = diskRoomFor(folder, sizes);
+        if (!room.fits())
+            return {KmlViewResult::Outcome::NoRoom, QStringLiteral("\"%1\" cannot be written: it needs %2.")
+                                                        .arg(QDir::toNativeSeparators(file), room.shortfallText(folder))};
+        error = writeKml(file, survey, withElevation, progress);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!error.isEmpty()) {
-        prompt.showMessage(error);
-        return false;
-    }
-    if (!prompt.openWithShell(path))
-        prompt.showMessage(QStringLiteral("No program on this computer opens KML files. The file was written to \"%1\".")
-                               .arg(QDir::toNativeSeparators(path)));
-    return true;
+    if (error.isEmpty())
+        return {KmlViewResult::Outcome::Written, QString()};
+    const bool cancelled = progress && progress->cancelled();
+    return {cancelled ? KmlViewResult::Outcome::Cancelled : KmlViewResult::Outcome::Failed, error};
 }

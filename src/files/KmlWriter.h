@@ -13,7 +13,6 @@ class Anomaly;
 class AtomicFile;
 class KelverGrid;
 class ProgressSink;
-class Prompt;
 class TextSink;
 
 // What a KML survey document shows of the open survey. The document only reads it.
@@ -103,16 +102,49 @@ bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, Prog
 // kept).
 QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
-// The private folder of this run for files handed to other programs; made on first use and removed
-// when the program ends. Empty when it cannot be made.
-QString runTemporaryFolder();
+// What a write of View on Google Earth's file did.
+struct KmlViewResult {
+    enum class Outcome {
+        Written,
+        // Stopped by the user through the progress: the old file stays.
+        Cancelled,
+        // Refused before a byte was written: the disk has no room for the document.
+        NoRoom,
+        // The size could not be worked out, or the file could not be written: the old file stays.
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    // For the user when not written: why (writingCancelledMessage() when cancelled).
+    QString message;
 
-// View on Google Earth: writes "Position.kml" into `folder` (the run's private temporary folder
-// when empty) with elevation when withElevation is 1, then opens it with the shell; when nothing
-// opens KML files the user is told so and where the file is. A document over largeKmlDocumentBytes
-// is written only when the user says yes, and none is begun on a disk without room for it. A
-// failure, of the file or of building the document, is shown through `prompt` and nothing is
-// opened. True when the file was written. `progress`, when given, is told the share written and may
-// stop it.
-bool viewOnGoogleEarth(const KmlSurvey& survey, int withElevation, Prompt& prompt, const QString& folder = QString(),
-                       ProgressSink* progress = nullptr);
+    bool written() const { return outcome == Outcome::Written; }
+};
+
+// View on Google Earth's file: "Position.kml" in `folder`, with elevation when withElevation is 1,
+// and the icons beside it without an icon base. It shows nothing: the caller asks before a large
+// document, writes it and hands it to the desktop.
+class KmlViewFile {
+public:
+    // Works out the document's size; the survey's grid and target outlive this.
+    KmlViewFile(const KmlSurvey& survey, int withElevation, const QString& folder);
+
+    const QString& path() const { return file; }
+    // The most bytes the document takes, with its large parts; zero when it cannot be worked out
+    // (the write fails then, with the reason).
+    const KmlSizeBound& size() const { return bound; }
+    // Over largeKmlDocumentBytes: the caller asks the user before the write.
+    bool isLarge() const { return bound.bytes > largeKmlDocumentBytes; }
+
+    // Writes the document atomically; none is begun on a disk without room for it. `progress`,
+    // when given, is told the share written and may stop it.
+    KmlViewResult write(ProgressSink* progress = nullptr) const;
+
+private:
+    KmlSurvey survey;
+    int withElevation;
+    QString folder;
+    QString file;
+    KmlSizeBound bound;
+    // Why the size could not be worked out.
+    QString sizeError;
+};

@@ -9,7 +9,6 @@
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 #include "platform/ProgressSink.h"
-#include "platform/Prompt.h"
 
 #include <QDir>
 
@@ -34,29 +33,6 @@ std::string currentCoordinate(double gridValue, double metresValue)
 bool atInfinity(const Electrode& e)
 {
     return e.getX() >= infinityThreshold && e.getY() >= infinityThreshold;
-}
-
-bool showFailure(const QString& error, Prompt& prompt)
-{
-    if (error.isEmpty())
-        return true;
-    prompt.showMessage(error);
-    return false;
-}
-
-// Streams the text into the file; a failure is shown, a cancel by the user is not.
-bool writeExport(const QString& path, const std::function<bool(TextSink&)>& write, ProgressSink* progress,
-                 Prompt& prompt)
-{
-    QString error;
-    try {
-        error = streamToFile(path, write);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isEmpty() && progress && progress->cancelled())
-        return false;
-    return showFailure(error, prompt);
 }
 
 // Measure points, and holders, between two looks at the sink and the cancel button.
@@ -291,24 +267,6 @@ QString folderOfName(const QString& name)
     return name.left(slash);
 }
 
-bool exportElectrodePositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt, ProgressSink* progress)
-{
-    const QString path = prompt.saveFileName(QString(), textFilter, QStringLiteral("txt"), gridName, true);
-    if (path.isEmpty())
-        return false;
-    return writeExport(path, [&](TextSink& out) { return writeElectrodePositionsCsv(out, grid, progress); }, progress,
-                       prompt);
-}
-
-bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt, ProgressSink* progress)
-{
-    const QString path = prompt.saveFileName(QString(), textFilter, QStringLiteral("txt"), gridName, true);
-    if (path.isEmpty())
-        return false;
-    return writeExport(path, [&](TextSink& out) { return writeViewerPositions(out, grid, progress); }, progress,
-                       prompt);
-}
-
 QString mixedZonesNote(const QString& path, const std::set<UtmZone>& zones)
 {
     if (zones.size() < 2)
@@ -323,23 +281,50 @@ QString mixedZonesNote(const QString& path, const std::set<UtmZone>& zones)
         .arg(path, joinedNames(names));
 }
 
-bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt,
-                            ProgressSink* progress)
+QString networkPositionsName(const QString& gridName, QString& defaultFolder)
 {
     if (defaultFolder.isEmpty())
         defaultFolder = folderOfName(gridName);
-    QString preset = gridName;
     if (!defaultFolder.isEmpty() && folderOfName(gridName).isEmpty())
-        preset = QDir(defaultFolder).filePath(gridName);
-    const QString path = prompt.saveFileName(QString(), csvFilter, QStringLiteral("csv"), preset, true);
-    if (path.isEmpty())
-        return false;
+        return QDir(defaultFolder).filePath(gridName);
+    return gridName;
+}
+
+const QStringList& PositionExport::fileTypes() const
+{
+    return kind == Kind::NetworkPositions ? csvFilter : textFilter;
+}
+
+QString PositionExport::defaultSuffix() const
+{
+    return kind == Kind::NetworkPositions ? QStringLiteral("csv") : QStringLiteral("txt");
+}
+
+PositionExportResult PositionExport::write(const QString& path, ProgressSink* progress) const
+{
     std::set<UtmZone> zones;
-    if (!writeExport(path, [&](TextSink& out) { return writeNetworkPositionsCsv(out, grid, progress, &zones); },
-                     progress, prompt))
+    const auto text = [&](TextSink& out) {
+        switch (kind) {
+        case Kind::ElectrodePositions:
+            return writeElectrodePositionsCsv(out, grid, progress);
+        case Kind::ViewerPositions:
+            return writeViewerPositions(out, grid, progress);
+        case Kind::NetworkPositions:
+            return writeNetworkPositionsCsv(out, grid, progress, &zones);
+        }
         return false;
-    // The file keeps its four fields, which its readers rely on; the user hears what it cannot say.
-    if (const QString note = mixedZonesNote(path, zones); !note.isEmpty())
-        prompt.showMessage(note);
-    return true;
+    };
+    QString error;
+    try {
+        error = streamToFile(path, text);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty()) {
+        // The file keeps its four fields, which its readers rely on; the user hears what it cannot say.
+        return {PositionExportResult::Outcome::Written, QString(), mixedZonesNote(path, zones)};
+    }
+    if (progress && progress->cancelled())
+        return {PositionExportResult::Outcome::Cancelled, QString(), QString()};
+    return {PositionExportResult::Outcome::Failed, error, QString()};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <set>
 #include <string>
@@ -9,13 +10,11 @@
 class AtomicFile;
 class KelverGrid;
 class ProgressSink;
-class Prompt;
 class TextSink;
 
 // The three position exports of the "Export" menu. Each text builder gives the whole file with CR
-// LF line ends and numbers with "."; each command asks for the file, streams it atomically and
-// shows a failure through the prompt. The commands return true when the file was written, false
-// when the user cancelled or it failed.
+// LF line ends and numbers with "."; a PositionExport streams it atomically to the file the caller
+// asked the user for, and says what happened.
 //
 // Each text also has a streamed form: write...(TextSink&, grid, progress) puts the same bytes into
 // the sink as they are made, `progress` (when given) is told the share written and may stop it;
@@ -59,18 +58,47 @@ QString mixedZonesNote(const QString& path, const std::set<UtmZone>& zones);
 // for a bare name.
 QString folderOfName(const QString& name);
 
-// "Export electrodes positions": asks for a "*.txt" name preset to the grid name. A cancel through
-// `progress` keeps the old file and shows nothing.
-bool exportElectrodePositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt,
-                              ProgressSink* progress = nullptr);
-
-// "Export positions Kelve Viewer": asks for a "*.txt" name preset to the grid name.
-bool exportViewerPositions(const KelverGrid& grid, const QString& gridName, Prompt& prompt,
-                           ProgressSink* progress = nullptr);
-
-// "Export positions Kelve Network": asks for a "*.csv" name. `defaultFolder` is the dialog's
+// The name the "Export positions Kelve Network" dialog offers. `defaultFolder` is the dialog's
 // folder kept by the caller for the run: while it is empty it takes the folder part of the grid
-// name; a bare grid name is then offered inside it. A file written with positions of several zones
-// is followed by mixedZonesNote().
-bool exportNetworkPositions(const KelverGrid& grid, const QString& gridName, QString& defaultFolder, Prompt& prompt,
-                            ProgressSink* progress = nullptr);
+// name; a bare grid name is then offered inside it.
+QString networkPositionsName(const QString& gridName, QString& defaultFolder);
+
+// What a position export did.
+struct PositionExportResult {
+    enum class Outcome {
+        Written,
+        // Stopped by the user through the progress: the old file stays.
+        Cancelled,
+        // The file could not be written: the old file stays.
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    // For the user when it failed: the file and the reason.
+    QString message;
+    // For the user after a write: what the file cannot say (mixedZonesNote()); empty mostly.
+    QString note;
+
+    bool written() const { return outcome == Outcome::Written; }
+};
+
+// One position export of the Export menu, of the open grid: the file type its save dialog offers
+// ("*.txt" for the electrode and viewer positions, "*.csv" for the network positions), and its
+// write. It shows nothing: the caller asks for the file and shows the result.
+class PositionExport {
+public:
+    enum class Kind { ElectrodePositions, ViewerPositions, NetworkPositions };
+
+    PositionExport(Kind kind, const KelverGrid& grid) : kind(kind), grid(grid) {}
+
+    // The save dialog's file types and the extension of a name typed without one.
+    const QStringList& fileTypes() const;
+    QString defaultSuffix() const;
+
+    // Streams the file atomically to `path`. `progress`, when given, is told the share written
+    // and may stop it.
+    PositionExportResult write(const QString& path, ProgressSink* progress = nullptr) const;
+
+private:
+    Kind kind;
+    const KelverGrid& grid;
+};

@@ -10,7 +10,6 @@
 #include "model/GridGeometry.h"
 #include "model/MeasureWalk.h"
 #include "platform/ProgressSink.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,6 @@
 #include "sheets/SheetExporter.h"
 
 #include "platform/ProgressSink.h"
-#include "platform/Prompt.h"
 #include "sheets/SheetText.h"
 
 #include <QFileInfo>
@@ -156,65 +155,29 @@ QString replaceFilesQuestion(const QStringList& paths)
     return QStringLiteral("%1 already exist.\nDo you want to replace them?").arg(names.join(QStringLiteral(" and ")));
 }
 
-namespace {
-
-QStringList singleFile(const QString& name)
+QStringList SheetExporter::filesThere(const QString& chosen, Files files)
 {
-    return {name};
-}
-
-QStringList pairFiles(const QString& name)
-{
-    const SpreadsheetPairNames names = spreadsheetPairNames(name);
-    return {names.receivers, names.dipoles};
-}
-
-} // namespace
-
-QString SheetExporter::askFileName(Prompt& prompt, QStringList (*written)(const QString&))
-{
-    // The dialog itself does not ask: the pair writes other files than the one it names.
-    const QString name = prompt.saveFileName(QString(), exportFileTypes(cellSeparator), QStringLiteral("csv"), lastName,
-                                             false, lastType);
-    if (name.isEmpty())
-        return name;
-    lastName = name;
+    QStringList written{chosen};
+    if (files == Files::pair) {
+        const SpreadsheetPairNames names = spreadsheetPairNames(chosen);
+        written = {names.receivers, names.dipoles};
+    }
     QStringList there;
-    // A folder of that name is no file to replace: the write fails and says so.
-    for (const QString& path : written(name)) {
+    for (const QString& path : written) {
         if (const QFileInfo info(path); info.exists() && !info.isDir())
             there << path;
     }
-    if (!there.isEmpty() && !prompt.askYesNo(replaceFilesQuestion(there)))
-        return QString();
-    return name;
+    return there;
 }
 
-SheetExporter::Outcome SheetExporter::exportSheet(Prompt& prompt, const SheetTable& sheet, QString* error)
+SheetExporter::Outcome SheetExporter::writeSheet(const SheetTable& sheet, const QString& name, QString& error) const
 {
-    const QString name = askFileName(prompt, singleFile);
-    if (name.isEmpty())
-        return Outcome::cancelled;
-    QString message;
-    if (writeDelimitedFile(sheet, cellSeparator, name, message))
-        return Outcome::written;
-    if (error)
-        *error = message;
-    prompt.showMessage(message);
-    return Outcome::failed;
+    return writeDelimitedFile(sheet, cellSeparator, name, error) ? Outcome::written : Outcome::failed;
 }
 
-SheetExporter::Outcome SheetExporter::exportSpreadsheetPair(Prompt& prompt, const SheetTable& receivers,
-                                                            const SheetTable& dipoles, QString* error)
+SheetExporter::Outcome SheetExporter::writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles,
+                                                           const QString& name, QString& error) const
 {
-    const QString name = askFileName(prompt, pairFiles);
-    if (name.isEmpty())
-        return Outcome::cancelled;
-    QString message;
-    if (writeSpreadsheetPair(receivers, dipoles, cellSeparator, name, message))
-        return Outcome::written;
-    if (error)
-        *error = message;
-    prompt.showMessage(message);
-    return Outcome::failed;
+    return ::writeSpreadsheetPair(receivers, dipoles, cellSeparator, name, error) ? Outcome::written
+                                                                                  : Outcome::failed;
 }

@@ -10,7 +10,6 @@
 
 class AtomicFile;
 class ProgressSink;
-class Prompt;
 
 // The cell separators of the sheet exports.
 inline constexpr char commaSeparator = ',';
@@ -56,33 +55,40 @@ QString replaceFilesQuestion(const QStringList& paths);
 
 // The sheet export commands: the separator in force, the file name the save dialog offers again
 // (the one confirmed last) and the position of the file type it preselects (the one picked last,
-// whatever the separator was then). The sheets are written as they stand, never refreshed here.
-// Files that are there already are replaced only once the user has said yes to it.
+// whatever the separator was then), and the writes. The sheets are written as they stand, never
+// refreshed here. It shows nothing: the caller asks for the name, asks before replacing the files
+// that are there already (filesThere) and shows a failure.
 class SheetExporter {
 public:
     enum class Outcome { cancelled, written, failed };
+    // The files an export writes: the one chosen, or the receiver and current-dipole pair.
+    enum class Files { sheet, pair };
 
     char separator() const { return cellSeparator; }
     // The code is normalized (normalizeSeparator).
     void setSeparator(int code) { cellSeparator = normalizeSeparator(code); }
 
-    // Asks for a file name through the prompt's save dialog and writes the sheet there. A failure
-    // is shown through the prompt as well as returned in `error`, when given.
-    Outcome exportSheet(Prompt& prompt, const SheetTable& sheet, QString* error = nullptr);
-    // The same for the receiver and current-dipole pair ("_RX", "_TX").
-    Outcome exportSpreadsheetPair(Prompt& prompt, const SheetTable& receivers, const SheetTable& dipoles,
-                                  QString* error = nullptr);
-
+    // The save dialog's file types for the separator in force.
+    QStringList fileTypes() const { return exportFileTypes(cellSeparator); }
     const QString& lastFileName() const { return lastName; }
+    // The user confirmed `name` in the dialog: it is offered the next time.
+    void setLastFileName(const QString& name) { lastName = name; }
     // The position of the file type the dialog preselects; kept with the settings.
     int fileType() const { return lastType; }
     void setFileType(int position) { lastType = std::max(position, 0); }
 
-private:
-    // The name chosen, or empty when the user cancelled the dialog or would not replace one of
-    // `written(name)`, the files the export writes.
-    QString askFileName(Prompt& prompt, QStringList (*written)(const QString&));
+    // The files an export to `chosen` would replace. A folder of that name is no file to replace:
+    // the write fails and says so.
+    static QStringList filesThere(const QString& chosen, Files files);
 
+    // Writes the sheet to `name` with the separator in force; a failure, naming the file and the
+    // reason, goes to `error`.
+    Outcome writeSheet(const SheetTable& sheet, const QString& name, QString& error) const;
+    // The same for the receiver and current-dipole pair ("_RX", "_TX").
+    Outcome writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, const QString& name,
+                                 QString& error) const;
+
+private:
     char cellSeparator = commaSeparator;
     QString lastName;
     int lastType = 0;

@@ -1,6 +1,5 @@
 // Every atomic writer under a file-size limit and on a full disk: the call fails, names the file and
 // the system's reason, and leaves the folder as it was.
-#include "support/ScriptedPrompt.h"
 #include "support/WriteFaults.h"
 
 #include "files/GpxWriter.h"
@@ -146,11 +145,12 @@ const std::vector<Writer>& writers()
          }},
         {"position export", {QStringLiteral("positions.txt")},
          [](const QString& folder, int generation) {
-             ScriptedPrompt prompt;
-             prompt.paths.push_back(folder + QStringLiteral("/positions.txt"));
-             if (exportElectrodePositions(surveyGrid(generation), QStringLiteral("Site"), prompt))
+             const KelverGrid grid = surveyGrid(generation);
+             const PositionExportResult result = PositionExport(PositionExport::Kind::ElectrodePositions, grid)
+                                                     .write(folder + QStringLiteral("/positions.txt"));
+             if (result.written())
                  return QString();
-             return prompt.messages.empty() ? QStringLiteral("<no message>") : prompt.messages.back();
+             return result.message.isEmpty() ? QStringLiteral("<no message>") : result.message;
          }},
         {"map image", {QStringLiteral("tile.png")},
          [](const QString& folder, int generation) {

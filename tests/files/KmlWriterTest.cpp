@@ -8,7 +8,6 @@
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 
-#include "support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -898,8 +897,7 @@ TEST_F(KmlTest, WithoutAnIconBaseTheIconsAreWrittenBesideTheDocument)
 
     // View on Google Earth: beside "Position.kml" in its folder.
     QTemporaryDir view;
-    ScriptedPrompt prompt;
-    ASSERT_TRUE(viewOnGoogleEarth(survey(), 1, prompt, view.path()));
+    ASSERT_TRUE(KmlViewFile(survey(), 1, view.path()).write().written());
     EXPECT_EQ(QDir(view.filePath(QStringLiteral("image"))).entryList(QDir::Files).size(), 7);
 
     // With a base set the document points there and nothing else is written.
@@ -931,55 +929,31 @@ TEST_F(KmlTest, WriteKmlReportsAFileThatCannotBeWritten)
 
 // ---------------------------------------------------------------- View on Google Earth
 
-TEST_F(KmlTest, ViewOnGoogleEarthWritesPositionKmlAndOpensIt)
+TEST_F(KmlTest, ViewFileWritesPositionKml)
 {
-    ScriptedPrompt prompt;
     QTemporaryDir dir;
     addSurvey();
-    ASSERT_TRUE(viewOnGoogleEarth(survey(), 1, prompt, dir.path()));
+    const KmlViewFile elevated(survey(), 1, dir.path());
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Position.kml"));
-    ASSERT_EQ(prompt.opened, std::vector<QString>{path});
+    EXPECT_EQ(elevated.path(), path);
+    EXPECT_FALSE(elevated.isLarge());
+    const KmlViewResult written = elevated.write();
+    ASSERT_TRUE(written.written()) << written.message.toStdString();
+    EXPECT_TRUE(written.message.isEmpty());
     EXPECT_EQ(readFile(path), kml(1));
     // The flat view replaces the elevated one.
-    ASSERT_TRUE(viewOnGoogleEarth(survey(), 0, prompt, dir.path()));
+    ASSERT_TRUE(KmlViewFile(survey(), 0, dir.path()).write().written());
     EXPECT_EQ(readFile(path), kml(0));
-    EXPECT_TRUE(prompt.messages.empty());
 }
 
-TEST_F(KmlTest, ViewOnGoogleEarthSaysWhenNoProgramOpensKml)
+TEST_F(KmlTest, ViewFileThatCannotBeWrittenSaysWhy)
 {
-    ScriptedPrompt prompt;
-    prompt.shellResult = false;
-    QTemporaryDir dir;
-    EXPECT_TRUE(viewOnGoogleEarth(survey(), 0, prompt, dir.path()));
-    const QString path = QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("Position.kml")));
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("No program"))) << prompt.messages[0].toStdString();
-    EXPECT_TRUE(prompt.messages[0].contains(path)) << prompt.messages[0].toStdString();
-}
-
-TEST_F(KmlTest, ViewOnGoogleEarthShowsAFailureAndOpensNothing)
-{
-    ScriptedPrompt prompt;
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    EXPECT_FALSE(viewOnGoogleEarth(survey(), 0, prompt, missing));
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("Position.kml")));
-    EXPECT_TRUE(prompt.opened.empty());
-}
-
-TEST_F(KmlTest, ViewOnGoogleEarthUsesThePrivateFolderOfTheRun)
-{
-    ScriptedPrompt prompt;
-    const QString folder = runTemporaryFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(runTemporaryFolder(), folder);
-    EXPECT_NE(QDir(folder), QDir(QDir::tempPath()));
-    ASSERT_TRUE(viewOnGoogleEarth(survey(), 0, prompt));
-    ASSERT_EQ(prompt.opened.size(), 1u);
-    EXPECT_EQ(QFileInfo(prompt.opened[0]).absolutePath(), QFileInfo(folder).absoluteFilePath());
-    EXPECT_EQ(QFileInfo(prompt.opened[0]).fileName(), QStringLiteral("Position.kml"));
+    const KmlViewResult result = KmlViewFile(survey(), 0, missing).write();
+    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::Failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("Position.kml"))) << result.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 } // namespace

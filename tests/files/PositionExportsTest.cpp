@@ -8,7 +8,6 @@
 #include "model/MeasurePoint.h"
 #include "platform/NumberText.h"
 
-#include "support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,81 +281,56 @@ TEST(FolderOfNameTest, IsEmptyForABareName)
     EXPECT_EQ(folderOfName(QStringLiteral("Surveys/Lake")), QStringLiteral("Surveys"));
 }
 
-class ExportCommandTest : public PositionExportTest {
-protected:
-    void SetUp() override
-    {
-        PositionExportTest::SetUp();
-        addReceiver(1, 2, 2);
-        addDipole(1, 5, 5, 7, 5);
-    }
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-};
-
-TEST_F(ExportCommandTest, CancelWritesNothing)
+TEST(NetworkNameTest, KeepsTheFolderOfTheGridName)
 {
     QString folder;
-    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_FALSE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_FALSE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
-    EXPECT_EQ(prompt.dialogs, (std::vector<QString>{
-                                  QStringLiteral(" | File text (*.txt) | txt | Position | confirm"),
-                                  QStringLiteral(" | File text (*.txt) | txt | Position | confirm"),
-                                  QStringLiteral(" | Comma separated value (*.csv) | csv | Position | confirm"),
-                              }));
-    EXPECT_TRUE(prompt.messages.empty());
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
-}
-
-TEST_F(ExportCommandTest, EachCommandWritesItsFile)
-{
-    const QString csv = dir.filePath(QStringLiteral("positions.txt"));
-    const QString viewer = dir.filePath(QStringLiteral("viewer.txt"));
-    const QString network = dir.filePath(QStringLiteral("network.csv"));
-    exporttest::writeFile(network, std::string(10000, 'x'));
-    prompt.paths = {csv, viewer, network};
-    QString folder;
-    EXPECT_TRUE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_TRUE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_TRUE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
-    EXPECT_EQ(readFile(csv), electrodePositionsCsv(grid));
-    EXPECT_EQ(readFile(viewer), viewerPositions(grid));
-    EXPECT_EQ(readFile(network), networkPositionsCsv(grid));
-    EXPECT_TRUE(prompt.messages.empty());
-}
-
-TEST_F(ExportCommandTest, AFileThatCannotBeWrittenIsShown)
-{
-    const QString missing = dir.filePath(QStringLiteral("missing/positions.txt"));
-    prompt.paths = {missing, missing, missing};
-    QString folder;
-    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_FALSE(exportViewerPositions(grid, QStringLiteral("Position"), prompt));
-    EXPECT_FALSE(exportNetworkPositions(grid, QStringLiteral("Position"), folder, prompt));
-    ASSERT_EQ(prompt.messages.size(), 3u);
-    for (const QString& message : prompt.messages)
-        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(missing))) << message.toStdString();
-    EXPECT_FALSE(QFile::exists(missing));
-}
-
-TEST_F(ExportCommandTest, NetworkDialogKeepsTheFolderOfTheGridName)
-{
-    QString folder;
-    exportNetworkPositions(grid, QStringLiteral("Lake"), folder, prompt);
+    EXPECT_EQ(networkPositionsName(QStringLiteral("Lake"), folder), QStringLiteral("Lake"));
     EXPECT_EQ(folder, QString());
-    exportNetworkPositions(grid, QStringLiteral("/data/Surveys/Lake"), folder, prompt);
+    EXPECT_EQ(networkPositionsName(QStringLiteral("/data/Surveys/Lake"), folder), QStringLiteral("/data/Surveys/Lake"));
     EXPECT_EQ(folder, QStringLiteral("/data/Surveys"));
-    exportNetworkPositions(grid, QStringLiteral("Pond"), folder, prompt);
-    exportNetworkPositions(grid, QStringLiteral("/elsewhere/River"), folder, prompt);
+    // A bare name is offered in the folder kept; a name with its own folder keeps that one.
+    EXPECT_EQ(networkPositionsName(QStringLiteral("Pond"), folder), QStringLiteral("/data/Surveys/Pond"));
+    EXPECT_EQ(networkPositionsName(QStringLiteral("/elsewhere/River"), folder), QStringLiteral("/elsewhere/River"));
     EXPECT_EQ(folder, QStringLiteral("/data/Surveys"));
-    const QString csv = QStringLiteral(" | Comma separated value (*.csv) | csv | ");
-    EXPECT_EQ(prompt.dialogs, (std::vector<QString>{
-                                  csv + QStringLiteral("Lake | confirm"),
-                                  csv + QStringLiteral("/data/Surveys/Lake | confirm"),
-                                  csv + QStringLiteral("/data/Surveys/Pond | confirm"),
-                                  csv + QStringLiteral("/elsewhere/River | confirm"),
-                              }));
+}
+
+TEST_F(PositionExportTest, EachExportWritesItsFileOrSaysWhyNot)
+{
+    addReceiver(1, 2, 2);
+    addDipole(1, 5, 5, 7, 5);
+    struct Case {
+        PositionExport::Kind kind;
+        const char* fileType;
+        const char* suffix;
+        std::string text;
+    };
+    const Case cases[] = {
+        {PositionExport::Kind::ElectrodePositions, "File text (*.txt)", "txt", electrodePositionsCsv(grid)},
+        {PositionExport::Kind::ViewerPositions, "File text (*.txt)", "txt", viewerPositions(grid)},
+        {PositionExport::Kind::NetworkPositions, "Comma separated value (*.csv)", "csv", networkPositionsCsv(grid)},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const PositionExport positions(c.kind, grid);
+        EXPECT_EQ(positions.fileTypes(), QStringList{QString::fromLatin1(c.fileType)});
+        EXPECT_EQ(positions.defaultSuffix(), QString::fromLatin1(c.suffix));
+
+        // A longer file of that name is replaced whole.
+        const QString path = dir.filePath(QStringLiteral("positions.") + QString::fromLatin1(c.suffix));
+        exporttest::writeFile(path, std::string(10000, 'x'));
+        const PositionExportResult written = positions.write(path);
+        EXPECT_EQ(written.outcome, PositionExportResult::Outcome::Written) << written.message.toStdString();
+        EXPECT_TRUE(written.message.isEmpty());
+        EXPECT_TRUE(written.note.isEmpty()) << "one zone";
+        EXPECT_EQ(readFile(path), c.text);
+
+        const QString missing = dir.filePath(QStringLiteral("missing/positions.txt"));
+        const PositionExportResult failed = positions.write(missing);
+        EXPECT_EQ(failed.outcome, PositionExportResult::Outcome::Failed);
+        EXPECT_TRUE(failed.message.contains(QDir::toNativeSeparators(missing))) << failed.message.toStdString();
+        EXPECT_FALSE(QFile::exists(missing));
+    }
 }
 
 } // namespace

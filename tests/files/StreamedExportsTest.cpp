@@ -2,7 +2,6 @@
 #include "ExportTestSupport.h"
 
 #include "support/RecordingProgress.h"
-#include "support/ScriptedPrompt.h"
 #include "support/WriteFaults.h"
 
 #include "files/GpxWriter.h"
@@ -243,15 +242,16 @@ TEST_F(StreamedExportsTest, TheKmlWriterStopsSoonAfterAFailedWrite)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(StreamedExportsTest, TheExportCommandsShowNothingWhenTheUserCancels)
+TEST_F(StreamedExportsTest, APositionExportCancelledKeepsTheOldFileAndSaysNothing)
 {
     const QString path = dir.filePath(QStringLiteral("positions.txt"));
     writeFile(path, "old");
-    ScriptedPrompt prompt;
-    prompt.paths.push_back(path);
     CancellingProgress progress(0.0);
-    EXPECT_FALSE(exportElectrodePositions(grid, QStringLiteral("Stream"), prompt, &progress));
-    EXPECT_TRUE(prompt.messages.empty());
+    const PositionExportResult result =
+        PositionExport(PositionExport::Kind::ElectrodePositions, grid).write(path, &progress);
+    EXPECT_EQ(result.outcome, PositionExportResult::Outcome::Cancelled);
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_TRUE(result.note.isEmpty());
     EXPECT_EQ(readFile(path), "old");
 }
 
@@ -301,40 +301,37 @@ TEST(KmlSizeBoundTest, BoundsTheDocumentClosely)
     }
 }
 
-TEST(ViewOnGoogleEarthTest, ALargeDocumentIsAskedAboutAndNoneIsBegunWithoutRoom)
+TEST(KmlViewFileTest, ALargeDocumentIsToldAndNoneIsBegunWithoutRoom)
 {
     QTemporaryDir dir;
-    ScriptedPrompt prompt;
     // The grid lines of 3400 x 3400 nodes, raised: over a gigabyte.
     const KelverGrid large = surveyGrid(3400, 3400, 1, 1);
     const KmlSurvey survey = kmlSurvey(large);
     ASSERT_GT(kmlDocumentSizeBound(survey, 1), largeKmlDocumentBytes);
-    // Should the document be begun all the same, it stops at once.
-    CancellingProgress stop(0.0);
-    EXPECT_FALSE(viewOnGoogleEarth(survey, 1, prompt, dir.path(), &stop));
-    ASSERT_EQ(prompt.questions.size(), 1u);
-    EXPECT_TRUE(prompt.questions[0].startsWith(QStringLiteral("The KML document of this survey will take about ")))
-        << prompt.questions[0].toStdString();
-    EXPECT_TRUE(prompt.questions[0].endsWith(QStringLiteral(" GB, as its grid lines list every node. Write it?")))
-        << prompt.questions[0].toStdString();
-    EXPECT_TRUE(prompt.messages.empty());
-    EXPECT_TRUE(prompt.opened.empty());
-    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "answered no: nothing written";
+    const KmlViewFile file(survey, 1, dir.path());
+    ASSERT_TRUE(file.isLarge());
+    EXPECT_EQ(file.size().bytes, kmlDocumentSizeBound(survey, 1));
+    const QString question = largeKmlQuestion(file.size());
+    EXPECT_TRUE(question.startsWith(QStringLiteral("The KML document of this survey will take about ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral(" GB, as its grid lines list every node. Write it?")))
+        << question.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "measured, not written";
 
-    // A small document asks nothing, but needs room in its folder too.
+    // A small document is not large, but needs room in its folder too.
     const QString full = dir.filePath(QStringLiteral("full"));
     const faults::SmallDisk disk(full);
     if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.whyNot().toStdString();
     ASSERT_TRUE(disk.fill());
     const KelverGrid small = surveyGrid(40, 60, 4, 4);
-    EXPECT_FALSE(viewOnGoogleEarth(kmlSurvey(small), 1, prompt, full));
-    EXPECT_EQ(prompt.questions.size(), 1u);
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].startsWith(
+    const KmlViewFile smallFile(kmlSurvey(small), 1, full);
+    EXPECT_FALSE(smallFile.isLarge());
+    const KmlViewResult result = smallFile.write();
+    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::NoRoom);
+    EXPECT_TRUE(result.message.startsWith(
         QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
-        << prompt.messages[0].toStdString();
-    EXPECT_TRUE(prompt.opened.empty());
+        << result.message.toStdString();
     EXPECT_EQ(faults::folderImage(full).size(), 1u) << "only the filler";
 }
 
@@ -396,7 +393,7 @@ TEST(KmlSizeBoundTest, TheQuestionNamesWhatMakesTheDocumentLarge)
     }
 
     // 2.4 million report points on a 400 x 400 grid, whose lines are a few megabytes: View on
-    // Google Earth asks about the report points.
+    // Google Earth's question names the report points.
     KelverGrid grid;
     grid.createGrid({makeGeoCoords(45.5, 6.25), 30.0, 5.0, 5.0, 400, 400});
     for (int i = 0; i < 1000; ++i)
@@ -411,11 +408,10 @@ TEST(KmlSizeBoundTest, TheQuestionNamesWhatMakesTheDocumentLarge)
     EXPECT_EQ(size.bytes, kmlDocumentSizeBound(survey, 1));
     EXPECT_GT(size.reportPointBytes, 50 * size.gridLineBytes);
     QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    EXPECT_FALSE(viewOnGoogleEarth(survey, 1, prompt, dir.path()));
-    ASSERT_EQ(prompt.questions.size(), 1u);
-    EXPECT_TRUE(prompt.questions[0].endsWith(QStringLiteral(" GB, ") + points)) << prompt.questions[0].toStdString();
-    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "answered no: nothing written";
+    const KmlViewFile file(survey, 1, dir.path());
+    ASSERT_TRUE(file.isLarge());
+    EXPECT_TRUE(largeKmlQuestion(file.size()).endsWith(QStringLiteral(" GB, ") + points))
+        << largeKmlQuestion(file.size()).toStdString();
 }
 
 } // namespace

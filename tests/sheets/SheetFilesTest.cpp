@@ -1,8 +1,8 @@
 // The sheet exports' files.
 #include "SheetFixture.h"
+#include "SampleSheet.h"
 
 #include "sheets/SheetExporter.h"
-#include "support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,22 +168,6 @@ TEST_F(SheetTest, SummaryThatCannotBeWrittenSaysWhy)
 
 // ---------------------------------------------------------------- delimited export
 
-// Headers, data with separators, blanks and quotes, a blank row.
-SheetTable sampleSheet()
-{
-    SheetTable t;
-    t.reset(3, 4);
-    const char* cells[4][3] = {{"Kr", "Survey numbers", "X (UTM)"},
-                               {"1", "1,2", "45d30'00\"N"},
-                               {"2", "a;b", "x y"},
-                               {"", "", ""}};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c)
-            t.setCell(c, r, QString::fromUtf8(cells[r][c]));
-    }
-    return t;
-}
-
 struct ExportCase {
     char separator;
     const char* text;
@@ -327,78 +311,57 @@ TEST(SheetExportTest, PairNamesPutRxAndTxBeforeTheExtension)
     }
 }
 
-class ExporterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-
+// The files an export would replace: those of its names that are there, a folder not among them.
+TEST(SheetExporterTest, FilesThereAreTheExistingFilesOfTheExport)
+{
     QTemporaryDir dir;
-    ScriptedPrompt prompt;
+    const auto file = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    writeBytes(file("mp.csv"), "old");
+    writeBytes(file("pair_TX.csv"), "old");
+    writeBytes(file("both_RX.csv"), "old");
+    writeBytes(file("both_TX.csv"), "old");
+    ASSERT_TRUE(QDir().mkpath(file("folder.csv")));
+    ASSERT_TRUE(QDir().mkpath(file("half_RX.csv")));
+    writeBytes(file("half_TX.csv"), "old");
+    struct Case {
+        const char* chosen;
+        SheetExporter::Files files;
+        QStringList there;
+    };
+    const Case cases[] = {
+        {"mp.csv", SheetExporter::Files::sheet, {file("mp.csv")}},
+        {"new.csv", SheetExporter::Files::sheet, {}},
+        {"folder.csv", SheetExporter::Files::sheet, {}},
+        // The pair writes other files than the one chosen.
+        {"mp.csv", SheetExporter::Files::pair, {}},
+        {"pair.csv", SheetExporter::Files::pair, {file("pair_TX.csv")}},
+        {"both.csv", SheetExporter::Files::pair, {file("both_RX.csv"), file("both_TX.csv")}},
+        {"half.csv", SheetExporter::Files::pair, {file("half_TX.csv")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(SheetExporter::filesThere(file(c.chosen), c.files), c.there);
+    }
+}
+
+TEST(SheetExporterTest, WritesWithTheSeparatorInForceAndNamesAFailure)
+{
+    QTemporaryDir dir;
     SheetExporter exporter;
-    SheetTable sheetA = sampleSheet();
-    SheetTable sheetB;
-};
-
-TEST_F(ExporterTest, CancelWritesAndShowsNothing)
-{
-    EXPECT_EQ(exporter.exportSheet(prompt, sheetA), SheetExporter::Outcome::cancelled);
-    EXPECT_EQ(exporter.exportSpreadsheetPair(prompt, sheetA, sheetB), SheetExporter::Outcome::cancelled);
-    EXPECT_TRUE(prompt.messages.empty());
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(exporter.lastFileName().isEmpty());
-}
-
-TEST_F(ExporterTest, SheetGoesToTheChosenFileWithTheSeparatorInForce)
-{
-    exporter.setSeparator(9);
-    prompt.paths.push_back(file("grid.tsv"));
-    EXPECT_EQ(exporter.exportSheet(prompt, sheetA), SheetExporter::Outcome::written);
-    EXPECT_EQ(readBytes(file("grid.tsv")), delimitedText(sheetA, '\t'));
-    ASSERT_EQ(prompt.dialogs.size(), 1u);
-    EXPECT_EQ(prompt.dialogs[0].toStdString(), " | Text file  (*.txt);;TSV  (*.tsv) | csv | ");
-
-    // The next showing offers the name confirmed last.
-    exporter.setSeparator(32);
-    EXPECT_EQ(exporter.exportSheet(prompt, sheetA), SheetExporter::Outcome::cancelled);
-    EXPECT_EQ(prompt.dialogs[1], QStringLiteral(" | Text file  (*.txt) | csv | ") + file("grid.tsv"));
-    EXPECT_EQ(exporter.lastFileName(), file("grid.tsv"));
-}
-
-TEST_F(ExporterTest, PairWritesReceiversThenDipolesAndNotTheChosenName)
-{
-    sheetB.reset(2, 2);
-    sheetB.setCell(0, 0, QStringLiteral("In"));
-    prompt.paths.push_back(file("line4.csv"));
-    EXPECT_EQ(exporter.exportSpreadsheetPair(prompt, sheetA, sheetB), SheetExporter::Outcome::written);
-    EXPECT_EQ(readBytes(file("line4_RX.csv")), delimitedText(sheetA, ','));
-    EXPECT_EQ(readBytes(file("line4_TX.csv")), "In,\r\n,\r\n");
-    EXPECT_FALSE(QFile::exists(file("line4.csv")));
-}
-
-TEST_F(ExporterTest, FailuresAreShownWithTheFileName)
-{
-    prompt.paths.push_back(file("missing/grid.csv"));
+    exporter.setSeparator(';');
+    const SheetTable sheet = sampleSheet();
     QString error;
-    EXPECT_EQ(exporter.exportSheet(prompt, sheetA, &error), SheetExporter::Outcome::failed);
-    ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_EQ(prompt.messages[0], error);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file \"") +
-                                 QDir::toNativeSeparators(file("missing/grid.csv")) + QStringLiteral("\".")))
-        << error.toStdString();
+    const QString path = dir.filePath(QStringLiteral("grid.csv"));
+    EXPECT_EQ(exporter.writeSheet(sheet, path, error), SheetExporter::Outcome::written);
+    EXPECT_EQ(readBytes(path), delimitedText(sheet, ';'));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(exporter.writeSpreadsheetPair(sheet, SheetTable(), dir.filePath(QStringLiteral("line.csv")), error),
+              SheetExporter::Outcome::written);
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("line_RX.csv"))), delimitedText(sheet, ';'));
 
-    // The receiver file fails: the dipole file is not attempted.
-    ASSERT_TRUE(QDir().mkpath(file("line4_RX.csv")));
-    prompt.paths.push_back(file("line4.csv"));
-    EXPECT_EQ(exporter.exportSpreadsheetPair(prompt, sheetA, sheetB), SheetExporter::Outcome::failed);
-    EXPECT_FALSE(QFile::exists(file("line4_TX.csv")));
-    EXPECT_TRUE(prompt.messages.back().contains(QStringLiteral("line4_RX.csv")));
-
-    // The dipole file fails: the receiver file written first stays.
-    ASSERT_TRUE(QDir().mkpath(file("line5_TX.csv")));
-    prompt.paths.push_back(file("line5.csv"));
-    EXPECT_EQ(exporter.exportSpreadsheetPair(prompt, sheetA, sheetB), SheetExporter::Outcome::failed);
-    EXPECT_EQ(readBytes(file("line5_RX.csv")), delimitedText(sheetA, ','));
-    EXPECT_TRUE(prompt.messages.back().contains(QStringLiteral("line5_TX.csv")));
+    const QString missing = dir.filePath(QStringLiteral("missing/grid.csv"));
+    EXPECT_EQ(exporter.writeSheet(sheet, missing, error), SheetExporter::Outcome::failed);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
 }
 
 } // namespace
