@@ -533,6 +533,17 @@ protected:
     // What the picture holds besides its white background, in shares of its sides.
     static QRectF drawnBox(const QImage& image) { return GraphFrame::drawnArea(image); }
 
+    // The graph drawn at the window's size lies inside the picture with a margin.
+    void expectDrawnInside()
+    {
+        const QRectF drawn = drawnBox(view->renderImage(view->scatter()->size()));
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_GE(drawn.left(), 0.01);
+        EXPECT_LE(drawn.right(), 0.99);
+        EXPECT_GE(drawn.top(), 0.01);
+        EXPECT_LE(drawn.bottom(), 0.99);
+    }
+
     // Every axis's ticks are whole multiples of 1, 2 or 5 times a power of ten, evenly apart.
     static void expectRoundTicks(const QValue3DAxis& axis)
     {
@@ -562,17 +573,8 @@ protected:
 // axes framed before gets that frame back, not one that moved.
 TEST_F(FramingTest, ARebuildIsFramedForItsOwnAxes)
 {
-    QWindow* window = view->scatter();
     const Q3DCamera* camera = view->scatter()->scene()->activeCamera();
-    auto expectInside = [&] {
-        const QRectF drawn = drawnBox(view->renderImage(window->size()));
-        ASSERT_FALSE(drawn.isEmpty());
-        EXPECT_GE(drawn.left(), 0.01);
-        EXPECT_LE(drawn.right(), 0.99);
-        EXPECT_GE(drawn.top(), 0.01);
-        EXPECT_LE(drawn.bottom(), 0.99);
-    };
-    expectInside();
+    expectDrawnInside();
     const QVector3D firstTarget = camera->target();
     const float firstZoom = camera->zoomLevel();
 
@@ -592,7 +594,7 @@ TEST_F(FramingTest, ARebuildIsFramedForItsOwnAxes)
         SCOPED_TRACE(c.what);
         c.change();
         build();
-        expectInside();
+        expectDrawnInside();
         EXPECT_EQ(camera->target() == firstTarget && camera->zoomLevel() == firstZoom, c.firstFrame);
     }
 }
@@ -614,12 +616,7 @@ TEST_F(FramingTest, ABuildOnScreenIsFramedAfterItShows)
     // The wait only catches a frame that never comes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return camera->target() != firstTarget || camera->zoomLevel() != firstZoom; },
                                 60000));
-    const QRectF drawn = drawnBox(view->renderImage(window->size()));
-    ASSERT_FALSE(drawn.isEmpty());
-    EXPECT_GE(drawn.left(), 0.01);
-    EXPECT_LE(drawn.right(), 0.99);
-    EXPECT_GE(drawn.top(), 0.01);
-    EXPECT_LE(drawn.bottom(), 0.99);
+    expectDrawnInside();
 }
 
 // Every axis, tick label and title lies inside the picture with a margin, and the graph fills it
