@@ -20,6 +20,9 @@ template <class... Calls>
 struct Overloaded : Calls... {
     using Calls::operator()...;
 };
+// Spelled out for compilers without the deduction of aggregates (clang before 17).
+template <class... Calls>
+Overloaded(Calls...) -> Overloaded<Calls...>;
 
 std::string extensionOf(const std::string& path)
 {
