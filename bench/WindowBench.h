@@ -60,11 +60,7 @@ inline SurveyDocument emptySurvey(const GridFrame& frame, const char* name)
 {
     SurveyDocument d;
     d.dialog.setFrame(frame);
-    d.dialog.parameters.sizeX = frame.sizeX;
-    d.dialog.parameters.sizeY = frame.sizeY;
-    d.dialog.parameters.spacingX = frame.spacingX;
-    d.dialog.parameters.spacingY = frame.spacingY;
-    d.dialog.parameters.origin = frame.origin;
+    d.dialog.parameters.recordFrame(frame);
     d.dialog.parameters.setName(name);
     d.model.createGrid(frame);
     return d;

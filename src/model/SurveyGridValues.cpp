@@ -28,6 +28,15 @@ GridFrame SurveyGridValues::frame() const
     return {origin, azimuth, spacingX, spacingY, static_cast<std::int32_t>(sizeX), static_cast<std::int32_t>(sizeY)};
 }
 
+void SurveyGridParameters::recordFrame(const GridFrame& frame)
+{
+    sizeX = frame.sizeX;
+    sizeY = frame.sizeY;
+    spacingX = frame.spacingX;
+    spacingY = frame.spacingY;
+    origin = frame.origin;
+}
+
 void SurveyGridValues::setFrame(const GridFrame& frame)
 {
     origin = frame.origin;

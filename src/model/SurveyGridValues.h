@@ -25,6 +25,8 @@ struct SurveyGridParameters {
     std::string nameText() const;
     // Stores UTF-8 text, cut at a character boundary within 511 bytes.
     void setName(const std::string& utf8);
+    // The sizes, spacings and origin of `frame`, as the dialog records them; the name stays.
+    void recordFrame(const GridFrame& frame);
 };
 
 // The applied values of the survey-grid dialog: the grid is built from them.

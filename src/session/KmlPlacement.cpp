@@ -299,11 +299,7 @@ Placed applyReading(const KmlReading& reading, const Anomaly& target, const KmlA
         } else {
             placement.values.setFrame(frame);
             SurveyGridParameters& parameters = placement.values.parameters;
-            parameters.sizeX = frame.sizeX;
-            parameters.sizeY = frame.sizeY;
-            parameters.spacingX = frame.spacingX;
-            parameters.spacingY = frame.spacingY;
-            parameters.origin = frame.origin;
+            parameters.recordFrame(frame);
             const std::string name =
                 ParserKml::gridNameField(reading.hasSurveyDocument ? reading.gridName : how.gridName);
             parameters.name.fill('\0');

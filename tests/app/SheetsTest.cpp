@@ -42,11 +42,7 @@ void writeSurvey(const QString& path, int receivers, int dipoles)
     for (int j = 0; j < dipoles; ++j)
         ASSERT_TRUE(d.model.addDipole(1 + j * 2, 100, 2 + j * 2, 100, {1}, false));
     d.dialog.setFrame(frame);
-    d.dialog.parameters.sizeX = frame.sizeX;
-    d.dialog.parameters.sizeY = frame.sizeY;
-    d.dialog.parameters.spacingX = frame.spacingX;
-    d.dialog.parameters.spacingY = frame.spacingY;
-    d.dialog.parameters.origin = frame.origin;
+    d.dialog.parameters.recordFrame(frame);
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     const std::string bytes = writeSurveyBytes(d);

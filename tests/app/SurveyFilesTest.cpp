@@ -618,11 +618,7 @@ TEST_F(SurveyFilesTest, AFileThatCannotBeOpenedLeavesTheSurveyAsItWas)
         SurveyDocument d;
         d.model = surveyOfManyPairs(5001, 5000);
         d.dialog.setFrame(d.model.frame());
-        d.dialog.parameters.sizeX = d.model.frame().sizeX;
-        d.dialog.parameters.sizeY = d.model.frame().sizeY;
-        d.dialog.parameters.spacingX = d.model.frame().spacingX;
-        d.dialog.parameters.spacingY = d.model.frame().spacingY;
-        d.dialog.parameters.origin = d.model.frame().origin;
+        d.dialog.parameters.recordFrame(d.model.frame());
         return writeSurveyBytes(d);
     }();
     const Case cases[] = {
