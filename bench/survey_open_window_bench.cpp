@@ -3,7 +3,9 @@
 // size in a process of its own, so that its peak resident memory is its own. For each size: the
 // open in a new window (median of the repetitions) beside a plain read of the file's bytes into a
 // buffer in the same process, and the process's peak resident memory with the survey open; then
-// the open's ratio to the read and to the 1M open, and its peak above the 1M one.
+// the open's ratio to the read and to the 1M open, and its peak above the 1M one. The open again in
+// the same window, which already shows the survey's tabs, stands beside the read too: the first open
+// of a window also shows its tabs for the first time.
 //
 // Runs on the display it is given (xvfb-run, or QT_QPA_PLATFORM=offscreen); argument: the
 // repetitions (3).
@@ -42,6 +44,7 @@ struct Size {
 
 struct Figures {
     double open = 0.0;
+    double again = 0.0;
     double read = 0.0;
     double peakMB = 0.0;
     double fileMB = 0.0;
@@ -102,6 +105,7 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
         return false;
     }
     std::vector<double> opens;
+    std::vector<double> agains;
     std::vector<double> reads;
     for (int rep = 0; rep < repetitions && !prompt.failed; ++rep) {
         auto main = std::make_unique<TMainForm>();
@@ -114,6 +118,10 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
             main->openSurveyFile(path.toStdString());
             settle();
         }));
+        agains.push_back(seconds([&] {
+            main->openSurveyFile(path.toStdString());
+            settle();
+        }));
         out.peakMB = std::max(out.peakMB, statusMegabytes("VmHWM"));
         colours.reset();
         main.reset();
@@ -121,6 +129,7 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
     }
     setPrompt(nullptr);
     out.open = median(opens);
+    out.again = median(agains);
     out.read = median(reads);
     out.fileMB = double(QFile(path).size()) / 1e6;
     return !prompt.failed;
@@ -165,13 +174,13 @@ int main(int argc, char** argv)
     getloadavg(loadAverage, 3);
     std::printf("%d repetitions, load %.2f %.2f %.2f on %ld CPUs\n", repetitions, loadAverage[0], loadAverage[1],
                 loadAverage[2], sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-5s %9s %9s %11s %8s %9s %10s %12s\n", "size", "file MB", "open s", "read s", "x read", "x 1M open",
-                "peak MB", "peak-1M MB");
+    std::printf("%-5s %9s %9s %11s %8s %9s %9s %8s %10s %12s\n", "size", "file MB", "open s", "read s", "x read",
+                "x 1M open", "again s", "x read", "peak MB", "peak-1M MB");
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const Figures& f = figures[i];
-        std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open, f.read,
-                    f.read > 0 ? f.open / f.read : 0.0, figures[0].open > 0 ? f.open / figures[0].open : 0.0, f.peakMB,
-                    f.peakMB - figures[0].peakMB);
+        std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %9.4f %8.1f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open,
+                    f.read, f.read > 0 ? f.open / f.read : 0.0, figures[0].open > 0 ? f.open / figures[0].open : 0.0,
+                    f.again, f.read > 0 ? f.again / f.read : 0.0, f.peakMB, f.peakMB - figures[0].peakMB);
     }
     return 0;
 }

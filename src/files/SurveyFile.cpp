@@ -55,8 +55,8 @@ bool isSpacing(double v)
     return std::isfinite(v) && v > 0;
 }
 
-// The first reason the reader would refuse these values, or nothing.
-std::string documentProblem(const SurveyDocument& d)
+// The first reason the reader would refuse these values, or nothing; the model is `model`.
+std::string documentProblem(const SurveyDocument& d, const KelverGrid& model)
 {
     if (!(std::isfinite(d.zoomFactor) && d.zoomFactor > 0))
         return "the zoom factor is not a positive number";
@@ -85,12 +85,17 @@ std::string documentProblem(const SurveyDocument& d)
         return "the coordinate form is unknown";
     // The reader refuses a record with more: a survey saved with them could not be opened again.
     const auto tooManyNumbers = [](const ElectrodeHolder& h) { return h.surveyNumbersRef().size() > maxSurveyNumbers; };
-    const auto& kelvers = d.model.getKelvers();
-    const auto& dipoles = d.model.getDipoles();
+    const auto& kelvers = model.getKelvers();
+    const auto& dipoles = model.getDipoles();
     if (std::any_of(kelvers.begin(), kelvers.end(), tooManyNumbers) ||
         std::any_of(dipoles.begin(), dipoles.end(), tooManyNumbers))
         return "a receiver or dipole carries more than " + std::to_string(maxSurveyNumbers) + " survey numbers";
     return {};
+}
+
+std::string documentProblem(const SurveyDocument& d)
+{
+    return documentProblem(d, d.model);
 }
 
 void writeCoordinateImage(std::ostream& out, const GeoCoords& c)
@@ -482,11 +487,16 @@ std::string writeSurveyBytes(const SurveyDocument& document)
 
 bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b)
 {
+    return sameSurveyImage(a, b, b.model);
+}
+
+bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& bAround, const KelverGrid& bModel)
+{
     const bool aWritable = documentProblem(a).empty();
-    const bool bWritable = documentProblem(b).empty();
+    const bool bWritable = documentProblem(bAround, bModel).empty();
     if (!aWritable || !bWritable)
         return aWritable == bWritable;
-    return imageAroundModel(a) == imageAroundModel(b) && sameKelverGridImage(a.model, b.model);
+    return imageAroundModel(a) == imageAroundModel(bAround) && sameKelverGridImage(a.model, bModel);
 }
 
 std::uint64_t surveyFileSizeEstimate(const SurveyDocument& document)

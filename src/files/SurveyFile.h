@@ -72,6 +72,9 @@ std::string writeSurveyBytes(const SurveyDocument& document);
 // writeSurveyBytes would give both the same bytes, or refuse both. Without writing the cell tables:
 // a kept copy of a large survey is checked in the time of what changed since.
 bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b);
+// The same with b's model standing apart (`bAround.model` is not read), so that the open survey is
+// compared without a copy of it.
+bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& bAround, const KelverGrid& bModel);
 
 struct SurveyWriteResult {
     bool ok = false;

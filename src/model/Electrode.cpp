@@ -5,6 +5,8 @@
 #include "model/SurveyFileVersion.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace {
@@ -127,6 +129,13 @@ std::ostream& operator<<(std::ostream& out, const Electrode& electrode)
     binio::writeDouble(out, electrode.y);
     binio::writeInt32(out, electrode.reserved);
     return out;
+}
+
+bool sameElectrodeImage(const Electrode& a, const Electrode& b)
+{
+    // Bits, not values: -0.0 and 0.0 write different bytes.
+    return a.placed == b.placed && std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) && a.reserved == b.reserved;
 }
 
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format)

@@ -43,6 +43,9 @@ public:
     std::int32_t getReserved() const { return reserved; }
 
     friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
+// True when both write the same record: every written field alike, the positions bit for bit.
+bool sameElectrodeImage(const Electrode& a, const Electrode& b);
+    friend bool sameElectrodeImage(const Electrode& a, const Electrode& b);
     friend std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 
 private:

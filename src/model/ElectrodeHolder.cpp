@@ -122,6 +122,17 @@ std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& hol
     return out;
 }
 
+bool sameHolderImage(const ElectrodeHolder& a, const ElectrodeHolder& b)
+{
+    if (a.id != b.id || a.electrodes.size() != b.electrodes.size())
+        return false;
+    for (std::size_t i = 0; i < a.electrodes.size(); ++i) {
+        if (!sameElectrodeImage(a.electrodes[i], b.electrodes[i]))
+            return false;
+    }
+    return a.surveyNumbers == b.surveyNumbers || *a.surveyNumbers == *b.surveyNumbers;
+}
+
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder)
 {
     return writeElectrodeHolder(out, holder, surveyFormatCurrent);

@@ -43,6 +43,7 @@ public:
     virtual QString getTypeName() const = 0;
 
     friend std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
+    friend bool sameHolderImage(const ElectrodeHolder& a, const ElectrodeHolder& b);
     friend std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
 
 protected:
@@ -77,4 +78,7 @@ protected:
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
 std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
+// True when both write the same record in the current format, found without writing either:
+// copies share their numbers, so most holders compare without walking a set.
+bool sameHolderImage(const ElectrodeHolder& a, const ElectrodeHolder& b);
 std::istream& operator>>(std::istream& in, ElectrodeHolder& holder);

@@ -241,7 +241,10 @@ public:
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format);
     friend bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
+// The records' first fields: the placement state, the geometry and the highest receiver id.
+void writeKelverGridState(std::ostream& out, const KelverGrid& grid);
     friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format);
+    friend void writeKelverGridState(std::ostream& out, const KelverGrid& grid);
 
 private:
     bool holderStatesDeferred = false;

@@ -439,7 +439,7 @@ void writeIndexMap(std::ostream& out, const std::map<std::int32_t, std::int32_t>
 
 } // namespace
 
-void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format)
+void writeKelverGridState(std::ostream& out, const KelverGrid& grid)
 {
     binio::writeByte(out, static_cast<std::uint8_t>(grid.nextPotentialType));
     binio::writeInt32(out, grid.currentKelverId);
@@ -460,7 +460,29 @@ void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int3
     out << grid.origin;
     binio::writeDouble(out, grid.azimuth);
     binio::writeInt32(out, grid.highestKelverId);
+}
 
+namespace {
+
+std::string gridStateImage(const KelverGrid& grid)
+{
+    std::ostringstream out(std::ios::binary);
+    writeKelverGridState(out, grid);
+    return std::move(out).str();
+}
+
+template <typename Holder>
+bool sameHolderImages(const std::vector<Holder>& a, const std::vector<Holder>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Holder& x, const Holder& y) { return sameHolderImage(x, y); });
+}
+
+} // namespace
+
+void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format)
+{
+    writeKelverGridState(out, grid);
     writeIndexMap(out, grid.kelverIndexById);
     binio::writeUInt32(out, static_cast<std::uint32_t>(grid.kelvers.size()));
     for (const Kelver& k : grid.kelvers)
@@ -471,17 +493,6 @@ void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int3
     for (const CurrentDipole& d : grid.dipoles)
         writeElectrodeHolder(out, d, format);
 }
-
-namespace {
-
-std::string recordsImage(const KelverGrid& grid)
-{
-    std::ostringstream out(std::ios::binary);
-    writeKelverGridRecords(out, grid);
-    return std::move(out).str();
-}
-
-} // namespace
 
 std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format)
 {
@@ -515,7 +526,11 @@ std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::in
 bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b)
 {
     // Equal tables write equal cells: each cell's entries are its slot and the side map's list.
-    return a.cells == b.cells && recordsImage(a) == recordsImage(b);
+    // The records are compared field by field as written (ordered maps write their pairs in
+    // order), so that a survey of thousands of holders is not written twice to be compared.
+    return a.cells == b.cells && a.highestDipoleId == b.highestDipoleId && a.kelverIndexById == b.kelverIndexById &&
+           a.dipoleIndexById == b.dipoleIndexById && sameHolderImages(a.kelvers, b.kelvers) &&
+           sameHolderImages(a.dipoles, b.dipoles) && gridStateImage(a) == gridStateImage(b);
 }
 
 std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format)

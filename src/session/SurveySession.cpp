@@ -109,13 +109,14 @@ void SurveySession::open(SurveyDocument&& document, const std::string& path)
 {
     states.clear();
     filePath = path;
-    model.clearGrid();
     zoomFactorValue = document.zoomFactor;
     zoomStep = document.zoomIndex;
     gridValues = document.dialog;
-    layOutGrid();
+    // The file's model replaces the old one whole, and its rebuild sizes the painted grid and
+    // writes its headers: clearing or laying out the old one first would be undone at once.
     model.assignKeepingDrawer(std::move(document.model));
     model.rebuildGrid();
+    gridCreated = true;
     box = document.target;
     notify([](SurveySessionListener& l) { l.pathChanged(); });
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
@@ -296,13 +297,19 @@ SurveyWriteResult SurveySession::save(const std::string& surveyPath, CoordinateF
     return written;
 }
 
-SurveyDocument SurveySession::current() const
+SurveyDocument SurveySession::currentAround() const
 {
-    // What a save would keep, less the view's zoom.
+    // What a save would keep, less the view's zoom and the model.
     SurveyDocument kept;
     kept.dialog = gridValues;
-    kept.model = model;
     kept.target = box;
+    return kept;
+}
+
+SurveyDocument SurveySession::current() const
+{
+    SurveyDocument kept = currentAround();
+    kept.model = model;
     return kept;
 }
 
@@ -318,7 +325,8 @@ bool SurveySession::hasUnsavedChanges() const
         return false;
     if (!savedSurvey)
         return true;
-    return !sameSurveyImage(current(), *savedSurvey);
+    // Asked on every change the window hears: the model is compared where it stands, not copied.
+    return !sameSurveyImage(*savedSurvey, currentAround(), model);
 }
 
 // --- Grid ----------------------------------------------------------------------------------------

@@ -223,6 +223,8 @@ private:
     // The survey as the history keeps it.
     SurveyState snapshot() const;
     SurveyDocument current() const;
+    // current() without its model, which is compared where it stands.
+    SurveyDocument currentAround() const;
     template <class Call> void notify(Call call);
 
     KelverGrid model;

@@ -8,10 +8,12 @@
 
 #include <QLocale>
 
+#include <functional>
 #include <sstream>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,42 @@ TEST(Holders, RecordInTheCurrentFormat)
     EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{1, 2}));
     EXPECT_EQ(r.getHint(), k.getHint());
     EXPECT_EQ(bytes::written(static_cast<const ElectrodeHolder&>(r)), record);
+}
+
+// The unsaved-changes check compares holders without writing them: it must agree with the bytes.
+TEST(Holders, SameImageAgreesWithTheWrittenRecord)
+{
+    const Kelver base(4, 6, 9, {1, 2});
+    struct Case {
+        const char* name;
+        std::function<void(Kelver&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a copy, sharing its numbers", [](Kelver&) {}},
+        {"the same numbers in a set of their own", [](Kelver& k) { k.setSurveyNumbers({2, 1}); }},
+        {"other numbers", [](Kelver& k) { k.setSurveyNumbers({1}); }},
+        {"no numbers", [](Kelver& k) { k.setSurveyNumbers({}); }},
+        {"another id", [](Kelver& k) { k = Kelver(4, 6, 8, {1, 2}); }},
+        {"an electrode moved", [](Kelver& k) { k.setElectrode(4, 7, 1); }},
+        {"an electrode set where it stood", [](Kelver& k) { k.setElectrode(4, 6, 1); }},
+        {"an electrode taken off", [](Kelver& k) { k.removeElectrode(2); }},
+        {"minus zero, written apart from zero",
+         [](Kelver& k) {
+             k.setElectrode(0.0, 6, 1);
+             k.setElectrode(-0.0, 6, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        Kelver changed = base;
+        c.change(changed);
+        const bool sameBytes = bytes::written(static_cast<const ElectrodeHolder&>(base)) ==
+                               bytes::written(static_cast<const ElectrodeHolder&>(changed));
+        EXPECT_EQ(sameHolderImage(base, changed), sameBytes) << c.name;
+        EXPECT_EQ(sameHolderImage(changed, base), sameBytes) << c.name;
+    }
+    // A dipole of the same id and positions writes a record of another length.
+    CurrentDipole dipole(9, {1, 2});
+    EXPECT_FALSE(sameHolderImage(base, dipole));
 }
 
 TEST(Holders, OlderFormatsHaveNoSurveyNumbers)
