@@ -587,7 +587,7 @@ TEST_F(GridViewTest, CellsShowTheirElectrodesWithIdsAndTheSelection)
         EXPECT_GT(darkPixels(image, grid()->cellRect(col, row)), 10) << col << ", " << row;
     EXPECT_EQ(darkPixels(image, grid()->cellRect(5, 5)), 0);
 
-    // The model's selection alone decides the look: the same receiver cell drawn selected and not.
+    // The view's selection alone decides the look: the same receiver cell drawn selected and not.
     const QImage selectedP2 = image.copy(grid()->cellRect(3, 4).adjusted(1, 1, -1, -1));
     choose(Mode::Kelver);
     dblClick(10, 3);
