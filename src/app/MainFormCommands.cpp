@@ -46,10 +46,11 @@ private:
     QAction* redo;
 };
 
-// A removal only takes away, which the session never refuses: there is no text to show.
-template <class Change> void removeFrom(SurveySession& survey, Change&& change)
+// A removal only takes away, which the session never refuses: there is no text to show. It runs
+// with the grid view's selection, which it may end.
+template <class Change> void removeFrom(GridView& view, Change&& change)
 {
-    (void)survey.edit(std::forward<Change>(change));
+    (void)view.editWithSelection(std::forward<Change>(change));
 }
 
 } // namespace
@@ -193,26 +194,26 @@ void TMainForm::connectGridView()
 
 void TMainForm::ClearGridActionExecute()
 {
-    removeFrom(survey, [](KelverGrid& grid) { grid.clearGrid(); });
+    removeFrom(gridView(), [](KelverGrid& grid, GridSelection& selection) { grid.clearGrid(selection); });
     gridView().clearKelverInfoStrip();
     gridView().clearDipoleInfoStrip();
 }
 
 void TMainForm::ClearAllKelveActionExecute()
 {
-    removeFrom(survey, [](KelverGrid& grid) { grid.clearAllKelvers(); });
+    removeFrom(gridView(), [](KelverGrid& grid, GridSelection& selection) { grid.clearAllKelvers(selection); });
     gridView().clearKelverInfoStrip();
 }
 
 void TMainForm::ClearAllIabDipActionExecute()
 {
-    removeFrom(survey, [](KelverGrid& grid) { grid.clearAllDipoles(); });
+    removeFrom(gridView(), [](KelverGrid& grid, GridSelection& selection) { grid.clearAllDipoles(selection); });
     gridView().clearDipoleInfoStrip();
 }
 
 void TMainForm::ClearSelectedKelveExecute()
 {
-    removeFrom(survey, [](KelverGrid& grid) { grid.removeSelectedKelver(); });
+    removeFrom(gridView(), [](KelverGrid& grid, GridSelection& selection) { grid.removeSelectedKelver(selection); });
 }
 
 void TMainForm::ClearSelectedIabDipActionExecute()
@@ -221,16 +222,17 @@ void TMainForm::ClearSelectedIabDipActionExecute()
     long long id = 0;
     const QString text = gridView().shownDipoleId();
     const bool named = !text.isEmpty() && userTextToInteger(text, id) && id >= INT32_MIN && id <= INT32_MAX;
-    removeFrom(survey, [&](KelverGrid& grid) {
+    removeFrom(gridView(), [&](KelverGrid& grid, GridSelection& selection) {
         if (named)
-            grid.removeSelectedDipole(static_cast<std::int32_t>(id));
+            grid.removeSelectedDipole(selection, static_cast<std::int32_t>(id));
     });
     refreshSelectionPanel();
 }
 
 void TMainForm::Clearallselectedcurrentdipole1Click()
 {
-    removeFrom(survey, [](KelverGrid& grid) { grid.removeAllSelectedDipoles(); });
+    removeFrom(gridView(),
+               [](KelverGrid& grid, GridSelection& selection) { grid.removeAllSelectedDipoles(selection); });
 }
 
 // Save, Save as and Load belong with the survey files (MainFormFiles.cpp).

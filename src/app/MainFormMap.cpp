@@ -89,7 +89,8 @@ const Anomaly& TMainForm::target() const
 
 void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
-    survey.replaceState(outcome.values, outcome.grid, outcome.target);
+    survey.replaceState(outcome.values, outcome.grid, outcome.target,
+                        outcome.holdersRelaid ? SelectionAfter::Ended : SelectionAfter::Kept);
     // A drop of the same shape relays nothing: the panel follows the moved electrode here.
     refreshSelectionPanel();
     // The moved box shows as an opened one does; the box keeps its exact place on the ground.

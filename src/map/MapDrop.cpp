@@ -180,6 +180,7 @@ void shiftForDrop(MapDropOutcome& out, MapViewState& state, MarkerRect& marker, 
 
     out.result = MapDropOutcome::Result::Moved;
     out.frameChanged = true;
+    out.holdersRelaid = true;
     out.values.sizeX = static_cast<std::uint32_t>(nodesX);
     out.values.sizeY = static_cast<std::uint32_t>(nodesY);
     out.values.origin = frame.origin;

@@ -23,6 +23,9 @@ struct MapDropOutcome {
     QString message;
     // The grid's origin or size changed: the background is rebuilt.
     bool frameChanged = false;
+    // Every holder was placed again (a shift of the grid): the record indices of a selection made
+    // before no longer hold.
+    bool holdersRelaid = false;
     KelverGrid grid;
     SurveyGridValues values;
     Anomaly target;

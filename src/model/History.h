@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Anomaly.h"
+#include "model/GridSelection.h"
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 
@@ -8,10 +9,12 @@
 #include <deque>
 #include <optional>
 
-// What an undo puts back: the grid model, the grid values (frame and name record) and the
-// target box.
+// What an undo puts back: the grid model, the grid view's selection as it stood at the step, the
+// grid values (frame and name record) and the target box.
 struct SurveyState {
     KelverGrid grid;
+    // Indices into `grid`'s records; never written to a survey file.
+    GridSelection selection = {};
     SurveyGridValues values = {};
     Anomaly target{0, 0, 0, 0, 0, 0, 0};
     // Whether the step that led to this state changed the target box or the grid name (set when it

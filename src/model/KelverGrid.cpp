@@ -61,7 +61,7 @@ void collectMovedHolders(const std::vector<Holder>& now, const std::vector<Holde
 
 } // namespace
 
-void KelverGrid::restoreState(const KelverGrid& state)
+void KelverGrid::restoreState(const KelverGrid& state, const GridSelection& shownNow, const GridSelection& shownAfter)
 {
     if (!drawer.isBound() || sizeX != state.sizeX || sizeY != state.sizeY || cells.size() != state.cells.size()) {
         assignKeepingDrawer(state);
@@ -79,10 +79,10 @@ void KelverGrid::restoreState(const KelverGrid& state)
                 repaint.emplace_back(gridCellOf(e.getX()), gridCellOf(e.getY()));
         }
     };
-    auto addSelection = [&](const KelverGrid& m) {
-        if (m.isSelectedKelverValid())
-            addHolder(m.kelvers[static_cast<std::size_t>(m.selectedKelverIndex)]);
-        for (std::int32_t index : m.selectedDipoles) {
+    auto addSelection = [&](const KelverGrid& m, const GridSelection& selection) {
+        if (m.isSelectedKelverValid(selection))
+            addHolder(m.kelvers[static_cast<std::size_t>(selection.kelverIndex)]);
+        for (std::int32_t index : selection.dipoleIndices) {
             if (index >= 0 && static_cast<std::size_t>(index) < m.dipoles.size())
                 addHolder(m.dipoles[static_cast<std::size_t>(index)]);
         }
@@ -92,8 +92,8 @@ void KelverGrid::restoreState(const KelverGrid& state)
     collectMovedHolders(dipoles, state.dipoles, moved);
     for (const ElectrodeHolder* h : moved)
         addHolder(*h);
-    addSelection(*this);
-    addSelection(state);
+    addSelection(*this, shownNow);
+    addSelection(state, shownAfter);
 
     assignKeepingDrawer(state);
     for (const auto& [col, row] : repaint)
@@ -227,7 +227,7 @@ bool KelverGrid::setCellEntry(double x, double y, std::int32_t id, ElectrodeType
     return true;
 }
 
-void KelverGrid::redrawCell(std::int32_t col, std::int32_t row)
+void KelverGrid::redrawCell(std::int32_t col, std::int32_t row) const
 {
     if (col > 0 && row > 0 && col < sizeX && row < sizeY)
         drawer.repaintCell(col, row);

@@ -5,6 +5,7 @@
 #include "model/CurrentDipole.h"
 #include "model/GeoCoords.h"
 #include "model/GridFrame.h"
+#include "model/GridSelection.h"
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
 #include "platform/ProgressSink.h"
@@ -18,9 +19,6 @@
 #include <unordered_map>
 #include <vector>
 
-// No receiver is selected.
-inline constexpr std::int32_t noSelection = 999999;
-
 // What a resize takes off the grid: the receivers and dipoles with an electrode on a vanishing cell.
 struct ResizeLoss {
     std::size_t receivers = 0;
@@ -28,7 +26,8 @@ struct ResizeLoss {
 };
 
 // The survey-grid model: grid geometry, the receivers and current dipoles on it, the cells they
-// occupy, what the next placement does and the selection. A plain value: snapshots are copies.
+// occupy and what the next placement does. A plain value: snapshots are copies. What the grid view
+// has selected is the view's (GridSelection): the calls that read or change it take it.
 //
 // Sizes count the header column and row: a grid of N x M nodes is sizeX = N + 1, sizeY = M + 1.
 // Positions are grid units (column, row; fractions allowed); a position's cell is its rounded
@@ -53,9 +52,10 @@ public:
     void assignKeepingDrawer(const KelverGrid& other);
     void assignKeepingDrawer(KelverGrid&& other);
     // Becomes `state` like assignKeepingDrawer and repaints the cells whose picture changes: those
-    // whose entries differ, those of holders that moved and those of the selection before and after.
-    // A state of another size repaints nothing: the caller lays out the grid again.
-    void restoreState(const KelverGrid& state);
+    // whose entries differ, those of holders that moved and those of the selection shown now (in
+    // this model) and the one shown after (in `state`). A state of another size repaints nothing:
+    // the caller lays out the grid again.
+    void restoreState(const KelverGrid& state, const GridSelection& shownNow, const GridSelection& shownAfter);
 
     // --- Grid, headers, cells -------------------------------------------------------------
     // A new cell table for a model without records: frame.sizeX x frame.sizeY nodes, so the model's
@@ -79,7 +79,8 @@ public:
     // Enters {id, type} into the electrode cell of the position; false for header cells and
     // positions beyond the grid.
     bool setCellEntry(double x, double y, std::int32_t id, ElectrodeType type);
-    void redrawCell(std::int32_t col, std::int32_t row);
+    // Asks the string grid to paint the cell again; the model does not change.
+    void redrawCell(std::int32_t col, std::int32_t row) const;
     // Every entry of a cell, first to last; empty outside the table.
     std::vector<CellEntry> getCellEntries(std::int32_t col, std::int32_t row) const;
     const CellTable& getCells() const { return cells; }
@@ -162,6 +163,10 @@ public:
     void clearCell(std::int32_t col, std::int32_t row);
     void clearAllKelvers();
     void clearAllDipoles();
+    // The same, ending what of `selection` pointed into the records that go.
+    void clearGrid(GridSelection& selection);
+    void clearAllKelvers(GridSelection& selection);
+    void clearAllDipoles(GridSelection& selection);
     void removeKelver(std::int32_t id);
     void removeDipole(std::int32_t id);
     // Erases the last entry of dipole `id` (CA or CB, whichever came later) from an electrode cell.
@@ -188,9 +193,10 @@ public:
     std::int32_t getHighestDipoleId() const { return highestDipoleId; }
 
     // --- Removal at a position or of the selection, moving, resizing ----------------------
-    void removeSelectedKelver();
-    void removeSelectedDipole(std::int32_t id);
-    void removeAllSelectedDipoles();
+    // Each takes what it removes out of `selection` too.
+    void removeSelectedKelver(GridSelection& selection);
+    void removeSelectedDipole(GridSelection& selection, std::int32_t id);
+    void removeAllSelectedDipoles(GridSelection& selection);
     void removePotentialElectrodeAt(double x, double y, std::int32_t id);
     void removeCurrentElectrodeAt(double x, double y, std::int32_t id);
     bool moveElectrode(double oldX, double oldY, double newX, double newY, std::int32_t id, ElectrodeType type);
@@ -201,38 +207,38 @@ public:
     void rebuildGrid();
 
     // --- Selection and painting -------------------------------------------------------------
-    void selectCell(std::int32_t col, std::int32_t row);
+    // The receiver or the dipoles at the cell become `selection`'s, their cells and those of the
+    // ones they replace repainted; an empty cell keeps it as it is.
+    void selectCell(GridSelection& selection, std::int32_t col, std::int32_t row) const;
     std::vector<std::int32_t> getDipolesAtCell(CellEntry entry) const;
-    bool isSelectedCell(std::int32_t col, std::int32_t row) const;
+    bool isSelectedCell(const GridSelection& selection, std::int32_t col, std::int32_t row) const;
     std::set<int> getAllSurveyNumbers() const;
     // Paints the cell's shown electrode at the view's cell metrics; only for cells that are not empty.
     void drawCell(std::int32_t col, std::int32_t row, const CellRect& rect, bool selected,
                   const CellMetrics& metrics) const;
-    std::int32_t getSelectedKelverIndex() const { return selectedKelverIndex; }
-    const std::vector<std::int32_t>& getSelectedDipoles() const { return selectedDipoles; }
 
     // --- Selection texts --------------------------------------------------------------------
-    QString getSelectedKRInfoKRId() const;
-    QString getSelectedKRInfoP1X() const;
-    QString getSelectedKRInfoP1Y() const;
-    QString getSelectedKRInfoP1Coordinates(CoordinateFormat form) const;
-    QString getSelectedKRInfoP2X() const;
-    QString getSelectedKRInfoP2Y() const;
-    QString getSelectedKRInfoP2Coordinates(CoordinateFormat form) const;
-    QString getSelectedKRInfoP3X() const;
-    QString getSelectedKRInfoP3Y() const;
-    QString getSelectedKRInfoP3Coordinates(CoordinateFormat form) const;
-    QString getSelectedKRInfoSurveyNumber() const;
+    QString getSelectedKRInfoKRId(const GridSelection& selection) const;
+    QString getSelectedKRInfoP1X(const GridSelection& selection) const;
+    QString getSelectedKRInfoP1Y(const GridSelection& selection) const;
+    QString getSelectedKRInfoP1Coordinates(const GridSelection& selection, CoordinateFormat form) const;
+    QString getSelectedKRInfoP2X(const GridSelection& selection) const;
+    QString getSelectedKRInfoP2Y(const GridSelection& selection) const;
+    QString getSelectedKRInfoP2Coordinates(const GridSelection& selection, CoordinateFormat form) const;
+    QString getSelectedKRInfoP3X(const GridSelection& selection) const;
+    QString getSelectedKRInfoP3Y(const GridSelection& selection) const;
+    QString getSelectedKRInfoP3Coordinates(const GridSelection& selection, CoordinateFormat form) const;
+    QString getSelectedKRInfoSurveyNumber(const GridSelection& selection) const;
     // One entry per selected dipole, in selection order. The id texts throw std::out_of_range for
     // a selection entry past the records; the survey-number texts log it and leave it out.
-    std::vector<QString> getSelectedDipInfoDipId() const;
-    std::vector<QString> getSelectedDipInfoCAX() const;
-    std::vector<QString> getSelectedDipInfoCAY() const;
-    std::vector<QString> getSelectedDipInfoCACoordinates(CoordinateFormat form) const;
-    std::vector<QString> getSelectedDipInfoCBX() const;
-    std::vector<QString> getSelectedDipInfoCBY() const;
-    std::vector<QString> getSelectedDipInfoCBCoordinates(CoordinateFormat form) const;
-    std::vector<QString> getSelectedDipInfoSurveyNumber() const;
+    std::vector<QString> getSelectedDipInfoDipId(const GridSelection& selection) const;
+    std::vector<QString> getSelectedDipInfoCAX(const GridSelection& selection) const;
+    std::vector<QString> getSelectedDipInfoCAY(const GridSelection& selection) const;
+    std::vector<QString> getSelectedDipInfoCACoordinates(const GridSelection& selection, CoordinateFormat form) const;
+    std::vector<QString> getSelectedDipInfoCBX(const GridSelection& selection) const;
+    std::vector<QString> getSelectedDipInfoCBY(const GridSelection& selection) const;
+    std::vector<QString> getSelectedDipInfoCBCoordinates(const GridSelection& selection, CoordinateFormat form) const;
+    std::vector<QString> getSelectedDipInfoSurveyNumber(const GridSelection& selection) const;
 
     // --- Geographic conversions (local metres from grid node (1, 1)) ----------------------
     void localToLatLong(double x, double y, double& latitude, double& longitude) const;
@@ -256,7 +262,7 @@ private:
     // Index of the record that holds `id`, checked against the record; -1 when none.
     std::int32_t findKelver(std::int32_t id) const;
     std::int32_t findDipoleByMap(std::int32_t id) const;
-    bool isSelectedKelverValid() const;
+    bool isSelectedKelverValid(const GridSelection& selection) const;
     std::size_t cellIndex(std::int32_t col, std::int32_t row) const;
     bool isInTable(std::int32_t col, std::int32_t row) const;
     // Sizes with the header column and row, as the model keeps them.
@@ -270,26 +276,26 @@ private:
     void removeDipoleAtIndex(std::size_t index);
     void clearKelverCells(const Kelver& kelver);
     void eraseDipoleEntries(const CurrentDipole& dipole);
-    void redrawHolderCells(const ElectrodeHolder& holder);
+    void redrawHolderCells(const ElectrodeHolder& holder) const;
     void raiseHighestKelverId(std::int32_t id);
     void raiseHighestDipoleId(std::int32_t id);
     // `form` is the coordinate form of the position texts.
-    QString kelverElectrodeText(int electrode, int what, CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
-    std::vector<QString> dipoleElectrodeTexts(int electrode, int what, CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
+    QString kelverElectrodeText(const GridSelection& selection, int electrode, int what,
+                                CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
+    std::vector<QString> dipoleElectrodeTexts(const GridSelection& selection, int electrode, int what,
+                                              CoordinateFormat form = CoordinateFormat::LatLongDecimal) const;
 
     ElectrodeType nextPotentialType = ElectrodeType::P1;
     std::int32_t currentKelverId = 1;
     std::int32_t nextKelverId = 1;
     std::int32_t currentKelverIndex = 0;
     std::int32_t freeKelverIndex = 0;
-    std::int32_t selectedKelverIndex = noSelection;
     std::int32_t kelverCount = 0;
     ElectrodeType nextCurrentType = ElectrodeType::CA;
     std::int32_t currentDipoleId = 1;
     std::int32_t nextDipoleId = 1;
     std::int32_t currentDipoleIndex = 0;
     std::int32_t freeDipoleIndex = 0;
-    std::vector<std::int32_t> selectedDipoles;
     std::int32_t dipoleCount = 0;
     std::int32_t sizeX = 0;
     std::int32_t sizeY = 0;
@@ -310,7 +316,7 @@ private:
 };
 
 // The model's binary image inside the survey file (little-endian): the next-placement state, the
-// geometry, the id maps and holder records, then the cell table. The selection is not written.
+// geometry, the id maps and holder records, then the cell table.
 // `format` is a format word of SurveyFileVersion.h: the holder records follow it.
 std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format = surveyFormatCurrent);
 // The image up to the cell table.

@@ -29,44 +29,45 @@ int placedElectrodeAt(const ElectrodeHolder& holder, double x, double y)
 
 } // namespace
 
-void KelverGrid::removeSelectedKelver()
+void KelverGrid::removeSelectedKelver(GridSelection& selection)
 {
-    if (selectedKelverIndex == noSelection)
+    if (selection.kelverIndex == noSelection)
         return;
-    const std::int32_t index = selectedKelverIndex;
-    selectedKelverIndex = noSelection;
+    const std::int32_t index = selection.kelverIndex;
+    selection.kelverIndex = noSelection;
     if (index >= 0)
         removeKelverAtIndex(static_cast<std::size_t>(index));
 }
 
-void KelverGrid::removeAllSelectedDipoles()
+void KelverGrid::removeAllSelectedDipoles(GridSelection& selection)
 {
-    if (selectedDipoles.empty())
+    if (selection.dipoleIndices.empty())
         return;
-    for (std::int32_t index : selectedDipoles) {
+    for (std::int32_t index : selection.dipoleIndices) {
         if (index < 0 || static_cast<std::size_t>(index) >= dipoles.size())
             continue;
         CurrentDipole& dipole = dipoles[static_cast<std::size_t>(index)];
         eraseDipoleEntries(dipole);
         dipole.clearElectrodes();
     }
-    selectedDipoles.clear();
+    selection.dipoleIndices.clear();
     updateDipoleState();
 }
 
-void KelverGrid::removeSelectedDipole(std::int32_t id)
+void KelverGrid::removeSelectedDipole(GridSelection& selection, std::int32_t id)
 {
-    const auto it = std::find_if(selectedDipoles.begin(), selectedDipoles.end(), [&](std::int32_t index) {
+    std::vector<std::int32_t>& selected = selection.dipoleIndices;
+    const auto it = std::find_if(selected.begin(), selected.end(), [&](std::int32_t index) {
         return index >= 0 && static_cast<std::size_t>(index) < dipoles.size() &&
                dipoles[static_cast<std::size_t>(index)].getId() == id;
     });
     // An id that is not selected leaves everything as it is.
-    if (it == selectedDipoles.end())
+    if (it == selected.end())
         return;
     CurrentDipole& dipole = dipoles[static_cast<std::size_t>(*it)];
     eraseDipoleEntries(dipole);
     dipole.clearElectrodes();
-    selectedDipoles.erase(it);
+    selected.erase(it);
     updateDipoleState();
 }
 

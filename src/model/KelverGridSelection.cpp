@@ -13,13 +13,13 @@ enum TextKind { MetricX, MetricY, Coordinates };
 
 } // namespace
 
-bool KelverGrid::isSelectedKelverValid() const
+bool KelverGrid::isSelectedKelverValid(const GridSelection& selection) const
 {
-    return selectedKelverIndex != noSelection && selectedKelverIndex >= 0 &&
-           static_cast<std::size_t>(selectedKelverIndex) < kelvers.size();
+    return selection.kelverIndex != noSelection && selection.kelverIndex >= 0 &&
+           static_cast<std::size_t>(selection.kelverIndex) < kelvers.size();
 }
 
-void KelverGrid::redrawHolderCells(const ElectrodeHolder& holder)
+void KelverGrid::redrawHolderCells(const ElectrodeHolder& holder) const
 {
     for (unsigned i = 0; i < holder.getNbElectrodes(); ++i) {
         const Electrode& e = holder.electrode(static_cast<int>(i));
@@ -27,7 +27,7 @@ void KelverGrid::redrawHolderCells(const ElectrodeHolder& holder)
     }
 }
 
-void KelverGrid::selectCell(std::int32_t col, std::int32_t row)
+void KelverGrid::selectCell(GridSelection& selection, std::int32_t col, std::int32_t row) const
 {
     CellEntry entry;
     if (getCellContent(col, row, entry))
@@ -36,24 +36,24 @@ void KelverGrid::selectCell(std::int32_t col, std::int32_t row)
         const std::int32_t chosen = findKelver(entry.id);
         if (chosen < 0)
             return;
-        const std::int32_t old = selectedKelverIndex;
-        selectedKelverIndex = noSelection;
+        const std::int32_t old = selection.kelverIndex;
+        selection.kelverIndex = noSelection;
         if (old != noSelection && old >= 0 && static_cast<std::size_t>(old) < kelvers.size())
             redrawHolderCells(kelvers[static_cast<std::size_t>(old)]);
-        selectedKelverIndex = chosen;
+        selection.kelverIndex = chosen;
         redrawHolderCells(kelvers[static_cast<std::size_t>(chosen)]);
     } else if (isCurrentType(entry.type)) {
         std::vector<std::int32_t> chosen = getDipolesAtCell(entry);
         if (chosen.empty())
             return;
-        const std::vector<std::int32_t> old = std::move(selectedDipoles);
-        selectedDipoles.clear();
+        const std::vector<std::int32_t> old = std::move(selection.dipoleIndices);
+        selection.dipoleIndices.clear();
         for (std::int32_t index : old) {
             if (index >= 0 && static_cast<std::size_t>(index) < dipoles.size())
                 redrawHolderCells(dipoles[static_cast<std::size_t>(index)]);
         }
-        selectedDipoles = std::move(chosen);
-        for (std::int32_t index : selectedDipoles)
+        selection.dipoleIndices = std::move(chosen);
+        for (std::int32_t index : selection.dipoleIndices)
             redrawHolderCells(dipoles[static_cast<std::size_t>(index)]);
     }
 }
@@ -74,11 +74,11 @@ std::vector<std::int32_t> KelverGrid::getDipolesAtCell(CellEntry entry) const
     return found;
 }
 
-bool KelverGrid::isSelectedCell(std::int32_t col, std::int32_t row) const
+bool KelverGrid::isSelectedCell(const GridSelection& selection, std::int32_t col, std::int32_t row) const
 {
-    if (isSelectedKelverValid()) {
+    if (isSelectedKelverValid(selection)) {
         // The receiver standing on the selected receiver's P1 cell is the one highlighted.
-        const Electrode& p1 = kelvers[static_cast<std::size_t>(selectedKelverIndex)].electrode(0);
+        const Electrode& p1 = kelvers[static_cast<std::size_t>(selection.kelverIndex)].electrode(0);
         CellEntry entry;
         if (!getCellContent(p1.getX(), p1.getY(), entry) && isPotentialType(entry.type)) {
             const std::int32_t shown = findKelver(entry.id);
@@ -86,7 +86,7 @@ bool KelverGrid::isSelectedCell(std::int32_t col, std::int32_t row) const
                 return true;
         }
     }
-    for (std::int32_t index : selectedDipoles) {
+    for (std::int32_t index : selection.dipoleIndices) {
         if (index >= 0 && static_cast<std::size_t>(index) < dipoles.size() &&
             dipoles[static_cast<std::size_t>(index)].hasElectrodeAt(col, row))
             return true;
@@ -151,21 +151,23 @@ QString electrodeText(const Electrode& e, int kind, const GridFrame& frame, Coor
 
 } // namespace
 
-QString KelverGrid::kelverElectrodeText(int electrode, int kind, CoordinateFormat form) const
+QString KelverGrid::kelverElectrodeText(const GridSelection& selection, int electrode, int kind,
+                                        CoordinateFormat form) const
 {
-    if (!isSelectedKelverValid())
+    if (!isSelectedKelverValid(selection))
         return QString();
-    const Electrode& e = kelvers[static_cast<std::size_t>(selectedKelverIndex)].electrode(electrode);
+    const Electrode& e = kelvers[static_cast<std::size_t>(selection.kelverIndex)].electrode(electrode);
     if (!e.isPlaced())
         return QString();
     return electrodeText(e, kind, frame(), form);
 }
 
-std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind, CoordinateFormat form) const
+std::vector<QString> KelverGrid::dipoleElectrodeTexts(const GridSelection& selection, int electrode, int kind,
+                                                      CoordinateFormat form) const
 {
     std::vector<QString> texts;
-    texts.reserve(selectedDipoles.size());
-    for (std::int32_t index : selectedDipoles) {
+    texts.reserve(selection.dipoleIndices.size());
+    for (std::int32_t index : selection.dipoleIndices) {
         // The selection only holds record positions; anything else keeps its place as "".
         if (index < 0 || static_cast<std::size_t>(index) >= dipoles.size()) {
             texts.emplace_back();
@@ -189,108 +191,108 @@ std::vector<QString> KelverGrid::dipoleElectrodeTexts(int electrode, int kind, C
     return texts;
 }
 
-QString KelverGrid::getSelectedKRInfoKRId() const
+QString KelverGrid::getSelectedKRInfoKRId(const GridSelection& selection) const
 {
-    if (!isSelectedKelverValid())
+    if (!isSelectedKelverValid(selection))
         return QString();
-    return intToText(kelvers[static_cast<std::size_t>(selectedKelverIndex)].getId());
+    return intToText(kelvers[static_cast<std::size_t>(selection.kelverIndex)].getId());
 }
 
-QString KelverGrid::getSelectedKRInfoP1X() const
+QString KelverGrid::getSelectedKRInfoP1X(const GridSelection& selection) const
 {
-    return kelverElectrodeText(0, MetricX);
+    return kelverElectrodeText(selection, 0, MetricX);
 }
 
-QString KelverGrid::getSelectedKRInfoP1Y() const
+QString KelverGrid::getSelectedKRInfoP1Y(const GridSelection& selection) const
 {
-    return kelverElectrodeText(0, MetricY);
+    return kelverElectrodeText(selection, 0, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP1Coordinates(CoordinateFormat form) const
+QString KelverGrid::getSelectedKRInfoP1Coordinates(const GridSelection& selection, CoordinateFormat form) const
 {
-    return kelverElectrodeText(0, Coordinates, form);
+    return kelverElectrodeText(selection, 0, Coordinates, form);
 }
 
-QString KelverGrid::getSelectedKRInfoP2X() const
+QString KelverGrid::getSelectedKRInfoP2X(const GridSelection& selection) const
 {
-    return kelverElectrodeText(1, MetricX);
+    return kelverElectrodeText(selection, 1, MetricX);
 }
 
-QString KelverGrid::getSelectedKRInfoP2Y() const
+QString KelverGrid::getSelectedKRInfoP2Y(const GridSelection& selection) const
 {
-    return kelverElectrodeText(1, MetricY);
+    return kelverElectrodeText(selection, 1, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP2Coordinates(CoordinateFormat form) const
+QString KelverGrid::getSelectedKRInfoP2Coordinates(const GridSelection& selection, CoordinateFormat form) const
 {
-    return kelverElectrodeText(1, Coordinates, form);
+    return kelverElectrodeText(selection, 1, Coordinates, form);
 }
 
-QString KelverGrid::getSelectedKRInfoP3X() const
+QString KelverGrid::getSelectedKRInfoP3X(const GridSelection& selection) const
 {
-    return kelverElectrodeText(2, MetricX);
+    return kelverElectrodeText(selection, 2, MetricX);
 }
 
-QString KelverGrid::getSelectedKRInfoP3Y() const
+QString KelverGrid::getSelectedKRInfoP3Y(const GridSelection& selection) const
 {
-    return kelverElectrodeText(2, MetricY);
+    return kelverElectrodeText(selection, 2, MetricY);
 }
 
-QString KelverGrid::getSelectedKRInfoP3Coordinates(CoordinateFormat form) const
+QString KelverGrid::getSelectedKRInfoP3Coordinates(const GridSelection& selection, CoordinateFormat form) const
 {
-    return kelverElectrodeText(2, Coordinates, form);
+    return kelverElectrodeText(selection, 2, Coordinates, form);
 }
 
-QString KelverGrid::getSelectedKRInfoSurveyNumber() const
+QString KelverGrid::getSelectedKRInfoSurveyNumber(const GridSelection& selection) const
 {
-    if (!isSelectedKelverValid())
+    if (!isSelectedKelverValid(selection))
         return QString();
-    return kelvers[static_cast<std::size_t>(selectedKelverIndex)].getSurveyNumbersText();
+    return kelvers[static_cast<std::size_t>(selection.kelverIndex)].getSurveyNumbersText();
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoDipId() const
+std::vector<QString> KelverGrid::getSelectedDipInfoDipId(const GridSelection& selection) const
 {
     std::vector<QString> texts;
-    texts.reserve(selectedDipoles.size());
-    for (std::int32_t index : selectedDipoles)
+    texts.reserve(selection.dipoleIndices.size());
+    for (std::int32_t index : selection.dipoleIndices)
         texts.push_back(intToText(dipoles.at(static_cast<std::size_t>(index)).getId()));
     return texts;
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCAX() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCAX(const GridSelection& selection) const
 {
-    return dipoleElectrodeTexts(0, MetricX);
+    return dipoleElectrodeTexts(selection, 0, MetricX);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCAY() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCAY(const GridSelection& selection) const
 {
-    return dipoleElectrodeTexts(0, MetricY);
+    return dipoleElectrodeTexts(selection, 0, MetricY);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCACoordinates(CoordinateFormat form) const
+std::vector<QString> KelverGrid::getSelectedDipInfoCACoordinates(const GridSelection& selection, CoordinateFormat form) const
 {
-    return dipoleElectrodeTexts(0, Coordinates, form);
+    return dipoleElectrodeTexts(selection, 0, Coordinates, form);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCBX() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCBX(const GridSelection& selection) const
 {
-    return dipoleElectrodeTexts(1, MetricX);
+    return dipoleElectrodeTexts(selection, 1, MetricX);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCBY() const
+std::vector<QString> KelverGrid::getSelectedDipInfoCBY(const GridSelection& selection) const
 {
-    return dipoleElectrodeTexts(1, MetricY);
+    return dipoleElectrodeTexts(selection, 1, MetricY);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoCBCoordinates(CoordinateFormat form) const
+std::vector<QString> KelverGrid::getSelectedDipInfoCBCoordinates(const GridSelection& selection, CoordinateFormat form) const
 {
-    return dipoleElectrodeTexts(1, Coordinates, form);
+    return dipoleElectrodeTexts(selection, 1, Coordinates, form);
 }
 
-std::vector<QString> KelverGrid::getSelectedDipInfoSurveyNumber() const
+std::vector<QString> KelverGrid::getSelectedDipInfoSurveyNumber(const GridSelection& selection) const
 {
     std::vector<QString> texts;
-    for (std::int32_t index : selectedDipoles) {
+    for (std::int32_t index : selection.dipoleIndices) {
         try {
             texts.push_back(dipoles.at(static_cast<std::size_t>(index)).getSurveyNumbersText());
         } catch (const std::exception& e) {

@@ -109,7 +109,6 @@ void KelverGrid::resetKelverState()
     highestKelverId = 1;
     nextPotentialType = ElectrodeType::P1;
     kelverCount = 0;
-    selectedKelverIndex = noSelection;
     kelverIndexById.clear();
     kelvers.clear();
 }
@@ -123,7 +122,6 @@ void KelverGrid::resetDipoleState()
     highestDipoleId = 1;
     freeDipoleIndex = 0;
     dipoleCount = 0;
-    selectedDipoles.clear();
     dipoleIndexById.clear();
     dipoles.clear();
 }
@@ -142,6 +140,12 @@ void KelverGrid::clearGrid()
         if (col >= 1 && row >= 1)
             clearCell(col, row);
     }
+}
+
+void KelverGrid::clearGrid(GridSelection& selection)
+{
+    selection = {};
+    clearGrid();
 }
 
 void KelverGrid::clearCell(std::int32_t col, std::int32_t row)
@@ -164,6 +168,18 @@ void KelverGrid::clearAllDipoles()
     for (std::size_t i = 0; i < dipoles.size(); ++i)
         removeDipoleAtIndex(i);
     resetDipoleState();
+}
+
+void KelverGrid::clearAllKelvers(GridSelection& selection)
+{
+    clearAllKelvers();
+    selection.kelverIndex = noSelection;
+}
+
+void KelverGrid::clearAllDipoles(GridSelection& selection)
+{
+    clearAllDipoles();
+    selection.dipoleIndices.clear();
 }
 
 void KelverGrid::clearKelverCells(const Kelver& kelver)

@@ -109,6 +109,8 @@ void SurveySession::open(SurveyDocument&& document, const std::string& path)
 {
     states.clear();
     filePath = path;
+    // A new survey: nothing of it is selected.
+    replaceSelection({});
     zoomFactorValue = document.zoomFactor;
     zoomStep = document.zoomIndex;
     gridValues = document.dialog;
@@ -141,6 +143,8 @@ void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
     states.clear();
     takeOutcome();
     filePath = path;
+    // A new survey: nothing of it is selected.
+    replaceSelection({});
     notify([](SurveySessionListener& l) { l.pathChanged(); });
     notify([](SurveySessionListener& l) { l.gridReplaced(); });
 }
@@ -270,6 +274,8 @@ void SurveySession::openCsv(CsvImport&& import, const std::string& path)
     states.clear();
     filePath = path;
     model.clearGrid();
+    // A new survey: nothing of it is selected.
+    replaceSelection({});
     gridValues = import.values;
     layOutGrid();
     model.assignKeepingDrawer(std::move(import.grid));
@@ -381,19 +387,25 @@ ResizeLoss SurveySession::resizeLoss(const GridFrame& frame) const
     return model.resizeLoss(frame);
 }
 
-void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target)
+void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
+                                 SelectionAfter selection)
 {
     (void)recordStep(stateBeforeEdit(), Judge::None, [&] {
         gridValues = values;
+        const GridSelection shown = shownSelection();
+        const GridSelection after = selection == SelectionAfter::Kept ? shown : GridSelection{};
         // A drop that changes no size, spacing or frame repaints the cells that differ, as undo
         // does; another lays the grid out again.
         const bool sameShape = model.frame() == grid.frame();
         if (sameShape) {
-            model.restoreState(grid);
+            model.restoreState(grid, shown, after);
         } else {
             model.assignKeepingDrawer(grid);
             model.rebuildGrid();
         }
+        // Before the step is recorded, so that it records the selection the view shows after it.
+        if (selection == SelectionAfter::Ended)
+            replaceSelection(after);
         const bool boxMoved = !(box == target);
         box = target;
         return (sameShape ? Told::Cells : Told::Shape) | (boxMoved ? Told::Target : 0u);
@@ -440,7 +452,12 @@ std::optional<SurveyState> SurveySession::stateBeforeEdit() const
 
 SurveyState SurveySession::snapshot() const
 {
-    return {model, gridValues, box};
+    return {model, shownSelection(), gridValues, box};
+}
+
+void SurveySession::replaceSelection(const GridSelection& selection)
+{
+    notify([&](SurveySessionListener& l) { l.selectionReplaced(selection); });
 }
 
 QString SurveySession::endStep(std::optional<SurveyState> before, Judge judge, unsigned told)
@@ -502,9 +519,10 @@ unsigned SurveySession::putBack(const SurveyState& state)
     const GridFrame oldFrame = gridValues.frame();
     const std::string oldName = gridValues.parameters.nameText();
     const Anomaly oldTarget = box;
-    model.restoreState(state.grid);
+    model.restoreState(state.grid, shownSelection(), state.selection);
     gridValues = state.values;
     box = state.target;
+    replaceSelection(state.selection);
     // A state of the same shape repaints its changed cells itself; another shape is laid out again.
     const bool reshaped = columns != model.getSizeX() || rows != model.getSizeY() ||
                           spacingX != model.getSpacingX() || spacingY != model.getSpacingY();

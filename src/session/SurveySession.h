@@ -2,6 +2,7 @@
 
 #include "model/Anomaly.h"
 #include "model/GridFrame.h"
+#include "model/GridSelection.h"
 #include "model/History.h"
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
@@ -41,7 +42,15 @@ public:
     // The survey was marked saved (opened, saved, first created) or its grid name typed: whether
     // it has unsaved changes may differ now.
     virtual void savedStateChanged() {}
+    // The grid view's selection is `selection` from now on: the one recorded with the state that
+    // undo, redo or a refused edit put back, or none after an open or a drop that laid every
+    // holder out again. Told before the other callbacks of the same change.
+    virtual void selectionReplaced(const GridSelection& selection) { (void)selection; }
 };
+
+// What a replaced state does to the grid view's selection: a state of the same records keeps it;
+// one whose holders were laid out again (a drop that shifts the grid) ends it.
+enum class SelectionAfter { Kept, Ended };
 
 // The positions CSV as it will be taken: every line judged and placed on a survey of the file's grid
 // before the open survey changes.
@@ -152,7 +161,8 @@ public:
     ResizeLoss resizeLoss(const GridFrame& frame) const;
     // The map's drop or move: another state of the same survey, recorded for undo. One of the same
     // frame repaints only the cells that differ (listeners hear cellsChanged, not gridReshaped).
-    void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target);
+    void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
+                      SelectionAfter selection = SelectionAfter::Kept);
     // One step of a drag of the whole grid: moves the origin only; cells and grid positions stay.
     // The drag is one step of the history, recorded by recordMove().
     void moveOrigin(const GeoCoords& origin);
@@ -160,8 +170,10 @@ public:
     // no step of the history); below 1 is refused: false and nothing changes.
     [[nodiscard]] bool setNextKelverId(std::int32_t id);
     [[nodiscard]] bool setNextDipoleId(std::int32_t id);
-    // The cell the grid view selected; the selection is no step of the history.
-    void selectCell(std::int32_t col, std::int32_t row) { model.selectCell(col, row); }
+    // The grid view's selection, of which each step records a copy so that undo and redo can hand
+    // it back (selectionReplaced); null records none. Read only: selecting is no step, and the
+    // session never writes the view's state.
+    void setSelectionSource(const GridSelection* source) { selectionSource = source; }
     // Where creating and resizing the grid report how far they got; null reports nothing.
     void setProgressSink(ProgressSink* sink) { model.setProgressSink(sink); }
 
@@ -222,6 +234,8 @@ private:
     bool stepHistory(bool back);
     // The survey as the history keeps it.
     SurveyState snapshot() const;
+    GridSelection shownSelection() const { return selectionSource ? *selectionSource : GridSelection{}; }
+    void replaceSelection(const GridSelection& selection);
     SurveyDocument current() const;
     // current() without its model, which is compared where it stands.
     SurveyDocument currentAround() const;
@@ -242,6 +256,7 @@ private:
     std::optional<SurveyState> dragStart;
     bool dragging = false;
     std::vector<SurveySessionListener*> listeners;
+    const GridSelection* selectionSource = nullptr;
 };
 
 // The values of a positions CSV's grid definition, on top of `base` (which keeps its name record).

@@ -120,9 +120,13 @@ GridView::~GridView()
 
 void GridView::bind(SurveySession* bound)
 {
-    if (session)
+    if (session) {
+        session->setSelectionSource(nullptr);
         session->removeListener(this);
+    }
     session = bound;
+    // The fresh model below has nothing to select.
+    selected = {};
     if (!session) {
         Timer1->stop();
         return;
@@ -130,6 +134,7 @@ void GridView::bind(SurveySession* bound)
     session->bindSurface(*ui->SurveyGridStringGrid);
     metrics = CellMetrics();
     shownZoomStep = session->zoomIndex();
+    session->setSelectionSource(&selected);
     session->addListener(this);
     Timer1->start();
 }
@@ -312,6 +317,12 @@ void GridView::cellsChanged()
 void GridView::targetChanged()
 {
     ui->SurveyGridStringGrid->invalidate();
+}
+
+void GridView::selectionReplaced(const GridSelection& selection)
+{
+    // The session repainted the cells it concerns; the panel follows with the change's own callback.
+    selected = selection;
 }
 
 // --- Zoom ----------------------------------------------------------------------------------------
@@ -673,7 +684,8 @@ void GridView::refuseForLackOfId(PlacementMode mode)
 
 void GridView::SurveyGridStringGridSelectCell(int col, int row)
 {
-    session->selectCell(col, row);
+    // Selecting changes only this view: no step of the history.
+    session->grid().selectCell(selected, col, row);
     refreshSelectionPanel();
 }
 
@@ -687,13 +699,14 @@ bool GridView::isElectrodeCell(int col, int row) const
 void GridView::SurveyGridStringGridDblClick(int col, int row)
 {
     // Every double click is a step, also one that changed nothing.
-    const QString refused = session->edit([&](KelverGrid& model) { placeAt(model, col, row); });
+    const QString refused =
+        editWithSelection([&](KelverGrid& model, GridSelection& selection) { placeAt(model, selection, col, row); });
     if (!refused.isEmpty())
         prompt().showMessage(refused);
     refreshSelectionPanel();
 }
 
-void GridView::placeAt(KelverGrid& model, int col, int row)
+void GridView::placeAt(KelverGrid& model, GridSelection& selection, int col, int row)
 {
     const PlacementMode mode = getPlacementMode();
     const double c = col;
@@ -741,7 +754,8 @@ void GridView::placeAt(KelverGrid& model, int col, int row)
         if (!placed)
             refuseForLackOfId(mode);
     }
-    model.selectCell(col, row);
+    // Inside the edit, so that the step records the selection with the placement.
+    model.selectCell(selection, col, row);
 }
 
 // --- Cell drawing --------------------------------------------------------------------------------
@@ -756,7 +770,7 @@ void GridView::SurveyGridStringGridDrawCell(int col, int row, const CellRect& re
     }
     const KelverGrid& model = session->grid();
     if (!model.isCellEmpty(col, row))
-        model.drawCell(col, row, rect, model.isSelectedCell(col, row), metrics);
+        model.drawCell(col, row, rect, model.isSelectedCell(selected, col, row), metrics);
 }
 
 void GridView::highlightTargetCell(const CellRect& rect)
@@ -773,12 +787,12 @@ void GridView::highlightTargetCell(const CellRect& rect)
 void GridView::showDipoleEntry(std::size_t index)
 {
     const KelverGrid& m = session->grid();
-    ui->SelectedDipInfoCAXStaticText->setText(entryAt(m.getSelectedDipInfoCAX(), index));
-    ui->SelectedDipInfoCAYStaticText->setText(entryAt(m.getSelectedDipInfoCAY(), index));
-    ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(coordinateForm), index));
-    ui->SelectedDipInfoCBXStaticText->setText(entryAt(m.getSelectedDipInfoCBX(), index));
-    ui->SelectedDipInfoCBYStaticText->setText(entryAt(m.getSelectedDipInfoCBY(), index));
-    ui->SelectedDipInfoCBCoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCBCoordinates(coordinateForm), index));
+    ui->SelectedDipInfoCAXStaticText->setText(entryAt(m.getSelectedDipInfoCAX(selected), index));
+    ui->SelectedDipInfoCAYStaticText->setText(entryAt(m.getSelectedDipInfoCAY(selected), index));
+    ui->SelectedDipInfoCACoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCACoordinates(selected, coordinateForm), index));
+    ui->SelectedDipInfoCBXStaticText->setText(entryAt(m.getSelectedDipInfoCBX(selected), index));
+    ui->SelectedDipInfoCBYStaticText->setText(entryAt(m.getSelectedDipInfoCBY(selected), index));
+    ui->SelectedDipInfoCBCoordinatesStaticText->setText(entryAt(m.getSelectedDipInfoCBCoordinates(selected, coordinateForm), index));
 }
 
 void GridView::refreshSelectionPanel()
@@ -805,17 +819,17 @@ void GridView::refreshSelectionPanel()
     ui->NextCurrentElectrodeEdit->setText(m.getNextCurrentElectrodeName());
     ui->NextDipoleIdInputEdit->setText(QString::number(m.getNextDipoleId()));
 
-    ui->SelectedKRInfoKRIdStaticText->setText(m.getSelectedKRInfoKRId());
-    ui->SelectedKRInfoP1XStaticText->setText(m.getSelectedKRInfoP1X());
-    ui->SelectedKRInfoP1YStaticText->setText(m.getSelectedKRInfoP1Y());
-    ui->SelectedKRInfoP1CoordinatesStaticText->setText(m.getSelectedKRInfoP1Coordinates(coordinateForm));
-    ui->SelectedKRInfoP2XStaticText->setText(m.getSelectedKRInfoP2X());
-    ui->SelectedKRInfoP2YStaticText->setText(m.getSelectedKRInfoP2Y());
-    ui->SelectedKRInfoP2CoordinatesStaticText->setText(m.getSelectedKRInfoP2Coordinates(coordinateForm));
-    ui->SelectedKRInfoP3XStaticText->setText(m.getSelectedKRInfoP3X());
-    ui->SelectedKRInfoP3YStaticText->setText(m.getSelectedKRInfoP3Y());
-    ui->SelectedKRInfoP3CoordinatesStaticText->setText(m.getSelectedKRInfoP3Coordinates(coordinateForm));
-    ui->InfoNumSurveyKr->setText(m.getSelectedKRInfoSurveyNumber());
+    ui->SelectedKRInfoKRIdStaticText->setText(m.getSelectedKRInfoKRId(selected));
+    ui->SelectedKRInfoP1XStaticText->setText(m.getSelectedKRInfoP1X(selected));
+    ui->SelectedKRInfoP1YStaticText->setText(m.getSelectedKRInfoP1Y(selected));
+    ui->SelectedKRInfoP1CoordinatesStaticText->setText(m.getSelectedKRInfoP1Coordinates(selected, coordinateForm));
+    ui->SelectedKRInfoP2XStaticText->setText(m.getSelectedKRInfoP2X(selected));
+    ui->SelectedKRInfoP2YStaticText->setText(m.getSelectedKRInfoP2Y(selected));
+    ui->SelectedKRInfoP2CoordinatesStaticText->setText(m.getSelectedKRInfoP2Coordinates(selected, coordinateForm));
+    ui->SelectedKRInfoP3XStaticText->setText(m.getSelectedKRInfoP3X(selected));
+    ui->SelectedKRInfoP3YStaticText->setText(m.getSelectedKRInfoP3Y(selected));
+    ui->SelectedKRInfoP3CoordinatesStaticText->setText(m.getSelectedKRInfoP3Coordinates(selected, coordinateForm));
+    ui->InfoNumSurveyKr->setText(m.getSelectedKRInfoSurveyNumber(selected));
 
     refreshDipoleStrip();
     emit selectionShown();
@@ -827,7 +841,7 @@ void GridView::refreshDipoleStrip()
     QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
     // The panel writes every text itself; the combo's own signals must not run the change handler.
     const QSignalBlocker blocker(combo);
-    const std::vector<QString> ids = m.getSelectedDipInfoDipId();
+    const std::vector<QString> ids = m.getSelectedDipInfoDipId(selected);
     if (ids.empty()) {
         combo->clear();
         combo->setEditText(QString());
@@ -849,7 +863,7 @@ void GridView::refreshDipoleStrip()
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 if (ids[i] != shown)
                     continue;
-                ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(), i));
+                ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(selected), i));
                 showDipoleEntry(i);
                 break;
             }
@@ -863,7 +877,7 @@ void GridView::refreshDipoleStrip()
         for (const QString& id : ids)
             combo->addItem(id);
         const std::size_t last = ids.size() - 1;
-        ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(), last));
+        ui->InfoNumSurveyIn->setText(entryAt(m.getSelectedDipInfoSurveyNumber(selected), last));
         combo->setEditText(ids[last]);
         combo->setCurrentIndex(static_cast<int>(last));
         showDipoleEntry(last);
@@ -886,7 +900,7 @@ void GridView::SelectedDipInfoDipIdStaticTextChange()
 {
     QComboBox* combo = ui->SelectedDipInfoDipIdStaticText;
     const QSignalBlocker blocker(combo);
-    const std::vector<QString> ids = session->grid().getSelectedDipInfoDipId();
+    const std::vector<QString> ids = session->grid().getSelectedDipInfoDipId(selected);
     const int k = combo->currentIndex();
     if (k == -1) {
         if (ids.empty()) {
@@ -897,14 +911,14 @@ void GridView::SelectedDipInfoDipIdStaticTextChange()
         }
         combo->setEditText(ids[0]);
         showDipoleEntry(0);
-        ui->InfoNumSurveyIn->setText(entryAt(session->grid().getSelectedDipInfoSurveyNumber(), 0));
+        ui->InfoNumSurveyIn->setText(entryAt(session->grid().getSelectedDipInfoSurveyNumber(selected), 0));
         return;
     }
     // The combo may still list dipoles that left the selection since its last refill.
     if (k < combo->count() && static_cast<std::size_t>(k) < ids.size()) {
         showDipoleEntry(static_cast<std::size_t>(k));
         ui->InfoNumSurveyIn->setText(
-            entryAt(session->grid().getSelectedDipInfoSurveyNumber(), static_cast<std::size_t>(k)));
+            entryAt(session->grid().getSelectedDipInfoSurveyNumber(selected), static_cast<std::size_t>(k)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 
 class Anomaly;
 class QLineEdit;
@@ -28,9 +29,9 @@ inline constexpr int baseCellSize = 32;
 
 // The Creation page: the survey grid as a string grid with its zoom, the placement modes and the
 // fixed CB of a pole, the target box fields and the target's footprint in the cells, the
-// selection panel under the grid and the hover popup. It follows the session it is bound to
-// (cells, shape, target) and edits the session's grid model; the main window wires its commands,
-// the Show Target action and the survey-number dialog to it.
+// selection and its panel under the grid, and the hover popup. It follows the session it is bound
+// to (cells, shape, target, the selection undo puts back) and edits the session's grid model; the
+// main window wires its commands, the Show Target action and the survey-number dialog to it.
 class GridView : public QWidget, private SurveySessionListener {
     Q_OBJECT
 public:
@@ -90,7 +91,16 @@ public:
     void SurveyGridStringGridDrawCell(int col, int row, const CellRect& rect);
     void highlightTargetCell(const CellRect& rect);
 
-    // --- Selection panel -----------------------------------------------------------------------
+    // --- Selection and its panel ---------------------------------------------------------------
+    // What the grid shows selected. The session records a copy with each step.
+    const GridSelection& selection() const { return selected; }
+    // One edit of the survey that may change the selection too (a removal through it, a clearing
+    // that ends it), as one step: change(model, selection) runs inside the step, so that the step
+    // records the selection as the edit left it. The text says why the edit was refused.
+    template <class Change> [[nodiscard]] QString editWithSelection(Change&& change)
+    {
+        return session->edit([&](KelverGrid& model) { std::forward<Change>(change)(model, selected); });
+    }
     void refreshSelectionPanel();
     void SelectedDipInfoDipIdStaticTextChange();
     void clearKelverInfoStrip();
@@ -148,8 +158,9 @@ private:
     // The header column as wide as its widest label; the column labels in a font they fit in.
     void fitHeaderLabels();
     bool isElectrodeCell(int col, int row) const;
-    // What a double click on the cell does to the model in the placement mode chosen.
-    void placeAt(KelverGrid& model, int col, int row);
+    // What a double click on the cell does to the model and the selection, in the placement mode
+    // chosen.
+    void placeAt(KelverGrid& model, GridSelection& selection, int col, int row);
     void refreshDipoleStrip();
     void showDipoleEntry(std::size_t index);
     void clearDipoleTexts();
@@ -159,9 +170,12 @@ private:
     void gridReshaped() override;
     void cellsChanged() override;
     void targetChanged() override;
+    void selectionReplaced(const GridSelection& selection) override;
 
     Ui::GridView* ui;
     SurveySession* session = nullptr;
+    // Indices into the session's model; the session reads it to record each step.
+    GridSelection selected;
     CellMetrics metrics;
     CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     bool popupEnabled = true;

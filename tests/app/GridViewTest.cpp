@@ -370,6 +370,56 @@ TEST_F(GridViewTest, UndoStepsBackToTheEmptyGridAndRedoComesForward)
     EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
 }
 
+// The selection is the grid view's and each step records it: undo and redo show and draw what
+// was selected when the step was made, not what was clicked since, and a remove-selected command
+// takes what the view has selected.
+TEST_F(GridViewTest, UndoAndRedoPutBackTheSelectionOfTheStep)
+{
+    auto click = [&](int col, int row) {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid()->visualRect(grid()->model()->index(row - 1, col - 1)).center());
+    };
+    auto receiverShown = [&] { return child<QLabel>("SelectedKRInfoKRIdStaticText")->text(); };
+    // P1 of receiver 2, which is never the current cell.
+    auto secondP1 = [&] { return gridImage().copy(grid()->cellRect(5, 2).adjusted(1, 1, -1, -1)); };
+    dblClick(2, 3);
+    dblClick(5, 3);
+    const QImage selected = secondP1();
+    dblClick(4, 4);
+    const QImage unselected = secondP1();
+    ASSERT_NE(selected, unselected);
+    click(2, 3);
+    ASSERT_EQ(receiverShown(), "1");
+    ASSERT_EQ(main->session().history().undoCount(), 4u) << "a click is no step";
+
+    child<QAction>("Undo")->trigger();
+    EXPECT_TRUE(model().isCellEmpty(4, 4));
+    EXPECT_EQ(receiverShown(), "2");
+    EXPECT_EQ(child<QLabel>("SelectedKRInfoP2XStaticText")->text(), "200.00");
+    EXPECT_EQ(secondP1(), selected);
+    child<QAction>("Redo")->trigger();
+    EXPECT_EQ(receiverShown(), "3");
+    EXPECT_EQ(secondP1(), unselected);
+    child<QAction>("Undo")->trigger();
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(receiverShown(), "1");
+    child<QAction>("Redo")->trigger();
+    child<QAction>("Redo")->trigger();
+    EXPECT_EQ(receiverShown(), "3");
+
+    click(3, 3);
+    ASSERT_EQ(receiverShown(), "1");
+    child<QAction>("ClearSelectedKelve")->trigger();
+    for (auto [col, row] : {std::pair{2, 2}, {2, 3}, {3, 3}})
+        EXPECT_TRUE(model().isCellEmpty(col, row)) << col << "," << row;
+    EXPECT_EQ(model().getKelverCount(), 2);
+    EXPECT_EQ(receiverShown(), "");
+    // Undo puts back the step before the removal, and the selection recorded with it.
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(shown(2, 3), (CellEntry{1, P2}));
+    EXPECT_EQ(receiverShown(), "3");
+}
+
 TEST_F(GridViewTest, HistoryKeepsFifteenStates)
 {
     choose(Mode::PotentialElectrode);
@@ -587,7 +637,7 @@ TEST_F(GridViewTest, CellsShowTheirElectrodesWithIdsAndTheSelection)
         EXPECT_GT(darkPixels(image, grid()->cellRect(col, row)), 10) << col << ", " << row;
     EXPECT_EQ(darkPixels(image, grid()->cellRect(5, 5)), 0);
 
-    // The model's selection alone decides the look: the same receiver cell drawn selected and not.
+    // The view's selection alone decides the look: the same receiver cell drawn selected and not.
     const QImage selectedP2 = image.copy(grid()->cellRect(3, 4).adjusted(1, 1, -1, -1));
     choose(Mode::Kelver);
     dblClick(10, 3);

@@ -29,8 +29,8 @@ protected:
 };
 
 // Everything of a model but its cells, which are compared as tables (a full stream of four
-// million cells per state would cost more than the test).
-std::string recordsOf(const KelverGrid& g)
+// million cells per state would cost more than the test), and the selection shown with it.
+std::string recordsOf(const KelverGrid& g, const GridSelection& selection)
 {
     std::ostringstream out(std::ios::binary);
     for (const Kelver& k : g.getKelvers())
@@ -39,16 +39,17 @@ std::string recordsOf(const KelverGrid& g)
         out << d;
     out << g.getNextKelverId() << ' ' << g.getCurrentKelverId() << ' ' << int(g.getNextPotentialType()) << ' '
         << g.getNextDipoleId() << ' ' << g.getCurrentDipoleId() << ' ' << int(g.getNextCurrentType()) << ' '
-        << g.getKelverCount() << ' ' << g.getDipoleCount() << ' ' << g.getSelectedKelverIndex();
-    for (std::int32_t index : g.getSelectedDipoles())
+        << g.getKelverCount() << ' ' << g.getDipoleCount() << ' ' << selection.kelverIndex;
+    for (std::int32_t index : selection.dipoleIndices)
         out << ' ' << index;
     return out.str();
 }
 
-void expectSameModel(const KelverGrid& live, const KelverGrid& state)
+// `shown` is the grid view's selection with the live model.
+void expectSameModel(const KelverGrid& live, const GridSelection& shown, const SurveyState& state)
 {
-    EXPECT_TRUE(live.getCells() == state.getCells());
-    EXPECT_EQ(recordsOf(live), recordsOf(state));
+    EXPECT_TRUE(live.getCells() == state.grid.getCells());
+    EXPECT_EQ(recordsOf(live, shown), recordsOf(state.grid, state.selection));
 }
 
 class LargeGridTest : public GridViewTest {
@@ -116,23 +117,23 @@ TEST_F(LargeGridTest, AnEditAndItsUndoRepaintOnlyTheCellsTheyChange)
 TEST_F(LargeGridTest, UndoAfterFifteenEditsRestoresEachState)
 {
     choose(PlacementMode::PotentialElectrode);
-    std::vector<KelverGrid> states;
+    std::vector<SurveyState> states;
     for (int i = 0; i < 15; ++i) {
         dblClick(2 + (i % 5) * 3, 2 + (i / 5) * 4);
-        states.push_back(model());
+        states.push_back({model(), main->gridView().selection()});
     }
     ASSERT_EQ(main->session().history().undoCount(), 15u);
     // Fifteen states are kept: the one after the first edit is the oldest.
     for (int k = 13; k >= 0; --k) {
         child<QAction>("Undo")->trigger();
         SCOPED_TRACE("undo to the state after edit " + std::to_string(k + 1));
-        expectSameModel(model(), states[static_cast<std::size_t>(k)]);
+        expectSameModel(model(), main->gridView().selection(), states[static_cast<std::size_t>(k)]);
     }
     EXPECT_FALSE(model().isCellEmpty(2, 2));
     for (std::size_t k = 1; k < 15; ++k) {
         child<QAction>("Redo")->trigger();
         SCOPED_TRACE("redo to the state after edit " + std::to_string(k + 1));
-        expectSameModel(model(), states[k]);
+        expectSameModel(model(), main->gridView().selection(), states[k]);
     }
 }
 

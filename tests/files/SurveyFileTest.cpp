@@ -340,7 +340,6 @@ TEST_F(SurveyFileTest, SameImageAgreesWithTheWrittenBytes)
         {"a second current electrode on a node",
          [](SurveyDocument& d) { d.model.placeCurrentElectrodeFor(5, 5, ElectrodeType::CA, 1, {1}, false); }},
         {"survey numbers", [](SurveyDocument& d) { d.model.setKelverSurveyNumbers(1, {2}); }},
-        {"the selection, which is not written", [](SurveyDocument& d) { d.model.selectCell(3, 4); }},
         {"the zoom, which a save keeps", [](SurveyDocument& d) { d.zoomIndex = 1; }},
         {"a spacing", [](SurveyDocument& d) { d.dialog.spacingX += 1; }},
         {"the grid name", [](SurveyDocument& d) { d.dialog.parameters.setName("other"); }},

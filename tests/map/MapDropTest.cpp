@@ -73,6 +73,7 @@ TEST_F(MapDropTest, ADropInsideMovesOnlyThatElectrode)
     const MapDropOutcome out = dropAt(0, {id, 1}, 6.2, 4.4);
     ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
     EXPECT_FALSE(out.frameChanged);
+    EXPECT_FALSE(out.holdersRelaid);
     EXPECT_EQ(out.holderName, QStringLiteral("Kr"));
     EXPECT_EQ(out.electrodeName, QStringLiteral("P2"));
     EXPECT_NEAR(out.electrode.getX(), 6.2, 1e-5) << "kept unrounded";
@@ -138,6 +139,7 @@ TEST_F(MapDropTest, ShiftMovesTheOriginByTheDropOffset)
     const MapDropOutcome out = dropAt(0, {1, 0}, -2.3, 4);
     ASSERT_EQ(out.result, MapDropOutcome::Result::Moved) << out.message.toStdString();
     EXPECT_TRUE(out.frameChanged);
+    EXPECT_TRUE(out.holdersRelaid) << "the grid view's selection ends with the records it points into";
     EXPECT_NEAR(haversineDistance(grid.getOrigin(), out.grid.getOrigin()), 11.5, 0.05);
     EXPECT_LT(longitudeOf(out.grid.getOrigin()), longitudeOf(grid.getOrigin()));
     EXPECT_NEAR(out.electrode.getX(), 1.0, 1e-5);
@@ -203,6 +205,7 @@ TEST_F(MapDropTest, GrowthBeyondTheFarSide)
     const MapDropOutcome out = dropAt(0, {1, 0}, 58.0 / 5 + 1, 4);
     ASSERT_EQ(out.result, MapDropOutcome::Result::Moved);
     EXPECT_TRUE(out.frameChanged);
+    EXPECT_FALSE(out.holdersRelaid) << "a grown grid keeps its records";
     EXPECT_EQ(out.values.sizeX, 14u);
     EXPECT_EQ(out.grid.getSizeX(), 15);
     EXPECT_EQ(out.grid.getSizeY(), grid.getSizeY());

@@ -80,9 +80,9 @@ TEST_F(GridTest, RemovalsWithoutASelectionChangeNothing)
     grid.addKelver(2, 2, {});
     grid.addDipole(5, 5, 6, 5, {}, false);
     surface.clearWrites();
-    grid.removeSelectedKelver();
-    grid.removeAllSelectedDipoles();
-    grid.removeSelectedDipole(1);
+    grid.removeSelectedKelver(selection);
+    grid.removeAllSelectedDipoles(selection);
+    grid.removeSelectedDipole(selection, 1);
     EXPECT_TRUE(surface.writes.empty());
     EXPECT_EQ(grid.getKelverCount(), 1);
     EXPECT_EQ(grid.getDipoleCount(), 1);
@@ -93,9 +93,9 @@ TEST_F(GridTest, RemovingTheSelectedReceiver)
     make(8, 8);
     grid.addKelver(2, 2, {});
     grid.addKelver(5, 5, {});
-    grid.selectCell(5, 4);
-    grid.removeSelectedKelver();
-    EXPECT_EQ(grid.getSelectedKelverIndex(), noSelection);
+    grid.selectCell(selection, 5, 4);
+    grid.removeSelectedKelver(selection);
+    EXPECT_EQ(selection.kelverIndex, noSelection);
     EXPECT_TRUE(grid.getKelver(1).isUnplaced());
     EXPECT_EQ(at(5, 5), emptyCell);
     EXPECT_EQ(grid.getNextKelverId(), 2);
@@ -106,24 +106,24 @@ TEST_F(GridTest, RemovingOneOfTwoSelectedDipoles)
     make(8, 8);
     grid.addDipole(3, 3, 5, 5, {}, false);
     grid.addDipole(3, 3, 6, 6, {}, false);
-    grid.selectCell(3, 3);
-    ASSERT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{0, 1}));
+    grid.selectCell(selection, 3, 3);
+    ASSERT_EQ(selection.dipoleIndices, (std::vector<std::int32_t>{0, 1}));
 
     // An id that is not selected leaves the selection and the cells alone.
-    grid.removeSelectedDipole(7);
-    EXPECT_EQ(grid.getSelectedDipoles().size(), 2u);
+    grid.removeSelectedDipole(selection, 7);
+    EXPECT_EQ(selection.dipoleIndices.size(), 2u);
     EXPECT_EQ(at(3, 3), (Entries{entryCA(1), entryCA(2)}));
 
-    grid.removeSelectedDipole(1);
-    EXPECT_EQ(grid.getSelectedDipoles(), std::vector<std::int32_t>{1});
+    grid.removeSelectedDipole(selection, 1);
+    EXPECT_EQ(selection.dipoleIndices, std::vector<std::int32_t>{1});
     EXPECT_EQ(at(3, 3), Entries{entryCA(2)});
     EXPECT_EQ(at(5, 5), emptyCell);
-    EXPECT_TRUE(grid.isSelectedCell(3, 3));
-    EXPECT_TRUE(grid.isSelectedCell(6, 6));
-    EXPECT_FALSE(grid.isSelectedCell(5, 5));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 3, 3));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 6, 6));
+    EXPECT_FALSE(grid.isSelectedCell(selection, 5, 5));
 
-    grid.removeAllSelectedDipoles();
-    EXPECT_TRUE(grid.getSelectedDipoles().empty());
+    grid.removeAllSelectedDipoles(selection);
+    EXPECT_TRUE(selection.dipoleIndices.empty());
     EXPECT_EQ(at(3, 3), emptyCell);
     EXPECT_EQ(grid.getDipoleCount(), 0);
 }

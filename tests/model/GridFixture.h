@@ -57,5 +57,7 @@ protected:
 
     HeadlessSurface surface;
     KelverGrid grid{surface};
+    // What the grid view would have selected in `grid`.
+    GridSelection selection;
     GeoCoords origin = makeGeoCoords(45.5, -73.25);
 };

@@ -373,21 +373,21 @@ TEST_F(GridTest, ResetsAndClearing)
     grid.addKelver(2, 2, {1});
     grid.addDipole(5, 5, 6, 5, {2}, false);
     grid.addDipole(7, 7, 2, 2, {}, false); // CB joins receiver 1's P2 cell
-    grid.selectCell(2, 1);
-    grid.selectCell(5, 5);
+    grid.selectCell(selection, 2, 1);
+    grid.selectCell(selection, 5, 5);
 
-    grid.clearAllKelvers();
+    grid.clearAllKelvers(selection);
     EXPECT_EQ(grid.getNextKelverId(), 1);
     EXPECT_TRUE(grid.getKelvers().empty());
-    EXPECT_EQ(grid.getSelectedKelverIndex(), noSelection);
+    EXPECT_EQ(selection.kelverIndex, noSelection);
     EXPECT_EQ(at(5, 5), Entries{entryCA(1)});
     EXPECT_EQ(at(2, 2), emptyCell); // the dipole's entry went with the receiver's cell
-    EXPECT_EQ(grid.getSelectedDipoles().size(), 1u);
+    EXPECT_EQ(selection.dipoleIndices.size(), 1u);
 
-    grid.clearAllDipoles();
+    grid.clearAllDipoles(selection);
     EXPECT_EQ(at(5, 5), emptyCell);
     EXPECT_EQ(at(7, 7), emptyCell);
-    EXPECT_TRUE(grid.getSelectedDipoles().empty());
+    EXPECT_TRUE(selection.dipoleIndices.empty());
     EXPECT_EQ(dipoleState(), (std::vector<std::int32_t>{4, 1, 1, 0, 0, 0, 1}));
 
     // After a reset the highest id is 1, so a recomputation gives 2.

@@ -17,16 +17,16 @@ TEST_F(GridTest, ClickingAnEmptyCellKeepsTheSelection)
     make(8, 8);
     grid.addKelver(2, 2, {});
     grid.addDipole(5, 5, 6, 5, {}, false);
-    grid.selectCell(2, 2);
-    grid.selectCell(6, 5);
+    grid.selectCell(selection, 2, 2);
+    grid.selectCell(selection, 6, 5);
     surface.clearWrites();
-    grid.selectCell(7, 7);
-    grid.selectCell(0, 0);
-    EXPECT_EQ(grid.getSelectedKelverIndex(), 0);
-    EXPECT_EQ(grid.getSelectedDipoles(), std::vector<std::int32_t>{0});
+    grid.selectCell(selection, 7, 7);
+    grid.selectCell(selection, 0, 0);
+    EXPECT_EQ(selection.kelverIndex, 0);
+    EXPECT_EQ(selection.dipoleIndices, std::vector<std::int32_t>{0});
     EXPECT_TRUE(surface.writes.empty());
-    EXPECT_TRUE(grid.isSelectedCell(3, 2));
-    EXPECT_TRUE(grid.isSelectedCell(5, 5));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 3, 2));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 5, 5));
 }
 
 TEST_F(GridTest, SelectingRepaintsTheOldAndTheNewCellsOnly)
@@ -34,10 +34,10 @@ TEST_F(GridTest, SelectingRepaintsTheOldAndTheNewCellsOnly)
     make(8, 8);
     grid.addKelver(2, 2, {});
     grid.addKelver(5, 5, {});
-    grid.selectCell(2, 2);
+    grid.selectCell(selection, 2, 2);
     surface.clearWrites();
-    grid.selectCell(6, 5);
-    EXPECT_EQ(grid.getSelectedKelverIndex(), 1);
+    grid.selectCell(selection, 6, 5);
+    EXPECT_EQ(selection.kelverIndex, 1);
     EXPECT_EQ(surface.writtenCells(), (Cells{{2, 1}, {2, 2}, {3, 2}, {5, 4}, {5, 5}, {6, 5}}));
     // The texts are written back unchanged.
     EXPECT_EQ(surface.cellText(2, 1), QString());
@@ -45,7 +45,7 @@ TEST_F(GridTest, SelectingRepaintsTheOldAndTheNewCellsOnly)
     // A pole's remote CB has no cell to repaint.
     grid.addDipole(3, 6, electrodeInfinity, electrodeInfinity, {}, true);
     surface.clearWrites();
-    grid.selectCell(3, 6);
+    grid.selectCell(selection, 3, 6);
     EXPECT_EQ(surface.writtenCells(), (Cells{{3, 6}}));
 }
 
@@ -57,16 +57,16 @@ TEST_F(GridTest, ReceiverAndDipoleSelectionsAreIndependent)
     grid.addKelver(3, 6, {}); // receiver 4
     grid.addDipole(8, 8, 9, 9, {}, false);
     grid.addDipole(8, 8, 9, 7, {}, false);
-    grid.selectCell(8, 8);
-    ASSERT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{0, 1}));
+    grid.selectCell(selection, 8, 8);
+    ASSERT_EQ(selection.dipoleIndices, (std::vector<std::int32_t>{0, 1}));
 
-    grid.selectCell(3, 6);
-    EXPECT_EQ(grid.getSelectedKelverIndex(), 3);
-    EXPECT_EQ(grid.getSelectedDipoles().size(), 2u);
+    grid.selectCell(selection, 3, 6);
+    EXPECT_EQ(selection.kelverIndex, 3);
+    EXPECT_EQ(selection.dipoleIndices.size(), 2u);
     for (auto [col, row] : Cells{{3, 5}, {3, 6}, {4, 6}, {8, 8}, {9, 9}, {9, 7}})
-        EXPECT_TRUE(grid.isSelectedCell(col, row)) << col << "," << row;
+        EXPECT_TRUE(grid.isSelectedCell(selection, col, row)) << col << "," << row;
     for (auto [col, row] : Cells{{2, 1}, {5, 2}, {7, 7}, {0, 0}})
-        EXPECT_FALSE(grid.isSelectedCell(col, row)) << col << "," << row;
+        EXPECT_FALSE(grid.isSelectedCell(selection, col, row)) << col << "," << row;
 }
 
 TEST_F(GridTest, ACellSelectsEveryDipoleWithAnElectrodeThere)
@@ -76,53 +76,53 @@ TEST_F(GridTest, ACellSelectsEveryDipoleWithAnElectrodeThere)
     grid.addDipole(4, 4, 6, 6, {}, false);  // 1: CA here
     grid.addDipole(4, 4, 7, 7, {}, false);  // 2: CA here
     grid.addDipole(8, 2, 4, 4, {}, false);  // 3: CB here
-    grid.selectCell(2, 2);
-    grid.selectCell(4, 4);
-    EXPECT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{1, 2, 3}));
+    grid.selectCell(selection, 2, 2);
+    grid.selectCell(selection, 4, 4);
+    EXPECT_EQ(selection.dipoleIndices, (std::vector<std::int32_t>{1, 2, 3}));
     for (auto [col, row] : Cells{{4, 4}, {6, 6}, {7, 7}, {8, 2}})
-        EXPECT_TRUE(grid.isSelectedCell(col, row)) << col << "," << row;
-    EXPECT_FALSE(grid.isSelectedCell(2, 2));
+        EXPECT_TRUE(grid.isSelectedCell(selection, col, row)) << col << "," << row;
+    EXPECT_FALSE(grid.isSelectedCell(selection, 2, 2));
 
     // Electrodes that share the cell only after rounding count too; emptied records never.
-    grid.clearGrid();
+    grid.clearGrid(selection);
     grid.placeCurrentElectrode(3.2, 5.0, {});
     grid.placeCurrentElectrode(9, 9, {});
     grid.placeCurrentElectrode(2.8, 5.0, {});
     grid.placeCurrentElectrode(9, 8, {});
     grid.addDipole(3, 5, 1, 1, {}, false);
     grid.removeDipole(3);
-    grid.selectCell(3, 5);
-    EXPECT_EQ(grid.getSelectedDipoles(), (std::vector<std::int32_t>{0, 1}));
+    grid.selectCell(selection, 3, 5);
+    EXPECT_EQ(selection.dipoleIndices, (std::vector<std::int32_t>{0, 1}));
 }
 
 TEST_F(GridTest, TheHighlightFollowsTheSelectedReceiversP1Cell)
 {
     make(10, 10);
     grid.addKelver(3, 3, {});
-    grid.selectCell(3, 3);
+    grid.selectCell(selection, 3, 3);
     grid.removePotentialElectrodeAt(3, 2, 1); // P1
-    EXPECT_EQ(grid.getSelectedKelverIndex(), 0);
-    EXPECT_FALSE(grid.isSelectedCell(3, 3));
-    EXPECT_FALSE(grid.isSelectedCell(4, 3));
+    EXPECT_EQ(selection.kelverIndex, 0);
+    EXPECT_FALSE(grid.isSelectedCell(selection, 3, 3));
+    EXPECT_FALSE(grid.isSelectedCell(selection, 4, 3));
 
     // Another receiver's electrode on that cell is highlighted instead.
     grid.placePotentialElectrodeFor(5, 2, 3, 2, {});
     grid.placePotentialElectrodeFor(5, 1, 7, 7, {});
-    EXPECT_TRUE(grid.isSelectedCell(3, 2));
-    EXPECT_TRUE(grid.isSelectedCell(7, 7));
-    EXPECT_FALSE(grid.isSelectedCell(3, 3));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 3, 2));
+    EXPECT_TRUE(grid.isSelectedCell(selection, 7, 7));
+    EXPECT_FALSE(grid.isSelectedCell(selection, 3, 3));
 }
 
 TEST_F(GridTest, ANewReceiverInTheSelectedEmptiedRecordIsSelected)
 {
     make(10, 10);
     grid.addKelver(3, 3, {});
-    grid.selectCell(3, 3);
+    grid.selectCell(selection, 3, 3);
     grid.removeKelver(1);
-    EXPECT_FALSE(grid.isSelectedCell(3, 3));
+    EXPECT_FALSE(grid.isSelectedCell(selection, 3, 3));
     grid.addKelver(6, 6, {});
-    EXPECT_TRUE(grid.isSelectedCell(6, 5));
-    EXPECT_EQ(grid.getSelectedKRInfoKRId(), "1");
+    EXPECT_TRUE(grid.isSelectedCell(selection, 6, 5));
+    EXPECT_EQ(grid.getSelectedKRInfoKRId(selection), "1");
 }
 
 TEST_F(GridTest, SurveyNumbersInUse)
@@ -232,17 +232,17 @@ protected:
     }
     std::vector<QString> kelverTexts() const
     {
-        return {grid.getSelectedKRInfoKRId(),   grid.getSelectedKRInfoP1X(), grid.getSelectedKRInfoP1Y(),
-                grid.getSelectedKRInfoP1Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP2X(), grid.getSelectedKRInfoP2Y(),
-                grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP3X(), grid.getSelectedKRInfoP3Y(),
-                grid.getSelectedKRInfoP3Coordinates(CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoSurveyNumber()};
+        return {grid.getSelectedKRInfoKRId(selection),   grid.getSelectedKRInfoP1X(selection), grid.getSelectedKRInfoP1Y(selection),
+                grid.getSelectedKRInfoP1Coordinates(selection, CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP2X(selection), grid.getSelectedKRInfoP2Y(selection),
+                grid.getSelectedKRInfoP2Coordinates(selection, CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoP3X(selection), grid.getSelectedKRInfoP3Y(selection),
+                grid.getSelectedKRInfoP3Coordinates(selection, CoordinateFormat::LatLongDecimal), grid.getSelectedKRInfoSurveyNumber(selection)};
     }
     // CB X, CB Y, CB coordinates of the single selected dipole.
     std::vector<QString> cbTexts() const
     {
-        const auto x = grid.getSelectedDipInfoCBX();
-        const auto y = grid.getSelectedDipInfoCBY();
-        const auto c = grid.getSelectedDipInfoCBCoordinates(CoordinateFormat::LatLongDecimal);
+        const auto x = grid.getSelectedDipInfoCBX(selection);
+        const auto y = grid.getSelectedDipInfoCBY(selection);
+        const auto c = grid.getSelectedDipInfoCBCoordinates(selection, CoordinateFormat::LatLongDecimal);
         EXPECT_EQ(x.size(), 1u);
         EXPECT_EQ(y.size(), 1u);
         EXPECT_EQ(c.size(), 1u);
@@ -256,16 +256,16 @@ TEST_F(SelectionTexts, NothingSelected)
 {
     for (const QString& text : kelverTexts())
         EXPECT_TRUE(text.isEmpty());
-    EXPECT_TRUE(grid.getSelectedDipInfoDipId().empty());
-    EXPECT_TRUE(grid.getSelectedDipInfoCAX().empty());
-    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(CoordinateFormat::LatLongDecimal).empty());
-    EXPECT_TRUE(grid.getSelectedDipInfoSurveyNumber().empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoDipId(selection).empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCAX(selection).empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(selection, CoordinateFormat::LatLongDecimal).empty());
+    EXPECT_TRUE(grid.getSelectedDipInfoSurveyNumber(selection).empty());
 }
 
 TEST_F(SelectionTexts, ReceiverInMetres)
 {
     grid.addKelver(3, 2, {10, 1, 2}); // P1 (3, 1), P2 (3, 2), P3 (4, 2)
-    grid.selectCell(3, 2);
+    grid.selectCell(selection, 3, 2);
     const std::vector<QString> texts = kelverTexts();
     EXPECT_EQ(texts[0], "1");
     EXPECT_EQ(texts[1], "10.00");
@@ -275,14 +275,14 @@ TEST_F(SelectionTexts, ReceiverInMetres)
     EXPECT_EQ(texts[10], "1,2,10");
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(grid.getSelectedKRInfoP1X(), "10,00");
-    EXPECT_EQ(grid.getSelectedKRInfoP2Y(), "5,00");
+    EXPECT_EQ(grid.getSelectedKRInfoP1X(selection), "10,00");
+    EXPECT_EQ(grid.getSelectedKRInfoP2Y(selection), "5,00");
 }
 
 TEST_F(SelectionTexts, PartlyBuiltReceiver)
 {
     grid.placePotentialElectrode(1, 1, {4});
-    grid.selectCell(1, 1);
+    grid.selectCell(selection, 1, 1);
     const std::vector<QString> texts = kelverTexts();
     EXPECT_EQ(texts[0], "1");
     EXPECT_EQ(texts[1], "0.00");
@@ -297,8 +297,8 @@ TEST_F(SelectionTexts, SixSignificantDigitsThenTwoDecimals)
 {
     grid.createGrid({origin, 0.0, 12345.678, 5.0, 3, 3});
     grid.addKelver(1, 2, {});
-    grid.selectCell(1, 2);
-    EXPECT_EQ(grid.getSelectedKRInfoP3X(), "12345.70");
+    grid.selectCell(selection, 1, 2);
+    EXPECT_EQ(grid.getSelectedKRInfoP3X(selection), "12345.70");
 }
 
 TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
@@ -316,9 +316,9 @@ TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
         {-2, 3, {"-10.00", "10.00"}, false},
     };
     for (const auto& c : cases) {
-        grid.clearGrid();
+        grid.clearGrid(selection);
         ASSERT_TRUE(grid.addDipole(3, 4, c.cbX, c.cbY, {}, true));
-        grid.selectCell(3, 4);
+        grid.selectCell(selection, 3, 4);
         const auto texts = cbTexts();
         ASSERT_EQ(texts.size(), 3u);
         EXPECT_EQ(texts[0], c.texts[0]) << c.cbX << "," << c.cbY;
@@ -328,9 +328,9 @@ TEST_F(SelectionTexts, CurrentElectrodeTextsAndInfinity)
         } else {
             EXPECT_FALSE(texts[2].isEmpty() || texts[2] == "inf");
         }
-        EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"10.00"});
-        EXPECT_EQ(grid.getSelectedDipInfoCAY(), std::vector<QString>{"15.00"});
-        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates(CoordinateFormat::LatLongDecimal)[0].isEmpty());
+        EXPECT_EQ(grid.getSelectedDipInfoCAX(selection), std::vector<QString>{"10.00"});
+        EXPECT_EQ(grid.getSelectedDipInfoCAY(selection), std::vector<QString>{"15.00"});
+        EXPECT_FALSE(grid.getSelectedDipInfoCACoordinates(selection, CoordinateFormat::LatLongDecimal)[0].isEmpty());
     }
 }
 
@@ -338,17 +338,17 @@ TEST_F(SelectionTexts, CbSpacingYApplies)
 {
     grid.createGrid({origin, 0.0, 5.0, 10.0, 12, 12});
     ASSERT_TRUE(grid.addDipole(3, 4, 12000, 5, {}, true));
-    grid.selectCell(3, 4);
+    grid.selectCell(selection, 3, 4);
     EXPECT_EQ(cbTexts(), (std::vector<QString>{"inf", "40.00", "inf"}));
 }
 
 TEST_F(SelectionTexts, DipoleWithOnlyCaPlaced)
 {
     grid.placeCurrentElectrode(2, 2, {6});
-    grid.selectCell(2, 2);
+    grid.selectCell(selection, 2, 2);
     EXPECT_EQ(cbTexts(), (std::vector<QString>{"", "", ""}));
-    EXPECT_EQ(grid.getSelectedDipInfoCAX(), std::vector<QString>{"5.00"});
-    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(), std::vector<QString>{"6"});
+    EXPECT_EQ(grid.getSelectedDipInfoCAX(selection), std::vector<QString>{"5.00"});
+    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(selection), std::vector<QString>{"6"});
 }
 
 TEST_F(SelectionTexts, TwoSelectedDipolesLineUp)
@@ -356,29 +356,29 @@ TEST_F(SelectionTexts, TwoSelectedDipolesLineUp)
     grid.addDipole(1, 1, 1, 2, {}, false);
     grid.addDipole(4, 4, 6, 4, {3, 1}, false);
     grid.addDipole(2, 2, 4, 4, {}, false);
-    grid.selectCell(4, 4);
-    EXPECT_EQ(grid.getSelectedDipInfoDipId(), (std::vector<QString>{"2", "3"}));
-    EXPECT_EQ(grid.getSelectedDipInfoCAX(), (std::vector<QString>{"15.00", "5.00"}));
-    EXPECT_EQ(grid.getSelectedDipInfoCBX(), (std::vector<QString>{"25.00", "15.00"}));
-    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(), (std::vector<QString>{"1,3", ""}));
+    grid.selectCell(selection, 4, 4);
+    EXPECT_EQ(grid.getSelectedDipInfoDipId(selection), (std::vector<QString>{"2", "3"}));
+    EXPECT_EQ(grid.getSelectedDipInfoCAX(selection), (std::vector<QString>{"15.00", "5.00"}));
+    EXPECT_EQ(grid.getSelectedDipInfoCBX(selection), (std::vector<QString>{"25.00", "15.00"}));
+    EXPECT_EQ(grid.getSelectedDipInfoSurveyNumber(selection), (std::vector<QString>{"1,3", ""}));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EXPECT_EQ(grid.getSelectedDipInfoCBY(), (std::vector<QString>{"15,00", "15,00"}));
+    EXPECT_EQ(grid.getSelectedDipInfoCBY(selection), (std::vector<QString>{"15,00", "15,00"}));
 }
 
 TEST_F(SelectionTexts, CoordinateTextsInEachForm)
 {
     grid.createGrid({origin, 30.0, 5.0, 5.0, 12, 12});
     grid.addKelver(4, 6, {});
-    grid.selectCell(4, 6);
+    grid.selectCell(selection, 4, 6);
     for (CoordinateFormat form : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms, CoordinateFormat::Utm}) {
-        const QString text = grid.getSelectedKRInfoP2Coordinates(form);
+        const QString text = grid.getSelectedKRInfoP2Coordinates(selection, form);
         EXPECT_FALSE(text.isEmpty()) << int(form);
         // The electrode's text and the model's conversion of its offset agree.
         EXPECT_EQ(text, grid.localToCoordinateText(15.0, 25.0, form)) << int(form);
-        EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates(form)) << int(form);
+        EXPECT_NE(text, grid.getSelectedKRInfoP3Coordinates(selection, form)) << int(form);
     }
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal).startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::LatLongDecimal).toStdString();
-    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(CoordinateFormat::Mgrs).isEmpty());
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(selection, CoordinateFormat::LatLongDecimal).startsWith("45.")) << grid.getSelectedKRInfoP2Coordinates(selection, CoordinateFormat::LatLongDecimal).toStdString();
+    EXPECT_TRUE(grid.getSelectedKRInfoP2Coordinates(selection, CoordinateFormat::Mgrs).isEmpty());
 }
 
 } // namespace

@@ -86,7 +86,6 @@ TEST_F(TinyStream, ReadsBackIntoABoundModel)
     EXPECT_EQ(rest, "tail");
     EXPECT_EQ(streamOf(target), expected());
     EXPECT_EQ(target.getDrawer().surface(), &other);
-    EXPECT_EQ(target.getSelectedKelverIndex(), noSelection);
     EXPECT_EQ(target.getKelverById(1).getSurveyNumbers(), std::set<int>{7});
     EXPECT_EQ(target.getDipole(0).getElectrode(1).getX(), electrodeInfinity);
     target.rebuildGrid();
@@ -106,8 +105,6 @@ TEST_F(GridTest, RoundTripIsExact)
     grid.addDipole(6, 6, 8, 6, {}, false);           // CB after receiver 3's P1
     grid.placeCurrentElectrodeFor(-4.25, 17.5, ElectrodeType::CB, 12, {}, true);
     grid.removeKelver(2);                            // an emptied record stays
-    grid.selectCell(3, 5);
-    grid.selectCell(2, 2);
     ASSERT_EQ(at(3, 5).size(), 3u);
 
     const std::string first = streamOf(grid);
@@ -116,8 +113,6 @@ TEST_F(GridTest, RoundTripIsExact)
     readKelverGrid(in, copy);
     EXPECT_EQ(streamOf(copy), first);
     EXPECT_EQ(copy.getCells(), grid.getCells());
-    EXPECT_EQ(copy.getSelectedKelverIndex(), noSelection);
-    EXPECT_TRUE(copy.getSelectedDipoles().empty());
     EXPECT_EQ(copy.getKelverIndex(2), 1);
     EXPECT_TRUE(copy.getKelver(1).isUnplaced());
     EXPECT_EQ(std::bit_cast<std::uint64_t>(copy.getSpacingY()), std::bit_cast<std::uint64_t>(1.0 / 3.0));

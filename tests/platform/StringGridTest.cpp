@@ -180,9 +180,10 @@ TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
     KelverGrid model(*grid);
     model.createGrid({makeGeoCoords(45, 3), 0, 50, 50, 5, 4});
     ASSERT_TRUE(model.addKelver(2, 2, {}));
+    const GridSelection none;
     grid->setCellPainter([&](int col, int row, const CellRect& rect) {
         if (!model.isCellEmpty(col, row))
-            model.drawCell(col, row, rect, model.isSelectedCell(col, row), CellMetrics{});
+            model.drawCell(col, row, rect, model.isSelectedCell(none, col, row), CellMetrics{});
     });
     const QImage image = grid->grab().toImage();
     // The id box of P2 is navy, the empty neighbour stays white.

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <set>
+#include <stdexcept>
+#include <utility>
 
 using Heard = std::vector<std::string>;
 
@@ -168,6 +171,9 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
 template <class Session> concept WritesThroughTheGrid = requires(Session& s) { s.grid().clearGrid(); };
 template <class Session> concept WritesThroughTheHistory = requires(Session& s) { s.history().clear(); };
 static_assert(!WritesThroughTheGrid<SurveySession> && !WritesThroughTheHistory<SurveySession>);
+// The selection is the grid view's: the session has no call that writes it.
+template <class Session> concept SelectsForTheView = requires(Session& s) { s.selectCell(1, 1); };
+static_assert(!SelectsForTheView<SurveySession>);
 
 // A drop or a drag of the whole grid made after every step was undone is a step like an edit: undo
 // takes it back to the state it started from.
@@ -208,6 +214,114 @@ TEST_F(SessionTest, ADropOrDragAfterEveryStepWasUndoneCanBeUndone)
         EXPECT_EQ(fresh.grid().getOrigin().Latitude(), frame().origin.Latitude());
         EXPECT_EQ(fresh.values().origin.Latitude(), frame().origin.Latitude());
     }
+}
+
+namespace {
+
+// Stands in for the grid view: the session reads its selection at each step and hands one back.
+struct ShownSelection : SurveySessionListener {
+    GridSelection selection;
+    int handedBack = 0;
+    void selectionReplaced(const GridSelection& replaced) override
+    {
+        selection = replaced;
+        ++handedBack;
+    }
+};
+
+} // namespace
+
+// Each step records the view's selection as the step left it, and undo and redo hand that one
+// back, repainting its cells and those of the selection it replaces; a selection made between
+// steps is recorded by none. A refused edit, an open and a drop that lays the holders out again
+// hand one back too.
+TEST_F(SessionTest, UndoAndRedoHandBackTheSelectionRecordedWithTheStep)
+{
+    using Cells = std::set<std::pair<int, int>>;
+    ShownSelection view;
+    Fresh made(frame(0, 50, 6, 5));
+    SurveySession& s = made.session;
+    s.setSelectionSource(&view.selection);
+    s.addListener(&view);
+    // As a double click makes them: the cell is selected inside the step.
+    auto doubleClick = [&](int col, int row) {
+        return s.edit([&](KelverGrid& g) {
+            g.addKelver(col, row, {1});
+            g.selectCell(view.selection, col, row);
+        });
+    };
+    const Cells first{{2, 1}, {2, 2}, {3, 2}};
+    const Cells second{{5, 3}, {5, 4}, {6, 4}};
+    ASSERT_TRUE(doubleClick(2, 2).isEmpty());
+    ASSERT_TRUE(doubleClick(5, 4).isEmpty());
+    // One on a taken cell places nothing and selects receiver 1.
+    ASSERT_TRUE(s.edit([&](KelverGrid& g) { g.selectCell(view.selection, 3, 2); }).isEmpty());
+    ASSERT_EQ(view.selection.kelverIndex, 0);
+    ASSERT_EQ(view.handedBack, 0);
+
+    made.shown.clearWrites();
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(view.selection.kelverIndex, 1);
+    EXPECT_EQ(view.handedBack, 1);
+    const auto written = made.shown.writtenCells();
+    Cells both = first;
+    both.insert(second.begin(), second.end());
+    EXPECT_EQ(Cells(written.begin(), written.end()), both) << "no cell changed but the selection";
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+
+    // A click selects receiver 2 between steps: undo and redo pass it by.
+    s.grid().selectCell(view.selection, 5, 3);
+    ASSERT_EQ(view.selection.kelverIndex, 1);
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(view.selection.kelverIndex, noSelection) << "before the first step nothing was selected";
+    while (s.redo()) {
+    }
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+
+    // A refused edit puts back the last step, with its selection.
+    s.grid().selectCell(view.selection, 5, 3);
+    EXPECT_THROW(s.edit([&](KelverGrid& g) {
+        g.selectCell(view.selection, 5, 4);
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+    // Selecting is no change to save.
+    s.markSaved();
+    s.grid().selectCell(view.selection, 5, 3);
+    EXPECT_FALSE(s.hasUnsavedChanges());
+
+    // A drop that places every holder again ends the selection, and its step records none.
+    const int before = view.handedBack;
+    KelverGrid relaid = s.grid();
+    relaid.moveElectrode(2, 2, 2, 3, 1, ElectrodeType::P2);
+    s.replaceState(s.values(), relaid, s.target(), SelectionAfter::Ended);
+    EXPECT_EQ(view.handedBack, before + 1);
+    EXPECT_EQ(view.selection, GridSelection{});
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(view.selection.kelverIndex, 0);
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(view.selection, GridSelection{});
+    // One that moves an electrode keeps it.
+    s.grid().selectCell(view.selection, 5, 4);
+    KelverGrid moved = s.grid();
+    moved.moveElectrode(2, 3, 2, 2, 1, ElectrodeType::P2);
+    s.replaceState(s.values(), moved, s.target());
+    EXPECT_EQ(view.selection.kelverIndex, 1);
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(view.selection.kelverIndex, 1);
+
+    // An open leaves nothing selected.
+    reopenBuilt(s, [](KelverGrid&) {});
+    EXPECT_EQ(view.selection, GridSelection{});
 }
 
 // The target fields and the grid name are no steps of their own: undoing or redoing a step that
