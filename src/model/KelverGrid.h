@@ -247,8 +247,6 @@ public:
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format);
     friend bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
-// The records' first fields: the placement state, the geometry and the highest receiver id.
-void writeKelverGridState(std::ostream& out, const KelverGrid& grid);
     friend void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int32_t format);
     friend void writeKelverGridState(std::ostream& out, const KelverGrid& grid);
 
@@ -324,6 +322,8 @@ void writeKelverGridRecords(std::ostream& out, const KelverGrid& grid, std::int3
 // writeKelverGrid would write the same bytes for both. Costs the records and the cell blocks the
 // two do not share, not the whole table: a copy kept to compare with is cheap to check.
 bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b);
+// The records' first fields: the placement state, the geometry and the highest receiver id.
+void writeKelverGridState(std::ostream& out, const KelverGrid& grid);
 // Reads into a fresh model and replaces `grid` with it only when the whole image is sound, keeping
 // `grid`'s painter; anything damaged throws std::runtime_error and leaves `grid` unchanged. The
 // string grid, headers and next-placement state are brought up to date by rebuildGrid().

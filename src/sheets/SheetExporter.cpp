@@ -163,6 +163,7 @@ QStringList SheetExporter::filesThere(const QString& chosen, Files files)
         written = {names.receivers, names.dipoles};
     }
     QStringList there;
+    // A folder of that name is no file to replace: the write fails and says so.
     for (const QString& path : written) {
         if (const QFileInfo info(path); info.exists() && !info.isDir())
             there << path;
