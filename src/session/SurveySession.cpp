@@ -105,32 +105,45 @@ void SurveySession::setPath(const std::string& path)
 
 // --- Opening and saving ----------------------------------------------------------------------------
 
-void SurveySession::open(SurveyDocument&& document, const std::string& path)
+void SurveySession::startSurvey(const std::string& path)
 {
     states.clear();
     filePath = path;
     // A new survey: nothing of it is selected.
     replaceSelection({});
+}
+
+void SurveySession::takeModel(KelverGrid&& grid)
+{
+    // The new model replaces the old one whole, and its rebuild sizes the painted grid and writes
+    // its headers: clearing or laying out the old one first would be undone at once.
+    model.assignKeepingDrawer(std::move(grid));
+    model.rebuildGrid();
+    gridCreated = true;
+}
+
+void SurveySession::announceSurvey()
+{
+    notify([](SurveySessionListener& l) { l.pathChanged(); });
+    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+}
+
+void SurveySession::open(SurveyDocument&& document, const std::string& path)
+{
+    startSurvey(path);
     zoomFactorValue = document.zoomFactor;
     zoomStep = document.zoomIndex;
     gridValues = document.dialog;
-    // The file's model replaces the old one whole, and its rebuild sizes the painted grid and
-    // writes its headers: clearing or laying out the old one first would be undone at once.
-    model.assignKeepingDrawer(std::move(document.model));
-    model.rebuildGrid();
-    gridCreated = true;
+    takeModel(std::move(document.model));
     box = document.target;
-    notify([](SurveySessionListener& l) { l.pathChanged(); });
-    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+    announceSurvey();
 }
 
 void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
 {
     auto takeOutcome = [&] {
         gridValues = placement.values;
-        layOutGrid();
-        model.assignKeepingDrawer(std::move(placement.grid));
-        model.rebuildGrid();
+        takeModel(std::move(placement.grid));
         box = placement.target;
         return Told::Replaced;
     };
@@ -140,13 +153,9 @@ void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
         (void)recordStep(stateBeforeEdit(), Judge::None, takeOutcome);
         return;
     }
-    states.clear();
+    startSurvey(path);
     takeOutcome();
-    filePath = path;
-    // A new survey: nothing of it is selected.
-    replaceSelection({});
-    notify([](SurveySessionListener& l) { l.pathChanged(); });
-    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+    announceSurvey();
 }
 
 namespace {
@@ -271,19 +280,12 @@ CsvImport SurveySession::planCsvImport(const CsvReading& reading, ProgressSink* 
 
 void SurveySession::openCsv(CsvImport&& import, const std::string& path)
 {
-    states.clear();
-    filePath = path;
-    model.clearGrid();
-    // A new survey: nothing of it is selected.
-    replaceSelection({});
+    startSurvey(path);
     gridValues = import.values;
-    layOutGrid();
-    model.assignKeepingDrawer(std::move(import.grid));
-    model.rebuildGrid();
+    takeModel(std::move(import.grid));
     // The file has no target: the new survey starts without the old one's.
     box = Anomaly();
-    notify([](SurveySessionListener& l) { l.pathChanged(); });
-    notify([](SurveySessionListener& l) { l.gridReplaced(); });
+    announceSurvey();
 }
 
 SurveyDocument SurveySession::document(CoordinateFormat coordinateForm) const

@@ -237,6 +237,11 @@ private:
     GridSelection shownSelection() const { return selectionSource ? *selectionSource : GridSelection{}; }
     void replaceSelection(const GridSelection& selection);
     SurveyDocument current() const;
+    // The start and end of every open: a new history, the path and no selection; then the views told.
+    void startSurvey(const std::string& path);
+    void announceSurvey();
+    // Takes a model read or placed from a file as the survey's.
+    void takeModel(KelverGrid&& grid);
     // current() without its model, which is compared where it stands.
     SurveyDocument currentAround() const;
     template <class Call> void notify(Call call);
