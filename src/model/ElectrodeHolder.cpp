@@ -6,7 +6,9 @@
 #include "model/SurveyFileVersion.h"
 #include "model/Geodesy.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <istream>
 #include <stdexcept>
 #include <string>
@@ -143,7 +145,8 @@ std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
     return readElectrodeHolder(in, holder, surveyFormatCurrent);
 }
 
-std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format)
+std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
+                                  const ElectrodeHolder* previous)
 {
     holder.id = binio::readInt32(in);
     holder.electrodes.clear();
@@ -163,16 +166,27 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
         if (m > maxSurveyNumbers)
             throw std::runtime_error(std::to_string(m) + " survey numbers, more than the " + std::to_string(maxSurveyNumbers) +
                                      " one receiver or dipole may carry");
-        // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
-        // the file claims, so it still bounds the reading.
-        std::set<int> numbers;
+        // Kept from holder to holder, so that a record takes no allocation of its own here.
+        thread_local std::vector<int> given;
+        given.resize(m);
         for (std::uint32_t i = 0; i < m; ++i) {
-            const std::int32_t n = binio::readInt32(in);
+            given[i] = binio::readInt32(in);
             if (!in)
                 return in;
-            // In order, as the writer gives them, each goes in at the end without a search.
-            numbers.insert(numbers.end(), n);
         }
+        // In order, as the writer gives them, the numbers may be those of the holder before.
+        const bool ascending = std::adjacent_find(given.begin(), given.end(), std::greater_equal<>()) == given.end();
+        if (ascending && previous &&
+            std::equal(given.begin(), given.end(), previous->surveyNumbers->begin(), previous->surveyNumbers->end())) {
+            holder.surveyNumbers = previous->surveyNumbers;
+            return in;
+        }
+        // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
+        // the file claims, so it still bounds the reading. In order, each goes in at the end
+        // without a search.
+        std::set<int> numbers;
+        for (int n : given)
+            numbers.insert(numbers.end(), n);
         holder.setSurveyNumbers(std::move(numbers));
     }
     return in;

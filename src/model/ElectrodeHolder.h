@@ -44,7 +44,8 @@ public:
 
     friend std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
     friend bool sameHolderImage(const ElectrodeHolder& a, const ElectrodeHolder& b);
-    friend std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
+    friend std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
+                                             const ElectrodeHolder* previous);
 
 protected:
     ElectrodeHolder(const ElectrodeHolder&) = default;
@@ -74,9 +75,11 @@ protected:
 // count and the int32 survey numbers in ascending order. The reader takes the numbers as a set (in
 // any order, a repeat once) and throws std::runtime_error for a count above maxSurveyNumbers, judged
 // before any is read; everything else is left to the readers of whole streams, which judge the stream.
+// A holder read with the same numbers as `previous`, as most of a survey's are, shares its set.
 // `format` is a format word of SurveyFileVersion.h; the operators write and read the current one.
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
-std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format);
+std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
+                                  const ElectrodeHolder* previous = nullptr);
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
 // True when both write the same record in the current format, found without writing either:
 // copies share their numbers, so most holders compare without walking a set.

@@ -167,7 +167,7 @@ void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t ele
         checkHolderRecord(source, electrodes, what);
         Holder holder(9999, {});
         try {
-            readElectrodeHolder(source.stream(), holder, source.format());
+            readElectrodeHolder(source.stream(), holder, source.format(), holders.empty() ? nullptr : &holders.back());
         } catch (const std::runtime_error& e) {
             damaged(std::string(what) + ": " + e.what());
         }

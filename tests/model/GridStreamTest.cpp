@@ -122,6 +122,57 @@ TEST_F(GridTest, RoundTripIsExact)
     EXPECT_EQ(copy.getDipoleById(12).getElectrode(1).getX(), -4.25);
 }
 
+// Holders read with the numbers of the holder before them share its set, as most of a survey's
+// do; any other numbers make a set of their own. The bytes written back are the same.
+TEST_F(GridTest, HoldersReadWithTheNumbersOfTheOneBeforeShareItsSet)
+{
+    make(9, 7);
+    grid.addKelver(2, 2, {1, 5});
+    grid.addKelver(5, 2, {1, 5});
+    grid.addKelver(2, 5, {1});
+    grid.addKelver(5, 5, {1, 5});
+    grid.addDipole(1, 6, 2, 6, {1, 5}, false);
+    grid.addDipole(3, 6, 4, 6, {1, 5}, false);
+
+    const std::string written = streamOf(grid);
+    KelverGrid copy;
+    std::istringstream in(written, std::ios::binary);
+    readKelverGrid(in, copy);
+    EXPECT_EQ(streamOf(copy), written);
+    auto numbersOf = [&copy](std::size_t kelver) { return &copy.getKelvers()[kelver].surveyNumbersRef(); };
+    EXPECT_EQ(numbersOf(1), numbersOf(0));
+    EXPECT_NE(numbersOf(2), numbersOf(1));
+    EXPECT_NE(numbersOf(3), numbersOf(2));
+    EXPECT_EQ(copy.getKelver(2).getSurveyNumbers(), (std::set<int>{1}));
+    EXPECT_EQ(copy.getKelver(3).getSurveyNumbers(), (std::set<int>{1, 5}));
+    EXPECT_EQ(&copy.getDipoles()[1].surveyNumbersRef(), &copy.getDipoles()[0].surveyNumbersRef());
+}
+
+// A map of ids stored out of order, or naming an id twice, reads as its pairs given one by one:
+// the last pair of an id stands. It is written back in id order.
+TEST_F(GridTest, AnIdMapOutOfOrderReadsAsItsPairsOneByOne)
+{
+    make(9, 7);
+    grid.addKelver(2, 2, {});
+    grid.addKelver(5, 2, {});
+    grid.addKelver(2, 5, {});
+    const std::string written = streamOf(grid);
+    // The receiver map follows the 98 bytes of the state and geometry: 3, then (1, 0) (2, 1) (3, 2).
+    constexpr std::size_t receiverMap = 98;
+    ASSERT_EQ(written.substr(receiverMap, 28), bytes::i32(3) + bytes::i32(1) + bytes::i32(0) + bytes::i32(2) +
+                                                   bytes::i32(1) + bytes::i32(3) + bytes::i32(2));
+    const std::string stored = bytes::i32(5) + bytes::i32(3) + bytes::i32(2) + bytes::i32(2) + bytes::i32(0) +
+                               bytes::i32(1) + bytes::i32(0) + bytes::i32(2) + bytes::i32(1) + bytes::i32(1) +
+                               bytes::i32(0);
+    KelverGrid copy;
+    std::istringstream in(written.substr(0, receiverMap) + stored + written.substr(receiverMap + 28), std::ios::binary);
+    readKelverGrid(in, copy);
+    EXPECT_EQ(copy.getKelverIndex(1), 0);
+    EXPECT_EQ(copy.getKelverIndex(2), 1);
+    EXPECT_EQ(copy.getKelverIndex(3), 2);
+    EXPECT_EQ(streamOf(copy), written);
+}
+
 // Enough cells for several blocks of the table: blocks never written go out as runs of empty
 // cells, written ones cell by cell, and both must give each cell's own bytes in order.
 TEST_F(GridTest, CellsOfWrittenAndUnwrittenBlocksKeepTheirOrder)
