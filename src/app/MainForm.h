@@ -331,6 +331,8 @@ private:
     // The title bar names the survey's file and marks unsaved changes; the program's caption alone
     // while no grid exists.
     void refreshWindowTitle();
+    // While an open takes its survey, the title waits for the end (openFile).
+    bool titleHeld = false;
     QString programCaption;
     void makeSurveyGridForm();
     // Set while the dialog's own values are applied: the dialog need not be told them back.

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -171,7 +172,16 @@ bool TMainForm::openFile(const std::string& path, OpenKind kind)
     if (!intoLoaded)
         resetViewsForOpen();
     const QString note = outcome.note;
-    survey.take(std::move(outcome), intoLoaded ? std::string() : path);
+    {
+        // The survey is replaced, renamed and its target shown: the title is worked out once, after,
+        // for each would compare the whole survey with the saved one.
+        titleHeld = true;
+        const auto titleAfter = qScopeGuard([this] {
+            titleHeld = false;
+            refreshWindowTitle();
+        });
+        survey.take(std::move(outcome), intoLoaded ? std::string() : path);
+    }
     // The coordinate form in force stays, whatever the file holds.
     updateGpsOption();
     refreshUndoButtons();

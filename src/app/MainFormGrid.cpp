@@ -127,6 +127,8 @@ void TMainForm::savedStateChanged()
 
 void TMainForm::refreshWindowTitle()
 {
+    if (titleHeld)
+        return;
     // The caption follows after a dash, as on the dialogs' titles; "[*]" is Qt's place for the mark.
     QString title = programCaption;
     if (survey.hasGrid()) {

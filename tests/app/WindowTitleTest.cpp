@@ -2,6 +2,7 @@
 #include "GridViewFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QWindow>
 
 #include <functional>
@@ -94,6 +95,17 @@ TEST_F(WindowTitleTest, NamesTheOpenSurveyAndMarksUnsavedChanges)
     EXPECT_EQ(title(), QStringLiteral("Site A.tom") + caption) << "the other survey opened";
     placeElectrode(5, 4);
     EXPECT_EQ(title(), QStringLiteral("Site A.tom*") + caption);
+
+    // The positions the save wrote beside the file, imported into the saved survey: the import is a
+    // step of the survey, and the mark tells whether it changed anything.
+    child<QAction>("Undo")->trigger();
+    ASSERT_EQ(title(), QStringLiteral("Site A.tom") + caption);
+    prompt.paths.push_back(QFileInfo(siteA).path() + QStringLiteral("/Site A.kml"));
+    child<QAction>("Importpositionsfromkml1")->trigger();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    const bool unsaved = main->session().hasUnsavedChanges();
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom") + QLatin1String(unsaved ? "*" : "") + caption) << "imported";
+    EXPECT_EQ(main->isWindowModified(), unsaved);
 }
 
 } // namespace
