@@ -43,8 +43,6 @@ public:
     std::int32_t getReserved() const { return reserved; }
 
     friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
-// True when both write the same record: every written field alike, the positions bit for bit.
-bool sameElectrodeImage(const Electrode& a, const Electrode& b);
     friend bool sameElectrodeImage(const Electrode& a, const Electrode& b);
     friend std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 
@@ -62,6 +60,8 @@ private:
 // Electrode record: placed byte, float64 x, float64 y, int32 reserved (21 bytes); in the oldest
 // survey format x and y are int32 (13 bytes).
 std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
+// True when both write the same record: every written field alike, the positions bit for bit.
+bool sameElectrodeImage(const Electrode& a, const Electrode& b);
 // The record as the survey format `format` lays it out (a format word of SurveyFileVersion.h).
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 std::istream& operator>>(std::istream& in, Electrode& electrode);
