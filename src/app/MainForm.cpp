@@ -4,7 +4,7 @@
 #include "app/DialogTitles.h"
 
 #include "dialogs/ChooseColorElectrodeFrm.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
 #include "dialogs/UpdateCheckRunner.h"
 #include "view/GraphPage.h"

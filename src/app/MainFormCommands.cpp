@@ -1,7 +1,7 @@
 // The main window's command table, the grid view's wiring and the grid commands (clears, undo, redo).
 #include "app/MainForm.h"
 
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/widgets/StringGrid.h"

@@ -1,7 +1,7 @@
 // The main window's position exports and View on Google Earth.
 #include "app/MainForm.h"
 
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"

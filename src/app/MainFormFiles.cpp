@@ -2,7 +2,7 @@
 // and KML imports and the saved survey folder.
 #include "app/MainForm.h"
 
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"

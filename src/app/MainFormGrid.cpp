@@ -5,7 +5,7 @@
 #include "dialogs/SurveyGridForm.h"
 #include "dialogs/SurveyNumberFrm.h"
 #include "platform/Prompt.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "view/GraphPage.h"
 #include "view/GridView.h"
 

@@ -4,7 +4,7 @@
 #include "logging/NorvaneLogger.h"
 #include "platform/HelpTopic.h"
 #include "platform/Prompt.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 
 #include "ui_MainForm.h"
 

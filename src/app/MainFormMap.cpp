@@ -7,7 +7,7 @@
 #include "map/NetworkMapFetcher.h"
 #include "model/History.h"
 #include "platform/Prompt.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
 

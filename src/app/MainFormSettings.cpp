@@ -5,7 +5,7 @@
 #include "map/MapRequest.h"
 #include "platform/HelpTopic.h"
 #include "platform/Prompt.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "view/SatelliteMapPage.h"
 #include "view/SatelliteMapView.h"
 

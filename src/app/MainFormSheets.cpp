@@ -1,7 +1,7 @@
 // The main window's View Sheet tab: sheet printing, exports and the separator menu.
 #include "app/MainForm.h"
 
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"

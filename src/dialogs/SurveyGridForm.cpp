@@ -2,7 +2,7 @@
 #include "dialogs/SurveyGridForm.h"
 
 #include "files/SurveyFile.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/NumberText.h"

@@ -13,6 +13,18 @@ const QString downloadingText = QStringLiteral("Downloading the new version...")
 
 } // namespace
 
+void connectToPrompt(UpdateCheck& check, Prompt& prompt)
+{
+    QObject::connect(&check, &UpdateCheck::questionAsked, &check,
+                     [&check, &prompt](const QString& question, const QString& caption) {
+                         check.answer(prompt.askYesNo(question, caption));
+                     });
+    QObject::connect(&check, &UpdateCheck::noticeShown, &check,
+                     [&prompt](const QString& text) { prompt.showMessage(text); });
+    QObject::connect(&check, &UpdateCheck::setupProgramVerified, &check,
+                     [&prompt](const QString& path) { prompt.openWithShell(path); });
+}
+
 UpdateCheckRunner::UpdateCheckRunner(QNetworkAccessManager& n, Prompt& p, QWidget* w)
     : network(n), prompt(p), window(w), progress(new QProgressDialog(w))
 {
@@ -40,6 +52,11 @@ UpdateCheckRunner::~UpdateCheckRunner()
     delete progress;
 }
 
+QProgressDialog* UpdateCheckRunner::progressDialog() const
+{
+    return progress;
+}
+
 void UpdateCheckRunner::run(Mode m, const UpdateCheckOptions& options)
 {
     if (active)
@@ -51,8 +68,9 @@ void UpdateCheckRunner::run(Mode m, const UpdateCheckOptions& options)
     }
     mode = m;
     active = true;
-    check = std::make_unique<UpdateCheck>(network, prompt, options);
+    check = std::make_unique<UpdateCheck>(network, options);
     connect(check.get(), &UpdateCheck::stageChanged, this, &UpdateCheckRunner::onStage);
+    connectToPrompt(*check, prompt);
     connect(check.get(), &UpdateCheck::progress, this, &UpdateCheckRunner::onProgress);
     connect(check.get(), &UpdateCheck::finished, this, &UpdateCheckRunner::onFinished);
     check->checkForUpdate();

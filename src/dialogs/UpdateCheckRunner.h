@@ -4,13 +4,17 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <memory>
 
 class Prompt;
 class QNetworkAccessManager;
+class QProgressDialog;
 class QWidget;
+
+// Asks the check's question through the prompt and shows its notices and its verified set-up
+// program there.
+void connectToPrompt(UpdateCheck& check, Prompt& prompt);
 
 // Runs the update check for the main window, one at a time. From the Check update command it
 // shows a progress dialog that can be cancelled and reports the outcome; at start-up it stays
@@ -29,7 +33,7 @@ public:
     void run(Mode mode, const UpdateCheckOptions& options);
     bool isRunning() const { return active; }
     const UpdateCheck* lastCheck() const { return check.get(); }
-    QProgressDialog* progressDialog() const { return progress; }
+    QProgressDialog* progressDialog() const;
 
 signals:
     void finished();

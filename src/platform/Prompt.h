@@ -1,6 +1,6 @@
 #pragma once
 
-// The model, files, sheets, session and graph ask the user nothing: they return what happened and
+// The core (but this file) asks the user nothing: they return what happened and
 // the window asks and shows (their sources are built with KELVE_ASKS_NOTHING).
 #ifdef KELVE_ASKS_NOTHING
 #error "this code asks the user nothing: return what happened and let the window ask"

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 #include <variant>
 
 namespace {
@@ -154,7 +155,7 @@ constexpr bool oneReaderForEachKind()
         if (openReaders[i].kind != static_cast<OpenKind>(i))
             return false;
     }
-    return std::size(openReaders) == static_cast<std::size_t>(OpenKind::KmlPositions) + 1;
+    return std::size(openReaders) == static_cast<std::size_t>(OpenKind::Count);
 }
 static_assert(oneReaderForEachKind(), "the readers follow OpenKind, one for each kind");
 
@@ -181,6 +182,8 @@ OpenKind openKindOf(const std::string& path)
 
 OpenOutcome SurveySession::read(const std::string& path, OpenKind kind, ProgressSink* progress) const
 {
+    if (kind >= OpenKind::Count)
+        throw std::invalid_argument("no reader for this kind of file");
     OpenOutcome outcome = openReaders[static_cast<std::size_t>(kind)].read(*this, path, progress);
     if (!outcome.ready())
         return outcome;

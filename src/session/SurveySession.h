@@ -71,8 +71,9 @@ struct CsvImport {
 
 // Where a survey is read from: the three kinds of file an open takes, told by the path's extension
 // (openKindOf), and the positions of a KML document moved into the loaded survey. Each has its entry,
-// in this order, in the table of readers behind SurveySession::read (a new kind goes last).
-enum class OpenKind { SurveyFile, PositionsCsv, KmlDocument, KmlPositions };
+// in this order, in the table of readers behind SurveySession::read (a new kind goes last, before
+// Count, which is no kind but the number of them: the table is checked against it).
+enum class OpenKind { SurveyFile, PositionsCsv, KmlDocument, KmlPositions, Count };
 // ".kml" a KML document, ".csv" a positions CSV (both as written, in lower case), anything else a
 // survey file.
 OpenKind openKindOf(const std::string& path);

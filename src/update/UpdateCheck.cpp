@@ -1,7 +1,6 @@
 // The check for a newer version: manifest, question, set-up program and its signature.
 #include "update/UpdateCheck.h"
 
-#include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "update/SetupSignature.h"
 #include "update/UpdateManifest.h"
@@ -27,8 +26,8 @@ UpdateCheckOptions updateCheckOptionsFromSettings()
     return o;
 }
 
-UpdateCheck::UpdateCheck(QNetworkAccessManager& n, Prompt& p, UpdateCheckOptions o, QObject* parent)
-    : QObject(parent), network(n), ask(p), options(std::move(o))
+UpdateCheck::UpdateCheck(QNetworkAccessManager& n, UpdateCheckOptions o, QObject* parent)
+    : QObject(parent), network(n), options(std::move(o))
 {
 }
 
@@ -132,13 +131,23 @@ void UpdateCheck::onManifest()
                                 .arg(manifest->major)
                                 .arg(manifest->minor)
                                 .arg(manifest->release);
-    if (!ask.askYesNo(QStringLiteral("New version is available.\nWould you download it ?"), caption)) {
+    setupUrl = manifest->url;
+    setupVersion = manifest->version;
+    // The caller asks and answers through answer(), now or later.
+    emit questionAsked(QStringLiteral("New version is available.\nWould you download it ?"), caption);
+}
+
+void UpdateCheck::answer(bool yes)
+{
+    if (current != Stage::Question)
+        return;
+    if (!yes) {
         end();
         return;
     }
     // Without a key nothing could be verified, so nothing is fetched.
     if (options.publicKey.isEmpty()) {
-        ask.showMessage(QStringLiteral("The new version was not downloaded: no key to verify its signature is set "
+        emit noticeShown(QStringLiteral("The new version was not downloaded: no key to verify its signature is set "
                                        "(setting \"%1\").")
                             .arg(updatePublicKeySetting));
         end();
@@ -146,14 +155,12 @@ void UpdateCheck::onManifest()
     }
     publicKey = decodeSetupPublicKey(options.publicKey);
     if (publicKey.isEmpty()) {
-        ask.showMessage(
+        emit noticeShown(
             QStringLiteral("The new version was not downloaded: the setting \"%1\" does not hold a valid key.")
                 .arg(updatePublicKeySetting));
         end();
         return;
     }
-    setupUrl = manifest->url;
-    setupVersion = manifest->version;
     setupDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelve-update-XXXXXX")));
     if (!setupDir->isValid()) {
         const QString why = setupDir->errorString();
@@ -199,7 +206,7 @@ void UpdateCheck::onSignature()
     signatureBuffer.close();
     if (done->status() == HttpDownload::Status::HttpError) {
         discardSetupProgram();
-        ask.showMessage(QStringLiteral("The downloaded set-up program was deleted: it has no signature."));
+        emit noticeShown(QStringLiteral("The downloaded set-up program was deleted: it has no signature."));
         end();
         return;
     }
@@ -211,12 +218,12 @@ void UpdateCheck::onSignature()
     // Signed with its version: an older signed program cannot pass for this one.
     if (!verifySetupFileSignature(publicKey, setupFile->fileName(), setupVersion, signatureText)) {
         discardSetupProgram();
-        ask.showMessage(QStringLiteral("The downloaded set-up program was deleted: its signature does not verify."));
+        emit noticeShown(QStringLiteral("The downloaded set-up program was deleted: its signature does not verify."));
         end();
         return;
     }
     // The desktop decides how to open it; the program never runs it itself.
-    ask.openWithShell(setupFile->fileName());
+    emit setupProgramVerified(setupFile->fileName());
     end();
 }
 

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class Prompt;
 class QNetworkAccessManager;
 
 // The settings names of the check: the manifest's address and the base64 public key that signs
@@ -53,21 +52,25 @@ struct UpdateCheckOptions {
 // The addresses and the key from the settings.
 UpdateCheckOptions updateCheckOptionsFromSettings();
 
-// Asks the manifest whether a newer version exists; if one does and the user agrees, fetches its
-// set-up program and signature and, once the signature verifies, hands the program to the
-// desktop. Everything runs on the event loop; finished() ends every check.
+// Asks the manifest whether a newer version exists; if one does, asks its caller (questionAsked)
+// and, once answered yes, fetches its set-up program and signature and, once the signature
+// verifies, names the program to hand to the desktop. It asks the user nothing itself: the caller
+// shows the question and the notices. Everything runs on the event loop; finished() ends every
+// check.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     enum class Stage { Manifest, Question, SetupProgram, Signature, Done };
 
-    UpdateCheck(QNetworkAccessManager& network, Prompt& prompt, UpdateCheckOptions options,
-                QObject* parent = nullptr);
+    UpdateCheck(QNetworkAccessManager& network, UpdateCheckOptions options, QObject* parent = nullptr);
     // Removes the private folder of the set-up program.
     ~UpdateCheck() override;
 
     void checkForUpdate();
     void cancel();
+    // The answer to questionAsked(): yes fetches the set-up program, no ends the check. Ignored
+    // at any other stage.
+    void answer(bool yes);
 
     // True once the manifest names a newer version (the user was asked).
     bool result() const { return newer; }
@@ -81,6 +84,12 @@ public:
 
 signals:
     void stageChanged(UpdateCheck::Stage stage);
+    // A newer version exists: whether to download it, to be answered through answer().
+    void questionAsked(const QString& question, const QString& caption);
+    // A text for the user that is no download failure (a key missing, a program deleted).
+    void noticeShown(const QString& text);
+    // The set-up program whose signature verified, for the desktop to open.
+    void setupProgramVerified(const QString& path);
     void progress(qint64 received, qint64 total);
     void finished();
 
@@ -98,7 +107,6 @@ private:
     void discardSetupProgram();
 
     QNetworkAccessManager& network;
-    Prompt& ask;
     UpdateCheckOptions options;
     Stage current = Stage::Done;
     std::unique_ptr<HttpDownload> running;

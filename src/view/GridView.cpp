@@ -8,7 +8,7 @@
 #include "model/GridCell.h"
 #include "platform/NumberText.h"
 #include "platform/Prompt.h"
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 #include "platform/UserNumberText.h"
 #include "platform/widgets/NumberField.h"
 #include "platform/widgets/StringGrid.h"

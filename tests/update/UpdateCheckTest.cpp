@@ -1,6 +1,8 @@
 // The update check's decisions.
 #include "update/UpdateCheck.h"
 
+#include "dialogs/UpdateCheckRunner.h"
+
 #include "support/Ed25519TestKey.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedPrompt.h"
@@ -99,7 +101,8 @@ protected:
     // Runs one check to its end; the folder the set-up program was saved in is kept in `folder`.
     std::unique_ptr<UpdateCheck> run(const UpdateCheckOptions& o)
     {
-        auto check = std::make_unique<UpdateCheck>(network, prompt, o);
+        auto check = std::make_unique<UpdateCheck>(network, o);
+        connectToPrompt(*check, prompt);
         bool done = false;
         QObject::connect(check.get(), &UpdateCheck::finished, [&] { done = true; });
         QObject::connect(check.get(), &UpdateCheck::stageChanged, [&](UpdateCheck::Stage s) {
@@ -249,7 +252,8 @@ TEST_F(UpdateCheckTest, EventLoopRunsWhileTheServerStalls)
     server.answer(manifestPath, stall);
     UpdateCheckOptions o = options();
     o.policy.stallTimeoutMs = stallTimeoutMs;
-    UpdateCheck check(network, prompt, o);
+    UpdateCheck check(network, o);
+    connectToPrompt(check, prompt);
     bool done = false;
     QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
     // Ticks while the check is still open: a stall waited out inside checkForUpdate() leaves none.
@@ -275,7 +279,8 @@ TEST_F(UpdateCheckTest, VerifiedSetupProgramReachesTheOpenerFromAPrivateFolder)
     QFile::Permissions permissions;
     QByteArray contents;
     {
-        auto check = std::make_unique<UpdateCheck>(network, prompt, options());
+        auto check = std::make_unique<UpdateCheck>(network, options());
+        connectToPrompt(*check, prompt);
         bool done = false;
         QObject::connect(check.get(), &UpdateCheck::finished, [&] {
             done = true;
@@ -378,7 +383,8 @@ TEST_F(UpdateCheckTest, CancelledSetupDownloadLeavesNothing)
     server.answer(setupPath, stall);
     prompt.yesNoAnswers = {true};
 
-    UpdateCheck check(network, prompt, options());
+    UpdateCheck check(network, options());
+    connectToPrompt(check, prompt);
     bool done = false;
     QString saved;
     QObject::connect(&check, &UpdateCheck::finished, [&] { done = true; });
@@ -426,7 +432,8 @@ TEST_F(UpdateCheckTest, AnEndlessSetupProgramStopsAtTheCapInBoundedMemory)
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const long long residentBefore = statusKb("VmRSS");
 
-    UpdateCheck check(network, prompt, o);
+    UpdateCheck check(network, o);
+    connectToPrompt(check, prompt);
     bool done = false;
     qint64 largestFile = 0;
     qint64 largestReceived = 0;

@@ -1,5 +1,5 @@
 // Catches, logs and shows a failed command so no exception leaves a slot.
-#include "platform/SlotGuard.h"
+#include "platform/widgets/SlotGuard.h"
 
 #include "logging/NorvaneLogger.h"
 #include "platform/Prompt.h"
