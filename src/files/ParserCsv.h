@@ -28,6 +28,12 @@ public:
 
     // The electrode the line names: "p1" to "p3", "ca" or "cb".
     ElectrodeType getElectrodeType() const { return electrode; }
+    // The file's own code of that electrode: 0 p1, 1 p2, 2 p3, 3 ca, 4 cb.
+    std::uint32_t getIdElectrode() const
+    {
+        static_assert(static_cast<int>(ElectrodeType::P1) == 1 && static_cast<int>(ElectrodeType::CB) == 5);
+        return static_cast<std::uint32_t>(electrode) - 1;
+    }
     std::int32_t getIdDevice() const { return idDevice; }
     std::set<int> getSurveyNumbers() const { return surveyNumbers; }
     // The number of the file's line that gave the record (the first line is 1); 0 when not read

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <tuple>
 
 namespace {
@@ -772,6 +773,18 @@ double ParserKml::foldDegrees(double angle)
 {
     const double folded = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
     return folded == 360.0 ? 0.0 : folded;
+}
+
+double ParserKml::getBearing(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    constexpr double toRadians = std::numbers::pi / 180.0;
+    const double phi1 = latitude1 * toRadians;
+    const double phi2 = latitude2 * toRadians;
+    const double dLambda = longitude2 * toRadians - longitude1 * toRadians;
+    const double y = std::sin(dLambda) * std::cos(phi2);
+    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
+    const double theta = (y == 0.0 && x == 0.0) ? 0.0 : std::atan2(y, x);
+    return std::fmod(theta * (180.0 / std::numbers::pi) + 360.0, 360.0);
 }
 
 std::optional<double> ParserKml::orientationOf(const KmlReading& reading)

@@ -153,6 +153,9 @@ public:
     static std::optional<double> orientationOf(const KmlReading& reading);
     // An angle in degrees as an orientation is compared: in [0, 360).
     static double foldDegrees(double angle);
+    // Initial great-circle bearing from point 1 to point 2 on a sphere (degrees in), clockwise from
+    // north in [0, 360): due south 180, a point to itself 0; longitudes are not wrapped first.
+    static double getBearing(double latitude1, double longitude1, double latitude2, double longitude2);
 
     // The points of a coordinates text: tuples of exactly three fields (longitude, latitude,
     // altitude) give Vec3(latitude, longitude, altitude); other tuples are skipped. Throws KmlError

@@ -92,6 +92,16 @@ QString Electrode::getCoordinateText(const GridFrame& frame, CoordinateFormat fo
     return toDisplayString(geoCoords(frame), form, precise);
 }
 
+double Electrode::getEasting(const GridFrame& frame) const
+{
+    return placed ? geoCoords(frame).Easting() : 0.0;
+}
+
+double Electrode::getNorthing(const GridFrame& frame) const
+{
+    return placed ? geoCoords(frame).Northing() : 0.0;
+}
+
 double Electrode::getLatitude(const GridFrame& frame) const
 {
     if (!placed)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+class KelverGrid;
+
 // Largest coordinate an electrode keeps, and the metric offset of an electrode at infinity.
 inline constexpr double electrodeInfinity = 99999999.0;
 // From this grid coordinate on, an electrode lies at infinity for its metric offset.
@@ -35,10 +37,21 @@ public:
     // The position as one coordinate value, in its standard UTM/UPS zone (the origin itself within
     // 1 mm), whether placed or not: easting, northing and zone from a single conversion.
     GeoCoords geoCoords(const GridFrame& frame) const;
+    // UTM/UPS metres in the position's own standard zone (0 when unplaced).
+    double getEasting(const GridFrame& frame) const;
+    double getNorthing(const GridFrame& frame) const;
     double getLatitude(const GridFrame& frame) const;
     double getLongitude(const GridFrame& frame) const;
     // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
     void getLatLong(const GridFrame& frame, double& latitude, double& longitude) const;
+
+    // Defined with the grid's geographic conversions: x and y become the position's local metres
+    // on `grid` (on it moved to `origin`) over the spacings, plus 1; no clamp, the placed state
+    // kept. Throws GeographicErr for a latitude outside [-90, 90].
+    void setPositionFromLatLong(const KelverGrid& grid, double latitude, double longitude, double spacingX,
+                                double spacingY);
+    void setPositionFromLatLong(const KelverGrid& grid, const GeoCoords& origin, double latitude, double longitude,
+                                double spacingX, double spacingY);
 
     std::int32_t getReserved() const { return reserved; }
 

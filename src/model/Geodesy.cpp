@@ -41,6 +41,53 @@ double haversineDistance(const GeoCoords& a, const GeoCoords& b)
     return c * sphereEarthRadius;
 }
 
+double initialBearing(double phi1, double lambda1, double phi2, double lambda2)
+{
+    const double dLambda = lambda2 - lambda1;
+    const double y = std::sin(dLambda) * std::cos(phi2);
+    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
+    const double theta = (y == 0.0 && x == 0.0) ? 0.0 : std::atan2(y, x) * radToDeg;
+    return 360.0 - std::fmod(theta + 360.0, 360.0);
+}
+
+double bearingBetween(const GeoCoords& a, const GeoCoords& b)
+{
+    return initialBearing(latitudeOf(a) * degToRad, longitudeOf(a) * degToRad, latitudeOf(b) * degToRad,
+                          longitudeOf(b) * degToRad);
+}
+
+namespace {
+
+// Longitude difference the short way round, in [-180, 180]: a map across the antimeridian runs on.
+double longitudeStep(double from, double to)
+{
+    const double d = to - from;
+    if (d > 180.0)
+        return d - 360.0;
+    if (d < -180.0)
+        return d + 360.0;
+    return d;
+}
+
+} // namespace
+
+bool isLeftOfLine(const GeoCoords& a, const GeoCoords& b, const GeoCoords& p)
+{
+    const double latA = latitudeOf(a), lonA = longitudeOf(a);
+    const double dLatB = latitudeOf(b) - latA, dLonB = longitudeStep(lonA, longitudeOf(b));
+    const double dLatP = latitudeOf(p) - latA, dLonP = longitudeStep(lonA, longitudeOf(p));
+    return dLatP * dLonB - dLatB * dLonP > 0;
+}
+
+double crossTrackDistance(const GeoCoords& a, const GeoCoords& b, const GeoCoords& p)
+{
+    const double theta13 = bearingBetween(a, p) * degToRad;
+    const double theta12 = bearingBetween(a, b) * degToRad;
+    double d13 = 0;
+    wgs84Geodesic().Inverse(latitudeOf(a), longitudeOf(a), latitudeOf(p), longitudeOf(p), d13);
+    return std::fabs(std::asin(std::sin(d13 / sphereEarthRadius) * std::sin(theta13 - theta12)) * sphereEarthRadius);
+}
+
 int zoomLevelForExtent(double e)
 {
     if (e <= 150)

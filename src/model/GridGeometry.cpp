@@ -59,3 +59,33 @@ void latLongToOffset(double latitude, double longitude, const GridFrame& frame, 
     dx = distance * std::sin(angle);
     dy = distance * std::cos(angle);
 }
+
+namespace {
+
+// Cross-track distance of a position from the axis through the origin and the offset (dx, dy),
+// negated (never from 0) when the position is on the other side than `positiveOnLeft` says.
+double signedDistanceToAxis(double latitude, double longitude, const GridFrame& frame, double dx, double dy,
+                            bool positiveOnLeft)
+{
+    const GeoCoords a = offsetToGeoCoords(0, 0, frame);
+    const GeoCoords b = offsetToGeoCoords(dx, dy, frame);
+    const GeoCoords p = makeGeoCoords(latitude, longitude);
+    const double d = crossTrackDistance(a, b, p);
+    if (isLeftOfLine(a, b, p) != positiveOnLeft && d != 0)
+        return -d;
+    return d;
+}
+
+} // namespace
+
+double signedDistanceToGridYAxis(double latitude, double longitude, const GridFrame& frame)
+{
+    // Looking along +Y, +X is on the left.
+    return signedDistanceToAxis(latitude, longitude, frame, 0, frame.spacingY, true);
+}
+
+double signedDistanceToGridXAxis(double latitude, double longitude, const GridFrame& frame)
+{
+    // Looking along +X, -Y is on the left.
+    return signedDistanceToAxis(latitude, longitude, frame, frame.spacingX, 0, false);
+}

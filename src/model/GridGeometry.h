@@ -16,3 +16,12 @@ GeoCoords offsetToGeoCoords(double dx, double dy, const GridFrame& frame);
 // grid azimuth), so a position made from an offset gives that offset back. Throws GeographicErr
 // for a latitude outside [-90, 90].
 void latLongToOffset(double latitude, double longitude, const GridFrame& frame, double& dx, double& dy);
+
+// Local X (metres) of a position by the spherical cross-track rule: its distance from the great
+// circle through the origin and the point one spacing Y along +Y, positive on the +X side (left of
+// that line). Only the frame's origin, azimuth and spacing Y are read; exactly 0 stays +0.
+// latLongToOffset is the exact inverse of the offsets; this is the older measure, kept as such.
+double signedDistanceToGridYAxis(double latitude, double longitude, const GridFrame& frame);
+// Local Y (metres) the same way from the line through the origin and the point one spacing X
+// along +X, positive on the +Y side (not left of it). Only the origin, azimuth and spacing X count.
+double signedDistanceToGridXAxis(double latitude, double longitude, const GridFrame& frame);

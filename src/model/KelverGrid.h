@@ -229,6 +229,8 @@ public:
     QString getSelectedKRInfoP3Y(const GridSelection& selection) const;
     QString getSelectedKRInfoP3Coordinates(const GridSelection& selection, CoordinateFormat form) const;
     QString getSelectedKRInfoSurveyNumber(const GridSelection& selection) const;
+    // One decimal text per survey number, in code-unit order ("1", "10", "2"); empty when none.
+    std::set<QString> getSelectedKRInfoSurveyNumberList(const GridSelection& selection) const;
     // One entry per selected dipole, in selection order. The id texts throw std::out_of_range for
     // a selection entry past the records; the survey-number texts log it and leave it out.
     std::vector<QString> getSelectedDipInfoDipId(const GridSelection& selection) const;
@@ -241,8 +243,18 @@ public:
     std::vector<QString> getSelectedDipInfoSurveyNumber(const GridSelection& selection) const;
 
     // --- Geographic conversions (local metres from grid node (1, 1)) ----------------------
+    GeoCoords localToGeoCoords(double x, double y) const;
     void localToLatLong(double x, double y, double& latitude, double& longitude) const;
     QString localToCoordinateText(double x, double y, CoordinateFormat form) const;
+    // Local X and Y of a position: the exact inverse of localToGeoCoords (latLongToOffset). The
+    // forms with an azimuth or an origin ask where it lies on this grid turned or moved so.
+    // Throw GeographicErr for a latitude outside [-90, 90].
+    double latLongToLocalX(double latitude, double longitude) const;
+    double latLongToLocalX(double latitude, double longitude, double azimuth) const;
+    double latLongToLocalX(double latitude, double longitude, const GeoCoords& origin) const;
+    double latLongToLocalY(double latitude, double longitude) const;
+    double latLongToLocalY(double latitude, double longitude, double azimuth) const;
+    double latLongToLocalY(double latitude, double longitude, const GeoCoords& origin) const;
 
     friend std::ostream& writeKelverGrid(std::ostream& out, const KelverGrid& grid, std::int32_t format);
     friend std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format);

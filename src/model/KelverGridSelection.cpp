@@ -250,6 +250,16 @@ QString KelverGrid::getSelectedKRInfoSurveyNumber(const GridSelection& selection
     return kelvers[static_cast<std::size_t>(selection.kelverIndex)].getSurveyNumbersText();
 }
 
+std::set<QString> KelverGrid::getSelectedKRInfoSurveyNumberList(const GridSelection& selection) const
+{
+    std::set<QString> texts;
+    if (!isSelectedKelverValid(selection))
+        return texts;
+    for (int n : kelvers[static_cast<std::size_t>(selection.kelverIndex)].surveyNumbersRef())
+        texts.insert(intToText(n));
+    return texts;
+}
+
 std::vector<QString> KelverGrid::getSelectedDipInfoDipId(const GridSelection& selection) const
 {
     std::vector<QString> texts;

@@ -115,6 +115,11 @@ MeasurePoint::Values MeasurePoint::compute(int channel, const Kelver& kelver, co
     return {Vec3(report.x, report.y, -depth.z), computeGeometricFactor(a, b, m, n)};
 }
 
+Vec3 MeasurePoint::computeReportPoint(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const KelverGrid* grid)
+{
+    return computeReportPoint(A, B, M, N, GridExtent::of(*grid));
+}
+
 Vec3 MeasurePoint::computeReportPoint(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const GridExtent& grid)
 {
     double d = 2;

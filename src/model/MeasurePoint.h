@@ -86,6 +86,8 @@ public:
     // A, B: current electrodes CA, CB; M: the receiver's channel electrode; N: P2; all in metres
     // from grid node (1, 1). A current electrode outside the grid is left out of the current centre.
     static Vec3 computeReportPoint(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const GridExtent& grid);
+    // The same on the grid's own extent.
+    static Vec3 computeReportPoint(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const KelverGrid* grid);
     // The pseudo-depth in z, counted downward; x and y are 0.
     static Vec3 computePseudoDepth(Vec3 A, Vec3 B, Vec3 M, Vec3 N);
     static double computeGeometricFactor(Vec3 A, Vec3 B, Vec3 M, Vec3 N);

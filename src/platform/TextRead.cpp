@@ -1,4 +1,4 @@
-// The regular-file open and the whole-file read the file readers share.
+// Byte-text helpers of the file readers, the regular-file open and the whole-file read they share.
 #include "platform/TextRead.h"
 
 #include <algorithm>
@@ -8,6 +8,36 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::string toLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string readUntilDelimiter(std::istream& in, const std::string& delimiter)
+{
+    if (delimiter.empty())
+        return {};
+    const char last = delimiter.back();
+    const std::size_t n = delimiter.size();
+    std::string result;
+    std::string piece;
+    // Pieces up to the delimiter's last character, until the text ends with the whole delimiter.
+    while (std::getline(in, piece, last)) {
+        result += piece;
+        if (in.eof())
+            break; // the input ended before the delimiter
+        result.push_back(last);
+        if (result.size() >= n && result.compare(result.size() - n, n, delimiter) == 0) {
+            result.resize(result.size() - n);
+            break;
+        }
+    }
+    return result;
+}
 
 RegularFile::RegularFile(const std::string& path)
 {

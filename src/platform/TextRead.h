@@ -1,7 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string>
+
+// The text with A to Z lowered, every other byte as it was: tolower in the C locale, whatever
+// locale the process runs under.
+std::string toLower(std::string text);
+
+// The text from the stream's position up to `delimiter`, which is consumed and not returned; up to
+// the end of the input when no delimiter follows (the stream then reports its end), empty when the
+// stream has ended or failed. An empty delimiter is found at once: nothing is read.
+std::string readUntilDelimiter(std::istream& in, const std::string& delimiter);
 
 // A file opened for reading only once it is known to be a regular file. It is opened without
 // blocking and judged by its opened descriptor, so a named pipe or a device, even one swapped in

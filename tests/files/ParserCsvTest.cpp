@@ -66,6 +66,34 @@ protected:
 
 // --- One electrode line -------------------------------------------------------------------------
 
+TEST_F(ParserCsvTest, ElectrodeNamesAndTheirCodes)
+{
+    struct Case {
+        const char* line;
+        std::uint32_t code;
+        bool current;
+    };
+    const Case cases[] = {
+        {"4,p1,45.5,6.25", 0, false}, {"4,P2,45.5,6.25", 1, false}, {"4,p3,45.5,6.25", 2, false},
+        {"4,Ca,45.5,6.25", 3, true},  {"4,cB,inf,inf", 4, true},
+    };
+    std::set<ElectrodeCsv> records;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ElectrodeCsv e;
+        ASSERT_NO_THROW(e.parse(c.line));
+        EXPECT_EQ(e.getIdElectrode(), c.code);
+        EXPECT_EQ(e.isCurrentElectrode(), c.current);
+        records.insert(e);
+    }
+    // One id orders its electrodes by code: p1, p2, p3, ca, cb.
+    std::vector<std::uint32_t> order;
+    for (const ElectrodeCsv& e : records)
+        order.push_back(e.getIdElectrode());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ElectrodeCsv().getIdElectrode(), 0u);
+}
+
 struct LineCase {
     const char* line;
     const char* error; // nullptr: the line reads

@@ -1,6 +1,7 @@
 // The KML reader on small hand-made documents: text rules, placemarks, growth and refusals.
 #include "files/ParserKml.h"
 #include "model/GeoCoords.h"
+#include "model/Geodesy.h"
 #include "model/GridFrame.h"
 #include "platform/NumberText.h"
 #include "support/KmlDocuments.h"
@@ -129,6 +130,45 @@ TEST(KmlReader, OrientationFromTheWholeLine)
         const double expected = azimuth == 359.6 ? 0.0 : azimuth;
         EXPECT_EQ(ParserKml::orientationOf(r), expected) << azimuth;
     }
+}
+
+TEST(KmlText, BearingBetweenTwoPositions)
+{
+    struct Case {
+        const char* what;
+        double lat1, lon1, lat2, lon2, bearing;
+    };
+    const Case cases[] = {
+        {"due north", 45, 3, 46, 3, 0},
+        {"due south", 46, 3, 45, 3, 180},
+        {"east along the equator", 0, 0, 0, 1, 90},
+        {"west along the equator", 0, 1, 0, 0, 270},
+        {"coinciding", 45, 3, 45, 3, 0},
+        {"a little west of north", 45, 3, 45.001, 2.9999, 355.9554},
+        {"north-east at the equator", 0, 0, 1, 1, 44.9956},
+        {"north-east at 45", 45, 3, 46, 4, 34.6714},
+        {"east over the 180 meridian, not wrapped", 45, 179, 45, -179, 89.2929},
+        {"south-west", -10, -40, -11, -41, 224.4262},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double b = ParserKml::getBearing(c.lat1, c.lon1, c.lat2, c.lon2);
+        EXPECT_NEAR(b, c.bearing, 1e-4);
+        EXPECT_GE(b, 0.0);
+        EXPECT_LT(b, 360.0);
+        // The survey elements' bearing turns the other way: 360 minus this one.
+        const double anticlockwise = bearingBetween(makeGeoCoords(c.lat1, c.lon1), makeGeoCoords(c.lat2, c.lon2));
+        EXPECT_NEAR(std::remainder(anticlockwise + b, 360.0), 0.0, 1e-9);
+    }
+    // Just west of north it stays below 360, and so does every bearing round the compass.
+    EXPECT_LT(ParserKml::getBearing(0, 0, 1, -1e-13), 360.0);
+    for (int degree = 0; degree < 360; ++degree) {
+        double lat = 0, lon = 0;
+        wgs84Geodesic().Direct(45.0, 3.0, degree, 1000.0, lat, lon);
+        // The sphere's bearing, not the ellipsoid's azimuth: a fifth of a degree apart at most.
+        EXPECT_NEAR(std::remainder(ParserKml::getBearing(45.0, 3.0, lat, lon) - degree, 360.0), 0.0, 0.2) << degree;
+    }
+    EXPECT_TRUE(std::isnan(ParserKml::getBearing(std::nan(""), 3, 45, 3)));
 }
 
 TEST(KmlReader, ElectrodePlacemarks)

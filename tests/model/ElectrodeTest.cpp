@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,8 @@ TEST(Electrode, NewElectrodeIsUnplacedAtZero)
     EXPECT_EQ(e.getXMeters(10), 0.0);
     EXPECT_EQ(e.getYMeters(10), 0.0);
     EXPECT_TRUE(e.getCoordinateText(square, CoordinateFormat::LatLongDecimal, true).isEmpty());
+    EXPECT_EQ(e.getEasting(square), 0.0);
+    EXPECT_EQ(e.getNorthing(square), 0.0);
     EXPECT_EQ(e.getLatitude(square), 0.0);
     EXPECT_EQ(e.getLongitude(square), 0.0);
 }
@@ -139,6 +142,43 @@ TEST(Electrode, GeographicPositionFollowsTheDirectGeodesic)
     double s12 = 0;
     wgs84Geodesic().Inverse(45.5, -73.25, lat, lon, s12);
     EXPECT_NEAR(s12, 10.0, 1e-8);
+}
+
+TEST(Electrode, EastingAndNorthingInThePositionsOwnZone)
+{
+    // Just west of the boundary of zones 18 and 19 at 72 degrees west; +X points east.
+    const GeoCoords west = makeGeoCoords(45.5, -72.0001);
+    const GridFrame boundary{west, 0, 10, 10, 0, 0};
+    struct Case {
+        const char* what;
+        Electrode electrode;
+        bool placed;
+        GridFrame frame;
+    };
+    const Case cases[] = {
+        {"at the origin", Electrode(1, 1), true, square},
+        {"half a millimetre off", Electrode(1.00005, 1), true, square},
+        {"ten metres along X", Electrode(2, 1), true, tall},
+        {"below the origin's column", Electrode(-2, 3), true, tall},
+        {"over the zone boundary", Electrode(4, 1), true, boundary},
+        {"unplaced", Electrode(4, 1), false, boundary},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.placed)
+            c.electrode.unplace();
+        const Electrode& e = c.electrode;
+        const GeoCoords p = makeGeoCoords(e.getLatitude(c.frame), e.getLongitude(c.frame));
+        EXPECT_EQ(e.getEasting(c.frame), c.placed ? p.Easting() : 0.0);
+        EXPECT_EQ(e.getNorthing(c.frame), c.placed ? p.Northing() : 0.0);
+    }
+    EXPECT_EQ(Electrode(1, 1).getEasting(square), origin.Easting());
+    EXPECT_EQ(Electrode(1.00005, 1).getNorthing(square), origin.Northing());
+    // 30 m east the position is in zone 19, whose easting lies far from the origin's in zone 18.
+    const Electrode east(4, 1);
+    EXPECT_EQ(west.Zone(), 18);
+    EXPECT_EQ(makeGeoCoords(east.getLatitude(boundary), east.getLongitude(boundary)).Zone(), 19);
+    EXPECT_GT(std::abs(east.getEasting(boundary) - west.Easting()), 100000.0);
 }
 
 TEST(Electrode, LatLongOfAnUnplacedElectrodeIsMirroredThroughTheOrigin)

@@ -256,6 +256,7 @@ TEST_F(SelectionTexts, NothingSelected)
 {
     for (const QString& text : kelverTexts())
         EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(grid.getSelectedKRInfoSurveyNumberList(selection).empty());
     EXPECT_TRUE(grid.getSelectedDipInfoDipId(selection).empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCAX(selection).empty());
     EXPECT_TRUE(grid.getSelectedDipInfoCBCoordinates(selection, CoordinateFormat::LatLongDecimal).empty());
@@ -277,6 +278,30 @@ TEST_F(SelectionTexts, ReceiverInMetres)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(grid.getSelectedKRInfoP1X(selection), "10,00");
     EXPECT_EQ(grid.getSelectedKRInfoP2Y(selection), "5,00");
+}
+
+TEST_F(SelectionTexts, SurveyNumberListInCodeUnitOrder)
+{
+    struct Case {
+        std::set<int> numbers;
+        std::vector<QString> texts;
+    };
+    const Case cases[] = {
+        {{10, 1, 2}, {"1", "10", "2"}},
+        {{}, {}},
+        {{0, 5, 35}, {"0", "35", "5"}},
+        {{999, 1000, 99}, {"1000", "99", "999"}},
+    };
+    for (const Case& c : cases) {
+        grid.clearGrid(selection);
+        grid.addKelver(3, 2, c.numbers);
+        grid.selectCell(selection, 3, 2);
+        const std::set<QString> list = grid.getSelectedKRInfoSurveyNumberList(selection);
+        EXPECT_EQ(std::vector<QString>(list.begin(), list.end()), c.texts);
+    }
+    // Removing the selected receiver ends the selection.
+    grid.removeSelectedKelver(selection);
+    EXPECT_TRUE(grid.getSelectedKRInfoSurveyNumberList(selection).empty());
 }
 
 TEST_F(SelectionTexts, PartlyBuiltReceiver)

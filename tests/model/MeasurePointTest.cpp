@@ -139,8 +139,35 @@ TEST(ReportPointTest, CurrentElectrodeOutsideTheGridIsLeftOut)
         {"both outside", at(-1, 0), at(far, far), Vec3(7.5, 0, 0)},
         {"unplaced CA at the origin counts inside", at(0, 0), at(40, 10), Vec3(17.5, 2.5, 0)},
     };
-    for (const Case& c : cases)
+    // The same grid as a model: 10 x 10 nodes, 5 m apart.
+    KelverGrid model;
+    model.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 5.0, 5.0, 10, 10});
+    for (const Case& c : cases) {
         EXPECT_EQ(MeasurePoint::computeReportPoint(c.a, c.b, at(10, 0), at(20, 0), grid11), c.report) << c.what;
+        EXPECT_EQ(MeasurePoint::computeReportPoint(c.a, c.b, at(10, 0), at(20, 0), &model), c.report) << c.what;
+    }
+}
+
+TEST(ReportPointTest, OnAWholeGridItsOwnSizesAndSpacingsBoundIt)
+{
+    // 10 x 4 nodes, 5 m along X and 2 m along Y: inside up to 50 m and 8 m.
+    KelverGrid model;
+    model.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 2.0, 10, 4});
+    struct Case {
+        const char* what;
+        Vec3 a, b;
+        Vec3 report;
+    };
+    // M at 10, N at 20: potential centre (15, 0).
+    const Case cases[] = {
+        {"both inside at the bounds", at(50, 8), at(0, 0), Vec3(20, 2, 0)},
+        {"A just beyond in y", at(30, 8.5), at(10, 4), Vec3(12.5, 2, 0)},
+        {"B beyond in x only", at(10, 4), at(50.5, 0), Vec3(12.5, 2, 0)},
+        {"B below in y", at(10, 4), at(20, -0.1), Vec3(12.5, 2, 0)},
+        {"A and B outside", at(60, 0), at(0, 9), Vec3(7.5, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeasurePoint::computeReportPoint(c.a, c.b, at(10, 0), at(20, 0), &model), c.report) << c.what;
 }
 
 TEST(ReportPointTest, PotentialElectrodesAreNotTested)
