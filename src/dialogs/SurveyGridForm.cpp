@@ -321,7 +321,8 @@ void TSurveyGridForm::releaseName()
 
 void TSurveyGridForm::hideEvent(QHideEvent* event)
 {
-    if (nameHeld)
+    // Closed, not minimised with the window.
+    if (nameHeld && !event->spontaneous())
         runGuarded("GridNameEdtExit", [this] { releaseName(); });
     QDialog::hideEvent(event);
 }

@@ -170,13 +170,11 @@ void GridView::connectControls()
         connect(field, &QLineEdit::textChanged, this,
                 [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
     };
-    const NumberFieldRule& offset = targetOffsetRule;
-    const NumberFieldRule& extent = targetExtentRule;
     const NumberFieldRule id{10, 0, false};
     const std::tuple<QLineEdit*, NumberFieldRule, const char*> typed[] = {
-        {ui->XAnomalyEdit, offset, "Origin X"},      {ui->YAnomalyEdit, offset, "Origin Y"},
-        {ui->TopAnomalyEdit, extent, "Origin Z"},    {ui->WidthAnomalyEdit, extent, "Size X"},
-        {ui->HeightAnomalyEdit, extent, "Size Y"},   {ui->DepthAnomalyEdit, extent, "Size Z"},
+        {ui->XAnomalyEdit, targetOffsetRule, "Origin X"},    {ui->YAnomalyEdit, targetOffsetRule, "Origin Y"},
+        {ui->TopAnomalyEdit, targetExtentRule, "Origin Z"},  {ui->WidthAnomalyEdit, targetExtentRule, "Size X"},
+        {ui->HeightAnomalyEdit, targetExtentRule, "Size Y"}, {ui->DepthAnomalyEdit, targetExtentRule, "Size Z"},
         {ui->NextKelverIdKelverInputEdit, id, "Next Kelver ID"}, {ui->NextDipoleIdInputEdit, id, "Next Dipole ID"}};
     for (const auto& [field, rule, caption] : typed)
         takeTypedNumbers(*field, rule, QString::fromLatin1(caption));

@@ -1330,6 +1330,14 @@ protected:
                              "TopAnomalyEdit"}),
                 child<QCheckBox>("ShowAnomalyCheckBox")->isChecked()};
     }
+    // The first receiver's P1 of `saved` moved to node (5, 5).
+    static void moveFirstP1(KelverGrid& grid, const Shown& saved)
+    {
+        const auto& [kind, id, electrode, col, row] = saved.cells.front();
+        ASSERT_EQ(kind, 0);
+        ASSERT_EQ(electrode, 0);
+        ASSERT_TRUE(grid.moveElectrode(col, row, 5, 5, id, ElectrodeType::P1));
+    }
     void expectSameSurvey(const Shown& expected)
     {
         const Shown now = shownSurvey();
@@ -1437,11 +1445,8 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     const QString kml = exportedKml();
     const Shown saved = shownSurvey();
     // The receiver's P1 and the dipole's CA moved, the target box moved, a grid spacing changed.
-    const auto& [kind, id, electrode, p1Col, p1Row] = saved.cells.front();
-    ASSERT_EQ(kind, 0);
-    ASSERT_EQ(electrode, 0);
     EXPECT_TRUE(main->session().edit([&](KelverGrid& grid) {
-        ASSERT_TRUE(grid.moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
+        moveFirstP1(grid, saved);
         ASSERT_TRUE(grid.moveElectrode(4, 2, 1, 5, 1, ElectrodeType::CA));
     }).isEmpty());
     child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("40"));
@@ -1480,12 +1485,7 @@ TEST_F(KmlFilesTest, AnImportRightAfterAnOpenIsOneUndoStep)
     const QString kml = exportedKml();
     const Shown saved = shownSurvey();
     // The receiver's P1 moved, as a survey file may hold it: no step to undo.
-    const auto& [kind, id, electrode, p1Col, p1Row] = saved.cells.front();
-    ASSERT_EQ(kind, 0);
-    ASSERT_EQ(electrode, 0);
-    reopenBuilt(main->session(), [&](KelverGrid& grid) {
-        ASSERT_TRUE(grid.moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
-    });
+    reopenBuilt(main->session(), [&](KelverGrid& grid) { moveFirstP1(grid, saved); });
     const ElectrodeCells moved = cellsOf(model());
     ASSERT_NE(moved, saved.cells);
     ASSERT_FALSE(child<QAction>("UndoButton")->isEnabled());
