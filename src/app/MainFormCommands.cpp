@@ -253,7 +253,7 @@ void TMainForm::stepHistory(bool back)
     // cells itself, another shape lays the grid and its headers out again.
     const bool stepped = back ? survey.undo() : survey.redo();
     refreshUndoButtons();
-    // The target fields show the box put back in whole metres, as after opening, and Show Target
+    // The target fields show the box put back, as after opening, and Show Target
     // follows whether it is drawn.
     if (stepped) {
         gridView().showTargetFields(survey.target());

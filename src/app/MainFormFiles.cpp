@@ -121,7 +121,6 @@ void TMainForm::openSurveyFile(const std::string& givenPath)
         if (!openFile(path, openKindOf(path)))
             return;
         enableByTag(true, 1);
-        survey.markSaved();
         // The next file dialogs open beside the survey.
         prompt().noteChosen(QString::fromStdString(path), false);
         NorvaneLogger::info() << "openSurveyFile : " << path << std::endl;
@@ -181,6 +180,10 @@ bool TMainForm::openFile(const std::string& path, OpenKind kind)
             refreshWindowTitle();
         });
         survey.take(std::move(outcome), intoLoaded ? std::string() : path);
+        // The survey opened is what its file holds, before the title or a note on the reading
+        // (a mended cut save, say) is shown; an import is a change of the survey loaded.
+        if (!intoLoaded)
+            survey.markSaved();
     }
     // The coordinate form in force stays, whatever the file holds.
     updateGpsOption();

@@ -78,9 +78,9 @@ void TMainForm::refreshUndoButtons()
 {
     // The menu items with their shortcuts, and the tool buttons.
     for (QAction* undo : {ui->Undo, ui->UndoButton})
-        undo->setEnabled(survey.history().canUndo());
+        undo->setEnabled(survey.canUndo());
     for (QAction* redo : {ui->Redo, ui->RedoButton})
-        redo->setEnabled(survey.history().canRedo());
+        redo->setEnabled(survey.canRedo());
 }
 
 void TMainForm::gridReplaced()

@@ -26,6 +26,11 @@ namespace {
 
 const QString compassPicture = QStringLiteral(":/images/boussole.png");
 
+// What the number edits take as typed.
+constexpr NumberFieldRule spacingRule{6, 3, false};
+constexpr NumberFieldRule nodesRule{4, 0, false};
+constexpr NumberFieldRule degreesRule{3, 3, true};
+
 // Typing limits of the edits; text written by code is not limited.
 QValidator* typingLimit(QObject* parent, const char* pattern)
 {
@@ -115,14 +120,11 @@ TSurveyGridForm::TSurveyGridForm(QWidget* parent) : QDialog(parent), ui(new Ui::
         setFont(dialogFont);
 
         // Numbers as typed, or a refused key said beside the field.
-        const NumberFieldRule spacing{6, 3, false};
-        const NumberFieldRule nodes{4, 0, false};
-        const NumberFieldRule degrees{3, 3, true};
-        takeTypedNumbers(*ui->XGridSpacingEdit, spacing, QStringLiteral("Grid spacing X"));
-        takeTypedNumbers(*ui->YGridSpacingEdit, spacing, QStringLiteral("Grid spacing Y"));
-        takeTypedNumbers(*ui->XGridSizeEdit, nodes, QStringLiteral("Grid size X"));
-        takeTypedNumbers(*ui->YGridSizeEdit, nodes, QStringLiteral("Grid size Y"));
-        takeTypedNumbers(*ui->AzimuthEdit, degrees, QStringLiteral("Grid orientation"));
+        takeTypedNumbers(*ui->XGridSpacingEdit, spacingRule, QStringLiteral("Grid spacing X"));
+        takeTypedNumbers(*ui->YGridSpacingEdit, spacingRule, QStringLiteral("Grid spacing Y"));
+        takeTypedNumbers(*ui->XGridSizeEdit, nodesRule, QStringLiteral("Grid size X"));
+        takeTypedNumbers(*ui->YGridSizeEdit, nodesRule, QStringLiteral("Grid size Y"));
+        takeTypedNumbers(*ui->AzimuthEdit, degreesRule, QStringLiteral("Grid orientation"));
         ui->CoordinatesEdit->setValidator(typingLimit(this, ".{0,99}"));
         ui->GridNameEdt->setValidator(typingLimit(this, ".{0,500}"));
 
@@ -206,11 +208,12 @@ void TSurveyGridForm::showEvent(QShowEvent* event)
 
 void TSurveyGridForm::FormShow()
 {
-    ui->XGridSpacingEdit->setText(numbertext::general(values.spacingX));
-    ui->YGridSpacingEdit->setText(numbertext::general(values.spacingY));
+    // OK reads a text left as written here as the value it stands for (`shown`).
+    ui->XGridSpacingEdit->setText(numberFieldText(values.spacingX, spacingRule));
+    ui->YGridSpacingEdit->setText(numberFieldText(values.spacingY, spacingRule));
     ui->XGridSizeEdit->setText(QString::number(values.sizeX));
     ui->YGridSizeEdit->setText(QString::number(values.sizeY));
-    ui->AzimuthEdit->setText(numbertext::general(values.azimuth));
+    ui->AzimuthEdit->setText(numberFieldText(values.azimuth, degreesRule));
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
     shown = {ui->XGridSpacingEdit->text(), ui->YGridSpacingEdit->text(), ui->AzimuthEdit->text(),
              ui->CoordinatesEdit->text()};
@@ -269,7 +272,9 @@ GeoCoords TSurveyGridForm::parseOrigin()
 
 void TSurveyGridForm::refreshOriginText()
 {
-    values.origin = parseOrigin();
+    // A text left as written stands for the origin exactly; only another one is read.
+    if (ui->CoordinatesEdit->text() != shown.origin)
+        values.origin = parseOrigin();
     ui->CoordinatesEdit->setText(toDisplayString(values.origin, coordinateForm, false));
     shown.origin = ui->CoordinatesEdit->text();
     ui->GridNameEdt->setText(QString::fromStdString(values.parameters.nameText()));
@@ -280,7 +285,7 @@ QString TSurveyGridForm::nameBoxText() const
     return ui->GridNameEdt->text();
 }
 
-bool TSurveyGridForm::GridNameEdtExit()
+bool TSurveyGridForm::takeNameBox()
 {
     const std::string name = ui->GridNameEdt->text().toStdString();
     // The name names the saved files: one the save would refuse is refused here, and the stored one
@@ -292,8 +297,34 @@ bool TSurveyGridForm::GridNameEdtExit()
         return false;
     }
     values.parameters.setName(name);
-    emit gridNameChanged(name);
     return true;
+}
+
+bool TSurveyGridForm::GridNameEdtExit()
+{
+    if (!takeNameBox())
+        return false;
+    // While the dialog is open the name waits for OK, which applies it with the rest as one step,
+    // or for the dialog to close, which keeps it as typed.
+    if (isVisible())
+        nameHeld = true;
+    else
+        releaseName();
+    return true;
+}
+
+void TSurveyGridForm::releaseName()
+{
+    nameHeld = false;
+    emit gridNameChanged(values.parameters.nameText());
+}
+
+void TSurveyGridForm::hideEvent(QHideEvent* event)
+{
+    // Closed, not minimised with the window.
+    if (nameHeld && !event->spontaneous())
+        runGuarded("GridNameEdtExit", [this] { releaseName(); });
+    QDialog::hideEvent(event);
 }
 
 void TSurveyGridForm::setValues(const SurveyGridValues& applied)
@@ -418,12 +449,19 @@ void TSurveyGridForm::applyDialog()
 void TSurveyGridForm::OkSpeedButtonClick()
 {
     CoordinatesEditClick();
-    if (!GridNameEdtExit() || originRed)
+    if (!takeNameBox())
         return;
-    try {
-        applyDialog();
-    } catch (const ReportedError&) {
-        return;
+    // The name travels with the values applied; a refused OK keeps it as typed.
+    nameHeld = true;
+    if (!originRed) {
+        try {
+            applyDialog();
+            nameHeld = false;
+            accept();
+            return;
+        } catch (const ReportedError&) {
+        }
     }
-    accept();
+    if (!isVisible())
+        releaseName();
 }

@@ -31,7 +31,8 @@ public:
     void CoordinatesEditClick();
     void AzimuthEditChange();
     // Leaving the name edit: stores the grid name at once. A name the save could not use is
-    // refused with the reason, and the stored one shown again (false).
+    // refused with the reason, and the stored one shown again (false). The survey hears of it
+    // (gridNameChanged) when the dialog closes, unless OK applied it with the other values.
     bool GridNameEdtExit();
     // The name box as it reads now, stored or not.
     QString nameBoxText() const;
@@ -43,8 +44,9 @@ public:
     // The origin the edit names. Unreadable text turns the edit red, names the field and the forms it takes
     // and throws ReportedError.
     GeoCoords parseOrigin();
-    // Re-reads the origin from its text and writes it back in the coordinate form in force; also
-    // rewrites the grid name. Throws ReportedError when the text cannot be read.
+    // Re-reads the origin from its text, unless it is the text last written for it, and writes it
+    // back in the coordinate form in force; also rewrites the grid name. Throws ReportedError when
+    // the text cannot be read.
     void refreshOriginText();
     // The form the origin is shown in from now on (refreshOriginText rewrites it).
     void setCoordinateForm(CoordinateFormat form) { coordinateForm = form; }
@@ -77,22 +79,29 @@ public:
 signals:
     // OK with readable values: the values to create or resize the grid with.
     void gridApplied(const SurveyGridValues& values);
-    // The name box was left: the name to store at once.
+    // A name stored without OK applying it: the name to keep as typed, no step of its own.
     void gridNameChanged(const std::string& utf8);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Ui::TSurveyGridForm* ui;
     CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
     void setOriginRed(bool red);
+    // The name box's text as the grid name of `values`, or refused with the reason (false).
+    bool takeNameBox();
+    // Tells the survey the name stored, as typed.
+    void releaseName();
     void refreshExtent(bool x);
     // True when the spacings and node counts can carry a grid; otherwise shows why.
     bool checkGridValues(double spacingX, double spacingY, long long sizeX, long long sizeY);
 
     bool originRed = false;
+    // A name stored while the dialog is open, not yet told to the survey.
+    bool nameHeld = false;
     // The texts FormShow wrote, which read back as the values they show.
     struct ShownTexts {
         QString spacingX;

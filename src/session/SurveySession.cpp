@@ -504,7 +504,7 @@ bool SurveySession::redo()
 
 bool SurveySession::stepHistory(bool back)
 {
-    if (back ? !states.canUndo() : !states.canRedo())
+    if (back ? !canUndo() : !canRedo())
         return false;
     const SurveyState* state = back ? states.undo() : states.redo();
     // Nothing handed back: the survey stays, and the views hear its cells as they are.

@@ -194,9 +194,12 @@ public:
     }
     // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded.
     void recordMove();
-    // Undo and redo; false when there was nothing to step to.
+    // Undo and redo; false when there was nothing to step to. Undo stops at the oldest state kept,
+    // which is the survey as it stands then: every step it takes changes the survey.
     bool undo();
     bool redo();
+    bool canUndo() const { return states.undoCount() > 1; }
+    bool canRedo() const { return states.canRedo(); }
 
 private:
     // What the listeners hear after a step, as flags.

@@ -35,6 +35,10 @@
 
 namespace {
 
+// What the target fields take as typed: metres, origin X and Y below 0 too.
+constexpr NumberFieldRule targetOffsetRule{4, 2, true};
+constexpr NumberFieldRule targetExtentRule{4, 2, false};
+
 // A spin step of whole metres from a spacing, cut toward zero.
 int wholeStep(double spacing)
 {
@@ -166,13 +170,11 @@ void GridView::connectControls()
         connect(field, &QLineEdit::textChanged, this,
                 [this, name, handler] { runGuarded(name, [&] { (this->*handler)(); }); });
     };
-    const NumberFieldRule offset{4, 2, true};
-    const NumberFieldRule extent{4, 2, false};
     const NumberFieldRule id{10, 0, false};
     const std::tuple<QLineEdit*, NumberFieldRule, const char*> typed[] = {
-        {ui->XAnomalyEdit, offset, "Origin X"},      {ui->YAnomalyEdit, offset, "Origin Y"},
-        {ui->TopAnomalyEdit, extent, "Origin Z"},    {ui->WidthAnomalyEdit, extent, "Size X"},
-        {ui->HeightAnomalyEdit, extent, "Size Y"},   {ui->DepthAnomalyEdit, extent, "Size Z"},
+        {ui->XAnomalyEdit, targetOffsetRule, "Origin X"},    {ui->YAnomalyEdit, targetOffsetRule, "Origin Y"},
+        {ui->TopAnomalyEdit, targetExtentRule, "Origin Z"},  {ui->WidthAnomalyEdit, targetExtentRule, "Size X"},
+        {ui->HeightAnomalyEdit, targetExtentRule, "Size Y"}, {ui->DepthAnomalyEdit, targetExtentRule, "Size Z"},
         {ui->NextKelverIdKelverInputEdit, id, "Next Kelver ID"}, {ui->NextDipoleIdInputEdit, id, "Next Dipole ID"}};
     for (const auto& [field, rule, caption] : typed)
         takeTypedNumbers(*field, rule, QString::fromLatin1(caption));
@@ -614,14 +616,17 @@ void GridView::DefineTargetExecute()
 
 void GridView::showTargetFields(const Anomaly& target)
 {
-    // The edits show whole metres; their handlers would store the rounded values.
-    const std::pair<QLineEdit*, double> fields[] = {
-        {ui->XAnomalyEdit, target.getX()},         {ui->YAnomalyEdit, target.getY()},
-        {ui->HeightAnomalyEdit, target.getHeight()}, {ui->WidthAnomalyEdit, target.getWidth()},
-        {ui->DepthAnomalyEdit, target.getDepth()},   {ui->TopAnomalyEdit, target.getTop()}};
-    for (const auto& [edit, value] : fields) {
+    // The box keeps its values exactly: a text showing fewer decimals is not stored back.
+    const std::tuple<QLineEdit*, double, NumberFieldRule> fields[] = {
+        {ui->XAnomalyEdit, target.getX(), targetOffsetRule},
+        {ui->YAnomalyEdit, target.getY(), targetOffsetRule},
+        {ui->HeightAnomalyEdit, target.getHeight(), targetExtentRule},
+        {ui->WidthAnomalyEdit, target.getWidth(), targetExtentRule},
+        {ui->DepthAnomalyEdit, target.getDepth(), targetExtentRule},
+        {ui->TopAnomalyEdit, target.getTop(), targetExtentRule}};
+    for (const auto& [edit, value, rule] : fields) {
         const QSignalBlocker blocker(edit);
-        edit->setText(numbertext::pattern(value, 0));
+        edit->setText(numberFieldText(value, rule));
     }
 }
 

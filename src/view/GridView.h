@@ -76,7 +76,8 @@ public:
     void DepthAnomalyEditChange();
     // The box over the selected cells, written into the fields (which store it).
     void DefineTargetExecute();
-    // The fields show the box in whole metres without storing the rounded values.
+    // The fields show the box as every field shows a survey value (numberFieldText), without
+    // storing the texts back.
     void showTargetFields(const Anomaly& target);
     // The target check box: whether the footprint is drawn.
     bool targetShown() const;

@@ -343,20 +343,16 @@ TEST_F(GridViewTest, UndoStepsBackToTheEmptyGridAndRedoComesForward)
     EXPECT_EQ(child<QLineEdit>("KelverNumberEdit")->text(), "1") << "the panel follows";
     child<QAction>("Undo")->trigger();
     EXPECT_EQ(nonEmptyCells(), 0);
-    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
-    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
-    // The last state goes to the redo list; the model stays empty and the button is disabled.
-    child<QAction>("Undo")->trigger();
-    EXPECT_EQ(nonEmptyCells(), 0);
+    // Back at the empty grid nothing is left to take back: every press of Undo was a change.
     EXPECT_FALSE(child<QAction>("UndoButton")->isEnabled());
-    // Ctrl+Z still works with the button disabled, and changes nothing.
-    child<QAction>("Undo")->trigger();
-    EXPECT_EQ(main->session().history().redoCount(), 3u);
-
-    child<QAction>("Redo")->trigger();
+    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
+    EXPECT_FALSE(main->session().undo());
     EXPECT_EQ(nonEmptyCells(), 0);
+    EXPECT_EQ(main->session().history().redoCount(), 2u);
+
     child<QAction>("RedoButton")->trigger();
     EXPECT_EQ(shown(2, 3), (CellEntry{1, P2}));
+    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
     child<QAction>("Redo")->trigger();
     EXPECT_EQ(shown(4, 3), (CellEntry{2, P2}));
     EXPECT_GT(darkPixels(gridImage(), cell), 0);
@@ -428,13 +424,15 @@ TEST_F(GridViewTest, HistoryKeepsFifteenStates)
             dblClick(col, row);
     EXPECT_EQ(nonEmptyCells(), 20);
     EXPECT_EQ(main->session().history().undoCount(), 15u);
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled()) << i;
         child<QAction>("Undo")->trigger();
-    // The oldest state kept is the one after the sixth click.
-    EXPECT_EQ(nonEmptyCells(), 6);
-    child<QAction>("Undo")->trigger();
+    }
+    // The oldest state kept is the one after the sixth click: Undo stops there.
     EXPECT_EQ(nonEmptyCells(), 6);
     EXPECT_FALSE(child<QAction>("UndoButton")->isEnabled());
+    EXPECT_FALSE(main->session().undo());
+    EXPECT_EQ(nonEmptyCells(), 6);
 }
 
 TEST_F(GridViewTest, UndoAcrossAResizeBringsTheGridAndTheDialogAlong)

@@ -588,8 +588,8 @@ TEST_F(MapTabTest, ANewOrResizedGridIsShownFitted)
 }
 
 // A drop moves the electrode (with the grid for a drop beyond it), records one state and is undone
-// by Undo. The target fields show the box as an opened survey shows it, in whole metres, whatever
-// the drop did to the grid; the box itself keeps its place on the ground.
+// by Undo. The target fields show the box as an opened survey shows it, whatever the drop did to
+// the grid; the box itself keeps its place on the ground.
 TEST_F(MapTabTest, DropIsRecordedAndUndone)
 {
     struct Case {
@@ -611,7 +611,7 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         SCOPED_TRACE(c.name);
         open();
         // The target box at 30 m, 20 m.
-        child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30"));
+        child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30,25"));
         child<QLineEdit>("YAnomalyEdit")->setText(QStringLiteral("20"));
         placeElectrode(2, 2);
         showMap();
@@ -631,7 +631,12 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         const Anomaly& box = main->session().target();
         EXPECT_NEAR(box.getX(), c.targetX, 1.0);
         EXPECT_NEAR(box.getY(), 20.0, 1e-6);
-        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QString::number(std::lround(box.getX())));
+        // Two decimals at most, no trailing zero, in the user's separator.
+        const QString x = child<QLineEdit>("XAnomalyEdit")->text();
+        EXPECT_NEAR(QLocale().toDouble(x), box.getX(), 0.005) << x.toStdString();
+        const qsizetype comma = x.indexOf(QLatin1Char(','));
+        EXPECT_LE(comma < 0 ? 0 : x.size() - comma - 1, 2) << x.toStdString();
+        EXPECT_FALSE(comma >= 0 && x.endsWith(QLatin1Char('0'))) << x.toStdString();
         EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), QStringLiteral("20"));
 
         child<QAction>("Undo")->trigger();
@@ -641,8 +646,8 @@ TEST_F(MapTabTest, DropIsRecordedAndUndone)
         ASSERT_EQ(receiverMarkers(), 1u);
         EXPECT_EQ(state().markers[0][0], placed) << "the map follows the undo";
         // The box comes back where it was.
-        EXPECT_EQ(main->session().target().getX(), 30.0);
-        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30"));
+        EXPECT_EQ(main->session().target().getX(), 30.25);
+        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), QStringLiteral("30,25"));
         EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), QStringLiteral("20"));
     }
     QLocale::setDefault(saved);

@@ -11,6 +11,7 @@
 #include "model/GridGeometry.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "support/ManyPairs.h"
+#include "support/SurveySetUp.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -159,7 +160,7 @@ protected:
         dblClick(4, 2);
         dblClick(5, 4);
         child<QAction>("ShowTargetAction")->setChecked(true);
-        // A box read from a file may hold fractions that the edits cannot show.
+        // A box read from a file may hold fractions that the edits cannot take as typed.
         main->session().setTarget(Anomaly(12.6, 3.25, 20.0, 15.5, 7.0, 1.0, 1));
         child<QAction>("ZoomInAction")->trigger();
         setGridName(name);
@@ -365,7 +366,7 @@ TEST_F(SurveyFilesTest, SaveWritesTheFolderByteForByteAndReopensTheSameSurvey)
     expectOpened(tom);
     EXPECT_TRUE(documentBytes() == before) << "model, dialog, target, zoom or coordinate form differ";
     EXPECT_EQ(main->session().target(), target) << "the target box keeps its fractions";
-    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "13");
+    EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "12.6") << "shown as it is held";
     EXPECT_TRUE(child<QCheckBox>("ShowAnomalyCheckBox")->isChecked());
     EXPECT_EQ(main->session().zoomIndex(), 4);
     EXPECT_EQ(grid()->columnWidthAt(1), 48);
@@ -1309,18 +1310,33 @@ protected:
         std::int32_t rows = 0;
         SurveyGridValues values;
         std::string name;
-        // The target box as its edits show it: the file holds it in whole metres of the grid.
+        // The target box as its edits show it, in the whole metres the KML document holds it in.
         std::vector<QString> targetFields;
         bool showTarget = false;
     };
+    std::vector<QString> wholeMetres(std::initializer_list<const char*> edits)
+    {
+        std::vector<QString> texts;
+        for (const char* edit : edits)
+            texts.push_back(QString::number(std::lround(QLocale().toDouble(child<QLineEdit>(edit)->text()))));
+        return texts;
+    }
     Shown shownSurvey()
     {
         return {cellsOf(model()),          model().getSizeX(),
                 model().getSizeY(),        main->session().values(),
                 main->session().values().parameters.nameText(),
-                {child<QLineEdit>("XAnomalyEdit")->text(), child<QLineEdit>("YAnomalyEdit")->text(), child<QLineEdit>("WidthAnomalyEdit")->text(),
-                 child<QLineEdit>("HeightAnomalyEdit")->text(), child<QLineEdit>("DepthAnomalyEdit")->text(), child<QLineEdit>("TopAnomalyEdit")->text()},
+                wholeMetres({"XAnomalyEdit", "YAnomalyEdit", "WidthAnomalyEdit", "HeightAnomalyEdit", "DepthAnomalyEdit",
+                             "TopAnomalyEdit"}),
                 child<QCheckBox>("ShowAnomalyCheckBox")->isChecked()};
+    }
+    // The first receiver's P1 of `saved` moved to node (5, 5).
+    static void moveFirstP1(KelverGrid& grid, const Shown& saved)
+    {
+        const auto& [kind, id, electrode, col, row] = saved.cells.front();
+        ASSERT_EQ(kind, 0);
+        ASSERT_EQ(electrode, 0);
+        ASSERT_TRUE(grid.moveElectrode(col, row, 5, 5, id, ElectrodeType::P1));
     }
     void expectSameSurvey(const Shown& expected)
     {
@@ -1429,11 +1445,8 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     const QString kml = exportedKml();
     const Shown saved = shownSurvey();
     // The receiver's P1 and the dipole's CA moved, the target box moved, a grid spacing changed.
-    const auto& [kind, id, electrode, p1Col, p1Row] = saved.cells.front();
-    ASSERT_EQ(kind, 0);
-    ASSERT_EQ(electrode, 0);
     EXPECT_TRUE(main->session().edit([&](KelverGrid& grid) {
-        ASSERT_TRUE(grid.moveElectrode(p1Col, p1Row, 5, 5, id, ElectrodeType::P1));
+        moveFirstP1(grid, saved);
         ASSERT_TRUE(grid.moveElectrode(4, 2, 1, 5, 1, ElectrodeType::CA));
     }).isEmpty());
     child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("40"));
@@ -1463,6 +1476,40 @@ TEST_F(KmlFilesTest, ImportPutsMovedElectrodesBackAndIsOneUndoStep)
     EXPECT_EQ(cellsOf(model()), saved.cells);
     EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), saved.targetFields[0]);
     EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+}
+
+// An import made as the first change after an open is one step too: one Undo takes it back and
+// greys Undo, one Redo brings it again and greys Redo, each press changing the survey.
+TEST_F(KmlFilesTest, AnImportRightAfterAnOpenIsOneUndoStep)
+{
+    const QString kml = exportedKml();
+    const Shown saved = shownSurvey();
+    // The receiver's P1 moved, as a survey file may hold it: no step to undo.
+    reopenBuilt(main->session(), [&](KelverGrid& grid) { moveFirstP1(grid, saved); });
+    const ElectrodeCells moved = cellsOf(model());
+    ASSERT_NE(moved, saved.cells);
+    ASSERT_FALSE(child<QAction>("UndoButton")->isEnabled());
+
+    importKml(kml);
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    EXPECT_EQ(cellsOf(model()), saved.cells);
+    for (const char* action : {"Undo", "UndoButton"})
+        EXPECT_TRUE(child<QAction>(action)->isEnabled()) << action;
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+
+    child<QAction>("Undo")->trigger();
+    EXPECT_EQ(cellsOf(model()), moved);
+    for (const char* action : {"Undo", "UndoButton"})
+        EXPECT_FALSE(child<QAction>(action)->isEnabled()) << action << ": nothing is left to take back";
+    EXPECT_TRUE(child<QAction>("RedoButton")->isEnabled());
+    // Ctrl+Z past the last step changes nothing and leaves one Redo to make.
+    EXPECT_FALSE(main->session().undo());
+    EXPECT_EQ(cellsOf(model()), moved);
+
+    child<QAction>("Redo")->trigger();
+    EXPECT_EQ(cellsOf(model()), saved.cells);
+    EXPECT_FALSE(child<QAction>("RedoButton")->isEnabled());
+    EXPECT_TRUE(child<QAction>("UndoButton")->isEnabled());
 }
 
 TEST_F(KmlFilesTest, ImportCancelledChangesNothing)

@@ -404,6 +404,22 @@ TEST_F(AppTest, OkWithNothingChangedRecordsNoStep)
     // One undo takes back the receiver, not an OK.
     child<QAction>("UndoButton")->trigger();
     EXPECT_TRUE(main->session().grid().isCellEmpty(3, 5));
+
+    // Also once the survey is opened from its file, and shown in another coordinate form.
+    const QString tom = folder.path() + QStringLiteral("/exact.tom");
+    ASSERT_TRUE(writeSurveyFile(main->session().document(CoordinateFormat::LatLongDecimal), tom.toStdString()).ok);
+    prompt.paths.push_back(tom);
+    child<QAction>("LoadgridAction")->trigger();
+    for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction"}) {
+        SCOPED_TRACE(form);
+        child<QAction>(form)->trigger();
+        createGrid();
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(main->session().history().undoCount(), 0u);
+        EXPECT_EQ(main->session().values().origin.Latitude(), 45.123456789);
+        EXPECT_EQ(main->session().values().origin.Longitude(), 3.987654321);
+    }
+    child<QAction>("LatLongDecimalAction")->trigger();
 }
 
 // A grid name the save could not use is refused in the dialog, with the save's reason; the stored
@@ -430,6 +446,59 @@ TEST_F(AppTest, GridNameThatNamesNoFileIsRefusedInTheDialog)
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(main->session().values().parameters.nameText(), "Site 2");
+}
+
+// OK that turns and renames the grid is one step, and Undo takes back all it changed: the name
+// left in its box before OK goes with the values OK applies. Closed without OK, a name left is kept
+// as typed, with no step.
+TEST_F(AppTest, OkThatTurnsAndRenamesTheGridIsOneStepThatUndoTakesBackWhole)
+{
+    start();
+    createGrid();
+    auto* name = dialogChild<QLineEdit>("GridNameEdt");
+    auto turnAndRename = [&](const char* azimuth, const char* newName) {
+        dialog->show();
+        dialogChild<QLineEdit>("AzimuthEdit")->setText(QString::fromLatin1(azimuth));
+        name->setText(QString::fromLatin1(newName));
+        // The name box is left for OK, as a click there leaves it.
+        dialog->GridNameEdtExit();
+        dialogChild<QToolButton>("OkSpeedButton")->click();
+        ASSERT_FALSE(dialog->isVisible());
+    };
+    auto expectGrid = [&](double azimuth, const char* gridName, const char* when) {
+        EXPECT_EQ(main->session().values().azimuth, azimuth) << when;
+        EXPECT_EQ(main->session().grid().getAzimuth(), azimuth) << when;
+        EXPECT_EQ(main->session().values().parameters.nameText(), gridName) << when;
+        dialog->FormShow();
+        EXPECT_EQ(name->text(), QString::fromLatin1(gridName)) << when;
+    };
+    // First with nothing to undo before it, then after another step.
+    for (bool afterAnEdit : {false, true}) {
+        SCOPED_TRACE(afterAnEdit ? "after an edit" : "the first step");
+        if (afterAnEdit)
+            ASSERT_TRUE(main->session().edit([](KelverGrid& grid) { grid.addKelver(3, 5, {1}); }).isEmpty());
+        const double azimuth = main->session().values().azimuth;
+        const std::string before = main->session().values().parameters.nameText();
+        const std::size_t undo = main->session().history().undoCount();
+        turnAndRename(afterAnEdit ? "45" : "30", afterAnEdit ? "Site C" : "Site B");
+        EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        EXPECT_EQ(main->session().history().undoCount(), undo + (undo == 0 ? 2 : 1)) << "one step";
+
+        child<QAction>("Undo")->trigger();
+        expectGrid(azimuth, before.c_str(), "undone");
+        child<QAction>("Redo")->trigger();
+        expectGrid(afterAnEdit ? 45 : 30, afterAnEdit ? "Site C" : "Site B", "redone");
+    }
+
+    // Left in its box and the dialog closed: kept as typed, no step.
+    const std::size_t undo = main->session().history().undoCount();
+    dialog->show();
+    name->setText(QStringLiteral("Site D"));
+    dialog->GridNameEdtExit();
+    dialog->reject();
+    EXPECT_EQ(main->session().values().parameters.nameText(), "Site D");
+    EXPECT_EQ(main->session().history().undoCount(), undo);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
 }
 
 TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)

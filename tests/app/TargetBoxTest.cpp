@@ -1,7 +1,10 @@
 // The target box: its edits, Define Target and the footprint on the grid.
 #include "GridViewFixture.h"
 
+#include "files/SurveyFile.h"
+
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QLocale>
@@ -214,20 +217,81 @@ TEST_F(TargetBoxTest, DefineTargetTakesTheSelectedCells)
     EXPECT_EQ(yellowCells(), block(2, 4, 2, 3));
 }
 
-TEST_F(TargetBoxTest, UndoAndRedoShowTheBoxPutBackInWholeMetres)
+// Every target field shows the value the box holds, written one way however it was set (typed,
+// saved and opened again, opened from a file, undone, redone): the value's decimals up to two, no
+// trailing zeros, in the user's separator. A text showing fewer decimals is never stored back.
+TEST_F(TargetBoxTest, FieldsShowTheValuesTheBoxHoldsHoweverTheyWereSet)
 {
-    child<QLineEdit>("XAnomalyEdit")->setText(QStringLiteral("30"));
-    dblClick(2, 3);
-    // A corner typed with two decimals.
-    child<QLineEdit>("YAnomalyEdit")->setText(QStringLiteral("0.00"));
-    ASSERT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), "0.00");
-    dblClick(4, 3);
-    for (const char* step : {"Undo", "Redo"}) {
-        child<QAction>(step)->trigger();
-        EXPECT_EQ(child<QLineEdit>("XAnomalyEdit")->text(), "30") << step;
-        EXPECT_EQ(child<QLineEdit>("YAnomalyEdit")->text(), "0") << step;
-        EXPECT_EQ(main->session().target().getX(), 30.0) << step;
+    struct Field {
+        const char* edit;
+        double (Anomaly::*read)() const;
+        const char* typed;
+        const char* shown; // after a save, an open, Undo or Redo
+        double held;       // from a file: more decimals than the field takes
+        const char* heldShown;
+    };
+    const Field fields[] = {
+        {"XAnomalyEdit", &Anomaly::getX, "12.7", "12.7", 60.4317, "60.43"},
+        {"YAnomalyEdit", &Anomaly::getY, "10.25", "10.25", -12.3449, "-12.34"},
+        {"WidthAnomalyEdit", &Anomaly::getWidth, "20.00", "20", 1234.5678, "1234.57"},
+        {"HeightAnomalyEdit", &Anomaly::getHeight, "0.50", "0.5", 0.004, "0"},
+        {"TopAnomalyEdit", &Anomaly::getTop, "3", "3", 2.996, "3"},
+        {"DepthAnomalyEdit", &Anomaly::getDepth, "", "0", 7.1, "7.1"},
+    };
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        auto local = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1Char('.'), locale.decimalPoint()); };
+        auto expectShown = [&](bool held, const char* when) {
+            for (const Field& f : fields) {
+                EXPECT_EQ(child<QLineEdit>(f.edit)->text(), local(held ? f.heldShown : f.shown)) << f.edit << ' ' << when;
+                const double value = held ? f.held : QString::fromLatin1(f.shown).toDouble();
+                EXPECT_EQ((main->session().target().*f.read)(), value) << f.edit << ' ' << when;
+            }
+        };
+        const QString where = folder.path() + QStringLiteral("/") + locale.name();
+        ASSERT_TRUE(QDir().mkpath(where));
+        const QString tom = where + QStringLiteral("/Position.tom");
+        auto openFile = [&](const QString& path) {
+            prompt.paths.push_back(path);
+            child<QAction>("LoadgridAction")->trigger();
+        };
+
+        open();
+        for (const Field& f : fields)
+            child<QLineEdit>(f.edit)->setText(local(f.typed));
+        prompt.paths.push_back(where);
+        child<QAction>("Saveas1")->trigger();
+        ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectShown(false, "after a save");
+        openFile(tom);
+        expectShown(false, "after an open");
+        dblClick(2, 3);
+        dblClick(4, 3);
+        for (const char* step : {"Undo", "Redo"}) {
+            child<QAction>(step)->trigger();
+            expectShown(false, step);
+        }
+
+        // A file whose box holds more decimals than the fields show.
+        SurveyDocument document = main->session().document(CoordinateFormat::LatLongDecimal);
+        document.target = Anomaly{fields[0].held, fields[1].held, fields[2].held, fields[3].held, fields[5].held,
+                                  fields[4].held, 1};
+        ASSERT_TRUE(writeSurveyFile(document, tom.toStdString()).ok);
+        openFile(tom);
+        ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        expectShown(true, "opened");
+        EXPECT_FALSE(main->session().hasUnsavedChanges()) << "the texts shown are not stored back";
+        child<QAction>("SaveGridAction")->trigger();
+        expectShown(true, "saved and opened again");
+        ASSERT_EQ(readSurveyFile(tom.toStdString()).document->target, document.target) << "the file keeps the box";
+        dblClick(5, 4);
+        child<QAction>("Undo")->trigger();
+        expectShown(true, "undone");
+        ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
     }
+    QLocale::setDefault(saved);
 }
 
 // The target and the grid name typed after an edit are kept when that edit is undone: Undo takes

@@ -108,4 +108,44 @@ TEST_F(WindowTitleTest, NamesTheOpenSurveyAndMarksUnsavedChanges)
     EXPECT_EQ(main->isWindowModified(), unsaved);
 }
 
+// An open that mends what a cut save left opens the survey its file holds: no mark, and the next
+// open has nothing to ask, also while the message on the mending is shown.
+TEST_F(WindowTitleTest, AnOpenThatMendsACutSaveMarksNothingAndAsksNothingAfter)
+{
+    const QString caption = QStringLiteral(" \u2014 Kelve Ravazeru");
+    placeElectrode();
+    nameGrid(QStringLiteral("Site A"));
+    const QString siteA = saveAs(QStringLiteral("a"));
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+    // Another survey, changed, stands open when the cut folder is opened.
+    open();
+    placeElectrode(4, 3);
+    ASSERT_TRUE(main->session().hasUnsavedChanges());
+    // What a save cut before it replaced anything leaves: its new survey file beside the old one.
+    {
+        QFile left(siteA + QStringLiteral(".kelve-new-Ab12Cd"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_EQ(left.write("cut"), 3);
+    }
+    bool markedWhileTold = true;
+    prompt.onMessage = [&] { markedWhileTold = main->isWindowModified(); };
+    prompt.saveAnswers = {Prompt::SaveChoice::Discard};
+    prompt.paths.push_back(siteA);
+    child<QAction>("LoadgridAction")->trigger();
+    prompt.onMessage = nullptr;
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages.front().startsWith(QStringLiteral("The last save of this folder was cut short")))
+        << prompt.messages.front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(siteA + QStringLiteral(".kelve-new-Ab12Cd")));
+    EXPECT_FALSE(markedWhileTold) << "the title is marked while the mending is told";
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom") + caption);
+    EXPECT_FALSE(main->session().hasUnsavedChanges());
+
+    const std::size_t asked = prompt.saveQuestions.size();
+    prompt.paths.push_back(siteA);
+    child<QAction>("LoadgridAction")->trigger();
+    EXPECT_EQ(prompt.saveQuestions.size(), asked) << "nothing to save";
+    EXPECT_EQ(title(), QStringLiteral("Site A.tom") + caption);
+}
+
 } // namespace

@@ -204,7 +204,7 @@ TEST_F(SessionTest, ADropOrDragAfterEveryStepWasUndoneCanBeUndone)
         ASSERT_TRUE(editSurvey(fresh, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
         while (fresh.undo()) {
         }
-        ASSERT_EQ(fresh.history().undoCount(), 0u);
+        ASSERT_EQ(fresh.history().undoCount(), 1u) << "undo stops at the state the survey stands in";
         ASSERT_TRUE(fresh.grid().isCellEmpty(2, 2));
 
         c.step(fresh);
@@ -395,7 +395,7 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
     EXPECT_FALSE(
         session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5001, 5000)); }).isEmpty());
     EXPECT_THROW(session.edit([](KelverGrid&) { throw std::runtime_error("at once"); }), std::runtime_error);
-    EXPECT_EQ(session.history().undoCount(), 0U);
+    EXPECT_EQ(session.history().undoCount(), 1U) << "the state undo stopped at";
     EXPECT_EQ(session.history().redoCount(), redo);
     EXPECT_TRUE(session.redo());
 }

@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // A prompt that records what was shown and answers from queues filled by the test. An empty
@@ -12,11 +13,18 @@ public:
     ScriptedPrompt() { setPrompt(this); }
     ~ScriptedPrompt() override { setPrompt(nullptr); }
 
-    void showMessage(const QString& text) override { messages.push_back(text); }
+    void showMessage(const QString& text) override
+    {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage();
+    }
     void showError(const QString& text, const QString& detail) override
     {
         messages.push_back(text);
         details.push_back(detail);
+        if (onMessage)
+            onMessage();
     }
     // Without a scripted answer the changes are discarded, so that tests about something else
     // go on as before.
@@ -68,6 +76,8 @@ public:
     }
 
     std::vector<QString> messages;
+    // Run while a message or error is shown, as the user sees the windows behind it.
+    std::function<void()> onMessage;
     std::vector<QString> questions;
     std::vector<QString> questionCaptions; // of the questions asked with a caption
     std::vector<QString> saveQuestions;

@@ -9,6 +9,8 @@
 #include <QRegularExpressionValidator>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 void showRefusalOn(QLineEdit& edit, QWidget& owner, const QString& refusal)
@@ -19,6 +21,20 @@ void showRefusalOn(QLineEdit& edit, QWidget& owner, const QString& refusal)
 }
 
 } // namespace
+
+QString numberFieldText(double value, const NumberFieldRule& rule)
+{
+    QString text = numbertext::pattern(value, std::max(2, rule.fractionDigits));
+    const QString separator = numbertext::userDecimalSeparator();
+    // The exponent form of a huge value has nothing to trim.
+    if (!text.contains(separator) || text.contains(QLatin1Char('E')))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(separator))
+        text.chop(separator.size());
+    return text;
+}
 
 QString numberFieldRefusal(const QString& field, const NumberFieldRule& rule)
 {

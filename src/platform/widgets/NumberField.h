@@ -13,6 +13,10 @@ struct NumberFieldRule {
     bool sign = false;
 };
 
+// The text a field of `rule` shows for a value the survey holds, the same whichever way the value
+// was set: its own decimals up to the field's typed ones (at least two), no trailing zeros, in the
+// user's decimal separator; so 12.7, 10.25, 20 and 60.43 for 60.4317.
+QString numberFieldText(double value, const NumberFieldRule& rule);
 // What a field of `rule` takes, in words: "Size X takes numbers of up to 4 digits, and up to 2
 // more after the decimal separator \".\"."
 QString numberFieldRefusal(const QString& field, const NumberFieldRule& rule);
