@@ -4,6 +4,7 @@
 #include "files/SurveyFile.h"
 #include "model/GeoCoords.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
 
 #include <QString>
 #include <QStringList>
@@ -92,8 +93,20 @@ public:
     static QString repairCutSave(const std::string& surveyPath);
 
 private:
+    struct Documents;
+
     // What the KML document is written from.
     KmlSurvey kmlSurvey() const;
+    // Without an icon base the KML document's icons are written beside it.
+    bool writesIcons(bool withKml) const;
+    // The save's phases: the folder's lock taken and what a cut save left mended; the room
+    // checked; the documents written and checked beside their old ones. Each false, `result`
+    // told why, when the save goes no further.
+    bool takeFolder(const FolderLock& lock, const FileSet& set, SurveyFolderSaveResult& result) const;
+    bool roomFor(bool withKml, const QString& where, const SurveyDocument& document,
+                 SurveyFolderSaveResult& result) const;
+    bool writeDocuments(Documents& files, bool withKml, const QString& where, ProgressSink* progress,
+                        SurveyFolderSaveResult& result);
 
     const SurveySession& survey;
     SummarySheet& summary;

@@ -10,6 +10,8 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
+#include "platform/FolderLock.h"
 #include "platform/SettingsStore.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
@@ -329,7 +331,7 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
         ASSERT_TRUE(QFile::remove(blocked) && QDir().mkpath(blocked));
         auto before = folderImage(dir.path());
         AtomicFile* files[] = {&a, &b, &c};
-        const AtomicFile::SetCommit commit = AtomicFile::commitTogether(files, {removed});
+        const FileSetCommit::SetCommit commit = FileSetCommit::commitTogether(files, {removed});
         EXPECT_FALSE(commit.ok);
         EXPECT_EQ(commit.failedFile, blocked);
         EXPECT_TRUE(commit.message.contains(QDir::toNativeSeparators(blocked))) << commit.message.toStdString();
@@ -344,8 +346,8 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
     ASSERT_TRUE(a.open() && b.open() && c.open());
     ASSERT_TRUE(a.write("new kept") && b.write("new fresh") && c.write("new blocked"));
     AtomicFile* files[] = {&a, &b, &c};
-    const AtomicFile::SetCommit commit =
-        AtomicFile::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
+    const FileSetCommit::SetCommit commit =
+        FileSetCommit::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
     ASSERT_TRUE(commit.ok) << commit.message.toStdString();
     const auto after = folderImage(dir.path());
     ASSERT_EQ(after.size(), 3u);
@@ -427,7 +429,7 @@ TEST_F(AtomicWriteFaultTest, TheSettingsFileIsMadeOwnerOnlyAndReadBack)
 
 TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
 {
-    const QString lockFile = dir.filePath(AtomicFile::FolderLock::fileName());
+    const QString lockFile = dir.filePath(FolderLock::fileName());
     int ready[2];
     int release[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -436,8 +438,8 @@ TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         // Another program holding the folder's lock until told, then ending without letting go.
-        const AtomicFile::FolderLock held(dir.path());
-        const char state = held.state() == AtomicFile::FolderLock::State::Held ? 'h' : 'x';
+        const FolderLock held(dir.path());
+        const char state = held.state() == FolderLock::State::Held ? 'h' : 'x';
         ::write(ready[1], &state, 1);
         char go = 0;
         ::read(release[0], &go, 1);
@@ -447,8 +449,8 @@ TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
     ASSERT_EQ(::read(ready[0], &state, 1), 1);
     ASSERT_EQ(state, 'h');
     {
-        const AtomicFile::FolderLock second(dir.path());
-        EXPECT_EQ(second.state(), AtomicFile::FolderLock::State::Busy);
+        const FolderLock second(dir.path());
+        EXPECT_EQ(second.state(), FolderLock::State::Busy);
     }
     EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the holder's lock file stays while it lives";
 
@@ -458,8 +460,8 @@ TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
     ASSERT_TRUE(QFileInfo::exists(lockFile));
     {
-        const AtomicFile::FolderLock after(dir.path());
-        EXPECT_EQ(after.state(), AtomicFile::FolderLock::State::Held);
+        const FolderLock after(dir.path());
+        EXPECT_EQ(after.state(), FolderLock::State::Held);
     }
     EXPECT_FALSE(QFileInfo::exists(lockFile)) << "a released lock leaves nothing in the folder";
     for (int fd : {ready[0], ready[1], release[0], release[1]})
@@ -470,8 +472,8 @@ TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (::access(QFile::encodeName(readOnly).constData(), W_OK) != 0) {
-        const AtomicFile::FolderLock none(readOnly);
-        EXPECT_EQ(none.state(), AtomicFile::FolderLock::State::Unavailable);
+        const FolderLock none(readOnly);
+        EXPECT_EQ(none.state(), FolderLock::State::Unavailable);
         EXPECT_TRUE(QDir(readOnly).isEmpty());
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -85,10 +85,17 @@ pid_t startSave(const QString& folder, int generation, const std::vector<std::st
     return startChild(QFile::encodeName(folder).toStdString(), std::to_string(generation), extra, errors);
 }
 
-// The second program mending what a cut save left beside `surveyFile`, as an open does.
-pid_t startMend(const QString& surveyFile, const std::vector<std::string>& extra)
+// The second program mending what a cut save left beside `surveyFile`, as an open does; what it
+// says goes to `said` when given.
+pid_t startMend(const QString& surveyFile, const std::vector<std::string>& extra, const QString& said = QString())
 {
-    return startChild("--open", QFile::encodeName(surveyFile).toStdString(), extra, QString());
+    return startChild("--open", QFile::encodeName(surveyFile).toStdString(), extra, said);
+}
+
+QString readText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
 int waitFor(pid_t pid, int options = 0)
@@ -284,22 +291,27 @@ TEST_F(FolderSaveCutTest, AFileThatCannotBeGivenBackIsNamedAndMendedByALaterOpen
     waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", replaced, true)));
     ASSERT_TRUE(holdsJournal(cut));
     ASSERT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == newSet.at(QStringLiteral("Site.tom")));
-    // Another program put a folder where the summary stood.
-    const QString summary = cut + QStringLiteral("/Site.txt");
-    ASSERT_TRUE(QFile::remove(summary));
-    ASSERT_TRUE(QDir().mkpath(summary + QStringLiteral("/inside")));
 
+    // Another program holds the survey file: nothing can be renamed onto it.
+    const QString said = dir.filePath(QStringLiteral("blocked.err"));
+    std::vector<std::string> busy = cutAfter("KELVE_CUT_AFTER", 0, true);
+    busy.push_back("KELVE_REFUSE_RENAME_ONTO=Site.tom");
+    const int mend = waitFor(startMend(cut + QStringLiteral("/Site.tom"), busy, said));
+    ASSERT_TRUE(WIFEXITED(mend) && WEXITSTATUS(mend) == 0) << mend;
+    const auto in = [&](const char* name) { return QStringLiteral("\"%1/%2\"").arg(cut, QLatin1String(name)); };
+    EXPECT_EQ(readText(said).toStdString(),
+              QStringLiteral("The last save of this folder was cut short, and these files could not be given back "
+                             "the content of the earlier save: %1. These files are whole: %1 of the last save; %2, "
+                             "%3, %4 of the earlier one.")
+                  .arg(in("Site.tom"), in("Site.txt"), in("Site.kml"), in("Site.gpx"))
+                  .toStdString());
+    const Image blocked = folderImage(cut);
+    EXPECT_TRUE(blocked.at(QStringLiteral("Site.tom")) == newSet.at(QStringLiteral("Site.tom")));
+    for (const char* name : {"Site.txt", "Site.kml", "Site.gpx"})
+        EXPECT_TRUE(blocked.at(QLatin1String(name)) == oldSet.at(QLatin1String(name))) << name;
+
+    // Once it is let go, the next open ends the undo.
     const std::string surveyFile = (cut + QStringLiteral("/Site.tom")).toStdString();
-    const OpenOutcome blocked = SurveySession().read(surveyFile, OpenKind::SurveyFile);
-    ASSERT_TRUE(blocked.ready());
-    EXPECT_EQ(blocked.note.toStdString(), QStringLiteral("The last save of this folder was cut short, and these files "
-                                                         "could not be given back the content of either save: \"%1\".")
-                                              .arg(summary)
-                                              .toStdString());
-    EXPECT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == oldSet.at(QStringLiteral("Site.tom")));
-
-    // With the folder gone, the next open ends the undo.
-    ASSERT_TRUE(QDir(summary).removeRecursively());
     EXPECT_EQ(SurveySession().read(surveyFile, OpenKind::SurveyFile).note.toStdString(), putBack.toStdString());
     EXPECT_EQ(faults::changes(oldSet, folderImage(cut)), "");
 }

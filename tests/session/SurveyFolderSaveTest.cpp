@@ -9,6 +9,7 @@
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
 #include "session/SurveyFolderSave.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
@@ -313,7 +314,7 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
                              QStringLiteral("Other.kml.kelve-new-Ab12Cd"), QStringLiteral("Site.kml.kelve-tmp-Ab12Cd"),
                              QStringLiteral("Site.gpxx.kelve-new-Ab12Cd")};
     for (const QString& name : leftovers) {
-        EXPECT_TRUE(AtomicFile::isTemporaryNameOf(
+        EXPECT_TRUE(FileSetCommit::isTemporaryNameOf(
             QFileInfo(name).fileName(), where + QLatin1Char('/') + name.section(QStringLiteral(".kelve-"), 0, 0)))
             << name.toStdString();
         QFile f(where + QLatin1Char('/') + name);
@@ -322,7 +323,7 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
     }
     for (const QString& name : others) {
         for (const QString& extension : extensions)
-            EXPECT_FALSE(AtomicFile::isTemporaryNameOf(name, path(extension))) << name.toStdString();
+            EXPECT_FALSE(FileSetCommit::isTemporaryNameOf(name, path(extension))) << name.toStdString();
         QFile f(where + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
@@ -347,7 +348,10 @@ TEST_F(FolderSaveTest, AnOldFileKeptAsideWhosePlaceIsEmptyGoesBack)
     const std::string old = bytesOf(gpx);
     // A save cut between moving the old file aside and putting the new one in place.
     ASSERT_TRUE(QFile::rename(gpx, gpx + QStringLiteral(".kelve-old-AbCdEf")));
-    EXPECT_EQ(AtomicFile::removeLeftovers(gpx), QStringList{gpx + QStringLiteral(".kelve-old-AbCdEf")});
+    const FolderLock lock(where);
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(FileSetCommit::removeLeftovers(*lock.held(), FileSet::of({gpx})),
+              QStringList{gpx + QStringLiteral(".kelve-old-AbCdEf")});
     EXPECT_TRUE(bytesOf(gpx) == old);
     EXPECT_FALSE(QFileInfo::exists(gpx + QStringLiteral(".kelve-old-AbCdEf")));
 }
