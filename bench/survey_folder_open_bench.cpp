@@ -1,8 +1,9 @@
 // The open of a small survey file (40 x 30 nodes, 24 receivers, 2 dipoles) by what else its folder
 // holds: nothing, 100,000 other files, or 20,000 journals of saves of this survey cut short (which
-// name files that are not the survey's own). Each iteration times one open of a folder made afresh
-// (not timed); the anchors are a plain read of the survey file's bytes and one plain listing of
-// the folder (opendir/readdir), the least an open that looks at the folder can cost.
+// name files that are not the survey's own). Each iteration times one open, of a folder made
+// afresh (not timed) when an open changes it; the anchors are a plain read of the survey file's
+// bytes and one plain listing of the folder (opendir/readdir), the least an open that looks at the
+// folder can cost.
 //
 //   survey_folder_open_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "files/SurveyFile.h"
@@ -123,10 +124,16 @@ void BM_OpenSurveyInFolder(benchmark::State& state)
 {
     const Crowd crowd = static_cast<Crowd>(state.range(0));
     const QTemporaryDir root;
+    // An open changes nothing in a folder of other files; one that holds journals takes them away.
+    const bool afresh = crowd == Crowd::Journals;
     int round = 0;
+    std::string survey = makeFolder(root, round, crowd);
     std::vector<double> opens, reads, lists;
     for (auto _ : state) {
-        const std::string survey = makeFolder(root, round, crowd);
+        if (afresh && !opens.empty()) {
+            QDir(root.filePath(QStringLiteral("f%1").arg(round++))).removeRecursively();
+            survey = makeFolder(root, round, crowd);
+        }
         lists.push_back(listMilliseconds(survey));
         reads.push_back(readMilliseconds(survey));
         const SurveySession session;
@@ -136,7 +143,6 @@ void BM_OpenSurveyInFolder(benchmark::State& state)
         state.SetIterationTime(opens.back() / 1000);
         if (!opened.ready())
             state.SkipWithError("the survey did not open");
-        QDir(root.filePath(QStringLiteral("f%1").arg(round++))).removeRecursively();
     }
     state.counters["open_ms"] = median(opens);
     state.counters["read_ms"] = median(reads);
@@ -150,12 +156,4 @@ BENCHMARK(BM_OpenSurveyInFolder)->Arg(0)->Arg(1)->Arg(2)->ArgName("crowd")->UseM
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

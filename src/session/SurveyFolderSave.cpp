@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <array>
 #include <exception>
 #include <vector>
 
@@ -67,8 +65,8 @@ QString unusedText(const QStringList& unused, const QStringList& keptAs, int not
                    .arg(said.join(QStringLiteral(", ")));
     if (notLookedAt > 0)
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
-                QStringLiteral("%1 more journals of saves of this survey were not looked at; the next open or save "
-                               "goes on with them.")
+                QStringLiteral("Of the journals of saves of this survey, %1 more were not looked at; the next open "
+                               "or save goes on with them.")
                     .arg(notLookedAt);
     return text;
 }

@@ -1,5 +1,6 @@
 // Every atomic writer under a file-size limit and on a full disk: the call fails, names the file and
 // the system's reason, and leaves the folder as it was.
+#include "support/FolderLockHolder.h"
 #include "support/WriteFaults.h"
 
 #include "files/GpxWriter.h"
@@ -29,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -430,24 +430,8 @@ TEST_F(AtomicWriteFaultTest, TheSettingsFileIsMadeOwnerOnlyAndReadBack)
 TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
 {
     const QString lockFile = dir.filePath(FolderLock::fileName());
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // Another program holding the folder's lock until told, then ending without letting go.
-        const FolderLock held(dir.path());
-        const char state = held.state() == FolderLock::State::Held ? 'h' : 'x';
-        ::write(ready[1], &state, 1);
-        char go = 0;
-        ::read(release[0], &go, 1);
-        _exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    FolderLockHolder holder(dir.path());
+    ASSERT_TRUE(holder.held());
     {
         const FolderLock second(dir.path());
         EXPECT_EQ(second.state(), FolderLock::State::Busy);
@@ -455,17 +439,13 @@ TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
     EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the holder's lock file stays while it lives";
 
     // The holder ends without releasing: its lock file is left, and is no lock.
-    ::write(release[1], "g", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    holder.end();
     ASSERT_TRUE(QFileInfo::exists(lockFile));
     {
         const FolderLock after(dir.path());
         EXPECT_EQ(after.state(), FolderLock::State::Held);
     }
     EXPECT_FALSE(QFileInfo::exists(lockFile)) << "a released lock leaves nothing in the folder";
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        ::close(fd);
 
     // A folder that cannot be written takes no lock, and nothing is made there.
     const QString readOnly = dir.filePath(QStringLiteral("read-only"));

@@ -1,9 +1,8 @@
 // The print canvas on a PDF printer.
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
+#include "support/FolderLockHolder.h"
 #include "support/WriteFaults.h"
-
-#include "platform/FolderLock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -198,34 +194,15 @@ TEST_F(PdfPrintTest, APrintTakesAwayWhatACutPrintOfItsFileLeftAndNothingElse)
 
     // While another program holds the folder's lock, a print of the same file may be at work.
     put(leftover, copy);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const FolderLock held(dir.path());
-        const char state = held.held() ? 'h' : 'x';
-        ::write(ready[1], &state, 1);
-        char go = 0;
-        ::read(release[0], &go, 1);
-        _exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    FolderLockHolder holder(dir.path());
+    ASSERT_TRUE(holder.held());
     QString error;
     {
         QtPrintCanvas canvas(printer);
         EXPECT_TRUE(printSheet(canvas, namedSheet(3, 3), measurePointPrintLayout, error)) << error.toStdString();
     }
     EXPECT_EQ(fileBytes(leftover), copy);
-    ::write(release[1], "g", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        ::close(fd);
+    holder.end();
 
     // Then the next print takes it away.
     {
