@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,16 +124,20 @@ double listMilliseconds(const std::string& survey)
 void BM_OpenSurveyInFolder(benchmark::State& state)
 {
     const Crowd crowd = static_cast<Crowd>(state.range(0));
-    const QTemporaryDir root;
-    // An open changes nothing in a folder of other files; one that holds journals takes them away.
+    // An open changes nothing in a folder of other files, made once for every repetition; one that
+    // holds journals takes them away.
+    static const QTemporaryDir root;
+    static int round = 0;
     const bool afresh = crowd == Crowd::Journals;
-    int round = 0;
-    std::string survey = makeFolder(root, round, crowd);
+    static std::map<Crowd, std::string> made;
+    if (afresh || !made.count(crowd))
+        made[crowd] = makeFolder(root, ++round, crowd);
+    std::string survey = made[crowd];
     std::vector<double> opens, reads, lists;
     for (auto _ : state) {
         if (afresh && !opens.empty()) {
-            QDir(root.filePath(QStringLiteral("f%1").arg(round++))).removeRecursively();
-            survey = makeFolder(root, round, crowd);
+            QDir(root.filePath(QStringLiteral("f%1").arg(round))).removeRecursively();
+            survey = makeFolder(root, ++round, crowd);
         }
         lists.push_back(listMilliseconds(survey));
         reads.push_back(readMilliseconds(survey));
@@ -153,6 +158,9 @@ void BM_OpenSurveyInFolder(benchmark::State& state)
 // crowd 0: the survey file alone; 1: beside 100,000 other files; 2: beside 20,000 journals.
 BENCHMARK(BM_OpenSurveyInFolder)->Arg(0)->Arg(1)->Arg(2)->ArgName("crowd")->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// One open of each, for a build where an open of the journals takes long.
+BENCHMARK(BM_OpenSurveyInFolder)->Arg(2)->ArgName("crowd")->Name("BM_OpenSurveyInFolderOnce")->UseManualTime()
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
