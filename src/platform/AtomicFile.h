@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,12 +18,9 @@
 // Destroying an uncommitted file cancels it.
 //
 // While it is written the temporary file has no name where the file system allows it; just before
-// the rename it takes one of the program's own names beside the file, "<name>.kelve-new-XXXXXX".
-// Files committed together keep each old file aside as "<name>.kelve-old-XXXXXX" until all are in
-// place, and their commit is written down first in a journal beside the first file,
-// "<first>.kelve-set-XXXXXX" ("<first>.kelve-back-XXXXXX" once it is being undone). A process cut
-// during a commit can leave such names behind: repairSet() finishes or undoes the commit from them,
-// removeLeftovers() takes away what no journal names.
+// the rename it takes one of the program's own names beside the file, "<name>.kelve-new-XXXXXX",
+// which a process cut then leaves behind (FileSetCommit::removeLeftovers takes it away). Several
+// files are put in place together by FileSetCommit.
 class AtomicFile {
 public:
     enum class Access {
@@ -58,82 +55,9 @@ public:
     // The reason alone, for callers that put the file name into a message of their own.
     const QString& errorReason() const { return reason; }
 
-    // What a commit of several files did. On failure no file has changed, except those listed in
-    // notRestored: replaced already, they could not be given their old content back.
-    struct SetCommit {
-        bool ok = false;
-        // The file that failed, as given, and the message naming it and the reason (and the files
-        // left replaced, if any).
-        QString failedFile;
-        QString message;
-        QStringList notRestored;
-    };
-    // Puts every file (opened and written) in place, and takes away the old files at `removed`, as
-    // one step: each old file is kept aside until all the new ones stand, and put back when one
-    // fails. The files are committed or cancelled when it returns. Whatever instant the process is
-    // cut at, the first file's place is never empty where it held a file: its old file is kept by
-    // a second name, or a copy where the file system has no hard links; the others may step aside
-    // just before their new file comes. The journal then tells repairSet() which set to keep.
-    static SetCommit commitTogether(std::span<AtomicFile* const> files, const QStringList& removed = {});
-
-    // What repairSet() found of a commit cut short beside a file, and did with it.
-    struct SetRepair {
-        enum class Done {
-            Nothing,
-            // Every new file stood: what was kept aside went.
-            Finished,
-            // The old files went back to their places, and the new ones that had come went.
-            PutBack,
-        };
-        Done done = Done::Nothing;
-        // Files that could not be given the content of either set, each with the system's reason;
-        // the journal stays for another try.
-        QStringList notWhole;
-    };
-    // Judges a commit cut short whose first file is `firstPath` from the names it left, and finishes
-    // it when every new file stood, else puts the old files back. Running it again after a cut of
-    // its own goes on the same way. Call it only while no live commit may be at work (FolderLock).
-    static SetRepair repairSet(const QString& firstPath);
-    // Whether the folder of `path` holds a journal, a lock or a temporary name of `path` (the
-    // check touches nothing, so that an open of a clean folder writes nothing into it).
-    static bool hasLeftoversOf(const QString& path);
-
-    // A lock on a folder while files are committed into it, so that a second program neither
-    // commits into it at the same time nor takes away what the first has not put in place yet. It
-    // is held by the process while it lives (an open file's lock, dropped by the system when the
-    // process ends) on ".kelve-lock" in the folder, which goes when the lock is released.
-    class FolderLock {
-    public:
-        enum class State {
-            Held,
-            // Another live process holds it.
-            Busy,
-            // The folder takes no lock (it cannot be written, or its file system has no locks):
-            // nothing can be held, and the writes find their own faults.
-            Unavailable,
-        };
-        // Tries once, without waiting.
-        explicit FolderLock(const QString& folder);
-        ~FolderLock();
-        FolderLock(const FolderLock&) = delete;
-        FolderLock& operator=(const FolderLock&) = delete;
-        State state() const { return current; }
-        static QString fileName() { return QStringLiteral(".kelve-lock"); }
-
-    private:
-        QByteArray path;
-        int fd = -1;
-        State current = State::Unavailable;
-    };
-
-    // Whether `fileName` (a bare name) is one of the program's temporary names for the file at `path`.
-    static bool isTemporaryNameOf(const QString& fileName, const QString& path);
-    // Removes what a cut commit of the file at `path` left beside it: new files that never took
-    // their place, and old ones kept aside (an old one goes back where its place is empty). No other
-    // name is touched. The names removed or put back.
-    static QStringList removeLeftovers(const QString& path);
-
 private:
+    friend class FileSetCommit;
+
     bool drain();
     bool writeThrough(const char* data, std::size_t size);
     bool fail(const char* what, const QString& why);

@@ -4,6 +4,7 @@
 #include "files/SurveyFile.h"
 #include "model/GeoCoords.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,17 +84,32 @@ public:
     // while another program saves there): a save cut short is mended and its leftovers cleared,
     // the sheets refreshed, the room for every file checked, each file written and checked beside
     // its old one, then all put in place in one step (an older KML document that is not written
-    // again goes in that step). `progress` is told each file's share and may stop the save.
+    // again goes in that step). `progress` is told each file's share and may stop the save. Where
+    // no lock can be taken nothing is mended or removed: the save is refused while a cut save's
+    // journal stands, and otherwise says that it was made without the lock.
     SurveyFolderSaveResult write(bool withKml, ProgressSink* progress = nullptr);
 
     // Before the survey file at `surveyPath` is opened: a save of its folder cut short is finished
     // or undone from what it left, and its leftovers removed, unless a save in another program is
-    // at work there. What was done, for the user; empty when no save was cut.
+    // at work there; where the folder cannot be locked, what stands is only told. What was done,
+    // for the user; empty when no save was cut.
     static QString repairCutSave(const std::string& surveyPath);
 
 private:
+    struct Documents;
+
     // What the KML document is written from.
     KmlSurvey kmlSurvey() const;
+    // Without an icon base the KML document's icons are written beside it.
+    bool writesIcons(bool withKml) const;
+    // The save's phases: the folder's lock taken and what a cut save left mended; the room
+    // checked; the documents written and checked beside their old ones. Each false, `result`
+    // told why, when the save goes no further.
+    bool takeFolder(const FolderLock& lock, const FileSet& set, SurveyFolderSaveResult& result) const;
+    bool roomFor(bool withKml, const QString& where, const SurveyDocument& document,
+                 SurveyFolderSaveResult& result) const;
+    bool writeDocuments(Documents& files, bool withKml, const QString& where, ProgressSink* progress,
+                        SurveyFolderSaveResult& result);
 
     const SurveySession& survey;
     SummarySheet& summary;

@@ -1,5 +1,6 @@
 // Every atomic writer under a file-size limit and on a full disk: the call fails, names the file and
 // the system's reason, and leaves the folder as it was.
+#include "support/FolderLockHolder.h"
 #include "support/WriteFaults.h"
 
 #include "files/GpxWriter.h"
@@ -10,6 +11,8 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
+#include "platform/FolderLock.h"
 #include "platform/SettingsStore.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
@@ -27,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -329,7 +331,7 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
         ASSERT_TRUE(QFile::remove(blocked) && QDir().mkpath(blocked));
         auto before = folderImage(dir.path());
         AtomicFile* files[] = {&a, &b, &c};
-        const AtomicFile::SetCommit commit = AtomicFile::commitTogether(files, {removed});
+        const FileSetCommit::SetCommit commit = FileSetCommit::commitTogether(files, {removed});
         EXPECT_FALSE(commit.ok);
         EXPECT_EQ(commit.failedFile, blocked);
         EXPECT_TRUE(commit.message.contains(QDir::toNativeSeparators(blocked))) << commit.message.toStdString();
@@ -344,8 +346,8 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
     ASSERT_TRUE(a.open() && b.open() && c.open());
     ASSERT_TRUE(a.write("new kept") && b.write("new fresh") && c.write("new blocked"));
     AtomicFile* files[] = {&a, &b, &c};
-    const AtomicFile::SetCommit commit =
-        AtomicFile::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
+    const FileSetCommit::SetCommit commit =
+        FileSetCommit::commitTogether(files, {removed, dir.filePath(QStringLiteral("none"))});
     ASSERT_TRUE(commit.ok) << commit.message.toStdString();
     const auto after = folderImage(dir.path());
     ASSERT_EQ(after.size(), 3u);
@@ -427,51 +429,31 @@ TEST_F(AtomicWriteFaultTest, TheSettingsFileIsMadeOwnerOnlyAndReadBack)
 
 TEST_F(AtomicWriteFaultTest, AFolderLockIsHeldByOneLiveProcessAndGoesWithIt)
 {
-    const QString lockFile = dir.filePath(AtomicFile::FolderLock::fileName());
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // Another program holding the folder's lock until told, then ending without letting go.
-        const AtomicFile::FolderLock held(dir.path());
-        const char state = held.state() == AtomicFile::FolderLock::State::Held ? 'h' : 'x';
-        ::write(ready[1], &state, 1);
-        char go = 0;
-        ::read(release[0], &go, 1);
-        _exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'h');
+    const QString lockFile = dir.filePath(FolderLock::fileName());
+    FolderLockHolder holder(dir.path());
+    ASSERT_TRUE(holder.held());
     {
-        const AtomicFile::FolderLock second(dir.path());
-        EXPECT_EQ(second.state(), AtomicFile::FolderLock::State::Busy);
+        const FolderLock second(dir.path());
+        EXPECT_EQ(second.state(), FolderLock::State::Busy);
     }
     EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the holder's lock file stays while it lives";
 
     // The holder ends without releasing: its lock file is left, and is no lock.
-    ::write(release[1], "g", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    holder.end();
     ASSERT_TRUE(QFileInfo::exists(lockFile));
     {
-        const AtomicFile::FolderLock after(dir.path());
-        EXPECT_EQ(after.state(), AtomicFile::FolderLock::State::Held);
+        const FolderLock after(dir.path());
+        EXPECT_EQ(after.state(), FolderLock::State::Held);
     }
     EXPECT_FALSE(QFileInfo::exists(lockFile)) << "a released lock leaves nothing in the folder";
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        ::close(fd);
 
     // A folder that cannot be written takes no lock, and nothing is made there.
     const QString readOnly = dir.filePath(QStringLiteral("read-only"));
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (::access(QFile::encodeName(readOnly).constData(), W_OK) != 0) {
-        const AtomicFile::FolderLock none(readOnly);
-        EXPECT_EQ(none.state(), AtomicFile::FolderLock::State::Unavailable);
+        const FolderLock none(readOnly);
+        EXPECT_EQ(none.state(), FolderLock::State::Unavailable);
         EXPECT_TRUE(QDir(readOnly).isEmpty());
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -4,7 +4,8 @@
 //   folder_save_child <folder> <generation 0 or 1>
 // Exits 0 when saved, else 1 with the save's message on stderr.
 //   folder_save_child --open <survey file>
-// Mends what a save cut short left beside the file, as an open does, and exits 0.
+// Mends what a save cut short left beside the file, as an open does, says what it did on stderr,
+// and exits 0.
 #include "support/HeadlessSurface.h"
 
 #include "model/GeoCoords.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (std::string(argv[1]) == "--open") {
-        SurveyFolderSave::repairCutSave(argv[2]);
+        const QString said = SurveyFolderSave::repairCutSave(argv[2]);
+        if (!said.isEmpty())
+            std::fprintf(stderr, "%s\n", said.toStdString().c_str());
         return 0;
     }
     const std::string folder = argv[1];

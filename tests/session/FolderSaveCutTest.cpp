@@ -13,13 +13,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <array>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,10 +91,17 @@ pid_t startSave(const QString& folder, int generation, const std::vector<std::st
     return startChild(QFile::encodeName(folder).toStdString(), std::to_string(generation), extra, errors);
 }
 
-// The second program mending what a cut save left beside `surveyFile`, as an open does.
-pid_t startMend(const QString& surveyFile, const std::vector<std::string>& extra)
+// The second program mending what a cut save left beside `surveyFile`, as an open does; what it
+// says goes to `said` when given.
+pid_t startMend(const QString& surveyFile, const std::vector<std::string>& extra, const QString& said = QString())
 {
-    return startChild("--open", QFile::encodeName(surveyFile).toStdString(), extra, QString());
+    return startChild("--open", QFile::encodeName(surveyFile).toStdString(), extra, said);
+}
+
+QString readText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
 int waitFor(pid_t pid, int options = 0)
@@ -284,22 +297,27 @@ TEST_F(FolderSaveCutTest, AFileThatCannotBeGivenBackIsNamedAndMendedByALaterOpen
     waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", replaced, true)));
     ASSERT_TRUE(holdsJournal(cut));
     ASSERT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == newSet.at(QStringLiteral("Site.tom")));
-    // Another program put a folder where the summary stood.
-    const QString summary = cut + QStringLiteral("/Site.txt");
-    ASSERT_TRUE(QFile::remove(summary));
-    ASSERT_TRUE(QDir().mkpath(summary + QStringLiteral("/inside")));
 
+    // Another program holds the survey file: nothing can be renamed onto it.
+    const QString said = dir.filePath(QStringLiteral("blocked.err"));
+    std::vector<std::string> busy = cutAfter("KELVE_CUT_AFTER", 0, true);
+    busy.push_back("KELVE_REFUSE_RENAME_ONTO=Site.tom");
+    const int mend = waitFor(startMend(cut + QStringLiteral("/Site.tom"), busy, said));
+    ASSERT_TRUE(WIFEXITED(mend) && WEXITSTATUS(mend) == 0) << mend;
+    const auto in = [&](const char* name) { return QStringLiteral("\"%1/%2\"").arg(cut, QLatin1String(name)); };
+    EXPECT_EQ(readText(said).toStdString(),
+              QStringLiteral("The last save of this folder was cut short, and these files could not be given back "
+                             "the content of the earlier save: %1. These files are whole: %1 of the last save; %2, "
+                             "%3, %4 of the earlier one.")
+                  .arg(in("Site.tom"), in("Site.txt"), in("Site.kml"), in("Site.gpx"))
+                  .toStdString());
+    const Image blocked = folderImage(cut);
+    EXPECT_TRUE(blocked.at(QStringLiteral("Site.tom")) == newSet.at(QStringLiteral("Site.tom")));
+    for (const char* name : {"Site.txt", "Site.kml", "Site.gpx"})
+        EXPECT_TRUE(blocked.at(QLatin1String(name)) == oldSet.at(QLatin1String(name))) << name;
+
+    // Once it is let go, the next open ends the undo.
     const std::string surveyFile = (cut + QStringLiteral("/Site.tom")).toStdString();
-    const OpenOutcome blocked = SurveySession().read(surveyFile, OpenKind::SurveyFile);
-    ASSERT_TRUE(blocked.ready());
-    EXPECT_EQ(blocked.note.toStdString(), QStringLiteral("The last save of this folder was cut short, and these files "
-                                                         "could not be given back the content of either save: \"%1\".")
-                                              .arg(summary)
-                                              .toStdString());
-    EXPECT_TRUE(folderImage(cut)[QStringLiteral("Site.tom")] == oldSet.at(QStringLiteral("Site.tom")));
-
-    // With the folder gone, the next open ends the undo.
-    ASSERT_TRUE(QDir(summary).removeRecursively());
     EXPECT_EQ(SurveySession().read(surveyFile, OpenKind::SurveyFile).note.toStdString(), putBack.toStdString());
     EXPECT_EQ(faults::changes(oldSet, folderImage(cut)), "");
 }
@@ -308,37 +326,272 @@ TEST_F(FolderSaveCutTest, ASecondProgramSavingTheFolderLeavesTheFirstOnesFilesAl
 {
     const long replaced = firstRenameOfCommit();
     ASSERT_GT(replaced, 0);
-    const QString folder = dir.filePath(QStringLiteral("shared"));
+    // What stands where the lock file goes: nothing (the first program takes the lock), or
+    // something no lock can be taken on, which neither program takes for a lock.
+    struct LockPlace {
+        const char* name;
+        std::function<void(const QString& lockFile)> make;
+    };
+    const LockPlace places[] = {
+        {"the lock taken by the first", {}},
+        {"a folder named as the lock", [](const QString& lockFile) { ASSERT_TRUE(QDir().mkpath(lockFile)); }},
+        {"a link named as the lock",
+         [&](const QString& lockFile) {
+             const QString target = dir.filePath(QStringLiteral("elsewhere"));
+             QFile f(target);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(QFile::link(target, lockFile));
+         }},
+    };
+    int round = 0;
+    for (const LockPlace& place : places) {
+        SCOPED_TRACE(place.name);
+        const QString folder = dir.filePath(QStringLiteral("shared %1").arg(round++));
+        const QString lockFile = folder + QStringLiteral("/.kelve-lock");
+        putImage(folder, oldSet);
+        if (place.make)
+            place.make(lockFile);
+        // The first program stops in the middle of its commit: after its files were named and
+        // the old ones kept, and the first of them replaced.
+        const pid_t first = startSave(folder, 1, cutAfter("KELVE_STOP_AFTER", replaced, true));
+        const int stopped = waitFor(first, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
+        const Image during = folderImage(folder, QStringLiteral(".kelve-lock"));
+        ASSERT_TRUE(holdsJournal(folder));
+
+        // The second is refused, says why, and touches nothing.
+        const QString errors = dir.filePath(QStringLiteral("second.err"));
+        const int second = waitFor(startSave(folder, 0, {}, errors));
+        EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 1) << second;
+        const QString refusal = readText(errors);
+        const QString noLock =
+            QStringLiteral("the folder \"%1\" could not be locked: \"%2\" is not a regular file").arg(folder, lockFile);
+        if (!place.make) {
+            EXPECT_EQ(refusal.toStdString(), QStringLiteral("The survey cannot be saved now: another program is saving "
+                                                            "into the folder \"%1\". Save again when it has finished.")
+                                                 .arg(folder)
+                                                 .toStdString());
+        } else {
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("The survey cannot be saved: the last save of this folder "
+                                                          "was cut short (\"%1/Site.tom.kelve-set-")
+                                               .arg(folder)))
+                << refusal.toStdString();
+            EXPECT_TRUE(refusal.endsWith(QStringLiteral("and it can be neither finished nor undone: %1.").arg(noLock)))
+                << refusal.toStdString();
+        }
+        EXPECT_EQ(faults::changes(during, folderImage(folder, QStringLiteral(".kelve-lock"))), "");
+        // An open meanwhile reads the survey file that stands and leaves the save at work alone;
+        // without a lock it says what stands and why it was left.
+        const OpenOutcome opened = SurveySession().read((folder + QStringLiteral("/Site.tom")).toStdString(),
+                                                        OpenKind::SurveyFile);
+        EXPECT_TRUE(opened.ready());
+        if (!place.make)
+            EXPECT_EQ(opened.note.toStdString(), "");
+        else
+            EXPECT_TRUE(opened.note.startsWith(QStringLiteral("The last save of this folder was cut short, and it "
+                                                              "could not be mended: %1. These files are whole: ")
+                                                   .arg(noLock)))
+                << opened.note.toStdString();
+        EXPECT_EQ(faults::changes(during, folderImage(folder, QStringLiteral(".kelve-lock"))), "");
+
+        // The first goes on and its save is whole, its lock gone with it.
+        kill(first, SIGCONT);
+        const int done = waitFor(first);
+        EXPECT_TRUE(WIFEXITED(done) && WEXITSTATUS(done) == 0) << done;
+        EXPECT_EQ(faults::changes(newSet, folderImage(folder, QStringLiteral(".kelve-lock"))), "");
+        EXPECT_EQ(QFileInfo::exists(lockFile), place.make != nullptr);
+    }
+}
+
+TEST_F(FolderSaveCutTest, AFolderThatCannotBeWrittenIsLeftAndWhatStandsIsSaid)
+{
+    // Cut after the survey file and the summary were replaced.
+    const long replaced = firstRenameOfCommit();
+    ASSERT_GT(replaced, 0);
+    const QString cut = dir.filePath(QStringLiteral("cut"));
+    putImage(cut, oldSet);
+    waitFor(startSave(cut, 1, cutAfter("KELVE_CUT_AFTER", replaced + 1, true)));
+    ASSERT_TRUE(holdsJournal(cut));
+    const Image left = folderImage(cut);
+
+    // The same folder seen read-only, as from a medium that is.
+    const QString view = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(view));
+    if (::mount(QFile::encodeName(cut).constData(), QFile::encodeName(view).constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no folder can be mounted here: " << std::strerror(errno);
+    const bool readOnly = ::mount(nullptr, QFile::encodeName(view).constData(), nullptr,
+                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    OpenOutcome opened;
+    if (readOnly)
+        opened = SurveySession().read((view + QStringLiteral("/Site.tom")).toStdString(), OpenKind::SurveyFile);
+    ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
+    if (!readOnly)
+        GTEST_SKIP() << "the folder could not be made read-only here";
+    ASSERT_TRUE(opened.ready()) << opened.message.toStdString();
+    const auto in = [&](const char* name) { return QStringLiteral("\"%1/%2\"").arg(view, QLatin1String(name)); };
+    EXPECT_EQ(opened.note.toStdString(),
+              QStringLiteral("The last save of this folder was cut short, and it could not be mended: the folder "
+                             "\"%1\" cannot be written (Read-only file system). These files are whole: %2, %3 of the "
+                             "last save; %4, %5 of the earlier one.")
+                  .arg(view, in("Site.tom"), in("Site.txt"), in("Site.kml"), in("Site.gpx"))
+                  .toStdString());
+    EXPECT_EQ(faults::changes(left, folderImage(cut)), "");
+
+    // Where it can be written, the next open mends it.
+    EXPECT_EQ(SurveySession().read((cut + QStringLiteral("/Site.tom")).toStdString(), OpenKind::SurveyFile)
+                  .note.toStdString(),
+              putBack.toStdString());
+    EXPECT_EQ(faults::changes(oldSet, folderImage(cut)), "");
+}
+
+namespace {
+
+// A journal's text: each entry its place, new file and kept file.
+QByteArray journalOf(const std::vector<std::array<QByteArray, 3>>& entries)
+{
+    QByteArray text = "kelve-set 1\n";
+    for (const auto& entry : entries) {
+        for (const QByteArray& field : entry)
+            text += field + '\0';
+        text += '\n';
+    }
+    return text + "end\n";
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST_F(FolderSaveCutTest, AJournalThatNamesAnythingButTheSurveysOwnFilesIsNotActedOn)
+{
+    // What the sender's folder names, "{home}" standing for a folder of the user's beside it.
+    struct Hostile {
+        const char* name;
+        const char* tag;
+        std::vector<std::array<QByteArray, 3>> entries;
+        // Made in the survey's folder before the open.
+        std::function<void(const QString& folder, const QString& home)> make;
+    };
+    // A first entry as a cut save leaves it: the survey file's new one waits beside its kept one.
+    const std::array<QByteArray, 3> plausible{"Site.tom", "Site.tom.kelve-new-Waits1", "Site.tom.kelve-old-Kept01"};
+    const auto nothing = [](const QString&, const QString&) {};
+    const Hostile table[] = {
+        {"an absolute path", "back", {plausible, {"{home}/notes.txt", "Site.tom.kelve-new-Gone01", ""}}, nothing},
+        {"a file beside the folder", "set", {plausible, {"../O/file", "Site.tom.kelve-new-Waits1", "payload"}}, nothing},
+        {"into an autostart folder",
+         "set",
+         {plausible, {"{home}/.config/autostart/run.desktop", "Site.tom.kelve-new-Waits1", "payload"}},
+         nothing},
+        {"a file of the home carried in as the survey file",
+         "set",
+         {{"Site.tom", "Site.tom.kelve-new-Waits1", "{home}/notes.txt"}},
+         nothing},
+        {"a link kept for the survey file",
+         "set",
+         {{"Site.tom", "Site.tom.kelve-new-Waits1", "Site.tom.kelve-old-Link01"}},
+         [](const QString& folder, const QString& home) {
+             ASSERT_TRUE(QFile::link(home + QStringLiteral("/Other.tom"), folder + QStringLiteral("/Site.tom.kelve-old-Link01")));
+         }},
+        {"the survey file named as kept",
+         "set",
+         {plausible, {"Site.txt", "Site.txt.kelve-new-Waits2", "Site.tom"}},
+         [](const QString& folder, const QString&) {
+             writeBytes(folder + QStringLiteral("/Site.txt.kelve-new-Waits2"), "sender's summary");
+         }},
+        {"another file of the folder named as kept",
+         "set",
+         {plausible, {"Site.kml", "Site.kml.kelve-new-Gone02", "mine.txt"}},
+         nothing},
+        {"a name through a folder link",
+         "set",
+         {{"Site.tom", "Site.tom.kelve-new-Waits1", "sub/notes.txt"}, {"sub/../../O/file", "", "payload"}},
+         [](const QString& folder, const QString& home) {
+             ASSERT_TRUE(QFile::link(home, folder + QStringLiteral("/sub")));
+         }},
+        {"a place that is a folder",
+         "set",
+         {plausible, {"Site.txt", "Site.txt.kelve-new-Waits2", "Site.txt.kelve-old-Kept02"}},
+         [](const QString& folder, const QString&) {
+             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Site.txt")));
+             writeBytes(folder + QStringLiteral("/Site.txt/inside/keep"), "kept inside");
+             writeBytes(folder + QStringLiteral("/Site.txt.kelve-new-Waits2"), "sender's summary");
+             writeBytes(folder + QStringLiteral("/Site.txt.kelve-old-Kept02"), "sender's old summary");
+         }},
+        {"a place that is a link",
+         "set",
+         {plausible, {"Site.gpx", "Site.gpx.kelve-new-Waits3", "Site.gpx.kelve-old-Kept03"}},
+         [](const QString& folder, const QString& home) {
+             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Site.gpx")));
+             ASSERT_TRUE(QFile::link(home + QStringLiteral("/Other.tom"), folder + QStringLiteral("/Site.gpx")));
+             writeBytes(folder + QStringLiteral("/Site.gpx.kelve-new-Waits3"), "sender's track");
+             writeBytes(folder + QStringLiteral("/Site.gpx.kelve-old-Kept03"), "sender's old track");
+         }},
+        {"a place named twice", "set", {plausible, {"Site.tom", "", "Site.tom.kelve-old-Kept01"}}, nothing},
+        {"a document of another survey", "set", {plausible, {"Other.kml", "Other.kml.kelve-new-Gone03", ""}}, nothing},
+    };
+    int round = 0;
+    for (const Hostile& hostile : table) {
+        SCOPED_TRACE(hostile.name);
+        // A folder unpacked beside the user's own files: notes and another survey in the home, a
+        // folder of theirs beside it, and one of theirs in the survey's folder.
+        const QString root = dir.filePath(QStringLiteral("hostile %1").arg(round++));
+        const QString home = root + QStringLiteral("/home");
+        const QString folder = root + QStringLiteral("/Downloads/Small");
+        writeBytes(home + QStringLiteral("/notes.txt"), "the user's notes");
+        writeBytes(home + QStringLiteral("/Other.tom"), "another survey of the user's");
+        writeBytes(home + QStringLiteral("/.config/autostart/existing.desktop"), "[Desktop Entry]\n");
+        writeBytes(root + QStringLiteral("/Downloads/O/file"), "beside the folder");
+        putImage(folder, oldSet);
+        writeBytes(folder + QStringLiteral("/mine.txt"), "the user's file in the folder");
+        writeBytes(folder + QStringLiteral("/payload"), "the sender's bytes");
+        writeBytes(folder + QStringLiteral("/Site.tom.kelve-new-Waits1"), "the sender's survey");
+        writeBytes(folder + QStringLiteral("/Site.tom.kelve-old-Kept01"), "the sender's old survey");
+        hostile.make(folder, home);
+        QByteArray text = journalOf(hostile.entries);
+        text.replace("{home}", QFile::encodeName(home));
+        const QString journal = folder + QStringLiteral("/Site.tom.kelve-%1-Hostl1").arg(QLatin1String(hostile.tag));
+        writeBytes(journal, text);
+        const Image before = folderImage(root, QDir(root).relativeFilePath(journal));
+
+        const OpenOutcome opened = SurveySession().read((folder + QStringLiteral("/Site.tom")).toStdString(),
+                                                        OpenKind::SurveyFile);
+        EXPECT_TRUE(opened.ready()) << opened.message.toStdString() << ' ' << opened.detail.toStdString();
+        // Nothing it names was touched: the survey file, the user's files and the sender's.
+        const QString keptAs = folder + QStringLiteral("/Site.tom.kelve-unused-Hostl1");
+        EXPECT_EQ(faults::changes(before, folderImage(root, QDir(root).relativeFilePath(keptAs))), "");
+        EXPECT_TRUE(folderImage(folder)[QStringLiteral("Site.tom")] == oldSet.at(QStringLiteral("Site.tom")));
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Site.tom")).isFile() &&
+                    !QFileInfo(folder + QStringLiteral("/Site.tom")).isSymLink());
+        // The journal is kept where no journal is looked for, and named.
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(folderImage(folder)[QStringLiteral("Site.tom.kelve-unused-Hostl1")] == text);
+        EXPECT_EQ(opened.note.toStdString(),
+                  QStringLiteral("A leftover of a save was found in this folder and not used, as it names files other "
+                                 "than this survey's own: \"%1\" (kept as \"%2\"). The files stand as they were found.")
+                      .arg(journal, keptAs)
+                      .toStdString());
+    }
+}
+
+TEST_F(FolderSaveCutTest, AnUndoNeverTakesTheSurveyFileAway)
+{
+    // A journal of the survey's own names that says the survey file came where none stood: the
+    // undo takes away the other files it says came, never the file being opened.
+    const QString folder = dir.filePath(QStringLiteral("undo"));
     putImage(folder, oldSet);
-    // The first program stops in the middle of its commit: after its files were named and the old
-    // ones kept, and the first of them replaced.
-    const pid_t first = startSave(folder, 1, cutAfter("KELVE_STOP_AFTER", replaced, true));
-    const int stopped = waitFor(first, WUNTRACED);
-    ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
-    const Image during = folderImage(folder);
-    ASSERT_TRUE(holdsJournal(folder));
-
-    // The second is refused, says why, and touches nothing.
-    const QString errors = dir.filePath(QStringLiteral("second.err"));
-    const int second = waitFor(startSave(folder, 0, {}, errors));
-    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 1) << second;
-    QFile said(errors);
-    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(said.readAll()).trimmed(),
-              QStringLiteral("The survey cannot be saved now: another program is saving into the folder \"%1\". Save "
-                             "again when it has finished.")
-                  .arg(folder));
-    EXPECT_EQ(faults::changes(during, folderImage(folder)), "");
-    // An open meanwhile reads the survey file that stands and leaves the save at work alone.
-    const OpenOutcome opened = SurveySession().read((folder + QStringLiteral("/Site.tom")).toStdString(),
-                                                    OpenKind::SurveyFile);
-    EXPECT_TRUE(opened.ready());
-    EXPECT_EQ(opened.note.toStdString(), "");
-    EXPECT_EQ(faults::changes(during, folderImage(folder)), "");
-
-    // The first goes on and its save is whole, its lock gone with it.
-    kill(first, SIGCONT);
-    const int done = waitFor(first);
-    EXPECT_TRUE(WIFEXITED(done) && WEXITSTATUS(done) == 0) << done;
-    EXPECT_EQ(faults::changes(newSet, folderImage(folder)), "");
+    writeBytes(folder + QStringLiteral("/Site.kml.kelve-old-Kept01"), oldSet.at(QStringLiteral("Site.kml")));
+    writeBytes(folder + QStringLiteral("/Site.tom.kelve-back-Undo01"),
+               journalOf({{"Site.tom", "Site.tom.kelve-new-Gone01", ""},
+                          {"Site.kml", "Site.kml.kelve-new-Gone02", "Site.kml.kelve-old-Kept01"}}));
+    const OpenOutcome opened =
+        SurveySession().read((folder + QStringLiteral("/Site.tom")).toStdString(), OpenKind::SurveyFile);
+    ASSERT_TRUE(opened.ready());
+    EXPECT_EQ(opened.note.toStdString(), putBack.toStdString());
+    EXPECT_EQ(faults::changes(oldSet, folderImage(folder)), "");
 }

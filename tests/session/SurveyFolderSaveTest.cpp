@@ -9,6 +9,7 @@
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSetCommit.h"
 #include "session/SurveyFolderSave.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummarySheet.h"
@@ -313,7 +314,7 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
                              QStringLiteral("Other.kml.kelve-new-Ab12Cd"), QStringLiteral("Site.kml.kelve-tmp-Ab12Cd"),
                              QStringLiteral("Site.gpxx.kelve-new-Ab12Cd")};
     for (const QString& name : leftovers) {
-        EXPECT_TRUE(AtomicFile::isTemporaryNameOf(
+        EXPECT_TRUE(FileSetCommit::isTemporaryNameOf(
             QFileInfo(name).fileName(), where + QLatin1Char('/') + name.section(QStringLiteral(".kelve-"), 0, 0)))
             << name.toStdString();
         QFile f(where + QLatin1Char('/') + name);
@@ -322,7 +323,7 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
     }
     for (const QString& name : others) {
         for (const QString& extension : extensions)
-            EXPECT_FALSE(AtomicFile::isTemporaryNameOf(name, path(extension))) << name.toStdString();
+            EXPECT_FALSE(FileSetCommit::isTemporaryNameOf(name, path(extension))) << name.toStdString();
         QFile f(where + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
@@ -347,7 +348,10 @@ TEST_F(FolderSaveTest, AnOldFileKeptAsideWhosePlaceIsEmptyGoesBack)
     const std::string old = bytesOf(gpx);
     // A save cut between moving the old file aside and putting the new one in place.
     ASSERT_TRUE(QFile::rename(gpx, gpx + QStringLiteral(".kelve-old-AbCdEf")));
-    EXPECT_EQ(AtomicFile::removeLeftovers(gpx), QStringList{gpx + QStringLiteral(".kelve-old-AbCdEf")});
+    const FolderLock lock(where);
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(FileSetCommit::removeLeftovers(*lock.held(), FileSet::of({gpx})),
+              QStringList{gpx + QStringLiteral(".kelve-old-AbCdEf")});
     EXPECT_TRUE(bytesOf(gpx) == old);
     EXPECT_FALSE(QFileInfo::exists(gpx + QStringLiteral(".kelve-old-AbCdEf")));
 }
@@ -382,4 +386,40 @@ TEST_F(FolderSaveTest, TheRoomCheckCountsEveryFileTheSaveWrites)
     const SurveyFolderSaveResult saved = save(false);
     ASSERT_TRUE(saved.saved()) << saved.message.toStdString();
     EXPECT_TRUE(bytesOf(path(QStringLiteral(".txt"))) == expected[1]);
+}
+
+TEST_F(FolderSaveTest, TheSweepTakesOnlyTheSetsOwnFilesOfTheFolderAndFollowsNoLink)
+{
+    savedFolder(QStringLiteral("swept"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const auto put = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(outside + QStringLiteral("/victim"), "the user's file");
+    // The set's own leftover goes.
+    const QString own = path(QStringLiteral(".tom.kelve-new-Ab12Cd"));
+    put(own, "left by a cut save");
+    // Links of its names stay, and what they lead to: one beside a file, one whose place is empty.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim"), path(QStringLiteral(".txt.kelve-new-Lnk001"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral(".gpx"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim"), path(QStringLiteral(".gpx.kelve-old-Lnk002"))));
+    // The icons' folder is a link elsewhere: nothing is taken from where it leads.
+    const QString images = outside + QStringLiteral("/images");
+    ASSERT_TRUE(QDir(where + QStringLiteral("/image")).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(images));
+    put(images + QStringLiteral("/report.png.kelve-new-Qw3rTy"), "another program's file");
+    ASSERT_TRUE(QFile::link(images, where + QStringLiteral("/image")));
+    const auto outsideBefore = folderImage(outside);
+
+    const QString said = SurveyFolderSave::repairCutSave(path(QStringLiteral(".tom")).toStdString());
+    EXPECT_EQ(said.toStdString(), "The last save of this folder was cut short before its files were replaced; what it "
+                                  "left was removed, and the files of the earlier save stand.");
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral(".txt.kelve-new-Lnk001"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral(".gpx.kelve-old-Lnk002"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".gpx"))));
+    EXPECT_EQ(faults::changes(outsideBefore, folderImage(outside)), "");
 }

@@ -1,6 +1,7 @@
 // The print canvas on a PDF printer.
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
+#include "support/FolderLockHolder.h"
 #include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,54 @@ TEST_F(PdfPrintTest, AJobThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(fileBytes(onDisk), before);
     EXPECT_EQ(QDir(disk).entryList(QDir::Files),
               (QStringList{faults::SmallDisk::fillerName(), QStringLiteral("sheet.pdf")}));
+}
+
+// A print cut short leaves its whole file under a temporary name: the next print of that file
+// takes it away, and nothing that is not such a file of its own.
+TEST_F(PdfPrintTest, APrintTakesAwayWhatACutPrintOfItsFileLeftAndNothingElse)
+{
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QByteArray copy("%PDF-1.4 a whole copy left by a cut print\n");
+    const QString leftover = path + QStringLiteral(".kelve-new-Cut001");
+    const QString outside = dir.filePath(QStringLiteral("outside/notes.txt"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+    const auto put = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(outside, "the user's notes");
+    // Not its own: another file's leftover, a link and a folder of such names.
+    const QStringList others{folder + QStringLiteral("other.pdf.kelve-new-Cut002"),
+                             path + QStringLiteral(".kelve-new-Lnk001"), path + QStringLiteral(".kelve-new-Dir001")};
+    put(others[0], copy);
+    ASSERT_TRUE(QFile::link(outside, others[1]));
+    ASSERT_TRUE(QDir().mkpath(others[2]));
+
+    // While another program holds the folder's lock, a print of the same file may be at work.
+    put(leftover, copy);
+    FolderLockHolder holder(dir.path());
+    ASSERT_TRUE(holder.held());
+    QString error;
+    {
+        QtPrintCanvas canvas(printer);
+        EXPECT_TRUE(printSheet(canvas, namedSheet(3, 3), measurePointPrintLayout, error)) << error.toStdString();
+    }
+    EXPECT_EQ(fileBytes(leftover), copy);
+    holder.end();
+
+    // Then the next print takes it away.
+    {
+        QtPrintCanvas canvas(printer);
+        EXPECT_TRUE(printSheet(canvas, namedSheet(3, 3), measurePointPrintLayout, error)) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("c2r2")));
+    EXPECT_EQ(fileBytes(others[0]), copy);
+    EXPECT_TRUE(QFileInfo(others[1]).isSymLink());
+    EXPECT_TRUE(QFileInfo(others[2]).isDir());
+    EXPECT_EQ(fileBytes(outside), QByteArray("the user's notes"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".kelve-lock")));
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 //   KELVE_STOP_AFTER=n    SIGSTOP right after the n-th call returns (the parent resumes it)
 //   KELVE_NO_HARD_LINKS=1 link/linkat fail with EPERM, and a nameless file (O_TMPFILE) with
 //                         EOPNOTSUPP, as on such a file system
+//   KELVE_REFUSE_RENAME_ONTO=name  a rename onto a file of that name fails with EBUSY, as onto a
+//                         file another program holds open on a network share
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -80,6 +83,22 @@ int openUnlessNameless(OpenFunction real, const char* path, int flags, mode_t mo
     return real(path, flags, mode);
 }
 
+// Whether a rename onto `to` is refused.
+bool refusedOnto(const char* to)
+{
+    static const char* refused = std::getenv("KELVE_REFUSE_RENAME_ONTO");
+    if (!refused || !to)
+        return false;
+    const char* slash = std::strrchr(to, '/');
+    return std::strcmp(slash ? slash + 1 : to, refused) == 0;
+}
+
+int refusedRename()
+{
+    errno = EBUSY;
+    return -1;
+}
+
 } // namespace
 
 extern "C" {
@@ -87,19 +106,19 @@ extern "C" {
 int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    return counted(real(from, to));
+    return counted(refusedOnto(to) ? refusedRename() : real(from, to));
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    return counted(real(fromDir, from, toDir, to));
+    return counted(refusedOnto(to) ? refusedRename() : real(fromDir, from, toDir, to));
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return counted(real(fromDir, from, toDir, to, flags));
+    return counted(refusedOnto(to) ? refusedRename() : real(fromDir, from, toDir, to, flags));
 }
 
 int link(const char* from, const char* to)

@@ -1,6 +1,9 @@
 // A print job's device: the printer, or a PDF writer whose file is written aside and put in place whole.
 #include "platform/widgets/PrintTarget.h"
 
+#include "platform/FileSetCommit.h"
+
+#include <QFileInfo>
 #include <QIODevice>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -53,6 +56,11 @@ QPagedPaintDevice* PrintTarget::begin()
         painted = &printer;
         return painted;
     }
+    // Another program printing the same file holds the lock while its file waits under a
+    // temporary name: only without one is such a name a leftover.
+    lock = std::make_unique<FolderLock>(QFileInfo(path).path());
+    if (const FolderLock::Held* held = lock->held())
+        FileSetCommit::removeLeftovers(*held, FileSet::of({path}));
     file = std::make_unique<AtomicFile>(path);
     if (!file->open())
         return nullptr;
@@ -82,6 +90,7 @@ bool PrintTarget::commit()
     const bool done = !bytes->failed() && file->commit();
     writer.reset();
     bytes.reset();
+    lock.reset();
     painted = nullptr;
     return done;
 }
@@ -92,6 +101,7 @@ void PrintTarget::cancel()
     bytes.reset();
     if (file)
         file->cancel();
+    lock.reset();
     painted = nullptr;
 }
 

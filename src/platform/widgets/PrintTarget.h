@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 
 #include <QString>
 
@@ -13,8 +14,9 @@ class QPrinter;
 // Where one print job on a printer paints. A printer that prints to a PDF file gets a PDF writer
 // of its page layout, resolution, title and creator whose bytes stream through the atomic writer:
 // Qt's PDF engine reports no failed write, so the file is replaced only when commit() finds every
-// byte on the disk, and a job that fails or stops leaves the file that was there. Any other
-// printer is painted on as it is.
+// byte on the disk, and a job that fails or stops leaves the file that was there. While the file
+// is written the job holds its folder's lock, and first takes away what a print cut short left of
+// that file. Any other printer is painted on as it is.
 class PrintTarget {
 public:
     explicit PrintTarget(QPrinter& printer);
@@ -46,6 +48,7 @@ private:
 
     QPrinter& printer;
     QString path;
+    std::unique_ptr<FolderLock> lock;
     std::unique_ptr<AtomicFile> file;
     std::unique_ptr<FileDevice> bytes;
     std::unique_ptr<QPdfWriter> writer;
