@@ -50,8 +50,16 @@ inline double processCpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Milliseconds of processor time per iteration since `start` (processCpuSeconds()).
+inline double cpuMillisecondsPer(double start, std::int64_t iterations)
+{
+    return iterations > 0 ? 1e3 * (processCpuSeconds() - start) / static_cast<double>(iterations) : 0.0;
 }
 
 } // namespace benchio

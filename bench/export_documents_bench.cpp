@@ -255,9 +255,8 @@ void StreamKmlWithoutFile(benchmark::State& state)
         bytes = sink.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    state.counters["cpu_ms"] = 1e3 * (benchio::processCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = benchio::cpuMillisecondsPer(cpuBefore, state.iterations());
 }
-// Real time: the document is made on several threads.
 BENCHMARK(StreamKmlWithoutFile)
     ->Arg(100'000)
     ->Arg(8'000'000)

@@ -142,10 +142,14 @@ void WriteSummaryWithoutFile(benchmark::State& state)
         bytes = drop.bytes;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    state.counters["cpu_ms"] = 1e3 * (benchio::processCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = benchio::cpuMillisecondsPer(cpuBefore, state.iterations());
 }
 // Real time: the rows are made on several threads; cpu_ms is the processor time of all of them.
-BENCHMARK(WriteSummaryWithoutFile)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSummaryWithoutFile)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void ExportMeasurePointSheet(benchmark::State& state)
 {

@@ -10,7 +10,6 @@
 #include "model/MeasurePoint.h"
 #include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
-#include "platform/OrderedBlocks.h"
 #include "platform/ProgressSink.h"
 #include "platform/Settings.h"
 
@@ -23,7 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 using cprintf::appendf;
@@ -621,99 +619,31 @@ private:
         out += "</description>\r\n\t\t  </Placemark>\r\n";
     }
 
-    // The report points of the placed dipoles [first, end) with every placed receiver, numbered
-    // from `number` on as the walk of every measure point numbers them; no look at the sink or the
-    // user, so that workers can make several ranges at once.
-    void appendReportPointRange(const std::vector<const Kelver*>& receivers,
-                                const std::vector<const CurrentDipole*>& dipoles, std::size_t first, std::size_t end,
-                                std::uint32_t number)
-    {
-        const GridExtent extent = GridExtent::of(grid);
-        for (std::size_t d = first; d < end; ++d) {
-            const CurrentDipole& dipole = *dipoles[d];
-            const bool dipolePlaced = dipole.electrode(0).isPlaced() && dipole.electrode(1).isPlaced();
-            for (const Kelver* receiver : receivers) {
-                for (int channel = 1; channel <= 2; ++channel) {
-                    ++number;
-                    // A point built on an unplaced electrode has no place; the others keep their numbers.
-                    const int m = channel == 2 ? 2 : 0;
-                    if (!dipolePlaced || !receiver->electrode(m).isPlaced() || !receiver->electrode(1).isPlaced())
-                        continue;
-                    const MeasurePoint::Values v = MeasurePoint::compute(channel, *receiver, dipole, extent);
-                    pointLatLong(v.point.x, v.point.y);
-                    appendReportPoint({survey.target.contains(v.point.x, v.point.y, v.point.z), number,
-                                       receiver->getId(), channel, dipole.getId(), v.point.x, v.point.y, v.point.z, v.k,
-                                       longitude, latitude,
-                                       static_cast<double>(offset) + (withElevation == 1 ? v.point.z : 0.0)});
-                }
-            }
-        }
-    }
-
     static constexpr const char* reportPointsHead =
         "<Document>\r\n\t<name>ReportPoint</name>\r\n    <visibility>1</visibility>\r\n";
-
-    // Report points a worker makes at a time: at most some 2 MB of the document, and few enough
-    // that the sink and the cancel button, looked at between two blocks, are looked at often.
-    static constexpr std::size_t blockPoints = 4096;
-    static constexpr std::size_t fewestBlocks = 64;
 
     void writeReportPoints()
     {
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
             return;
         out += reportPointsHead;
-        // The walk of every measure point: placed dipoles, within each the placed receivers.
-        std::vector<const Kelver*> receivers;
-        for (const Kelver& k : grid.getKelvers())
-            if (!k.isUnplaced())
-                receivers.push_back(&k);
-        std::vector<const CurrentDipole*> dipoles;
-        for (const CurrentDipole& d : grid.getDipoles())
-            if (!d.isUnplaced())
-                dipoles.push_back(&d);
-        const std::size_t pointsPerDipole = 2 * receivers.size();
-        const std::size_t dipolesPerBlock = std::max<std::size_t>(
-            1, std::min(blockPoints / std::max<std::size_t>(1, pointsPerDipole), dipoles.size() / fewestBlocks));
-        const std::size_t blocks = receivers.empty() ? 0 : (dipoles.size() + dipolesPerBlock - 1) / dipolesPerBlock;
+        std::uint32_t k = 0;
         const std::size_t total = 2 * static_cast<std::size_t>(grid.getKelverCount()) *
                                   static_cast<std::size_t>(grid.getDipoleCount());
-        // Each worker keeps its writer, and so its places, from block to block.
-        struct Part {
-            std::string text;
-            StringSink sink{text};
-            KmlDocument writer;
-            Part(const KmlDocument& whole)
-                : writer(whole.survey, whole.withElevation, sink, whole.task)
-            {
-                writer.offset = whole.offset;
-                writer.elevated = whole.elevated;
-            }
-        };
-        const unsigned workers = blockWorkers();
-        std::vector<std::unique_ptr<Part>> parts(std::max(1u, workers));
-        std::size_t taken = 0;
-        makeBlocksInOrder(
-            blocks, workers,
-            [&](std::size_t b, unsigned worker, std::string& text) {
-                if (!parts[worker])
-                    parts[worker] = std::make_unique<Part>(*this);
-                Part& part = *parts[worker];
-                const std::size_t first = b * dipolesPerBlock;
-                part.writer.appendReportPointRange(receivers, dipoles, first,
-                                                   std::min(dipoles.size(), first + dipolesPerBlock),
-                                                   static_cast<std::uint32_t>(first * pointsPerDipole));
-                part.sink.flush();
-                text.swap(part.text);
-                part.text.clear();
-            },
-            [&](const std::string& text) {
+        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+            ++k;
+            if (k % checkEvery == 0) {
                 checkpoint();
-                task.step(taken, total);
-                taken += dipolesPerBlock * pointsPerDipole;
-                out += text;
-                return true;
-            });
+                task.step(k, total);
+            }
+            // A point built on an unplaced electrode has no place; the others keep their numbers.
+            if (!p.electrodesPlaced())
+                return;
+            pointLatLong(p.getX(), p.getY());
+            appendReportPoint({survey.target.contains(p.getX(), p.getY(), p.getZ()), k, p.getKelver()->getId(),
+                               channel, p.getDipole()->getId(), p.getX(), p.getY(), p.getZ(), p.getK(), longitude,
+                               latitude, static_cast<double>(offset) + (withElevation == 1 ? p.getZ() : 0.0)});
+        });
         out += "</Document>\r\n";
     }
 

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-bool makeBlocksInOrder(std::size_t count, unsigned workers, const std::function<void(std::size_t, unsigned, std::string&)>& make,
+bool makeBlocksInOrder(std::size_t count, unsigned workers,
+                       const std::function<void(std::size_t, unsigned, std::string&)>& make,
                        const std::function<bool(const std::string&)>& take)
 {
     if (workers <= 1 || count <= 1) {

@@ -184,7 +184,8 @@ void appendRowLine(std::string& out, const SheetTable& table, int r, SheetRowTex
     char* p = out.data() + at;
     for (int c = 0; c < columns; ++c) {
         const std::string_view cell = row.cell(c);
-        std::memcpy(p, cell.data(), cell.size());
+        if (!cell.empty())
+            std::memcpy(p, cell.data(), cell.size());
         p += cell.size();
         *p++ = '\t';
         *p++ = ' ';
@@ -237,7 +238,8 @@ bool writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet, ProgressTask* 
                          static_cast<std::size_t>(sheet.receiversTable()->rowCount()) +
                          static_cast<std::size_t>(sheet.dipolesTable()->rowCount())};
     return writeSheetBlock(out, *sheet.measurePointsTable(), rows, blockWorkers()) &&
-           writeSheetBlock(out, *sheet.receiversTable(), rows, 0) && writeSheetBlock(out, *sheet.dipolesTable(), rows, 0);
+           writeSheetBlock(out, *sheet.receiversTable(), rows, 0) &&
+           writeSheetBlock(out, *sheet.dipolesTable(), rows, 0);
 }
 
 bool writeSummaryWithProgress(Utf8Chunks& out, const SummarySheet& sheet, ProgressSink* progress)

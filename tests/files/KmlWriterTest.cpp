@@ -587,8 +587,8 @@ TEST_F(KmlTest, ReportPointsCarryTheirDescription)
     EXPECT_EQ(reportPoints(0), expected);
 }
 
-// Many dipoles are written a few at a time, side by side: the document is still the walk's, in its
-// order, numbered through the points that have no place.
+// A survey of many dipoles: the document holds the walk's report points, in its order, numbered
+// through the points that have no place.
 TEST_F(KmlTest, ManyDipolesGiveTheWalksReportPointsInOrder)
 {
     grid.createGrid({makeGeoCoords(45.5, -73.25), 20.0, 5.0, 5.0, 60, 60});
