@@ -9,14 +9,14 @@
 #include <vector>
 
 bool makeBlocksInOrder(std::size_t count, unsigned workers,
-                       const std::function<void(std::size_t, unsigned, std::string&)>& make,
+                       const std::function<void(std::size_t, std::string&)>& make,
                        const std::function<bool(const std::string&)>& take)
 {
     if (workers <= 1 || count <= 1) {
         std::string block;
         for (std::size_t i = 0; i < count; ++i) {
             block.clear();
-            make(i, 0, block);
+            make(i, block);
             if (!take(block))
                 return false;
         }
@@ -44,7 +44,7 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
         stop = true;
     };
 
-    const auto work = [&](unsigned worker) {
+    const auto work = [&] {
         for (;;) {
             std::size_t i = 0;
             {
@@ -57,7 +57,7 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
             Slot& slot = slots[i % ahead];
             try {
                 slot.text.clear();
-                make(i, worker, slot.text);
+                make(i, slot.text);
             } catch (...) {
                 fail(std::current_exception());
                 made.notify_all();
@@ -76,7 +76,7 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
     bool whole = true;
     try {
         for (unsigned w = 0; w < workers; ++w)
-            threads.emplace_back(work, w);
+            threads.emplace_back(work);
         for (std::size_t t = 0; t < count; ++t) {
             Slot& slot = slots[t % ahead];
             {

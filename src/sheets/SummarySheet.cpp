@@ -204,7 +204,7 @@ bool writeSheetBlock(Utf8Chunks& out, const SheetTable& table, SummaryRows& rows
     int left = count;
     const bool whole = makeBlocksInOrder(
         blocks, workers,
-        [&table, count, blockRows](std::size_t b, unsigned, std::string& text) {
+        [&table, count, blockRows](std::size_t b, std::string& text) {
             SheetRowText row;
             const int first = static_cast<int>(b) * blockRows;
             const int end = std::min(count, first + blockRows);

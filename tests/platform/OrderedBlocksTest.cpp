@@ -13,7 +13,7 @@
 namespace {
 
 // Block i is its number and, for some blocks, a pause so that later blocks finish first.
-void makeNumbered(std::size_t i, unsigned, std::string& out)
+void makeNumbered(std::size_t i, std::string& out)
 {
     if (i % 7 == 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -25,7 +25,7 @@ std::string expectedText(std::size_t count)
 {
     std::string text;
     for (std::size_t i = 0; i < count; ++i)
-        makeNumbered(i, 0, text);
+        makeNumbered(i, text);
     return text;
 }
 
@@ -53,7 +53,7 @@ TEST(OrderedBlocks, MakesAFewBlocksAheadOfTheOneTaken)
     std::size_t taken = 0;
     makeBlocksInOrder(
         200, 3,
-        [&](std::size_t i, unsigned, std::string& out) {
+        [&](std::size_t i, std::string& out) {
             ++made;
             out = std::to_string(i);
         },
@@ -73,7 +73,7 @@ TEST(OrderedBlocks, StopsWhenTheTakerSaysSo)
         std::atomic<std::size_t> made{0};
         const bool whole = makeBlocksInOrder(
             1000, workers,
-            [&](std::size_t, unsigned, std::string& out) {
+            [&](std::size_t, std::string& out) {
                 ++made;
                 out = "x";
             },
@@ -90,7 +90,7 @@ TEST(OrderedBlocks, AFailureOfEitherSidePassesThrough)
         std::size_t taken = 0;
         EXPECT_THROW(makeBlocksInOrder(
                          100, workers,
-                         [](std::size_t i, unsigned, std::string& out) {
+                         [](std::size_t i, std::string& out) {
                              if (i == 40)
                                  throw std::runtime_error("block 40");
                              out = "x";
@@ -99,31 +99,8 @@ TEST(OrderedBlocks, AFailureOfEitherSidePassesThrough)
                      std::runtime_error);
         EXPECT_LE(taken, 40u);
         EXPECT_THROW(makeBlocksInOrder(
-                         100, workers, [](std::size_t, unsigned, std::string& out) { out = "x"; },
+                         100, workers, [](std::size_t, std::string& out) { out = "x"; },
                          [](const std::string&) -> bool { throw std::logic_error("stopped"); }),
                      std::logic_error);
     }
-}
-
-TEST(OrderedBlocks, AWorkerNumberIsNeverBusyTwice)
-{
-    constexpr unsigned workers = 4;
-    std::atomic<bool> busy[workers] = {};
-    std::atomic<bool> clash{false};
-    std::atomic<bool> outOfRange{false};
-    makeBlocksInOrder(
-        300, workers,
-        [&](std::size_t i, unsigned worker, std::string& out) {
-            if (worker >= workers) {
-                outOfRange = true;
-                return;
-            }
-            if (busy[worker].exchange(true))
-                clash = true;
-            makeNumbered(i, worker, out);
-            busy[worker] = false;
-        },
-        [](const std::string&) { return true; });
-    EXPECT_FALSE(outOfRange);
-    EXPECT_FALSE(clash);
 }
