@@ -31,4 +31,19 @@ inline const KelverGrid& large()
     return grid;
 }
 
+// 2000 receivers and 2000 dipoles on one shared survey number: 8 million measure points.
+inline const KelverGrid& eightMillion()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 401, 80});
+        for (int i = 0; i < 2000; ++i)
+            g.addKelver(1 + (i % 200) * 2, 2 + (i / 200) * 3, {1});
+        for (int j = 0; j < 2000; ++j)
+            g.addDipole(1 + (j % 200) * 2, 40 + (j / 200) * 2, 2 + (j % 200) * 2, 41 + (j / 200) * 2, {1}, false);
+        return g;
+    }();
+    return grid;
+}
+
 } // namespace benchsurvey

@@ -1,26 +1,35 @@
 #pragma once
 
 // The anchor of the file benchmarks: the same bytes with write(2), synced or not, into a new file.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace benchio {
 
-// Seconds taken; the file is removed afterwards.
-inline double rawWrite(const std::string& path, const std::string& bytes, bool sync)
+// `size` bytes made of `sample` over and over (a document too large to hold is anchored by as
+// many bytes of its first part): seconds taken; the file is removed afterwards.
+inline double rawWrite(const std::string& path, std::string_view sample, std::uint64_t size, bool sync)
 {
+    if (sample.empty() && size > 0)
+        return 0.0;
     const auto start = std::chrono::steady_clock::now();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return 0.0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const std::size_t at = static_cast<std::size_t>(done % sample.size());
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(sample.size() - at, size - done));
+        const ssize_t n = ::write(fd, sample.data() + at, piece);
         if (n <= 0)
             break;
-        done += static_cast<std::size_t>(n);
+        done += static_cast<std::uint64_t>(n);
     }
     if (sync)
         ::fdatasync(fd);
@@ -28,6 +37,29 @@ inline double rawWrite(const std::string& path, const std::string& bytes, bool s
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::unlink(path.c_str());
     return seconds;
+}
+
+// The same bytes: seconds taken; the file is removed afterwards.
+inline double rawWrite(const std::string& path, const std::string& bytes, bool sync)
+{
+    return rawWrite(path, bytes, bytes.size(), sync);
+}
+
+// The processor time of every thread of the process so far, user and system.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Milliseconds of processor time per iteration since `start` (processCpuSeconds()).
+inline double cpuMillisecondsPer(double start, std::int64_t iterations)
+{
+    return iterations > 0 ? 1e3 * (processCpuSeconds() - start) / static_cast<double>(iterations) : 0.0;
 }
 
 } // namespace benchio

@@ -58,9 +58,10 @@ double secondsSince(Clock::time_point start)
 
 using benchio::rawWrite;
 
-// Runs `write` (the writer under test, into `folder`) against the raw writes of `bytes`.
-void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, const std::string& bytes,
-                         const std::function<QString()>& write)
+// Runs `write` (the writer under test, into `folder`) against the raw writes of `size` bytes made
+// of `sample` (the document itself, or its first part when it is too large to hold).
+void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, std::string_view sample,
+                         std::uint64_t size, const std::function<QString()>& write)
 {
     const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
     double writer = 0.0, raw = 0.0, rawNoSync = 0.0, peak = 0.0;
@@ -76,15 +77,53 @@ void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, c
         }
         state.SetIterationTime(seconds);
         writer += seconds;
-        raw += rawWrite(rawPath, bytes, true);
-        rawNoSync += rawWrite(rawPath, bytes, false);
+        raw += rawWrite(rawPath, sample, size, true);
+        rawNoSync += rawWrite(rawPath, sample, size, false);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     state.counters["x_raw"] = raw > 0 ? writer / raw : 0.0;
     state.counters["x_raw_nosync"] = rawNoSync > 0 ? writer / rawNoSync : 0.0;
-    state.counters["raw_MBps"] = raw > 0 ? static_cast<double>(bytes.size()) * state.iterations() / raw / 1e6 : 0.0;
+    state.counters["raw_MBps"] = raw > 0 ? static_cast<double>(size) * state.iterations() / raw / 1e6 : 0.0;
     state.counters["peak_heap_MB"] = peak;
-    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, const std::string& bytes,
+                         const std::function<QString()>& write)
+{
+    compareWithRawWrite(state, folder, bytes, bytes.size(), write);
+}
+
+// A sink that keeps the first bytes of a document and counts the rest.
+class FirstBytesSink final : public TextSink {
+public:
+    explicit FirstBytesSink(std::size_t keep) : keep(keep) {}
+    std::string kept;
+
+private:
+    bool take(const char* data, std::size_t size) override
+    {
+        if (kept.size() < keep)
+            kept.append(data, std::min(size, keep - kept.size()));
+        return true;
+    }
+
+    std::size_t keep;
+};
+
+// The first 64 MB of a document too large to hold, and its size.
+struct LargeDocument {
+    std::string sample;
+    std::uint64_t size = 0;
+};
+
+template <class Write>
+LargeDocument firstBytesOf(Write write)
+{
+    FirstBytesSink sink(std::size_t{64} << 20);
+    write(sink);
+    sink.flush();
+    return {std::move(sink.kept), sink.size()};
 }
 
 // The benchmark survey with 200 receivers and as many dipoles as give `points` report points.
@@ -135,6 +174,38 @@ void WriteGpxFile(benchmark::State& state)
 }
 BENCHMARK(WriteGpxFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The writers on 2000 receivers x 2000 dipoles (8 million measure points), against the raw write of
+// as many bytes.
+void WriteKmlFileEightMillion(benchmark::State& state)
+{
+    const KmlSurvey survey = kmlSurveyOf(benchsurvey::eightMillion());
+    const LargeDocument document = firstBytesOf([&](TextSink& sink) { writeKmlDocument(sink, survey, 1); });
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.kml"));
+    compareWithRawWrite(state, folder, document.sample, document.size, [&] { return writeKml(path, survey, 1); });
+}
+BENCHMARK(WriteKmlFileEightMillion)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void WriteGpxFileEightMillion(benchmark::State& state)
+{
+    const KelverGrid& grid = benchsurvey::eightMillion();
+    const std::string bytes = buildGpxDocument(grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.gpx"));
+    compareWithRawWrite(state, folder, bytes, [&] {
+        return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal);
+    });
+}
+BENCHMARK(WriteGpxFileEightMillion)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 struct Sheets {
     SheetTable measurePoints;
     SheetTable receivers;
@@ -166,7 +237,7 @@ void WriteSummaryFile(benchmark::State& state)
 BENCHMARK(WriteSummaryFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The KML writer into a sink that drops the bytes: the cost of making the document, without the
-// file system's.
+// file system's (cpu_ms: the processor time of all its threads per document).
 class DroppingSink final : public TextSink {
 private:
     bool take(const char*, std::size_t) override { return true; }
@@ -174,17 +245,22 @@ private:
 
 void StreamKmlWithoutFile(benchmark::State& state)
 {
-    const KmlSurvey survey = kmlSurveyOf(surveyOf(state.range(0)));
+    const KmlSurvey survey =
+        kmlSurveyOf(state.range(0) == 8'000'000 ? benchsurvey::eightMillion() : surveyOf(state.range(0)));
     std::uint64_t bytes = 0;
+    const double cpuBefore = benchio::processCpuSeconds();
     for (auto _ : state) {
         DroppingSink sink;
         writeKmlDocument(sink, survey, 1);
         bytes = sink.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["cpu_ms"] = benchio::cpuMillisecondsPer(cpuBefore, state.iterations());
 }
 BENCHMARK(StreamKmlWithoutFile)
     ->Arg(100'000)
+    ->Arg(8'000'000)
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

@@ -54,19 +54,9 @@ const KelverGrid& large()
     return benchsurvey::large();
 }
 
-// 2000 receivers and 2000 dipoles on one shared survey number: 8 million measure points.
 const KelverGrid& eightMillion()
 {
-    static const KelverGrid grid = [] {
-        KelverGrid g;
-        g.createGrid({makeGeoCoords(45.5, -73.25), 30.0, 5.0, 5.0, 401, 80});
-        for (int i = 0; i < 2000; ++i)
-            g.addKelver(1 + (i % 200) * 2, 2 + (i / 200) * 3, {1});
-        for (int j = 0; j < 2000; ++j)
-            g.addDipole(1 + (j % 200) * 2, 40 + (j / 200) * 2, 2 + (j % 200) * 2, 41 + (j / 200) * 2, {1}, false);
-        return g;
-    }();
-    return grid;
+    return benchsurvey::eightMillion();
 }
 
 // 2500 receivers and 5000 dipoles on one shared survey number of a 400 x 400 grid: 25 million.
@@ -130,6 +120,36 @@ void WriteSummaryToStream(benchmark::State& state)
     }
 }
 BENCHMARK(WriteSummaryToStream)->Unit(benchmark::kMillisecond);
+
+// The summary of 8 million measure points into a stream that drops its bytes: the cost of making
+// the document, without the file system's.
+void WriteSummaryWithoutFile(benchmark::State& state)
+{
+    const Sheets s(eightMillion(), CoordinateFormat::LatLongDecimal);
+    if (!checkRows(state, s, 8'000'000))
+        return;
+    struct Dropping : std::streambuf {
+        std::streamsize bytes = 0;
+        std::streamsize xsputn(const char*, std::streamsize n) override { return bytes += n, n; }
+        int overflow(int c) override { return ++bytes, c; }
+    };
+    std::streamsize bytes = 0;
+    const double cpuBefore = benchio::processCpuSeconds();
+    for (auto _ : state) {
+        Dropping drop;
+        std::ostream out(&drop);
+        out << s.sheet;
+        bytes = drop.bytes;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["cpu_ms"] = benchio::cpuMillisecondsPer(cpuBefore, state.iterations());
+}
+// Real time: the rows are made on several threads; cpu_ms is the processor time of all of them.
+BENCHMARK(WriteSummaryWithoutFile)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void ExportMeasurePointSheet(benchmark::State& state)
 {

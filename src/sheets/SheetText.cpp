@@ -25,6 +25,13 @@ void Utf8Chunks::append(const QString& text)
 
 void Utf8Chunks::append(std::string_view text)
 {
+    // A piece of a chunk's size goes on as it is.
+    if (text.size() >= chunkSize) {
+        spill();
+        if (!sinkFailed && !sink(text.data(), text.size()))
+            sinkFailed = true;
+        return;
+    }
     buffer.append(text);
     if (buffer.size() >= chunkSize)
         spill();

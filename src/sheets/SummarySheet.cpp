@@ -1,10 +1,13 @@
 // The three summary sheets of the open survey.
 #include "sheets/SummarySheet.h"
 
+#include "platform/OrderedBlocks.h"
 #include "platform/ProgressSink.h"
 #include "sheets/SheetText.h"
 #include "sheets/SummaryRows.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -154,8 +157,12 @@ void SummarySheet::fillDipoles()
 
 namespace {
 
-// Rows between two looks at the sink and the cancel button.
-constexpr int checkEvery = 256;
+// Rows a worker makes at a time: at most some 1 MB of the measure-point sheet, and small enough
+// that the sink and the cancel button, looked at between two blocks, are looked at often.
+int blockRowsOf(int rows)
+{
+    return std::clamp(rows / 64, 256, 16384);
+}
 
 // The rows of the three sheets, for the progress.
 struct SummaryRows {
@@ -164,23 +171,60 @@ struct SummaryRows {
     std::size_t total = 0;
 };
 
-// False when it stopped early: a chunk was refused or the user cancelled.
-bool writeSheetBlock(Utf8Chunks& out, const SheetTable& table, SummaryRows& rows)
+// Row `r` of `table` as one line of the summary, at the end of `out`.
+void appendRowLine(std::string& out, const SheetTable& table, int r, SheetRowText& row)
 {
-    SheetRowText row;
-    for (int r = 0; r < table.rowCount(); ++r, ++rows.done) {
-        if (r % checkEvery == 0 && rows.task) {
-            rows.task->step(rows.done, rows.total);
-            if (out.failed() || rows.task->cancelled())
-                return false;
-        }
-        table.rowTexts(r, row);
-        for (int c = 0; c < table.colCount(); ++c) {
-            out.append(row.cell(c));
-            out.append(std::string_view("\t "));
-        }
-        out.append(std::string_view("\r\n"));
+    table.rowTexts(r, row);
+    const int columns = table.colCount();
+    std::size_t size = 2;
+    for (int c = 0; c < columns; ++c)
+        size += row.cell(c).size() + 2;
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    for (int c = 0; c < columns; ++c) {
+        const std::string_view cell = row.cell(c);
+        if (!cell.empty())
+            std::memcpy(p, cell.data(), cell.size());
+        p += cell.size();
+        *p++ = '\t';
+        *p++ = ' ';
     }
+    *p++ = '\r';
+    *p = '\n';
+}
+
+// False when it stopped early: a chunk was refused or the user cancelled. The rows of the
+// measure-point sheet are made side by side (`workers`); the holders' rows, few, on this thread.
+bool writeSheetBlock(Utf8Chunks& out, const SheetTable& table, SummaryRows& rows, unsigned workers)
+{
+    const int count = table.rowCount();
+    const int blockRows = blockRowsOf(count);
+    const std::size_t blocks = (static_cast<std::size_t>(count) + blockRows - 1) / blockRows;
+    int left = count;
+    const bool whole = makeBlocksInOrder(
+        blocks, workers,
+        [&table, count, blockRows](std::size_t b, std::string& text) {
+            SheetRowText row;
+            const int first = static_cast<int>(b) * blockRows;
+            const int end = std::min(count, first + blockRows);
+            for (int r = first; r < end; ++r)
+                appendRowLine(text, table, r, row);
+        },
+        [&](const std::string& text) {
+            if (rows.task) {
+                rows.task->step(rows.done, rows.total);
+                if (out.failed() || rows.task->cancelled())
+                    return false;
+            }
+            out.append(std::string_view(text));
+            const int made = std::min(left, blockRows);
+            rows.done += static_cast<std::size_t>(made);
+            left -= made;
+            return true;
+        });
+    if (!whole)
+        return false;
     out.append(std::string_view("\r\n"));
     return true;
 }
@@ -193,8 +237,9 @@ bool writeSummaryText(Utf8Chunks& out, const SummarySheet& sheet, ProgressTask* 
                      static_cast<std::size_t>(sheet.measurePointsTable()->rowCount()) +
                          static_cast<std::size_t>(sheet.receiversTable()->rowCount()) +
                          static_cast<std::size_t>(sheet.dipolesTable()->rowCount())};
-    return writeSheetBlock(out, *sheet.measurePointsTable(), rows) &&
-           writeSheetBlock(out, *sheet.receiversTable(), rows) && writeSheetBlock(out, *sheet.dipolesTable(), rows);
+    return writeSheetBlock(out, *sheet.measurePointsTable(), rows, blockWorkers()) &&
+           writeSheetBlock(out, *sheet.receiversTable(), rows, 0) &&
+           writeSheetBlock(out, *sheet.dipolesTable(), rows, 0);
 }
 
 bool writeSummaryWithProgress(Utf8Chunks& out, const SummarySheet& sheet, ProgressSink* progress)

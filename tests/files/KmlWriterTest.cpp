@@ -155,6 +155,37 @@ protected:
     {
         return e.getCoordinateText(grid.frame(), form, false).toStdString();
     }
+    // The report-point document as the walk of every measure point makes it: each point numbered
+    // in the walk, those without a place left out.
+    std::string reportPoints(int elevation) const
+    {
+        const float offset = kmlAltitudeOffset(grid, elevation);
+        const bool elevated = offset != 0.0f;
+        std::string text = "<Document>\r\n\t<name>ReportPoint</name>\r\n    <visibility>1</visibility>\r\n";
+        std::uint32_t k = 0;
+        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
+            ++k;
+            if (!p.electrodesPlaced())
+                return;
+            const bool inside = target.contains(p.getX(), p.getY(), p.getZ());
+            text += std::string("\r\n<Placemark>\r\n<visibility>") + (elevated ? "1" : "0") +
+                    "</visibility>\r\n<styleUrl>" + (inside ? "#ReportInTarget" : "#Report") +
+                    "</styleUrl>\r\n<name>R" + std::to_string(k) +
+                    "</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n<coordinates>" +
+                    at(p.getX(), p.getY()) + "," +
+                    f(static_cast<double>(offset) + (elevation == 1 ? p.getZ() : 0.0)) +
+                    "</coordinates>\r\n</Point>\r\n<description><![CDATA[<hr />Kelver #" +
+                    std::to_string(p.getKelver()->getId()) + " CH" + std::to_string(channel) +
+                    "<br />Dipole Injection " + std::to_string(p.getDipole()->getId()) +
+                    "<br />position:<br />      X: " + numbertext::general(p.getX(), '.') +
+                    "m<br />      Y: " + numbertext::general(p.getY(), '.') +
+                    "m<br /> Report : " + numbertext::pattern(p.getZ(), 1, '.') + "m<br /> Rho = ( " +
+                    numbertext::pattern(p.getK(), 1, '.') + " * V/I ) Ohm.m" +
+                    (inside ? "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>" : "") +
+                    "]]></description>\r\n\t\t  </Placemark>\r\n";
+        });
+        return text + "</Document>\r\n";
+    }
 
     void addReceiver(std::int32_t id, double x, double y)
     {
@@ -553,6 +584,27 @@ TEST_F(KmlTest, ReportPointsCarryTheirDescription)
     }
     expected += "</Document>\r\n";
     EXPECT_EQ(nested(kml(0), "ReportPoint"), expected);
+    EXPECT_EQ(reportPoints(0), expected);
+}
+
+// A survey of many dipoles: the document holds the walk's report points, in its order, numbered
+// through the points that have no place.
+TEST_F(KmlTest, ManyDipolesGiveTheWalksReportPointsInOrder)
+{
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 20.0, 5.0, 5.0, 60, 60});
+    for (int i = 0; i < 7; ++i)
+        addReceiver(10 + i, 2 + 3 * i, 3 + (i % 3));
+    // Receiver 30 without P3: its channel 2 has no place.
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(30, 1, 40, 40, {}));
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(30, 2, 41, 40, {}));
+    for (int j = 0; j < 300; ++j)
+        addDipole(100 + j, 1 + j % 50, 20 + (j / 50) * 3, 2 + j % 50 + 0.5 * (j % 3), 21 + (j / 50) * 3);
+    // Dipoles without CB after them.
+    for (int j : {5, 150, 299})
+        ASSERT_TRUE(grid.placeCurrentElectrodeFor(3 + j % 40, 50, ElectrodeType::CA, 1000 + j, {}, false));
+    target = Anomaly(20, 20, 60, 60, 30, 0, 0);
+    for (int elevation : {0, 1})
+        EXPECT_EQ(nested(kml(elevation), "ReportPoint"), reportPoints(elevation)) << elevation;
 }
 
 TEST_F(KmlTest, ReportPointsAreNumberedDipoleByDipole)

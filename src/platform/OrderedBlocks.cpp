@@ -1,0 +1,120 @@
+// Blocks of a document made on worker threads and handed on in order.
+#include "platform/OrderedBlocks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+bool makeBlocksInOrder(std::size_t count, unsigned workers,
+                       const std::function<void(std::size_t, std::string&)>& make,
+                       const std::function<bool(const std::string&)>& take)
+{
+    if (workers <= 1 || count <= 1) {
+        std::string block;
+        for (std::size_t i = 0; i < count; ++i) {
+            block.clear();
+            make(i, block);
+            if (!take(block))
+                return false;
+        }
+        return true;
+    }
+
+    // Block i is made in slot i % ahead, once block i - ahead was taken from it.
+    const std::size_t ahead = 2 * static_cast<std::size_t>(workers);
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(ahead);
+    std::mutex lock;
+    std::condition_variable made;
+    std::condition_variable taken;
+    std::size_t claimed = 0;
+    std::size_t takenCount = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto fail = [&](std::exception_ptr e) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure)
+            failure = std::move(e);
+        stop = true;
+    };
+
+    const auto work = [&] {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                taken.wait(hold, [&] { return stop || claimed >= count || claimed < takenCount + ahead; });
+                if (stop || claimed >= count)
+                    return;
+                i = claimed++;
+            }
+            Slot& slot = slots[i % ahead];
+            try {
+                slot.text.clear();
+                make(i, slot.text);
+            } catch (...) {
+                fail(std::current_exception());
+                made.notify_all();
+                taken.notify_all();
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                slot.ready = true;
+            }
+            made.notify_all();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    bool whole = true;
+    try {
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back(work);
+        for (std::size_t t = 0; t < count; ++t) {
+            Slot& slot = slots[t % ahead];
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                made.wait(hold, [&] { return stop || slot.ready; });
+                if (stop)
+                    break;
+            }
+            const bool goOn = take(slot.text);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                slot.ready = false;
+                ++takenCount;
+                stop = stop || !goOn;
+            }
+            taken.notify_all();
+            if (!goOn) {
+                whole = false;
+                break;
+            }
+        }
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    taken.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return whole;
+}
+
+unsigned blockWorkers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores, 8u);
+}
