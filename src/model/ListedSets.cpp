@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -35,13 +36,28 @@ void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
 
 } // namespace
 
-ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
-    : count(sets.size()), wordCount((sets.size() + 63) / 64)
+ListedSets::ListedSets(const std::vector<const std::set<int>*>& sets)
 {
+    build(sets);
+}
+
+ListedSets::ListedSets(const std::vector<const std::vector<int>*>& sets)
+{
+    build(sets);
+}
+
+template <class Sets>
+void ListedSets::build(const Sets& sets)
+{
+    count = sets.size();
+    wordCount = (sets.size() + 63) / 64;
     // (number, position) sorted: each number's carriers in a row, in the sets' order.
     std::size_t total = 0;
-    for (const std::set<int>* s : sets)
+    for (const auto* s : sets)
         total += s->size();
+    // Carriers keep 32-bit offsets.
+    if (total >= 0xffff'ffffu || count >= 0xffff'ffffu)
+        throw std::length_error("ListedSets: too many survey numbers");
     std::vector<std::pair<int, std::uint32_t>> entries;
     entries.reserve(total);
     std::vector<std::uint32_t> empty;
@@ -59,13 +75,13 @@ ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
     auto keep = [this](const std::pair<int, std::uint32_t>* first, std::size_t length) {
         Carriers c;
         c.length = static_cast<std::uint32_t>(length);
-        c.isDense = length >= 2 * wordCount;
-        c.begin = c.isDense ? dense.size() : sparse.size();
-        if (c.isDense)
+        const bool many = isDense(c);
+        c.begin = static_cast<std::uint32_t>(many ? dense.size() : sparse.size());
+        if (many)
             dense.resize(dense.size() + wordCount);
         for (std::size_t i = 0; i < length; ++i) {
             const std::uint32_t position = first[i].second;
-            if (c.isDense)
+            if (many)
                 dense[c.begin + position / 64] |= Word{1} << (position % 64);
             else
                 sparse.push_back(position);
@@ -91,7 +107,7 @@ ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
 
 void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 {
-    if (carriers.isDense) {
+    if (isDense(carriers)) {
         const Word* bits = dense.data() + carriers.begin;
         for (std::size_t w = 0; w < wordCount; ++w)
             marks[w] |= bits[w];
@@ -103,6 +119,17 @@ void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 }
 
 std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
+std::size_t ListedSets::mark(const std::vector<int>& numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
+template <class Numbers>
+std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& marks) const
 {
     marks.assign(wordCount, 0);
     if (numbers.empty()) {

@@ -17,8 +17,10 @@ public:
     using Word = std::uint64_t;
 
     ListedSets() = default;
-    // The sets must outlive this object; their order gives the positions.
-    explicit ListedSets(std::vector<const std::set<int>*> sets);
+    // The sets must outlive this object; their order gives the positions. Flat sets ascend, each
+    // number once.
+    explicit ListedSets(const std::vector<const std::set<int>*>& sets);
+    explicit ListedSets(const std::vector<const std::vector<int>*>& sets);
 
     std::size_t size() const { return count; }
     // Words of a mark: one bit per set, position p in word p / 64, bit p % 64.
@@ -29,6 +31,7 @@ public:
 
     // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
     std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
+    std::size_t mark(const std::vector<int>& numbers, std::vector<Word>& marks) const;
 
     // fn(position) for each set marked in `marks`, in order.
     template <class Fn>
@@ -44,14 +47,16 @@ public:
     static unsigned selectBit(Word word, unsigned rank);
 
 private:
-    // The carriers of one number (or of none): `length` positions from `begin` in `sparse`, or
-    // `words()` words from `begin` in `dense`.
+    // The carriers of one number (or of none): `length` positions from `begin` in `sparse`, or,
+    // when many (isDense), `words()` words from `begin` in `dense`.
     struct Carriers {
-        std::size_t begin = 0;
+        std::uint32_t begin = 0;
         std::uint32_t length = 0;
-        bool isDense = false;
     };
 
+    template <class Sets> void build(const Sets& sets);
+    template <class Numbers> std::size_t markWith(const Numbers& numbers, std::vector<Word>& marks) const;
+    bool isDense(const Carriers& c) const { return c.length >= 2 * wordCount && c.length > 0; }
     void add(const Carriers& carriers, std::vector<Word>& marks) const;
 
     std::size_t count = 0;
