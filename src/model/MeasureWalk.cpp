@@ -40,10 +40,17 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 {
     // A bit per placed receiver: each distinct dipole set costs its numbers times at most the
     // receivers / 32 word operations, and the count stops once past the limit.
-    const ListedSets receivers(placedReceiverSets(grid.getKelvers()));
+    // Only the numbers some dipole carries can list a receiver: the others are left out of the index.
+    const auto groups = numberGroups(grid.getDipoles());
+    std::vector<const std::set<int>*> dipoleSets;
+    dipoleSets.reserve(groups.size());
+    for (const auto& group : groups)
+        dipoleSets.push_back(group.first);
+    const CarriedNumbers asked(dipoleSets);
+    const ListedSets receivers(placedReceiverSets(grid.getKelvers()), &asked);
     std::vector<ListedSets::Word> marks;
     long long points = 0;
-    for (const auto& [numbers, dipoleCount] : numberGroups(grid.getDipoles())) {
+    for (const auto& [numbers, dipoleCount] : groups) {
         points += 2 * dipoleCount * static_cast<long long>(receivers.mark(*numbers, marks));
         if (points > limit)
             break;

@@ -263,60 +263,6 @@ DistinctSets distinctSets(const std::vector<Holder>& holders)
     return distinct;
 }
 
-// Whether any set of one side carries a number: a bit per number over their range when that is
-// not much wider than the numbers, else the numbers ascending.
-class CarriedNumbers {
-public:
-    explicit CarriedNumbers(const std::vector<std::vector<int>>& sets)
-    {
-        std::size_t total = 0;
-        for (const std::vector<int>& s : sets) {
-            if (s.empty())
-                anyEmpty = true;
-            else {
-                low = std::min<long long>(low, s.front());
-                high = std::max<long long>(high, s.back());
-            }
-            total += s.size();
-        }
-        if (total == 0)
-            return;
-        if (static_cast<unsigned long long>(high - low) < 64 * (total + 64)) {
-            bits.assign(static_cast<std::size_t>((high - low) / 64 + 1), 0);
-            for (const std::vector<int>& s : sets) {
-                for (int n : s)
-                    bits[bitOf(n) / 64] |= std::uint64_t{1} << (bitOf(n) % 64);
-            }
-            return;
-        }
-        numbers.reserve(total);
-        for (const std::vector<int>& s : sets)
-            numbers.insert(numbers.end(), s.begin(), s.end());
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    }
-
-    bool has(int n) const
-    {
-        if (n < low || n > high)
-            return false;
-        if (!bits.empty())
-            return (bits[bitOf(n) / 64] >> (bitOf(n) % 64) & 1) != 0;
-        return std::binary_search(numbers.begin(), numbers.end(), n);
-    }
-
-    // Some set of the side carries no number.
-    bool anyEmpty = false;
-
-private:
-    std::size_t bitOf(int n) const { return static_cast<std::size_t>(n - low); }
-
-    long long low = std::numeric_limits<int>::max();
-    long long high = std::numeric_limits<int>::min();
-    std::vector<std::uint64_t> bits;
-    std::vector<int> numbers;
-};
-
 // Merge steps of the shared numbers made pair by pair, however few numbers the holders carry.
 constexpr std::size_t commonNumbersWork = 1 << 16;
 
