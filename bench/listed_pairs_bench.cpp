@@ -149,28 +149,43 @@ void OpenAndEditCheck(benchmark::State& state)
 // turn to a set of its own and back. The anchor is the same pass over every number.
 void EditOneHolder(benchmark::State& state)
 {
-    SurveySession session;
-    {
-        SurveyDocument document = session.document(CoordinateFormat::LatLongDecimal);
+    // One open survey for every repetition, and one edit before the first timed: what an edit
+    // costs once the survey is open, not the first judgement after the open.
+    static std::map<int, std::unique_ptr<SurveySession>> sessions;
+    std::unique_ptr<SurveySession>& kept = sessions[static_cast<int>(state.range(0))];
+    const bool fresh = !kept;
+    if (fresh) {
+        sessions.clear();
+        kept = std::make_unique<SurveySession>();
+        SurveyDocument document = kept->document(CoordinateFormat::LatLongDecimal);
         document.model = survey(static_cast<int>(state.range(0)));
-        session.open(std::move(document), {});
+        kept->open(std::move(document), {});
     }
+    SurveySession& session = *kept;
     // A survey past the bound refuses every edit: nothing to time.
     if (!measurePointsProblem(session.grid()).isEmpty()) {
         state.SkipWithError("the survey is past the bound");
         return;
     }
     const std::int32_t id = session.grid().getKelvers().front().getId();
-    const std::set<int> before = session.grid().getKelvers().front().getSurveyNumbers();
+    static std::set<int> before;
+    if (fresh)
+        before = session.grid().getKelvers().front().getSurveyNumbers();
     const std::set<int> other{-7, -5};
-    bool changed = false;
-    timed(state, [&](const KelverGrid&) {
-        changed = !changed;
-        const QString refused =
-            session.edit([&](KelverGrid& grid) { grid.setKelverSurveyNumbers(id, changed ? other : before); });
-        if (!refused.isEmpty())
+    const auto edit = [&] {
+        const bool toOther = session.grid().getKelvers().front().surveyNumbersRef() == before;
+        if (!session.edit([&](KelverGrid& grid) { grid.setKelverSurveyNumbers(id, toOther ? other : before); }).isEmpty())
             state.SkipWithError("refused");
-    });
+    };
+    // The heap the first edit adds and keeps (the judgement's record of the survey).
+    static double firstEditMB = 0;
+    if (fresh) {
+        const std::size_t live = heapcount::liveBytes.load();
+        edit();
+        firstEditMB = (static_cast<double>(heapcount::liveBytes.load()) - static_cast<double>(live)) / 1e6;
+    }
+    timed(state, [&](const KelverGrid&) { edit(); });
+    state.counters["first_edit_kept_MB"] = firstEditMB;
 }
 
 void CountWithoutLimit(benchmark::State& state)
