@@ -152,10 +152,11 @@ void EditOneHolder(benchmark::State& state)
     // One open survey for every repetition, and one edit before the first timed: what an edit
     // costs once the survey is open, not the first judgement after the open.
     static std::map<int, std::unique_ptr<SurveySession>> sessions;
-    std::unique_ptr<SurveySession>& kept = sessions[static_cast<int>(state.range(0))];
-    const bool fresh = !kept;
-    if (fresh) {
+    const bool fresh = sessions.count(static_cast<int>(state.range(0))) == 0;
+    if (fresh)
         sessions.clear();
+    std::unique_ptr<SurveySession>& kept = sessions[static_cast<int>(state.range(0))];
+    if (fresh) {
         kept = std::make_unique<SurveySession>();
         SurveyDocument document = kept->document(CoordinateFormat::LatLongDecimal);
         document.model = survey(static_cast<int>(state.range(0)));
