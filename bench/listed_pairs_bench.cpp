@@ -1,10 +1,14 @@
-// The count of listed measure points (the open's and every edit's check), the sheets' index and
-// the measure-point sheet's rows with the widths of its survey-number column on surveys whose
-// receivers and dipoles carry many survey numbers, each beside its anchor: one pass over every
-// survey number of every holder, the least any method reads. Arguments as Google Benchmark's.
+// The count of listed measure points (the open's and every edit's check), an edit of the open
+// survey, the sheets' index and the measure-point sheet's rows with the widths of its
+// survey-number column on surveys whose receivers and dipoles carry many survey numbers, each
+// beside its anchor: one pass over every survey number of every holder, the least any method
+// reads. Arguments as Google Benchmark's.
 #include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
+#include "session/SurveySession.h"
 #include "sheets/SummaryRows.h"
+
+#include "HeapCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,22 +23,29 @@
 
 namespace {
 
+// Each holder's numbers its own, drawn from a pool of twice as many (distinct sets sharing most
+// of them), or one set that every receiver carries and another that every dipole carries.
+enum class Drawn { Own, Pool, Shared };
+
 struct Shape {
     int holders;
     int numbers;
-    // Numbers drawn from a pool of twice as many (distinct sets sharing most of them), else each
-    // holder's own.
-    bool pool;
+    Drawn drawn;
 };
 
-const Shape shapes[] = {{9000, 20, false}, {2000, 500, false}, {2000, 500, true}, {9000, 20, true}};
+// The last two at the format's limits: 10,000 x 10,000 holders (the most pairs) with 1000 numbers
+// each (the most a holder carries), and a shared set of 1000 on each side of 7,000 x 7,000.
+const Shape shapes[] = {{9000, 20, Drawn::Own},     {2000, 500, Drawn::Own},     {2000, 500, Drawn::Pool},
+                        {9000, 20, Drawn::Pool},    {10000, 1000, Drawn::Own},   {7000, 1000, Drawn::Shared}};
 
 std::set<int> numbersOf(int holder, const Shape& shape, std::mt19937& random)
 {
     std::set<int> numbers;
-    if (!shape.pool) {
+    if (shape.drawn != Drawn::Pool) {
+        // One set for every receiver, another for every dipole: nothing listed, every pair counted.
+        const int first = shape.drawn == Drawn::Own ? holder * shape.numbers : holder < shape.holders ? 0 : shape.numbers;
         for (int n = 0; n < shape.numbers; ++n)
-            numbers.insert(holder * shape.numbers + n + 1);
+            numbers.insert(first + n + 1);
         return numbers;
     }
     while (static_cast<int>(numbers.size()) < shape.numbers)
@@ -42,13 +53,18 @@ std::set<int> numbersOf(int holder, const Shape& shape, std::mt19937& random)
     return numbers;
 }
 
-// As many receivers as dipoles, laid out as the window walk's survey.
+// Heap bytes each survey holds per survey number of its holders.
+std::map<int, double> bytesPerNumber;
+
+// As many receivers as dipoles, laid out as the window walk's survey. One at a time is kept.
 const KelverGrid& survey(int index)
 {
     static std::map<int, KelverGrid> made;
     auto it = made.find(index);
     if (it != made.end())
         return it->second;
+    made.clear();
+    const std::size_t heapBefore = heapcount::liveBytes.load();
     const Shape& shape = shapes[index];
     KelverGrid& g = made[index];
     g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 2000, 400});
@@ -69,6 +85,8 @@ const KelverGrid& survey(int index)
         g.placeCurrentElectrodeFor(x, y, ElectrodeType::CA, j + 1, numbers, false);
         g.placeCurrentElectrodeFor(x + 1, y, ElectrodeType::CB, j + 1, numbers, false);
     }
+    bytesPerNumber[index] = static_cast<double>(heapcount::liveBytes.load() - heapBefore) /
+                            (2.0 * shape.holders * shape.numbers);
     return g;
 }
 
@@ -104,19 +122,71 @@ void timed(benchmark::State& state, Fn fn)
         anchor = std::min(anchor, secondsOf([&] { benchmark::DoNotOptimize(everyNumber(g)); }));
     double total = 0;
     long long runs = 0;
+    std::size_t peak = 0;
     for (auto _ : state) {
+        const std::size_t live = heapcount::liveBytes.load();
+        heapcount::peakBytes.store(live);
         total += secondsOf([&] { fn(g); });
+        peak = std::max(peak, heapcount::peakBytes.load() - live);
         ++runs;
     }
+    const char* drawn = shape.drawn == Drawn::Own ? " of their own" : shape.drawn == Drawn::Pool ? " from a pool" : " shared";
     state.SetLabel(std::to_string(shape.holders) + " x " + std::to_string(shape.holders) + ", " +
-                   std::to_string(shape.numbers) + (shape.pool ? " from a pool" : " of their own"));
+                   std::to_string(shape.numbers) + drawn);
     state.counters["anchor_ms"] = anchor * 1e3;
     state.counters["ratio"] = runs > 0 ? total / static_cast<double>(runs) / anchor : 0.0;
+    // The heap the work added at its peak, and what the survey itself holds per number.
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["survey_B_per_number"] = bytesPerNumber[static_cast<int>(state.range(0))];
 }
 
 void OpenAndEditCheck(benchmark::State& state)
 {
     timed(state, [](const KelverGrid& g) { benchmark::DoNotOptimize(measurePointsProblem(g)); });
+}
+
+// One edit of the open survey, as the user makes it: the first receiver's numbers changed, in
+// turn to a set of its own and back. The anchor is the same pass over every number.
+void EditOneHolder(benchmark::State& state)
+{
+    // One open survey for every repetition, and one edit before the first timed: what an edit
+    // costs once the survey is open, not the first judgement after the open.
+    static std::map<int, std::unique_ptr<SurveySession>> sessions;
+    const bool fresh = sessions.count(static_cast<int>(state.range(0))) == 0;
+    if (fresh)
+        sessions.clear();
+    std::unique_ptr<SurveySession>& kept = sessions[static_cast<int>(state.range(0))];
+    if (fresh) {
+        kept = std::make_unique<SurveySession>();
+        SurveyDocument document = kept->document(CoordinateFormat::LatLongDecimal);
+        document.model = survey(static_cast<int>(state.range(0)));
+        kept->open(std::move(document), {});
+    }
+    SurveySession& session = *kept;
+    // A survey past the bound refuses every edit: nothing to time.
+    if (!measurePointsProblem(session.grid()).isEmpty()) {
+        state.SkipWithError("the survey is past the bound");
+        return;
+    }
+    const std::int32_t id = session.grid().getKelvers().front().getId();
+    static std::set<int> before;
+    if (fresh)
+        before = session.grid().getKelvers().front().getSurveyNumbers();
+    const std::set<int> other{-7, -5};
+    const auto edit = [&] {
+        const bool toOther = session.grid().getKelvers().front().surveyNumbersRef() == before;
+        if (!session.edit([&](KelverGrid& grid) { grid.setKelverSurveyNumbers(id, toOther ? other : before); }).isEmpty())
+            state.SkipWithError("refused");
+    };
+    // The heap the first edit adds and keeps (the judgement's record of the survey).
+    static double firstEditMB = 0;
+    if (fresh) {
+        const std::size_t live = heapcount::liveBytes.load();
+        edit();
+        firstEditMB = (static_cast<double>(heapcount::liveBytes.load()) - static_cast<double>(live)) / 1e6;
+    }
+    timed(state, [&](const KelverGrid&) { edit(); });
+    state.counters["first_edit_kept_MB"] = firstEditMB;
 }
 
 void CountWithoutLimit(benchmark::State& state)
@@ -143,9 +213,10 @@ void SheetRowsAndWidths(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(OpenAndEditCheck)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(CountWithoutLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(SheetIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(SheetRowsAndWidths)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OpenAndEditCheck)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(EditOneHolder)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(CountWithoutLimit)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(SheetIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(SheetRowsAndWidths)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 BENCHMARK_MAIN();

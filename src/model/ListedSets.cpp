@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -35,22 +36,40 @@ void sortByNumber(std::vector<std::pair<int, std::uint32_t>>& entries)
 
 } // namespace
 
-ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
-    : count(sets.size()), wordCount((sets.size() + 63) / 64)
+ListedSets::ListedSets(const std::vector<const std::set<int>*>& sets, const CarriedNumbers* asked)
 {
+    build(sets, asked);
+}
+
+ListedSets::ListedSets(const std::vector<const std::vector<int>*>& sets)
+{
+    build(sets, nullptr);
+}
+
+template <class Sets>
+void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
+{
+    count = sets.size();
+    wordCount = (sets.size() + 63) / 64;
     // (number, position) sorted: each number's carriers in a row, in the sets' order.
     std::size_t total = 0;
-    for (const std::set<int>* s : sets)
+    for (const auto* s : sets)
         total += s->size();
+    // Carriers keep 32-bit offsets.
+    if (total >= 0xffff'ffffu || count >= 0xffff'ffffu)
+        throw std::length_error("ListedSets: too many survey numbers");
     std::vector<std::pair<int, std::uint32_t>> entries;
-    entries.reserve(total);
+    if (!asked)
+        entries.reserve(total);
     std::vector<std::uint32_t> empty;
     for (std::size_t p = 0; p < sets.size(); ++p) {
         const auto position = static_cast<std::uint32_t>(p);
         if (sets[p]->empty())
             empty.push_back(position);
-        for (int n : *sets[p])
-            entries.emplace_back(n, position);
+        for (int n : *sets[p]) {
+            if (!asked || asked->has(n))
+                entries.emplace_back(n, position);
+        }
     }
     sortByNumber(entries);
 
@@ -59,39 +78,51 @@ ListedSets::ListedSets(std::vector<const std::set<int>*> sets)
     auto keep = [this](const std::pair<int, std::uint32_t>* first, std::size_t length) {
         Carriers c;
         c.length = static_cast<std::uint32_t>(length);
-        c.isDense = length >= 2 * wordCount;
-        c.begin = c.isDense ? dense.size() : sparse.size();
-        if (c.isDense)
+        const bool many = isDense(c);
+        c.begin = static_cast<std::uint32_t>(many ? dense.size() : sparse.size());
+        if (many)
             dense.resize(dense.size() + wordCount);
         for (std::size_t i = 0; i < length; ++i) {
             const std::uint32_t position = first[i].second;
-            if (c.isDense)
+            if (many)
                 dense[c.begin + position / 64] |= Word{1} << (position % 64);
             else
                 sparse.push_back(position);
         }
         return c;
     };
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t end = i + 1;
-        while (end < entries.size() && entries[end].first == entries[i].first)
-            ++end;
-        numbers.push_back(entries[i].first);
-        carriers.push_back(keep(&entries[i], end - i));
-        i = end;
-    }
+    // Each number's run of entries; counted first, so that nothing grows past its size.
+    const auto forEachRun = [&entries](auto&& fn) {
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t end = i + 1;
+            while (end < entries.size() && entries[end].first == entries[i].first)
+                ++end;
+            fn(i, end - i);
+            i = end;
+        }
+    };
+    std::size_t distinct = 0;
+    std::size_t listed = 0;
+    forEachRun([&](std::size_t, std::size_t length) {
+        ++distinct;
+        listed += isDense({0, static_cast<std::uint32_t>(length)}) ? 0 : length;
+    });
+    numbers.reserve(distinct);
+    carriers.reserve(distinct);
+    sparse.reserve(listed + empty.size());
+    forEachRun([&](std::size_t first, std::size_t length) {
+        numbers.push_back(entries[first].first);
+        carriers.push_back(keep(&entries[first], length));
+    });
     std::vector<std::pair<int, std::uint32_t>> none;
     for (std::uint32_t position : empty)
         none.emplace_back(0, position);
     emptySets = keep(none.data(), none.size());
-    numbers.shrink_to_fit();
-    carriers.shrink_to_fit();
-    sparse.shrink_to_fit();
 }
 
 void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 {
-    if (carriers.isDense) {
+    if (isDense(carriers)) {
         const Word* bits = dense.data() + carriers.begin;
         for (std::size_t w = 0; w < wordCount; ++w)
             marks[w] |= bits[w];
@@ -103,6 +134,17 @@ void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 }
 
 std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
+std::size_t ListedSets::mark(const std::vector<int>& numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
+template <class Numbers>
+std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& marks) const
 {
     marks.assign(wordCount, 0);
     if (numbers.empty()) {
@@ -122,6 +164,15 @@ std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& ma
     for (Word w : marks)
         listed += static_cast<std::size_t>(std::popcount(w));
     return listed;
+}
+
+bool CarriedNumbers::has(int n) const
+{
+    if (n < low || n > high)
+        return false;
+    if (!bits.empty())
+        return (bits[bitOf(n) / 64] >> (bitOf(n) % 64) & 1) != 0;
+    return std::binary_search(numbers.begin(), numbers.end(), n);
 }
 
 unsigned ListedSets::selectBit(Word word, unsigned rank)

@@ -1,24 +1,9 @@
 // Which receiver-dipole pairs are measured, and how many a survey may have.
 #include "model/MeasureWalk.h"
 
-#include <map>
+#include "model/ListedCount.h"
 
-bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole)
-{
-    if (receiver.empty() || dipole.empty())
-        return receiver.empty() && dipole.empty();
-    auto i = receiver.begin();
-    auto j = dipole.begin();
-    while (i != receiver.end() && j != dipole.end()) {
-        if (*i == *j)
-            return true;
-        if (*i < *j)
-            ++i;
-        else
-            ++j;
-    }
-    return false;
-}
+#include <map>
 
 namespace {
 
@@ -55,10 +40,17 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
 {
     // A bit per placed receiver: each distinct dipole set costs its numbers times at most the
     // receivers / 32 word operations, and the count stops once past the limit.
-    const ListedSets receivers(placedReceiverSets(grid.getKelvers()));
+    // Only the numbers some dipole carries can list a receiver: the others are left out of the index.
+    const auto groups = numberGroups(grid.getDipoles());
+    std::vector<const std::set<int>*> dipoleSets;
+    dipoleSets.reserve(groups.size());
+    for (const auto& group : groups)
+        dipoleSets.push_back(group.first);
+    const CarriedNumbers asked(dipoleSets);
+    const ListedSets receivers(placedReceiverSets(grid.getKelvers()), &asked);
     std::vector<ListedSets::Word> marks;
     long long points = 0;
-    for (const auto& [numbers, dipoleCount] : numberGroups(grid.getDipoles())) {
+    for (const auto& [numbers, dipoleCount] : groups) {
         points += 2 * dipoleCount * static_cast<long long>(receivers.mark(*numbers, marks));
         if (points > limit)
             break;
@@ -66,7 +58,10 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit)
     return points;
 }
 
-QString measurePointsProblem(const KelverGrid& grid)
+namespace {
+
+template <class Count>
+QString problemOf(const KelverGrid& grid, Count&& count)
 {
     const long long receivers = grid.getKelverCount();
     const long long dipoles = grid.getDipoleCount();
@@ -79,9 +74,20 @@ QString measurePointsProblem(const KelverGrid& grid)
     // Every pair listed would still pass: nothing to count (each edit asks).
     if (2 * receivers * dipoles <= maxMeasurePoints)
         return {};
-    const long long points = countListedMeasurePoints(grid);
-    if (points > maxMeasurePoints)
+    if (count() > maxMeasurePoints)
         return QStringLiteral("The survey has more than %1 measure points, the most the program goes through.")
             .arg(maxMeasurePoints);
     return {};
+}
+
+} // namespace
+
+QString measurePointsProblem(const KelverGrid& grid)
+{
+    return problemOf(grid, [&] { return countListedMeasurePoints(grid); });
+}
+
+QString measurePointsProblem(const KelverGrid& grid, ListedCount& count)
+{
+    return problemOf(grid, [&] { return count.pointsOf(grid); });
 }

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+class ListedCount;
+
 // Most measure points a survey may list. The views cost what they show, but the summary, the
 // exports and the graph's selection still walk every point: beyond this a save writes gigabytes.
 // Checked alike when a survey is opened and when an edit would pass it, so that every survey the
@@ -19,8 +21,24 @@ inline constexpr long long maxMeasurePoints = 50'000'000;
 inline constexpr long long maxMeasurePairs = 100'000'000;
 
 // Whether the pair of a receiver and a dipole is measured: they share a survey number, or neither
-// has one.
-bool isListedPair(const std::set<int>& receiver, const std::set<int>& dipole);
+// has one. Either side a set or an ascending array of numbers.
+template <class Receiver, class Dipole>
+bool isListedPair(const Receiver& receiver, const Dipole& dipole)
+{
+    if (receiver.empty() || dipole.empty())
+        return receiver.empty() && dipole.empty();
+    auto i = receiver.begin();
+    auto j = dipole.begin();
+    while (i != receiver.end() && j != dipole.end()) {
+        if (*i == *j)
+            return true;
+        if (*i < *j)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
 
 // The survey-number sets of the placed receivers, in record order.
 std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& receivers);
@@ -32,6 +50,9 @@ long long countListedMeasurePoints(const KelverGrid& grid, long long limit = max
 
 // Why the survey has more pairs or measure points than the program goes through, or an empty text.
 QString measurePointsProblem(const KelverGrid& grid);
+// The same judgement, counting from the survey `count` counted before (see ListedCount): what an
+// edit asks, at the cost of what it changed.
+QString measurePointsProblem(const KelverGrid& grid, ListedCount& count);
 
 // The placed receivers in record order, each copied once to be shared by its points.
 inline std::vector<std::shared_ptr<const Kelver>> placedReceiverCopies(const KelverGrid& grid)

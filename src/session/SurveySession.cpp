@@ -464,7 +464,7 @@ void SurveySession::replaceSelection(const GridSelection& selection)
 
 QString SurveySession::endStep(std::optional<SurveyState> before, Judge judge, unsigned told)
 {
-    const QString problem = judge == Judge::MeasurePoints ? measurePointsProblem(model) : QString();
+    const QString problem = judge == Judge::MeasurePoints ? measurePointsProblem(model, listedCount) : QString();
     if (!problem.isEmpty()) {
         takeBack(before);
         NorvaneLogger::info() << "edit refused : " << problem.toStdString() << std::endl;

@@ -5,6 +5,7 @@
 #include "model/GridSelection.h"
 #include "model/History.h"
 #include "model/KelverGrid.h"
+#include "model/ListedCount.h"
 #include "model/SurveyGridValues.h"
 #include "files/LeftOutNote.h"
 #include "files/ReadOutcome.h"
@@ -266,6 +267,8 @@ private:
     bool dragging = false;
     std::vector<SurveySessionListener*> listeners;
     const GridSelection* selectionSource = nullptr;
+    // The measure points of the survey last judged, so that judging an edit costs what it changed.
+    ListedCount listedCount;
 };
 
 // The values of a positions CSV's grid definition, on top of `base` (which keeps its name record).

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -237,83 +238,123 @@ private:
     bool withInfinity;
 };
 
-// The distinct survey-number sets of the holders, the holders' own.
+// The distinct survey-number sets of holders, each once as an ascending array, and how many
+// numbers the holders carry in all.
+struct DistinctSets {
+    std::vector<std::vector<int>> sets;
+    std::size_t numbers = 0;
+};
+
 template <class Holder>
-std::vector<const std::set<int>*> distinctSets(const std::vector<Holder>& holders)
+DistinctSets distinctSets(const std::vector<Holder>& holders)
 {
-    std::vector<const std::set<int>*> sets;
-    for (const Holder& h : holders)
-        sets.push_back(&h.surveyNumbersRef());
-    const auto less = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
-    std::sort(sets.begin(), sets.end(), less);
-    sets.erase(std::unique(sets.begin(), sets.end(), [](const auto* a, const auto* b) { return *a == *b; }),
-               sets.end());
-    return sets;
+    DistinctSets distinct;
+    // Holders share their sets (copies, and holders read one after another): each set is made
+    // flat once.
+    std::unordered_set<const std::set<int>*> seen;
+    for (const Holder& h : holders) {
+        const std::set<int>& numbers = h.surveyNumbersRef();
+        distinct.numbers += numbers.size();
+        if (seen.insert(&numbers).second)
+            distinct.sets.emplace_back(numbers.begin(), numbers.end());
+    }
+    std::sort(distinct.sets.begin(), distinct.sets.end());
+    distinct.sets.erase(std::unique(distinct.sets.begin(), distinct.sets.end()), distinct.sets.end());
+    return distinct;
 }
 
-// Merge steps of the shared numbers made pair by pair before the bound below takes over.
-constexpr std::size_t commonNumbersWork = 2'000'000;
+// Merge steps of the shared numbers made pair by pair, however few numbers the holders carry.
+constexpr std::size_t commonNumbersWork = 1 << 16;
+
+// The shape of a number's text, each digit a 0, after a comma unless first: what its width is.
+void appendShape(std::string& out, int n)
+{
+    if (!out.empty())
+        out.push_back(',');
+    char buffer[16];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+    for (const char* c = buffer; c != end; ++c)
+        out.push_back(*c >= '0' && *c <= '9' ? '0' : *c);
+}
 
 // The survey numbers the listed pairs of distinct sets share, one text of each shape. Made pair
-// by pair while that stays cheap; past it, for each listed set of one side the numbers of it the
-// other side carries at all: what it shares with any one set is part of them, so never wider. Of
-// the two sides the one whose longest text is shorter.
+// by pair while that costs no more than a pass over the holders' numbers; past it, for each set of
+// one side the numbers of it that the other side carries at all, when it carries any (or both
+// have a set without numbers): what the set shares with any one set is part of them, so never
+// wider. Of the two sides the one whose longest text is shorter. `listedPairs` bounds the pairs.
 void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers,
-                          const std::vector<CurrentDipole>& dipoles)
+                          const std::vector<CurrentDipole>& dipoles, long long listedPairs)
 {
-    const std::vector<const std::set<int>*> receiverSets = distinctSets(receivers);
-    const std::vector<const std::set<int>*> dipoleSets = distinctSets(dipoles);
-    const ListedSets listed(receiverSets);
-    std::vector<ListedSets::Word> marks;
-    std::vector<ListedSets::Word> receiversListed(listed.words());
-    std::vector<const std::set<int>*> dipolesListed;
-    WidestTexts pairs;
-    std::size_t work = 0;
-    std::string common;
-    for (const std::set<int>* d : dipoleSets) {
-        if (listed.mark(*d, marks) == 0)
-            continue;
-        dipolesListed.push_back(d);
-        for (std::size_t w = 0; w < marks.size(); ++w)
-            receiversListed[w] |= marks[w];
-        if (work > commonNumbersWork)
-            continue;
-        // In a row, the dipole's numbers are searched faster than in their tree.
-        const std::vector<int> dipoleNumbers(d->begin(), d->end());
-        ListedSets::forEachMarked(marks, [&](std::size_t r) {
-            if (work > commonNumbersWork)
-                return;
-            work += receiverSets[r]->size() + d->size() + 1;
-            common.clear();
-            MeasurePoint::appendCommonSurveyNumbers(common, *receiverSets[r], dipoleNumbers);
-            pairs.add(common);
-        });
-    }
-    if (work <= commonNumbersWork) {
-        for (const QString& text : pairs.texts())
-            out.add(text);
+    if (listedPairs == 0)
         return;
-    }
-
-    struct Side {
-        WidestTexts texts;
-        std::size_t longest = 0;
+    const DistinctSets receiverSets = distinctSets(receivers);
+    const DistinctSets dipoleSets = distinctSets(dipoles);
+    const auto longest = [](const DistinctSets& d) {
+        std::size_t most = 0;
+        for (const std::vector<int>& s : d.sets)
+            most = std::max(most, s.size());
+        return most;
     };
-    const auto side = [&common](const auto& sets, const std::vector<int>& others) {
-        Side result;
-        for (const std::set<int>* s : sets) {
-            common.clear();
-            MeasurePoint::appendCommonSurveyNumbers(common, *s, others);
-            result.texts.add(common);
-            result.longest = std::max(result.longest, common.size());
+    const double pairs = std::min(static_cast<double>(listedPairs),
+                                  static_cast<double>(receiverSets.sets.size()) * dipoleSets.sets.size());
+    const double work = pairs * static_cast<double>(longest(receiverSets) + longest(dipoleSets) + 1);
+    std::set<std::string> shapes;
+    std::string shape;
+    const std::size_t affordable = std::max(commonNumbersWork, receiverSets.numbers + dipoleSets.numbers);
+    if (work <= static_cast<double>(affordable)) {
+        std::vector<const std::vector<int>*> flat;
+        for (const std::vector<int>& r : receiverSets.sets)
+            flat.push_back(&r);
+        const ListedSets listed(flat);
+        std::vector<ListedSets::Word> marks;
+        for (const std::vector<int>& d : dipoleSets.sets) {
+            listed.mark(d, marks);
+            ListedSets::forEachMarked(marks, [&](std::size_t r) {
+                shape.clear();
+                const std::vector<int>& ours = receiverSets.sets[r];
+                for (auto i = ours.begin(), j = d.begin(); i != ours.end() && j != d.end();) {
+                    if (*i < *j) {
+                        ++i;
+                    } else if (*j < *i) {
+                        ++j;
+                    } else {
+                        appendShape(shape, *i);
+                        ++i;
+                        ++j;
+                    }
+                }
+                shapes.insert(shape);
+            });
         }
-        return result;
-    };
-    std::vector<const std::set<int>*> listedReceivers;
-    ListedSets::forEachMarked(receiversListed, [&](std::size_t r) { listedReceivers.push_back(receiverSets[r]); });
-    const Side ofReceivers = side(listedReceivers, ListedSets(dipoleSets).carriedNumbers());
-    const Side ofDipoles = side(dipolesListed, listed.carriedNumbers());
-    for (const QString& text : (ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).texts.texts())
+    } else {
+        struct Side {
+            std::set<std::string> shapes;
+            std::size_t longest = 0;
+        };
+        const auto side = [&shape](const DistinctSets& ours, const DistinctSets& theirs) {
+            const CarriedNumbers carried(theirs.sets);
+            Side result;
+            for (const std::vector<int>& s : ours.sets) {
+                shape.clear();
+                bool listed = s.empty() && carried.anyEmpty;
+                for (int n : s) {
+                    if (carried.has(n)) {
+                        appendShape(shape, n);
+                        listed = true;
+                    }
+                }
+                if (!listed)
+                    continue;
+                result.longest = std::max(result.longest, shape.size());
+                result.shapes.insert(shape);
+            }
+            return result;
+        };
+        Side ofReceivers = side(receiverSets, dipoleSets);
+        Side ofDipoles = side(dipoleSets, receiverSets);
+        shapes = std::move(ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).shapes;
+    }
+    for (const std::string& text : shapes)
         out.add(text);
 }
 
@@ -438,7 +479,7 @@ std::vector<std::vector<QString>> MeasurePointRows::findWidestTexts() const
     // electrodes makes it as large as the format writes.
     addWidestPatternTexts(widest[7], 1, separator);
 
-    addCommonNumberTexts(widest[8], s.receivers, s.dipoles);
+    addCommonNumberTexts(widest[8], s.receivers, s.dipoles, s.index.size() / 2);
 
     std::vector<std::vector<QString>> texts;
     for (const WidestTexts& w : widest)

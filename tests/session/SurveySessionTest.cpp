@@ -400,6 +400,54 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
     EXPECT_TRUE(session.redo());
 }
 
+// Each edit is judged from the survey judged before it: whatever came between (undo, redo, an
+// open), the edit that passes the bound is refused and the one at it stands.
+TEST_F(SessionTest, TheBoundHoldsAfterUndoRedoAndOpen)
+{
+    const char* const past = "The survey has more than 50000000 measure points, the most the program goes through.";
+    session.applyFrame(frame(0, 2, 1000, 400));
+    ASSERT_TRUE(
+        session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 5000)); }).isEmpty());
+    const auto addListed = [this] { return session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {1}); }); };
+    EXPECT_EQ(addListed().toStdString(), past);
+    // One receiver leaves the survey numbers of the dipoles: room for one more.
+    const std::int32_t first = session.grid().getKelvers().front().getId();
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) { grid.setKelverSurveyNumbers(first, {7}); }).isEmpty());
+    ASSERT_TRUE(addListed().isEmpty());
+    EXPECT_EQ(session.edit([](KelverGrid& grid) { grid.addKelver(960, 110, {1}); }).toStdString(), past);
+    // Moving an electrode changes no count.
+    const std::int32_t added = session.grid().getKelvers().back().getId();
+    ASSERT_TRUE(session.edit([&](KelverGrid& grid) {
+        ASSERT_TRUE(grid.moveElectrode(961, 100, 962, 100, added, ElectrodeType::P3));
+    }).isEmpty());
+    const auto addAt = [this](int row) {
+        return session.edit([row](KelverGrid& grid) { grid.addKelver(960, row, {1}); }).toStdString();
+    };
+    EXPECT_EQ(addAt(120), past);
+
+    ASSERT_TRUE(session.undo());
+    ASSERT_TRUE(session.undo());
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.grid().getKelverCount(), 5000);
+    EXPECT_EQ(addAt(120), past);
+    ASSERT_TRUE(session.redo());
+    ASSERT_TRUE(session.redo());
+    ASSERT_TRUE(session.redo());
+    EXPECT_EQ(addAt(120), past);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(addAt(120), past);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.grid().getKelverCount(), 5000);
+    EXPECT_EQ(addAt(120), "");
+    EXPECT_EQ(addAt(130), past);
+
+    // An open of a survey with two receivers fewer: two more fit, not three.
+    reopenBuilt(session, [](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(4998, 5000)); });
+    EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {1}); }).isEmpty());
+    EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 110, {1}); }).isEmpty());
+    EXPECT_EQ(session.edit([](KelverGrid& grid) { grid.addKelver(960, 120, {1}); }).toStdString(), past);
+}
+
 TEST_F(SessionTest, HistoryKeepsFifteenStates)
 {
     session.applyFrame(frame(0, 50, 6, 5));

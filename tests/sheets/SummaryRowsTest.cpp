@@ -68,6 +68,16 @@ TEST(SummaryRowsTest, SharedNumbersGiveOneTextOfEachShape)
     }
 }
 
+// Millions of listed pairs of a few distinct sets are still few pairs of sets: their texts are
+// made pair by pair, not bounded by what a set shares with the whole other side ("0,00").
+TEST(SummaryRowsTest, ManyHoldersOfFewSetsGetEachPairsText)
+{
+    std::vector<std::set<int>> dipoles(2000, std::set<int>{1});
+    std::fill(dipoles.begin() + 1000, dipoles.end(), std::set<int>{22});
+    const KelverGrid grid = surveyOf(std::vector<std::set<int>>(2400, std::set<int>{1, 22}), dipoles);
+    EXPECT_EQ(widestNumbers(grid), (std::vector<QString>{"0", "00"}));
+}
+
 // Sets drawn from a pool share so many numbers that the texts are no longer made pair by pair:
 // still no row's text may be wider than the widest texts, digit for digit.
 TEST(SummaryRowsTest, ManySharedNumbersAreNeverWiderThanTheWidestTexts)
