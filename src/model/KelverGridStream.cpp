@@ -159,17 +159,14 @@ void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t ele
         left -= headBytes;
         if (binio::loadUInt32(record.data() + 4) != electrodes)
             damaged(std::string("wrong electrode count in ") + what);
-        std::size_t numberBytes = 0;
-        if (withNumbers) {
-            const std::uint32_t m = binio::loadUInt32(record.data() + headBytes - 4);
-            if (m > left / 4)
-                damaged(std::string("count larger than the data: ") + what);
-            numberBytes = std::size_t{4} * m;
-        }
+        const std::uint32_t numbers = withNumbers ? binio::loadUInt32(record.data() + headBytes - 4) : 0;
+        if (numbers > left / 4)
+            damaged(std::string("count larger than the data: ") + what);
+        const std::size_t numberBytes = std::size_t{4} * numbers;
         Holder holder(9999, {});
         try {
-            if (withNumbers)
-                checkSurveyNumberCount(static_cast<std::uint32_t>(numberBytes / 4));
+            // Judged before the numbers are taken: the buffer holds as many as a holder may carry.
+            checkSurveyNumberCount(numbers);
             source.bytes(record.data() + headBytes, numberBytes, what);
             left -= numberBytes;
             readElectrodeHolder(head, std::span<const unsigned char>(record.data() + headBytes, numberBytes), holder,
