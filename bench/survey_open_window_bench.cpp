@@ -1,9 +1,10 @@
 // The open of large surveys in the real main window: 1, 8 and 25 million measure points (500 x
-// 1000, 2000 x 2000 and 2500 x 5000 holders on one shared survey number of a 400 x 400 grid), each
-// size in a process of its own, so that its peak resident memory is its own. For each size: the
-// open in a new window (median of the repetitions) beside a plain read of the file's bytes into a
-// buffer in the same process, and the process's peak resident memory with the survey open; then
-// the open's ratio to the read and to the 1M open, and its peak above the 1M one. The open again in
+// 1000, 2000 x 2000 and 2500 x 5000 holders on one shared survey number of a 400 x 400 grid), and
+// the same grid with two holders as the anchor, each size in a process of its own, so that its
+// peak resident memory is its own. For each size: the open in a new window (median of the
+// repetitions) beside a plain read of the file's bytes into a buffer in the same process, and the
+// process's peak resident memory with the survey open; then the open's ratio to the read and to
+// the two-holder open, and its peak above the two-holder one. The open again in
 // the same window, which already shows the survey's tabs, stands beside the read too: the first open
 // of a window also shows its tabs for the first time.
 //
@@ -140,7 +141,8 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const Size sizes[] = {{"1M", 500, 1000}, {"8M", 2000, 2000}, {"25M", 2500, 5000}};
+    // The same grid with two holders first: what an open costs that does not grow with them.
+    const Size sizes[] = {{"2h", 1, 1}, {"1M", 500, 1000}, {"8M", 2000, 2000}, {"25M", 2500, 5000}};
     std::vector<Figures> figures;
     for (const Size& size : sizes) {
         int channel[2];
@@ -175,7 +177,7 @@ int main(int argc, char** argv)
     std::printf("%d repetitions, load %.2f %.2f %.2f on %ld CPUs\n", repetitions, loadAverage[0], loadAverage[1],
                 loadAverage[2], sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-5s %9s %9s %11s %8s %9s %9s %8s %10s %12s\n", "size", "file MB", "open s", "read s", "x read",
-                "x 1M open", "again s", "x read", "peak MB", "peak-1M MB");
+                "x 2h open", "again s", "x read", "peak MB", "peak-2h MB");
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const Figures& f = figures[i];
         std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %9.4f %8.1f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open,

@@ -203,22 +203,26 @@ void scaleMarker(MarkerRect& marker, double oldPixelsPerMetre, double newPixelsP
 
 namespace {
 
-void zoomTo(MapViewState& state, const KelverGrid& grid, double scale)
+void zoomTo(MapViewState& state, const KelverGrid& grid, double scale, QPointF anchor)
 {
     const double old = state.pixelsPerMetre;
+    // The marker-space point under the anchor, which the new origin brings back under it.
+    const QPointF held = anchor - state.origin + state.scroll;
     state.pixelsPerMetre = scale;
     for (auto& list : state.markers) {
         for (MarkerRect& marker : list)
             scaleMarker(marker, old, scale, state.markerSize);
     }
-    // The markers' centres scale about marker space's zero, and so does their shift.
-    if (old != 0.0)
-        state.moveAllShift *= scale / old;
+    // The markers' centres scale about marker space's zero, and so do their shift and the ground.
     if (grid.getAzimuth() != 0.0)
         state.scroll = rotatedSpanCorner(grid, scale);
+    if (old != 0.0) {
+        state.moveAllShift *= scale / old;
+        state.origin = anchor - held * (scale / old) + state.scroll;
+    }
 }
 
-bool zoomNotch(MapViewState& state, const KelverGrid& grid, int notch)
+bool zoomNotch(MapViewState& state, const KelverGrid& grid, int notch, QPointF anchor)
 {
     const double fitted = state.fittedPixelsPerMetre;
     // Written so that a scale that is not a number takes no step.
@@ -229,7 +233,7 @@ bool zoomNotch(MapViewState& state, const KelverGrid& grid, int notch)
     if (notches < -mapZoomOutNotches || (notch > 0 && scale > std::max(mapFinestPixelsPerMetre, fitted)))
         return false;
     state.zoomNotches = notches;
-    zoomTo(state, grid, scale);
+    zoomTo(state, grid, scale, anchor);
     return true;
 }
 
@@ -247,14 +251,14 @@ void keepScaleFor(MapViewState& state, const KelverGrid& grid)
     spans.push_back(span);
 }
 
-bool zoomMapIn(MapViewState& state, const KelverGrid& grid)
+bool zoomMapIn(MapViewState& state, const KelverGrid& grid, QPointF anchor)
 {
-    return zoomNotch(state, grid, 1);
+    return zoomNotch(state, grid, 1, anchor);
 }
 
-bool zoomMapOut(MapViewState& state, const KelverGrid& grid)
+bool zoomMapOut(MapViewState& state, const KelverGrid& grid, QPointF anchor)
 {
-    return zoomNotch(state, grid, -1);
+    return zoomNotch(state, grid, -1, anchor);
 }
 
 void followRotatedSpan(MapViewState& state, const KelverGrid& grid)

@@ -112,10 +112,11 @@ inline constexpr int mapZoomOutNotches = 8;
 // the fitted scale when that is finer.
 inline constexpr double mapFinestPixelsPerMetre = 100.0;
 
-// One zoom step; none before the scale is fitted or past the limits. Returns whether the scale
-// changed.
-bool zoomMapIn(MapViewState& state, const KelverGrid& grid);
-bool zoomMapOut(MapViewState& state, const KelverGrid& grid);
+// One zoom step about the map pixel `anchor` (the mouse, or the view's centre for a command): the
+// ground under it stays there. None before the scale is fitted or past the limits. Returns whether
+// the scale changed.
+bool zoomMapIn(MapViewState& state, const KelverGrid& grid, QPointF anchor);
+bool zoomMapOut(MapViewState& state, const KelverGrid& grid, QPointF anchor);
 
 // After the grid changed size: the scroll follows the rotated node span and the origin moves
 // with it, so that every marker keeps its place on the screen. Nothing for azimuth 0.

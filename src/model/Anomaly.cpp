@@ -4,6 +4,7 @@
 #include "model/BinaryIO.h"
 #include "model/GridCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 Anomaly::Anomaly(double x, double y, double width, double height, double depth, double top, std::int32_t show)
@@ -55,5 +56,6 @@ bool Anomaly::containsCell(int col, int row, double spacingX, double spacingY) c
     const int colHi = truncToInt((x + width) / spacingX + 1);
     const int rowLo = truncToInt(y / spacingY);
     const int rowHi = truncToInt((y + height) / spacingY + 1);
-    return colLo < col && col <= colHi && rowLo < row && row <= rowHi;
+    // Node cells only: a box reaching below 0 m leaves the header row and column readable.
+    return std::max(colLo, 0) < col && col <= colHi && std::max(rowLo, 0) < row && row <= rowHi;
 }

@@ -32,8 +32,9 @@ public:
     // A point (grid metres, z positive or negative down) inside the box, bounds included; depth
     // is |z|. The one in-target test of the documents and the graph.
     bool contains(double px, double py, double pz) const;
-    // A cell (1-based column and row, header 0) the box covers on a grid of these spacings: the
-    // footprint drawn on the survey grid. Without a spacing the footprint has no cells.
+    // A node cell (1-based column and row) the box covers on a grid of these spacings: the
+    // footprint drawn on the survey grid. Header cells (0) and, without a spacing, every cell are
+    // outside it.
     bool containsCell(int col, int row, double spacingX, double spacingY) const;
 
     friend std::ostream& operator<<(std::ostream& out, Anomaly box);

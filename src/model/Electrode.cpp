@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <istream>
 
 namespace {
 
@@ -148,17 +149,33 @@ bool sameElectrodeImage(const Electrode& a, const Electrode& b)
            std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) && a.reserved == b.reserved;
 }
 
+std::size_t electrodeRecordSize(std::int32_t format)
+{
+    return format == surveyFormatIntegerPositions ? 13 : 21;
+}
+
+Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format)
+{
+    Electrode e;
+    e.placed = (record[0] & 1) != 0;
+    if (format == surveyFormatIntegerPositions) {
+        e.x = binio::loadInt32(record + 1);
+        e.y = binio::loadInt32(record + 5);
+        e.reserved = binio::loadInt32(record + 9);
+    } else {
+        e.x = binio::loadDouble(record + 1);
+        e.y = binio::loadDouble(record + 9);
+        e.reserved = binio::loadInt32(record + 17);
+    }
+    return e;
+}
+
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format)
 {
-    electrode.placed = (binio::readByte(in) & 1) != 0;
-    if (format == surveyFormatIntegerPositions) {
-        electrode.x = binio::readInt32(in);
-        electrode.y = binio::readInt32(in);
-    } else {
-        electrode.x = binio::readDouble(in);
-        electrode.y = binio::readDouble(in);
-    }
-    electrode.reserved = binio::readInt32(in);
+    // Whatever a short stream leaves unread reads as 0; the caller judges the stream.
+    unsigned char record[21] = {};
+    in.read(reinterpret_cast<char*>(record), static_cast<std::streamsize>(electrodeRecordSize(format)));
+    electrode = electrodeFromRecord(record, format);
     return in;
 }
 

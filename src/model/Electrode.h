@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -58,6 +59,7 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
     friend bool sameElectrodeImage(const Electrode& a, const Electrode& b);
     friend std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
+    friend Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format);
 
 private:
     // Position from the stored values without the infinity rule; false (and the origin's own
@@ -78,3 +80,6 @@ bool sameElectrodeImage(const Electrode& a, const Electrode& b);
 // The record as the survey format `format` lays it out (a format word of SurveyFileVersion.h).
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 std::istream& operator>>(std::istream& in, Electrode& electrode);
+// The bytes of one record in `format`, and the record from that many bytes in memory.
+std::size_t electrodeRecordSize(std::int32_t format);
+Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format);

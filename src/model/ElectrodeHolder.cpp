@@ -10,6 +10,7 @@
 #include <charconv>
 #include <functional>
 #include <istream>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -145,6 +146,49 @@ std::istream& operator>>(std::istream& in, ElectrodeHolder& holder)
     return readElectrodeHolder(in, holder, surveyFormatCurrent);
 }
 
+void checkSurveyNumberCount(std::uint32_t count)
+{
+    // Judged from the count alone: a file may claim millions, and each would become a set node.
+    if (count > maxSurveyNumbers)
+        throw std::runtime_error(std::to_string(count) + " survey numbers, more than the " +
+                                 std::to_string(maxSurveyNumbers) + " one receiver or dipole may carry");
+}
+
+std::size_t holderRecordHeadSize(unsigned electrodes, std::int32_t format)
+{
+    return 8 + electrodes * electrodeRecordSize(format) + (format == surveyFormatCurrent ? 4 : 0);
+}
+
+namespace {
+
+// Kept from holder to holder, so that a record takes no allocation of its own here.
+std::vector<int>& givenNumbers(std::uint32_t count)
+{
+    thread_local std::vector<int> given;
+    given.resize(count);
+    return given;
+}
+
+} // namespace
+
+void ElectrodeHolder::takeSurveyNumbers(const std::vector<int>& given, const ElectrodeHolder* previous)
+{
+    // In order, as the writer gives them, the numbers may be those of the holder before.
+    const bool ascending = std::adjacent_find(given.begin(), given.end(), std::greater_equal<>()) == given.end();
+    if (ascending && previous &&
+        std::equal(given.begin(), given.end(), previous->surveyNumbers->begin(), previous->surveyNumbers->end())) {
+        surveyNumbers = previous->surveyNumbers;
+        return;
+    }
+    // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
+    // the file claims, so it still bounds the reading. In order, each goes in at the end without
+    // a search.
+    std::set<int> numbers;
+    for (int n : given)
+        numbers.insert(numbers.end(), n);
+    setSurveyNumbers(std::move(numbers));
+}
+
 std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
                                   const ElectrodeHolder* previous)
 {
@@ -162,32 +206,38 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
         const std::uint32_t m = binio::readUInt32(in);
         if (!in)
             return in;
-        // Judged from the count alone: a file may claim millions, and each would become a set node.
-        if (m > maxSurveyNumbers)
-            throw std::runtime_error(std::to_string(m) + " survey numbers, more than the " + std::to_string(maxSurveyNumbers) +
-                                     " one receiver or dipole may carry");
-        // Kept from holder to holder, so that a record takes no allocation of its own here.
-        thread_local std::vector<int> given;
-        given.resize(m);
+        checkSurveyNumberCount(m);
+        std::vector<int>& given = givenNumbers(m);
         for (std::uint32_t i = 0; i < m; ++i) {
             given[i] = binio::readInt32(in);
             if (!in)
                 return in;
         }
-        // In order, as the writer gives them, the numbers may be those of the holder before.
-        const bool ascending = std::adjacent_find(given.begin(), given.end(), std::greater_equal<>()) == given.end();
-        if (ascending && previous &&
-            std::equal(given.begin(), given.end(), previous->surveyNumbers->begin(), previous->surveyNumbers->end())) {
-            holder.surveyNumbers = previous->surveyNumbers;
-            return in;
-        }
-        // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
-        // the file claims, so it still bounds the reading. In order, each goes in at the end
-        // without a search.
-        std::set<int> numbers;
-        for (int n : given)
-            numbers.insert(numbers.end(), n);
-        holder.setSurveyNumbers(std::move(numbers));
+        holder.takeSurveyNumbers(given, previous);
     }
     return in;
+}
+
+void readElectrodeHolder(std::span<const unsigned char> head, std::span<const unsigned char> numbers,
+                         ElectrodeHolder& holder, std::int32_t format, const ElectrodeHolder* previous)
+{
+    const std::uint32_t count = head.size() >= 8 ? binio::loadUInt32(head.data() + 4) : 0;
+    if (head.size() < 8 || count > head.size() || head.size() != holderRecordHeadSize(count, format))
+        throw std::runtime_error("the record is not as long as its electrode count says");
+    holder.id = binio::loadInt32(head.data());
+    const std::size_t recordBytes = electrodeRecordSize(format);
+    holder.electrodes.clear();
+    holder.electrodes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        holder.electrodes.push_back(electrodeFromRecord(head.data() + 8 + i * recordBytes, format));
+    if (format != surveyFormatCurrent)
+        return;
+    const std::uint32_t m = binio::loadUInt32(head.data() + head.size() - 4);
+    checkSurveyNumberCount(m);
+    if (numbers.size() < std::size_t{4} * m)
+        throw std::runtime_error("the record is not as long as its survey number count says");
+    std::vector<int>& given = givenNumbers(m);
+    for (std::uint32_t i = 0; i < m; ++i)
+        given[i] = binio::loadInt32(numbers.data() + 4 * i);
+    holder.takeSurveyNumbers(given, previous);
 }

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 // Most survey numbers one receiver or dipole may carry: a survey numbers its campaigns one by one
@@ -46,6 +47,8 @@ public:
     friend bool sameHolderImage(const ElectrodeHolder& a, const ElectrodeHolder& b);
     friend std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
                                              const ElectrodeHolder* previous);
+    friend void readElectrodeHolder(std::span<const unsigned char> head, std::span<const unsigned char> numbers,
+                                    ElectrodeHolder& holder, std::int32_t format, const ElectrodeHolder* previous);
 
 protected:
     ElectrodeHolder(const ElectrodeHolder&) = default;
@@ -64,6 +67,9 @@ protected:
     }
     ~ElectrodeHolder() = default;
 
+    // The numbers a record gave: `previous`'s set when they are its numbers, else a set of them.
+    void takeSurveyNumbers(const std::vector<int>& given, const ElectrodeHolder* previous);
+
     std::int32_t id = 0;
     std::vector<Electrode> electrodes;
     // Never null, and never changed in place: copies of a holder (the history's states, the
@@ -80,6 +86,17 @@ protected:
 std::ostream& writeElectrodeHolder(std::ostream& out, const ElectrodeHolder& holder, std::int32_t format);
 std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std::int32_t format,
                                   const ElectrodeHolder* previous = nullptr);
+// The refusal of a record claiming more than maxSurveyNumbers numbers: std::runtime_error.
+void checkSurveyNumberCount(std::uint32_t count);
+// The bytes of a record of `electrodes` electrodes before its survey numbers: id, count, the
+// electrodes and (current format) the numbers' count.
+std::size_t holderRecordHeadSize(unsigned electrodes, std::int32_t format);
+// The same record from memory, for a reader that reads whole records: `head` is the record's
+// first holderRecordHeadSize bytes, `numbers` (current format) the survey numbers behind them.
+// Throws std::runtime_error as the stream reader does for too many numbers, and when the bytes
+// are fewer than the record's counts say.
+void readElectrodeHolder(std::span<const unsigned char> head, std::span<const unsigned char> numbers,
+                         ElectrodeHolder& holder, std::int32_t format, const ElectrodeHolder* previous);
 std::ostream& operator<<(std::ostream& out, const ElectrodeHolder& holder);
 // True when both write the same record in the current format, found without writing either:
 // copies share their numbers, so most holders compare without walking a set.

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
-#include <sstream>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -103,6 +104,16 @@ public:
         return static_cast<ElectrodeType>(v);
     }
 
+    // `n` bytes from the stream's buffer, past the stream's own field reads.
+    void bytes(unsigned char* into, std::size_t n, const char* what)
+    {
+        if (n > 0 && in.rdbuf()->sgetn(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n)) !=
+                         static_cast<std::streamsize>(n)) {
+            in.setstate(std::ios::failbit);
+            damaged(std::string("ends within ") + what);
+        }
+    }
+
     // A count of records of at least `recordBytes` each that must fit in what is left.
     std::uint32_t count(const char* what, std::uint64_t recordBytes)
     {
@@ -128,52 +139,41 @@ void readIndexMap(Source& source, std::map<std::int32_t, std::int32_t>& map, con
     }
 }
 
-std::uint64_t electrodeRecordBytes(std::int32_t format)
-{
-    return format == surveyFormatIntegerPositions ? 13 : 21;
-}
-
-// Looks ahead over one holder record, without consuming it, for counts the record reader would
-// trust: exactly `electrodes` electrodes, and no more survey numbers than bytes behind them.
-void checkHolderRecord(Source& source, std::uint32_t electrodes, const char* what)
-{
-    std::istream& in = source.stream();
-    const bool withNumbers = source.format() == surveyFormatCurrent;
-    const std::uint64_t recordBytes = electrodeRecordBytes(source.format());
-    const std::uint64_t bytes = 8 + electrodes * recordBytes + (withNumbers ? 4 : 0);
-    if (source.remaining() < bytes)
-        damaged(std::string("ends within ") + what);
-    const std::streampos start = in.tellg();
-    source.int32(what);
-    if (source.uint32(what) != electrodes)
-        damaged(std::string("wrong electrode count in ") + what);
-    if (withNumbers) {
-        in.seekg(static_cast<std::streamoff>(electrodes * recordBytes), std::ios::cur);
-        source.check(what);
-        source.count(what, 4);
-    }
-    in.seekg(start);
-    source.check(what);
-}
-
+// Holder records straight from the stream's buffer, a whole record at a time: the bytes left are
+// known, so one check per record bounds every count in it.
 template <typename Holder>
 void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t electrodes, const char* what)
 {
-    const bool withNumbers = source.format() == surveyFormatCurrent;
-    const std::uint64_t minimum = 8 + electrodes * electrodeRecordBytes(source.format()) + (withNumbers ? 4 : 0);
-    const std::uint32_t n = source.count(what, minimum);
+    const std::int32_t format = source.format();
+    const bool withNumbers = format == surveyFormatCurrent;
+    const std::size_t headBytes = holderRecordHeadSize(electrodes, format);
+    const std::uint32_t n = source.count(what, headBytes);
     holders.reserve(n);
+    std::uint64_t left = source.remaining();
+    std::vector<unsigned char> record(headBytes + 4 * maxSurveyNumbers);
+    const std::span<const unsigned char> head(record.data(), headBytes);
     for (std::uint32_t i = 0; i < n; ++i) {
-        checkHolderRecord(source, electrodes, what);
+        if (left < headBytes)
+            damaged(std::string("ends within ") + what);
+        source.bytes(record.data(), headBytes, what);
+        left -= headBytes;
+        if (binio::loadUInt32(record.data() + 4) != electrodes)
+            damaged(std::string("wrong electrode count in ") + what);
+        const std::uint32_t numbers = withNumbers ? binio::loadUInt32(record.data() + headBytes - 4) : 0;
+        if (numbers > left / 4)
+            damaged(std::string("count larger than the data: ") + what);
+        const std::size_t numberBytes = std::size_t{4} * numbers;
         Holder holder(9999, {});
         try {
-            readElectrodeHolder(source.stream(), holder, source.format(), holders.empty() ? nullptr : &holders.back());
+            // Judged before the numbers are taken: the buffer holds as many as a holder may carry.
+            checkSurveyNumberCount(numbers);
+            source.bytes(record.data() + headBytes, numberBytes, what);
+            left -= numberBytes;
+            readElectrodeHolder(head, std::span<const unsigned char>(record.data() + headBytes, numberBytes), holder,
+                                format, holders.empty() ? nullptr : &holders.back());
         } catch (const std::runtime_error& e) {
             damaged(std::string(what) + ": " + e.what());
         }
-        source.check(what);
-        if (holder.getNbElectrodes() != electrodes)
-            damaged(std::string("wrong electrode count in ") + what);
         for (unsigned e = 0; e < electrodes; ++e) {
             const Electrode& electrode = holder.electrode(static_cast<int>(e));
             if (!std::isfinite(electrode.getX()) || !std::isfinite(electrode.getY()))
@@ -313,18 +313,12 @@ private:
     std::size_t length = 0;
 };
 
-std::uint32_t le32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 CellEntry readEntry(ChunkReader& reader)
 {
     const unsigned char* p = reader.take(cellEntryBytes);
     if (!isElectrodeType(p[4]))
         damaged("electrode type out of range in the cell table");
-    return CellEntry{static_cast<std::int32_t>(le32(p)), static_cast<ElectrodeType>(p[4])};
+    return CellEntry{static_cast<std::int32_t>(binio::loadUInt32(p)), static_cast<ElectrodeType>(p[4])};
 }
 
 void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_t sizeY)
@@ -351,7 +345,7 @@ void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_
             if (c == count)
                 break;
         }
-        const std::uint32_t n = le32(reader.take(4));
+        const std::uint32_t n = binio::loadUInt32(reader.take(4));
         if (n == 0)
             damaged("a cell without entries");
         if (n > reader.bytesLeft() / cellEntryBytes)

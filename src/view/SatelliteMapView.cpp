@@ -61,17 +61,19 @@ void SatelliteMapView::resetView()
 
 void SatelliteMapView::zoomIn()
 {
-    if (!survey.hasGrid())
-        return;
-    zoomMapIn(state, survey.grid());
-    afterZoom();
+    zoomAbout(true, QRectF(rect()).center());
 }
 
 void SatelliteMapView::zoomOut()
 {
+    zoomAbout(false, QRectF(rect()).center());
+}
+
+void SatelliteMapView::zoomAbout(bool in, QPointF anchor)
+{
     if (!survey.hasGrid())
         return;
-    if (zoomMapOut(state, survey.grid()))
+    if (in ? zoomMapIn(state, survey.grid(), anchor) : zoomMapOut(state, survey.grid(), anchor))
         afterZoom();
 }
 
@@ -322,12 +324,13 @@ void SatelliteMapView::wheelEvent(QWheelEvent* event)
     }
     event->accept();
     wheelSteps += event->angleDelta().y();
+    // The ground under the mouse stays under it.
     while (wheelSteps >= 120) {
         wheelSteps -= 120;
-        zoomIn();
+        zoomAbout(true, event->position());
     }
     while (wheelSteps <= -120) {
         wheelSteps += 120;
-        zoomOut();
+        zoomAbout(false, event->position());
     }
 }

@@ -16,7 +16,8 @@ class MapSurvey;
 
 // The satellite map: the background image of the level that suits the scale, drawn only where it
 // is visible, and the electrode markers over it; the mouse selects and drops markers, pans the
-// map or moves the whole grid, Ctrl + wheel zooms. It scrolls by itself (no scroll area).
+// map or moves the whole grid, Ctrl + wheel zooms about the mouse. It scrolls by itself (no
+// scroll area).
 class SatelliteMapView : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
     void centre();
     // A survey was opened: no background, and the next rebuild fits the new grid.
     void resetView();
+    // The zoom commands: the ground at the view's centre stays there.
     void zoomIn();
     void zoomOut();
     // The map service's settings were changed: read again, images fetched from now on.
@@ -67,6 +69,7 @@ private:
     void refreshImages();
     void layoutImage();
     void clearImage();
+    void zoomAbout(bool in, QPointF anchor);
     void afterZoom();
     void updateStatus();
 

@@ -471,14 +471,96 @@ TEST_F(MapTabTest, CtrlAndTheWheelOverTheMapZoomByNotches)
     }
 }
 
-// Center map takes a panned grid back to its start, at the zoom in force; it changes nothing for a
-// grid that was not moved. Growing the window keeps the scale and the grid's corner.
+// Ctrl and the wheel zoom about the mouse: a receiver under the pointer stays under it, on a
+// turned grid and a panned one too. The zoom commands keep the ground at the view's centre.
+TEST_F(MapTabTest, TheWheelZoomsAboutTheMouseAndTheCommandsAboutTheCentre)
+{
+    for (const double azimuth : {0.0, 30.0}) {
+        SCOPED_TRACE(azimuth);
+        applyGrid(makeGeoCoords(45.0, 5.0), azimuth, 12, 9);
+        ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) {
+            g.clearAllKelvers();
+            return g.placePotentialElectrodeFor(1, ElectrodeType::P1, 9, 7, {});
+        }));
+        showMap();
+        QTest::mouseClick(page().moveButton(), Qt::LeftButton);
+        drag(QPoint(300, 300), QPoint(260, 330));
+        QTest::mouseClick(page().selectButton(), Qt::LeftButton);
+        ASSERT_TRUE(markerPaintRect(state().markers[0][0], state(), map().rect()));
+        // Where the receiver's marker is drawn, to the sub-pixel.
+        auto drawnAt = [&] {
+            const MarkerRect& m = state().markers[0][0];
+            return state().origin - state().scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+        };
+        const QPointF pointer = drawnAt();
+        for (int notch = 0; notch < 11; ++notch) {
+            QWheelEvent turn(pointer, map().mapToGlobal(pointer), {}, QPoint(0, 120), Qt::NoButton,
+                             Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&map(), &turn);
+        }
+        ASSERT_EQ(state().zoomNotches, 11);
+        ASSERT_TRUE(markerPaintRect(state().markers[0][0], state(), map().rect())) << "the receiver left the view";
+        EXPECT_LT(QLineF(drawnAt(), pointer).length(), 0.01) << "the receiver stays under the mouse";
+
+        // The ground at the centre, in metres from grid point (1, 1) as the markers turn it.
+        const QPointF centre = QRectF(map().rect()).center();
+        auto groundAtCentre = [&] { return mapPointAt(state(), centre) / state().pixelsPerMetre; };
+        const QPointF before = groundAtCentre();
+        child<QAction>("ZoomInAction")->trigger();
+        child<QAction>("ZoomOutAction")->trigger();
+        child<QAction>("ZoomOutAction")->trigger();
+        ASSERT_EQ(state().zoomNotches, 10);
+        EXPECT_LT(QLineF(groundAtCentre(), before).length(), 1e-6);
+        showCreation();
+    }
+}
+
+// At a high zoom far from the grid's corner, Center map shows the corner with the image of the
+// view's level under it, as a zoom or a pan there would: no part of the view is left without it.
+TEST_F(MapTabTest, CenterMapAtAHighZoomShowsTheImageOfTheView)
+{
+    TestServer server([](QTcpSocket* s, const QUrl& url) { TestServer::reply(s, "200 OK", markedImage(url, {})); });
+    stop(false);
+    useMapService(server.host());
+    start();
+    main->resize(1000, 700);
+    applyGrid(makeGeoCoords(46.2, 7.3), 30.0, 40, 20, 5);
+    placeElectrode(30, 15);
+    showMap();
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+    for (int notch = 0; notch < 20; ++notch) {
+        const QPointF pointer = markerCentre(0, 0);
+        QWheelEvent turn(pointer, map().mapToGlobal(pointer), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&map(), &turn);
+    }
+    ASSERT_GT(state().zoomNotches, 15);
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return !map().backgroundImage().isNull(); })) << map().statusText().toStdString();
+    const MapPlan plan = planMapImages(model());
+    const std::optional<int> level =
+        shownLevel(plan, viewZoomLevel(model(), map().width(), map().height(), state().pixelsPerMetre));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(map().shownImage(), cacheFileName(plan.at(*level)));
+    // The grid's corner lies at (20, 20): right of and below it the image's grey shows.
+    const QImage shown = map().grab().toImage();
+    for (const QPoint at : {QPoint(40, 40), QPoint(map().width() - 5, 40), QPoint(40, map().height() - 5),
+                            QPoint(map().width() - 5, map().height() - 5), map().rect().center()})
+        EXPECT_EQ(shown.pixelColor(at), QColor(90, 90, 90)) << at.x() << ", " << at.y();
+}
+
+// Center map takes a zoomed or panned grid back to its start, at the zoom in force; it changes
+// nothing for a grid already there. Growing the window keeps the scale and the grid's corner.
 TEST_F(MapTabTest, CenterMapBringsAPannedGridBackAtTheCurrentZoom)
 {
     placeElectrode(2, 2);
     showMap();
     child<QAction>("ZoomInAction")->trigger();
     const double zoomed = state().pixelsPerMetre;
+    ASSERT_NE(state().origin, QPointF(20, 20)) << "zoomed about the view's centre";
+    QTest::mouseClick(page().centerButton(), Qt::LeftButton);
+    EXPECT_EQ(state().origin, QPointF(20, 20));
     const MarkerRect before = state().markers[0][0];
     const QPoint drawn = markerCentre(0, 0);
 

@@ -29,6 +29,23 @@ protected:
             }
         return cells;
     }
+    // Pixels of the target's yellow anywhere on the header row and column.
+    int yellowHeaderPixels()
+    {
+        const QImage image = gridImage();
+        int count = 0;
+        auto scan = [&](const QRect& cell) {
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (image.rect().contains(x, y) && image.pixel(x, y) == qRgb(255, 255, 0))
+                        ++count;
+        };
+        for (int col = 0; col < grid()->colCount(); ++col)
+            scan(grid()->cellRect(col, 0));
+        for (int row = 1; row < grid()->rowCount(); ++row)
+            scan(grid()->cellRect(0, row));
+        return count;
+    }
     void selectRange(int left, int top, int right, int bottom)
     {
         const QAbstractItemModel* m = grid()->model();
@@ -114,8 +131,9 @@ TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
         {"50", "0", "0", "0", block(2, 2, 1, 1)},
         {"49.9", "0", "0", "0", block(1, 1, 1, 1)},
         {"-30", "60", "0", "0", block(1, 1, 1, 1)},
-        // The header column is filled over its text.
-        {"-60", "10", "100", "0", block(0, 0, 3, 3)},
+        // Below 0 m the box reaches no header cell: the row and column labels stay readable.
+        {"-60", "10", "100", "0", {}},
+        {"-60", "100", "-60", "100", block(1, 1, 1, 1)},
         {"-120", "10", "0", "0", {}},
     };
     EXPECT_TRUE(yellowCells().empty());
@@ -128,6 +146,7 @@ TEST_F(TargetBoxTest, FootprintFollowsTheFieldsWhileTheTargetIsShown)
         child<QLineEdit>("YAnomalyEdit")->setText(c.y);
         child<QLineEdit>("HeightAnomalyEdit")->setText(c.height);
         EXPECT_EQ(yellowCells(), c.cells);
+        EXPECT_EQ(yellowHeaderPixels(), 0);
     }
 
     // Hidden again: no fill, whatever the box holds.

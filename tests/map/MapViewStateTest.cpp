@@ -1,8 +1,13 @@
 // The satellite map's view state: scale, markers, zoom.
 #include "MapFixture.h"
 
+#include "map/MapImagePlanner.h"
 #include "model/Electrode.h"
 #include "model/GridCell.h"
+
+#include <QLineF>
+
+#include <cmath>
 
 TEST_F(MapTest, FitsTheGridToTheViewAndPlacesMarkers)
 {
@@ -44,7 +49,7 @@ TEST_F(MapTest, RebuildKeepsAZoomedScaleAndClearsTheSelection)
     make(11, 6);
     grid.placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {});
     rebuildMapMarkers(state, grid, 1535, 470);
-    ASSERT_TRUE(zoomMapIn(state, grid));
+    ASSERT_TRUE(zoomMapIn(state, grid, state.origin));
     const double zoomed = state.pixelsPerMetre;
     state.origin = QPointF(70, 90);
     state.selected = {0, -1, -1};
@@ -56,7 +61,7 @@ TEST_F(MapTest, RebuildKeepsAZoomedScaleAndClearsTheSelection)
     MapViewState empty;
     rebuildMapMarkers(empty, grid, 0, 470);
     EXPECT_EQ(empty.pixelsPerMetre, 0.0);
-    EXPECT_FALSE(zoomMapIn(empty, grid)) << "nothing to zoom from";
+    EXPECT_FALSE(zoomMapIn(empty, grid, empty.origin)) << "nothing to zoom from";
     rebuildMapMarkers(empty, grid, 1535, 470);
     EXPECT_NEAR(empty.pixelsPerMetre, 470.0 / 65.0, 1e-9);
 }
@@ -85,7 +90,7 @@ TEST_F(MapTest, AnotherSpanIsFittedAnew)
         make(101, 101, 500.0, 500.0);
         rebuildMapMarkers(state, grid, 1000, 600);
         for (int i = 0; i < 5; ++i)
-            zoomMapIn(state, grid);
+            zoomMapIn(state, grid, state.origin);
         state.origin = QPointF(-300, 140);
         origin = makeGeoCoords(45.6, -73.1);
         make(c.nodesX, c.nodesY, c.spacing, c.spacing, c.azimuth);
@@ -105,7 +110,7 @@ TEST_F(MapTest, AnotherSpanIsFittedAnew)
     make(11, 6);
     state = MapViewState();
     rebuildMapMarkers(state, grid, 1535, 470);
-    zoomMapIn(state, grid);
+    zoomMapIn(state, grid, state.origin);
     const double zoomed = state.pixelsPerMetre;
     state.origin = QPointF(70, 90);
     for (const int nodesX : {14, 17}) {
@@ -199,7 +204,7 @@ TEST_F(MapTest, ZoomStepsAndLimits)
         state.pixelsPerMetre = state.fittedPixelsPerMetre = c.fitted;
         int in = 0;
         double last = c.fitted;
-        while (zoomMapIn(state, grid)) {
+        while (zoomMapIn(state, grid, state.origin)) {
             EXPECT_NEAR(state.pixelsPerMetre / last, mapZoomStep, 1e-12);
             last = state.pixelsPerMetre;
             ASSERT_LT(++in, 1000);
@@ -207,26 +212,26 @@ TEST_F(MapTest, ZoomStepsAndLimits)
         EXPECT_EQ(in, c.maxIn);
         EXPECT_LE(state.pixelsPerMetre, std::max(100.0, c.fitted));
         int out = 0;
-        while (zoomMapOut(state, grid))
+        while (zoomMapOut(state, grid, state.origin))
             ASSERT_LT(++out, 1000);
         EXPECT_EQ(out, c.maxIn + 8);
         EXPECT_NEAR(state.pixelsPerMetre, c.fitted / 4, 1e-12 * c.fitted);
         for (int i = 0; i < 8; ++i)
-            zoomMapIn(state, grid);
+            zoomMapIn(state, grid, state.origin);
         EXPECT_EQ(state.pixelsPerMetre, c.fitted) << "back where it was fitted, exactly";
     }
 
     // Not fitted yet: no step, markers left alone.
     state = MapViewState();
     state.markers[0] = {{95, 195, 105, 205}};
-    EXPECT_FALSE(zoomMapIn(state, grid));
-    EXPECT_FALSE(zoomMapOut(state, grid));
+    EXPECT_FALSE(zoomMapIn(state, grid, state.origin));
+    EXPECT_FALSE(zoomMapOut(state, grid, state.origin));
     EXPECT_EQ(state.pixelsPerMetre, 0.0);
     EXPECT_EQ(marker(0, 0), (MarkerRect{95, 195, 105, 205}));
 
     // A marker keeps its size, its centre scales.
     state.pixelsPerMetre = state.fittedPixelsPerMetre = 1.0;
-    zoomMapIn(state, grid);
+    zoomMapIn(state, grid, state.origin);
     expectRect(marker(0, 0), 100 * mapZoomStep - 5, 200 * mapZoomStep - 5, 100 * mapZoomStep + 5,
                200 * mapZoomStep + 5, 1e-4);
     EXPECT_EQ(state.scroll, QPointF(0, 0));
@@ -234,8 +239,44 @@ TEST_F(MapTest, ZoomStepsAndLimits)
     make(11, 6, 5, 5, 30);
     state = MapViewState();
     state.pixelsPerMetre = state.fittedPixelsPerMetre = 1.0;
-    zoomMapIn(state, grid);
+    zoomMapIn(state, grid, state.origin);
     EXPECT_NEAR(state.scroll.x(), -12.5 * mapZoomStep, 1e-3);
+}
+
+// A step keeps the ground under its anchor where it is drawn: the markers and the background
+// image alike, turned or not, after a move-all shift too; steps back return to the same view.
+TEST_F(MapTest, ZoomKeepsTheGroundUnderItsAnchor)
+{
+    for (const double azimuth : {0.0, 30.0, 200.0}) {
+        SCOPED_TRACE(azimuth);
+        make(11, 6, 5, 5, azimuth);
+        grid.clearAllKelvers();
+        ASSERT_TRUE(grid.placePotentialElectrodeFor(1, ElectrodeType::P1, 4, 3, {}));
+        state = MapViewState();
+        rebuildMapMarkers(state, grid, 1000, 600);
+        state.origin += QPointF(-130, 45);
+        state.moveAllShift = QPointF(12, -7);
+        const MapRequest request{45.5001, -73.2499, 18, 400, 2};
+        auto drawnCentre = [&] {
+            const MarkerRect& m = marker(0, 0);
+            return state.origin - state.scroll + QPointF((m.left + m.right) / 2, (m.top + m.bottom) / 2);
+        };
+        // Where the anchor falls in the image, as a share of its sides.
+        auto inImage = [&](QPointF at) {
+            const QRectF r = mapImageRect(state, grid, request);
+            return QPointF((at.x() - r.x()) / r.width(), (at.y() - r.y()) / r.height());
+        };
+        const QPointF anchor = drawnCentre();
+        const QPointF groundShare = inImage(anchor);
+        const QPointF originBefore = state.origin;
+        for (int i = 0; i < 11; ++i)
+            ASSERT_TRUE(zoomMapIn(state, grid, anchor));
+        EXPECT_LT(QLineF(drawnCentre(), anchor).length(), 0.01);
+        EXPECT_LT(QLineF(inImage(anchor), groundShare).length(), 1e-9);
+        for (int i = 0; i < 11; ++i)
+            ASSERT_TRUE(zoomMapOut(state, grid, anchor));
+        EXPECT_LT(QLineF(state.origin, originBefore).length(), 1e-3) << "a thousandth of a pixel";
+    }
 }
 
 TEST(MapGeometry, DropInverseAndTruncation)

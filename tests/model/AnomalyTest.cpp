@@ -89,6 +89,12 @@ TEST(Anomaly, ContainsPointsAndCells)
     EXPECT_TRUE(off.containsCell(2, 3, 10, 10));
     EXPECT_TRUE(off.containsCell(3, 3, 10, 10));
     EXPECT_FALSE(off.containsCell(4, 3, 10, 10));
+    // A box from -15 m reaches the first node but never the header column or row.
+    const Anomaly before(-15, -15, 20, 20, 10, 5, 1);
+    EXPECT_TRUE(before.containsCell(1, 1, 10, 10));
+    EXPECT_FALSE(before.containsCell(0, 1, 10, 10));
+    EXPECT_FALSE(before.containsCell(1, 0, 10, 10));
+    EXPECT_FALSE(before.containsCell(0, 0, 10, 10));
     // Without a spacing there is no footprint.
     EXPECT_FALSE(box.containsCell(3, 5, 0, 10));
     EXPECT_FALSE(box.containsCell(3, 5, 10, 0));

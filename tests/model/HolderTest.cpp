@@ -274,24 +274,47 @@ TEST(Holders, SurveyNumbersAreBoundedAndReadAsASet)
         {"descending", numberList(2, 5, -3), "", {2, 5}},
         {"twice the same", numberList(2, 4, 0), "", {4}},
     };
+    const std::size_t head = holderRecordHeadSize(3, surveyFormatCurrent);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::istringstream in(receiverRecordWith(c.numbers), std::ios::binary);
-        Kelver r(0, {8});
-        if (*c.refusal == '\0') {
-            in >> r;
-            ASSERT_TRUE(in);
-            EXPECT_EQ(r.surveyNumbersRef(), c.read);
-            continue;
+        const std::string record = receiverRecordWith(c.numbers);
+        // The stream reader and the reader of a record in memory alike.
+        const auto* data = reinterpret_cast<const unsigned char*>(record.data());
+        const std::function<void(Kelver&)> readers[] = {
+            [&](Kelver& r) {
+                std::istringstream in(record, std::ios::binary);
+                in >> r;
+                ASSERT_TRUE(in);
+            },
+            [&](Kelver& r) {
+                readElectrodeHolder({data, head}, {data + head, record.size() - head}, r, surveyFormatCurrent, nullptr);
+            },
+        };
+        for (const auto& read : readers) {
+            Kelver r(0, {8});
+            if (*c.refusal == '\0') {
+                read(r);
+                EXPECT_EQ(r.surveyNumbersRef(), c.read);
+                EXPECT_EQ(bytes::written(static_cast<const ElectrodeHolder&>(r)).substr(0, head - 4),
+                          record.substr(0, head - 4));
+                continue;
+            }
+            try {
+                read(r);
+                ADD_FAILURE() << "read";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{8}));
         }
-        try {
-            in >> r;
-            ADD_FAILURE() << "read";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(r.getSurveyNumbers(), (std::set<int>{8}));
     }
+    // A record in memory shorter than its counts say is refused, never read past.
+    const std::string record = receiverRecordWith(numberList(3, 1, 1));
+    const auto* data = reinterpret_cast<const unsigned char*>(record.data());
+    Kelver r(0, {});
+    EXPECT_THROW(readElectrodeHolder({data, head - 1}, {}, r, surveyFormatCurrent, nullptr), std::runtime_error);
+    EXPECT_THROW(readElectrodeHolder({data, head}, {data + head, 11}, r, surveyFormatCurrent, nullptr),
+                 std::runtime_error);
 }
 
 } // namespace

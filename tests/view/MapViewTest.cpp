@@ -182,8 +182,12 @@ TEST_F(MapViewTest, CachedImageIsDrawnWithoutADownloadAndOnlyItsVisiblePart)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(pixel(map, shown.center() + QPoint(0, shown.height() / 4)), QColor(0x20, 0xC0, 0x40));
     const QSize decoded = map.backgroundImage().size();
-    for (int i = 0; i < 400; ++i)
-        map.zoomIn();
+    // Zoomed in as far as it goes about a point of the image, which stays under it.
+    for (int i = 0; i < 400; ++i) {
+        QWheelEvent e(QPointF(shown.center()), QPointF(map.mapToGlobal(shown.center())), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&map, &e);
+    }
     EXPECT_GT(map.backgroundArea().toRect().width(), map.width());
     EXPECT_EQ(map.backgroundImage().size(), decoded) << "drawn from the decoded image, never scaled up";
     const QRect still = map.backgroundArea().toRect().intersected(map.rect());
