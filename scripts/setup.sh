@@ -9,7 +9,7 @@ packages=(
   libgeographiclib-dev libtinyxml2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core openbox
-  libxml2-utils poppler-utils zlib1g-dev
+  libxml2-utils poppler-utils zlib1g-dev desktop-file-utils shared-mime-info
 )
 
 missing=()

@@ -38,6 +38,7 @@ class QActionGroup;
 class QMenu;
 class QNetworkAccessManager;
 class QPrinter;
+class PrintCanvas;
 class ProgressWindow;
 class SettingsStore;
 struct SheetPrintLayout;
@@ -226,6 +227,9 @@ public:
     // The print set-up step before a sheet prints: true to print on the printer as it was set.
     // By default the print dialog; tests put their own step here.
     std::function<bool(QPrinter&)> printDialogRunner;
+    // Where a confirmed sheet print is painted: by default the printer's own canvas (a PDF file
+    // through the atomic writer); tests give a canvas of their own that records the job.
+    std::function<PrintCanvas&(QPrinter&)> printCanvasFor;
 
     // Runs the survey-number dialog modally; tests put their own driver here.
     std::function<void(TSurveyNumberFrm&)> surveyNumberDialogRunner;
@@ -298,7 +302,8 @@ private:
     void connectSheetCommands();
     // Rebuilds the sheets while their tab is shown; hidden, they cost nothing until it is.
     void refreshShownSheets();
-    // The sheet's table after the print set-up step; a failure is shown.
+    // The sheet's table after the print set-up step, in the layout's column tiles and pages of
+    // rows; a failure is shown.
     void printSheetTable(const SheetTable& sheet, const SheetPrintLayout& layout);
     QPrinter& sheetPrinter();
     // MainFormExport.cpp

@@ -5,6 +5,7 @@
 #include "platform/widgets/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"
+#include "files/LeftOutNote.h"
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "session/SurveyFolderSave.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -46,22 +49,54 @@ QString fileErrorText()
     return QString::fromLatin1(surveyFileErrorText);
 }
 
-// Whether a save may write over the survey file at `target` without asking: there is none, or it
-// is this survey's own, the file it was opened from or last saved to (for a KML document opened,
-// the survey file beside it of the same name).
-bool replacesOnlyItsOwn(const std::string& target, const std::string& surveyPath)
+// The files a save into `targets` would replace that are not this survey's own, in the order of the
+// save's documents. Its own are the survey file it was opened from or last saved to and the summary,
+// KML and GPX documents of its name beside it; a survey opened from a KML document owns the survey
+// file of the same name beside it and its documents. A survey from a positions CSV, or never
+// saved, owns none.
+QStringList othersReplaced(const SurveyFolderPaths& targets, const std::string& surveyPath)
 {
-    const QFileInfo there(QString::fromStdString(target));
-    if (!there.exists() && !there.isSymLink())
-        return true;
-    if (surveyPath.empty())
-        return false;
-    const QFileInfo opened(QString::fromStdString(surveyPath));
-    const QString own = opened.suffix() == QLatin1String("kml")
-                            ? opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".tom"))
-                            : opened.filePath();
-    const QString ownFile = QFileInfo(own).canonicalFilePath();
-    return !ownFile.isEmpty() && ownFile == there.canonicalFilePath();
+    std::optional<SurveyFolderPaths> own;
+    const OpenKind kind = surveyPath.empty() ? OpenKind::PositionsCsv : openKindOf(surveyPath);
+    if (kind == OpenKind::SurveyFile || kind == OpenKind::KmlDocument) {
+        const QFileInfo opened(QString::fromStdString(surveyPath));
+        own = surveyFolderPaths(opened.path().toStdString(), opened.completeBaseName().toStdString());
+        if (kind == OpenKind::SurveyFile)
+            own->survey = surveyPath;
+    }
+    const std::pair<const std::string*, const std::string*> documents[] = {
+        {&targets.survey, own ? &own->survey : nullptr},
+        {&targets.summary, own ? &own->summary : nullptr},
+        {&targets.kml, own ? &own->kml : nullptr},
+        {&targets.gpx, own ? &own->gpx : nullptr}};
+    QStringList others;
+    for (const auto& [target, ownPath] : documents) {
+        // A folder in a document's place is no survey's: the save names it as what it cannot replace.
+        const QFileInfo there(QString::fromStdString(*target));
+        if ((!there.exists() && !there.isSymLink()) || (there.isDir() && !there.isSymLink()))
+            continue;
+        const QString ownFile = ownPath ? QFileInfo(QString::fromStdString(*ownPath)).canonicalFilePath() : QString();
+        if (ownFile.isEmpty() || ownFile != there.canonicalFilePath())
+            others << QDir::toNativeSeparators(there.filePath());
+    }
+    return others;
+}
+
+// The question before a save replaces files of another survey: the survey file first when it is one.
+QString replaceOthersQuestion(const QStringList& others, const SurveyFolderPaths& targets)
+{
+    if (others.front() == QDir::toNativeSeparators(QString::fromStdString(targets.survey)))
+        return QStringLiteral("The folder already holds \"%1\", which is not the file this survey was opened from or "
+                              "saved to. Replace it and the files of the same name beside it?")
+            .arg(others.front());
+    QStringList quoted;
+    for (const QString& other : others)
+        quoted << QStringLiteral("\"%1\"").arg(other);
+    return others.size() == 1
+               ? QStringLiteral("The folder already holds %1, which is not a file of this survey. Replace it?")
+                     .arg(quoted.front())
+               : QStringLiteral("The folder already holds %1, which are not files of this survey. Replace them?")
+                     .arg(joinedNames(quoted));
 }
 
 } // namespace
@@ -235,12 +270,10 @@ void TMainForm::saveSurvey(const QString& path)
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
     // Another survey's files of the same grid name are replaced only when the user says so.
-    if (!replacesOnlyItsOwn(paths.survey, survey.path()) &&
-        !prompt().askYesNo(QStringLiteral("The folder already holds \"%1\", which is not the file this survey was "
-                                          "opened from or saved to. Replace it and the files of the same name beside "
-                                          "it?")
-                               .arg(QDir::toNativeSeparators(QString::fromStdString(paths.survey))))) {
-        NorvaneLogger::info() << "saveSurvey : " << paths.survey << " is another survey's, kept" << std::endl;
+    if (const QStringList others = othersReplaced(paths, survey.path());
+        !others.isEmpty() && !prompt().askYesNo(replaceOthersQuestion(others, paths))) {
+        NorvaneLogger::info() << "saveSurvey : " << others.join(QStringLiteral(", ")).toStdString()
+                              << " of another survey, kept" << std::endl;
         return;
     }
     if (!writeSurveyFolder(folder))

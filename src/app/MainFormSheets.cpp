@@ -12,6 +12,8 @@
 #include <QPrinter>
 #include <QToolButton>
 
+#include <optional>
+
 // The View Sheet tab's print and export buttons and the spreadsheet commands of the Export menu.
 // Each prints or writes the survey as it is now, whether the tab was shown since the last change
 // or not.
@@ -59,9 +61,10 @@ void TMainForm::printSheetTable(const SheetTable& sheet, const SheetPrintLayout&
     if (!confirmed)
         return;
     summarySheet.refresh();
-    QtPrintCanvas canvas(target);
+    std::optional<QtPrintCanvas> printerCanvas;
+    PrintCanvas& canvas = printCanvasFor ? printCanvasFor(target) : printerCanvas.emplace(target);
     QString error;
-    if (!printSheet(canvas, sheet, wholeRowLayout(layout, sheet.colCount()), error))
+    if (!printSheet(canvas, sheet, layout, error))
         prompt().showMessage(error);
 }
 

@@ -19,6 +19,8 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Kelve Ravazeru"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelve Ravazeru"));
+    // The installed desktop entry: the desktop shows its name and icon for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelve-ravazeru"));
     applyLightStyle();
     // Every window of the program, its messages and the task bar show it.
     QApplication::setWindowIcon(programIcon());

@@ -219,6 +219,17 @@ bool isSectionWord(std::string_view line, std::string_view word)
     return true;
 }
 
+// A section line: `word` in any letter case, with the blanks around it and the separators a
+// spreadsheet pads a row with ("Electrode,,,,,,", "Grid;") left aside.
+bool isSectionLine(std::string_view line, std::string_view word)
+{
+    while (!line.empty() && isBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && (isBlank(line.back()) || line.back() == ',' || line.back() == ';'))
+        line.remove_suffix(1);
+    return isSectionWord(line, word);
+}
+
 // The extractions of GridDefinition's reader, into values thrown away: whether it would read the
 // line, found without the cost of its exception (a file can hold a million grid sections).
 bool readsAsGridLine(std::istream& in)
@@ -386,12 +397,19 @@ bool ParserCsv::stop()
     return false;
 }
 
+void ParserCsv::startReading()
+{
+    // The grid of an earlier read stays until a new one is read.
+    positions.electrodes.clear();
+    positions.unread = LineNumbers();
+    positions.outsideSections = LineNumbers();
+    error.clear();
+    stopped = false;
+}
+
 bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 {
-    positions.electrodes.clear();
-    error.clear();
-    positions.unread = LineNumbers();
-    stopped = false;
+    startReading();
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     // Reading the bytes is a small share of the work beside walking the lines.
     task.part(0.05);
@@ -419,10 +437,7 @@ bool ParserCsv::readFile(const std::string& path, ProgressSink* progress)
 
 bool ParserCsv::readText(std::string_view text, ProgressSink* progress)
 {
-    positions.electrodes.clear();
-    error.clear();
-    positions.unread = LineNumbers();
-    stopped = false;
+    startReading();
     ProgressTask task(progress, QString::fromLatin1(readingTask));
     task.part(1.0);
     const bool read = readLines(text, task);
@@ -460,6 +475,11 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
     std::optional<std::string_view> lastGridLine;
     bool gridPending = false;
     bool inElectrodeSection = false;
+    bool gridSeen = false;
+    bool electrodeSectionSeen = false;
+    // Lines after a grid section outside any electrode section: said when no electrode section
+    // comes, as then the file's electrodes were not read.
+    LineNumbers afterGrid;
     // Often enough for a Cancel to answer at once, seldom enough to cost nothing.
     constexpr std::size_t checkpointEvery = std::size_t(1) << 20;
     std::size_t nextCheckpoint = checkpointEvery;
@@ -474,16 +494,20 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
             }
         }
         std::string_view line = lines.next();
-        if (isSectionWord(line, "grid")) {
+        if (isSectionLine(line, "grid")) {
             lines.next();
             line = lines.next();
             gridPending = true;
+            gridSeen = true;
             inElectrodeSection = false;
-        } else if (isSectionWord(line, "electrode")) {
+        } else if (isSectionLine(line, "electrode")) {
             lines.next();
             line = lines.next();
             inElectrodeSection = true;
+            electrodeSectionSeen = true;
             gridPending = false;
+        } else if (gridSeen && !inElectrodeSection && !isBlankLine(line)) {
+            afterGrid.add(lines.lineNumber());
         }
 
         if (gridPending) {
@@ -516,6 +540,8 @@ bool ParserCsv::readLines(std::string_view text, ProgressTask& task)
         }
     }
     logUnlogged();
+    if (!electrodeSectionSeen)
+        positions.outsideSections = afterGrid;
 
     if (!lastGridLine) {
         positions.electrodes.clear();

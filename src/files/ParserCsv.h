@@ -81,6 +81,9 @@ struct CsvReading {
     // The grid and electrode lines that could not be read, blank lines aside (they carry nothing
     // to lose).
     LineNumbers unread;
+    // Of a file without an "Electrode" line, the lines after its grid, blank lines aside: none of
+    // them was read.
+    LineNumbers outsideSections;
 };
 
 // The positions CSV: a "Grid" section (header line, then
@@ -120,8 +123,12 @@ public:
     const std::string& errorString() const { return error; }
     // The lines of the last read that could not be read.
     const LineNumbers& unreadLines() const { return positions.unread; }
+    // The lines after the grid of the last read that no "Electrode" line came before.
+    const LineNumbers& linesOutsideSections() const { return positions.outsideSections; }
 
 private:
+    // Forgets the last read.
+    void startReading();
     bool refuse(std::string why);
     bool stop();
     bool readLines(std::string_view text, ProgressTask& task);

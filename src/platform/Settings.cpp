@@ -21,8 +21,9 @@ QString settingsFileName()
 void restrictSettingsFile()
 {
     // Only a file of its own: never a folder, or what a link points at, that stands at its path.
-    // Others lose their access; a file its owner made read-only stays read-only.
+    // Others lose their access. A file its owner made read-only is the owner's to keep as it is,
+    // its mode included: the program never writes it.
     const QFileInfo file(settingsFileName());
-    if (file.isFile() && !file.isSymLink())
-        QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | (file.permissions() & QFileDevice::WriteOwner));
+    if (file.isFile() && !file.isSymLink() && (file.permissions() & QFileDevice::WriteOwner))
+        QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

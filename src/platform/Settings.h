@@ -10,6 +10,6 @@ QString settingText(const QString& name);
 
 // The file that holds the settings.
 QString settingsFileName();
-// Makes the settings file readable by its owner only (it holds the map service's access key),
-// writable by the owner as it was; nothing when no regular file stands at its path.
+// Makes the settings file readable and writable by its owner only (it holds the map service's
+// access key); nothing when no regular file stands at its path or its owner made it read-only.
 void restrictSettingsFile();

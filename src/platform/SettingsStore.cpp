@@ -34,13 +34,24 @@ QString listed(const QStringList& items)
     return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// A name as a message shows it: nothing past "mapServiceKey", in any letter case, since a key
+// pasted straight after the name ("mapServiceKeyAIza") would be shown whole; "[...]" marks the cut.
+QString shownName(const QString& name)
+{
+    static const QString key = QStringLiteral("mapServiceKey");
+    const qsizetype at = name.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0 || name.size() == at + key.size())
+        return name;
+    return name.left(at + key.size()) + QStringLiteral("[...]");
+}
+
 // What a message says of a line it could not read: its number, and the name before "=" where
 // there is one. Nothing else of the line is shown: it may be a piece of a value, the access key
 // wrapped onto a line of its own, say.
 QString mentionedLine(const SettingsText::UnreadLine& line)
 {
     const qsizetype equals = line.text.indexOf(QLatin1Char('='));
-    QString name = equals < 0 ? QString() : line.text.left(equals).trimmed();
+    QString name = equals < 0 ? QString() : shownName(line.text.left(equals).trimmed());
     if (name.isEmpty())
         return QString::number(line.number);
     if (name.size() > 40)
@@ -204,9 +215,13 @@ QString SettingsStore::ignoredMessage() const
             refuse(name);
     }
     QStringList items;
-    if (!refused.isEmpty())
+    if (!refused.isEmpty()) {
+        QStringList names;
+        for (const QString& name : refused)
+            names += shownName(name);
         items += (refused.size() == 1 ? QStringLiteral("the value of ") : QStringLiteral("the values of ")) +
-                 listed(refused);
+                 listed(names);
+    }
     QStringList lines;
     for (const SettingsText::UnreadLine& line : text->unreadLines())
         lines += mentionedLine(line);

@@ -48,8 +48,14 @@ char kmlDecimalSeparator()
 QString csvNote(const CsvImport& import)
 {
     QStringList notes;
+    const bool one = import.outsideSections.count() == 1;
     for (const QString& note : {leftOutNote(import.unread, QStringLiteral("line"), QStringLiteral("lines"),
                                             QStringLiteral("could not be read")),
+                                leftOutNote(import.outsideSections, QStringLiteral("line"), QStringLiteral("lines"),
+                                            one ? QStringLiteral("after the grid was not read, as no \"Electrode\" "
+                                                                 "line comes before it")
+                                                : QStringLiteral("after the grid were not read, as no \"Electrode\" "
+                                                                 "line comes before them")),
                                 leftOutNote(import.unplaced, QStringLiteral("electrode"), QStringLiteral("electrodes"),
                                             QStringLiteral("could not be placed on the grid"))}) {
         if (!note.isEmpty())

@@ -183,6 +183,7 @@ CsvImport SurveySession::planCsvImport(const CsvReading& reading, ProgressSink* 
     definition.getSize(xSize, ySize);
     CsvImport import;
     import.unread = reading.unread;
+    import.outsideSections = reading.outsideSections;
     import.values = valuesFromDefinition(definition, gridValues);
     import.grid.createGrid(import.values.frame());
 

@@ -63,6 +63,8 @@ struct CsvImport {
     int outside = 0;
     // The lines of the file the reader could not read.
     LineNumbers unread;
+    // The lines after the grid of a file without an "Electrode" line, which were not read.
+    LineNumbers outsideSections;
     // The electrode lines that placed nothing: those beyond the grid or at infinity (a CB aside),
     // those the grid refused, and the other lines of their receiver or dipole.
     LineNumbers unplaced;

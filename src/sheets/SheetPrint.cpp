@@ -57,12 +57,6 @@ SheetPrintMetrics SheetPrintMetrics::of(int pageWidth, int pageHeight, SheetPrin
     return m;
 }
 
-SheetPrintLayout wholeRowLayout(SheetPrintLayout layout, int columns)
-{
-    const int all = std::max({columns, layout.columnsPerPage, 1});
-    return {all, std::clamp(layout.narrowColumns, 0, all)};
-}
-
 bool printSheet(PrintCanvas& canvas, const SheetTable& sheet, SheetPrintLayout layout, QString& error)
 {
     if (layout.columnsPerPage < 1 || layout.narrowColumns < 0 || layout.narrowColumns > layout.columnsPerPage) {

@@ -18,10 +18,6 @@ inline constexpr SheetPrintLayout dipolePrintLayout{5, 4};
 
 inline constexpr int sheetRowsPerPage = 60;
 
-// `layout` widened to hold all `columns` on one tile, so that every row prints whole on one
-// page: the page is scaled for them, its leading columns narrow as before.
-SheetPrintLayout wholeRowLayout(SheetPrintLayout layout, int columns);
-
 // Device lengths of a print run, from the page size by integer scales (hundredths of a device
 // unit per layout unit): the page is as wide as the first tile plus 200 units of margin on each
 // side, and 6826 units high.

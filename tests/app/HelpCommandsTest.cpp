@@ -8,6 +8,7 @@
 #include "dialogs/SurveyNumberFrm.h"
 #include "model/Kelver.h"
 #include "platform/HelpTopic.h"
+#include "platform/NumberText.h"
 #include "support/SurveySetUp.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,9 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 
+#include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -375,6 +378,55 @@ TEST_F(HelpCommandsTest, CommandsAreNamedInWordsAndThePagesNameThemSo)
         SCOPED_TRACE(c.action);
         EXPECT_EQ(child<QAction>(c.action)->text(), QString::fromUtf8(c.caption));
         EXPECT_TRUE(pageWords(c.page).contains(spoken(QString::fromUtf8(c.caption)))) << c.page;
+    }
+}
+
+// The sheets page says which electrodes each channel measures and how k follows from them: worked
+// out from the receiver and dipole tables' X and Y as the page says, its k is the measure-point
+// table's, and the electrodes the other way round would give another.
+TEST_F(HelpCommandsTest, TheSheetsPageGivesTheElectrodesAndTheKOfEachChannel)
+{
+    start();
+    createGrid();
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addKelver(10, 5, {}); }));
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addDipole(3, 2, 7, 9, {}, false); }));
+    tabs()->setCurrentWidget(child<QWidget>("ViewSheetTbs"));
+    QApplication::processEvents();
+
+    const QString words = pageWords("sheets.html");
+    EXPECT_TRUE(words.contains(QStringLiteral("k = 6.28318 / (1/AM \u2212 1/AN + 1/BN \u2212 1/BM)"))) << words.toStdString();
+    const std::vector<QStringList> channels = tableRowsAfter("sheets.html", "channels");
+    ASSERT_EQ(channels.size(), 2u);
+
+    // An electrode's X and Y in metres, as its table lists them, by its name in the EL column.
+    const auto position = [](const SheetTable& sheet, const QString& name) {
+        for (int row = 1; row < sheet.rowCount(); ++row) {
+            if (sheet.cell(1, row) == name)
+                return std::pair{sheet.cell(2, row).toDouble(), sheet.cell(3, row).toDouble()};
+        }
+        ADD_FAILURE() << "no electrode " << name.toStdString();
+        return std::pair{0.0, 0.0};
+    };
+    const auto distance = [](std::pair<double, double> p, std::pair<double, double> q) {
+        return std::hypot(p.first - q.first, p.second - q.second);
+    };
+    const auto a = position(main->dipoleSheet, QStringLiteral("CA"));
+    const auto b = position(main->dipoleSheet, QStringLiteral("CB"));
+    for (const QStringList& channel : channels) {
+        ASSERT_EQ(channel.size(), 3);
+        SCOPED_TRACE(channel.join(QLatin1Char(' ')).toStdString());
+        int row = 1;
+        while (row < main->measurePointSheet.rowCount() && main->measurePointSheet.cell(2, row) != channel[0])
+            ++row;
+        ASSERT_LT(row, main->measurePointSheet.rowCount());
+        const auto k = [&](const QString& mName, const QString& nName) {
+            const auto m = position(main->receiverSheet, mName);
+            const auto n = position(main->receiverSheet, nName);
+            return numbertext::pattern(
+                6.28318 / (1 / distance(a, m) - 1 / distance(a, n) + 1 / distance(b, n) - 1 / distance(b, m)), 1);
+        };
+        EXPECT_EQ(main->measurePointSheet.cell(7, row), k(channel[1], channel[2]));
+        EXPECT_NE(main->measurePointSheet.cell(7, row), k(channel[2], channel[1]));
     }
 }
 

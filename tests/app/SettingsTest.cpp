@@ -339,6 +339,11 @@ TEST_F(AppTest, AReadOnlySettingsFileIsReadAndKeptAsItIs)
                         "defaults for them. ")
                  .arg(settingsFile()) +
              readOnly},
+        {"with a key pasted straight after its name", bytes + "KelveRavazeru\\mapServiceKeyAIzaPasted=\"x\n",
+         QStringLiteral("Some settings in %1 could not be read and were ignored: the value of mapServiceKey[...]. The "
+                        "program uses its defaults for them. ")
+                 .arg(settingsFile()) +
+             readOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +351,7 @@ TEST_F(AppTest, AReadOnlySettingsFileIsReadAndKeptAsItIs)
         writeSettingsFile(settingsFile(), c.file);
         ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                               QFileDevice::ReadOther));
+        const QFile::Permissions readOnlyMode = QFileInfo(settingsFile()).permissions();
         prompt.messages.clear();
         start();
         EXPECT_EQ(prompt.messages, std::vector<QString>{c.said});
@@ -365,9 +371,7 @@ TEST_F(AppTest, AReadOnlySettingsFileIsReadAndKeptAsItIs)
         stop();
         EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         EXPECT_EQ(fileText(settingsFile()).toStdString(), c.file);
-        const QFile::Permissions mode = QFileInfo(settingsFile()).permissions();
-        EXPECT_FALSE(mode & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-        EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << "the key is the owner's alone";
+        EXPECT_EQ(QFileInfo(settingsFile()).permissions(), readOnlyMode) << "the owner's file keeps its mode";
         EXPECT_EQ(faults::folderImage(settingsFolder()).size(), 1u) << "no temporary file is left";
     }
 }

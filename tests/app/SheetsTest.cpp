@@ -3,6 +3,8 @@
 #include "support/ElidedTexts.h"
 #include "support/FileDialogDriver.h"
 #include "support/ImageChecks.h"
+#include "support/RecordingPrintCanvas.h"
+#include "support/SurveySetUp.h"
 
 #include "files/SurveyFile.h"
 #include "platform/NumberText.h"
@@ -12,11 +14,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -578,6 +584,8 @@ TEST_F(SheetWindowTest, TheExportFileTypeSurvivesARestart)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
+// Each sheet prints in its column tiles to a PDF file: the leading columns on the first pages, the
+// rest on the next, every tile's header row on its first page.
 TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
 {
     showSheets();
@@ -592,27 +600,47 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
     };
     struct Case {
         QToolButton* button;
-        QStringList texts;
-        int pages;
+        // The texts of each page, and texts of the other tile that it does not show.
+        std::vector<QStringList> pages;
+        std::vector<QStringList> absent;
     };
+    // One receiver and one dipole: a page of rows per tile.
     const Case cases[] = {
-        // Every row whole on one page: a sheet of a few rows is one page.
-        {child<QToolButton>("PrintElectrode"), {"Mid X", "Report point", "CH1", "CH2", "Survey numbers"}, 1},
-        {child<QToolButton>("KelverListPrint"), {"Latitude", "Longitude", "P1", "P3", "100.00", "Survey numbers"}, 1},
-        {child<QToolButton>("CurrentDipoleListPrint"), {"CA", "CB", "150.00", "200.00"}, 1},
+        {child<QToolButton>("PrintElectrode"),
+         {{"#", "Kr", "Ch", "In", "Mid X", "Mid Y", "Report point", "CH1", "CH2"}, {"Survey numbers"}},
+         {{"Survey numbers"}, {"Mid X", "CH1"}}},
+        {child<QToolButton>("KelverListPrint"),
+         {{"Kr", "EL", "P1", "P3", "100.00", "Latitude"}, {"Longitude", "Survey numbers"}},
+         {{"Longitude", "Survey numbers"}, {"Latitude", "P1"}}},
+        {child<QToolButton>("CurrentDipoleListPrint"),
+         {{"In", "EL", "CA", "CB", "150.00", "200.00", "Latitude"}, {"Longitude", "Survey numbers"}},
+         {{"Longitude"}, {"Latitude", "CA"}}},
     };
     for (const Case& c : cases) {
         const std::string name = c.button->objectName().toStdString();
+        SCOPED_TRACE(name);
         pdf = file("sheet.pdf");
         QFile::remove(pdf);
         click(c.button);
-        ASSERT_TRUE(QFileInfo::exists(pdf)) << name;
-        QString text;
-        ASSERT_EQ(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text), 0) << name;
-        for (const QString& t : c.texts)
-            EXPECT_TRUE(text.contains(t)) << name << ": " << t.toStdString() << " in\n" << text.toStdString();
-        // pdftotext ends every page with a form feed.
-        EXPECT_EQ(text.count(QLatin1Char('\f')), c.pages) << name;
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        QString info;
+        ASSERT_EQ(runTool(QStringLiteral("pdfinfo"), {pdf}, &info), 0);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages.size()))))
+            << info.toStdString();
+        for (std::size_t page = 0; page < c.pages.size(); ++page) {
+            QString text;
+            const QString number = QString::number(page + 1);
+            ASSERT_EQ(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                                             pdf, QStringLiteral("-")},
+                              &text),
+                      0);
+            for (const QString& t : c.pages[page])
+                EXPECT_TRUE(text.contains(t)) << "page " << page + 1 << ": " << t.toStdString() << " in\n"
+                                              << text.toStdString();
+            for (const QString& t : c.absent[page])
+                EXPECT_FALSE(text.contains(t)) << "page " << page + 1 << ": " << t.toStdString() << " in\n"
+                                               << text.toStdString();
+        }
         if (const QByteArray dir = qgetenv("KELVE_SCREENSHOT_DIR"); !dir.isEmpty())
             QFile::copy(pdf, QDir(QString::fromLocal8Bit(dir)).filePath(c.button->objectName() + QStringLiteral(".pdf")));
     }
@@ -632,6 +660,105 @@ TEST_F(SheetWindowTest, PrintingASheetGoesThroughThePrintStep)
     click(child<QToolButton>("KelverListPrint"));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("sheet.pdf"))) << prompt.messages[0].toStdString();
+}
+
+// A sheet of many rows prints all the row pages of its first column tile, then those of the next:
+// tiles x row pages pages, to a printer as to a PDF file, at lengths scaled from the page.
+TEST_F(SheetWindowTest, ASheetPrintsInColumnTilesThenPagesOfSixtyRows)
+{
+    // 21 receivers and 32 dipoles on a 40 x 20 grid: 1344 measure points, 63 receiver and 64 dipole
+    // electrodes.
+    open(40, 20);
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(editSurvey(main->session(),
+                               [i](KelverGrid& g) { return g.addKelver(2 + (i % 10) * 3, 6 + (i / 10) * 3, {}); }));
+    for (int j = 0; j < 32; ++j)
+        ASSERT_TRUE(editSurvey(main->session(), [j](KelverGrid& g) {
+            return g.addDipole(1 + (j % 13) * 3, 15 + (j / 13) * 2, 2 + (j % 13) * 3, 15 + (j / 13) * 2, {}, false);
+        }));
+    main->resize(1700, 700);
+    showSheets();
+    main->printDialogRunner = [](QPrinter&) { return true; };
+    std::optional<RecordingPrintCanvas> recorder;
+    int pageWidth = 0;
+    main->printCanvasFor = [&](QPrinter&) -> PrintCanvas& { return recorder.emplace(pageWidth, 6826); };
+    struct Case {
+        const char* button;
+        const SheetTable& sheet;
+        int pageWidth; // in layout units: the first tile with its margins
+        int columns;
+        int rows;
+        int perTile;
+        std::vector<int> tileWidths; // the first tile's boxes, left to right
+    };
+    const Case cases[] = {
+        {"PrintElectrode", main->measurePointSheet, 4250, 9, 1346, 7, {350, 350, 350, 700, 700, 700, 700}},
+        {"KelverListPrint", main->receiverSheet, 2500, 7, 65, 5, {350, 350, 350, 350, 700}},
+        {"CurrentDipoleListPrint", main->dipoleSheet, 2500, 7, 66, 5, {350, 350, 350, 350, 700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        pageWidth = c.pageWidth;
+        recorder.reset();
+        click(child<QToolButton>(c.button));
+        ASSERT_TRUE(recorder);
+        ASSERT_EQ(c.sheet.colCount(), c.columns);
+        ASSERT_EQ(c.sheet.rowCount(), c.rows);
+        const int tiles = (c.columns + c.perTile - 1) / c.perTile;
+        const int rowPages = (c.rows + 59) / 60;
+        ASSERT_EQ(tiles, 2);
+        ASSERT_EQ(recorder->pages.size(), static_cast<std::size_t>(tiles * rowPages));
+        EXPECT_EQ(recorder->ended, 1);
+        EXPECT_EQ(recorder->aborted, 0);
+        for (int tile = 0; tile < tiles; ++tile) {
+            const int firstCol = tile * c.perTile;
+            const int cols = std::min(c.perTile, c.columns - firstCol);
+            for (int page = 0; page < rowPages; ++page) {
+                SCOPED_TRACE("tile " + std::to_string(tile) + " page " + std::to_string(page));
+                const RecordingPrintCanvas::Page& printed = recorder->pages[std::size_t(tile * rowPages + page)];
+                const int firstRow = page * 60;
+                const int rows = std::min(60, c.rows - firstRow);
+                ASSERT_EQ(printed.texts.size(), std::size_t(rows * cols));
+                for (int r = 0; r < rows; ++r) {
+                    for (int k = 0; k < cols; ++k) {
+                        const auto& t = printed.texts[std::size_t(r * cols + k)];
+                        ASSERT_EQ(t.text, c.sheet.cell(firstCol + k, firstRow + r).toStdString()) << r << ", " << k;
+                    }
+                }
+                // Device units are layout units on this page: rows of 100 from 200 down, boxes from 200 across.
+                int left = 200;
+                for (int k = 0; k < cols; ++k) {
+                    const int width = tile == 0 ? c.tileWidths[std::size_t(k)] : 700;
+                    EXPECT_EQ(printed.boxes[std::size_t(k)], (PrintRect{left, 200, left + width, 300})) << k;
+                    left += width;
+                }
+                EXPECT_EQ(printed.boxes.back().bottom, 200 + rows * 100);
+            }
+        }
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // To a PDF file, the same pages.
+    main->printCanvasFor = nullptr;
+    const QString pdf = file("many.pdf");
+    main->printDialogRunner = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    click(child<QToolButton>("KelverListPrint"));
+    QString info;
+    ASSERT_EQ(runTool(QStringLiteral("pdfinfo"), {pdf}, &info), 0);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
+    QString second;
+    ASSERT_EQ(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                                    QStringLiteral("2"), pdf, QStringLiteral("-")},
+                      &second),
+              0);
+    // Rows 60 to 64 of the first tile: no header.
+    EXPECT_FALSE(second.contains(QStringLiteral("Latitude"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(main->receiverSheet.cell(1, 60))) << second.toStdString();
+    EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(SheetWindowTest, TheSheetTabLaysTheThreeSheetsSideBySide)

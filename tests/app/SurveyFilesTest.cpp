@@ -444,6 +444,61 @@ TEST_F(SurveyFilesTest, SaveAsksBeforeReplacingAnotherSurveysFilesOfTheSameGridN
     EXPECT_EQ(child<QLabel>("filePath")->text(), first);
 }
 
+// A folder holding another survey's summary, KML or GPX of the grid name, without its survey file:
+// Save asks before replacing any of them, naming each, and No leaves the folder as it was.
+TEST_F(SurveyFilesTest, SaveAsksBeforeReplacingAnyDocumentOfAnotherSurvey)
+{
+    buildSurvey();
+    struct Case {
+        std::vector<const char*> there; // another survey's documents in the folder
+        const char* question;            // nullptr: none asked
+    };
+    const Case cases[] = {
+        {{".txt", ".kml", ".gpx"},
+         "The folder already holds \"%1/Site A.txt\", \"%1/Site A.kml\" and \"%1/Site A.gpx\", which are not files "
+         "of this survey. Replace them?"},
+        {{".gpx"}, "The folder already holds \"%1/Site A.gpx\", which is not a file of this survey. Replace it?"},
+        {{".txt", ".kml"},
+         "The folder already holds \"%1/Site A.txt\" and \"%1/Site A.kml\", which are not files of this survey. "
+         "Replace them?"},
+        {{}, nullptr},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const bool replace : {false, true}) {
+            const QString sent = makeFolder(QStringLiteral("sent%1").arg(made++));
+            SCOPED_TRACE(sent.toStdString() + (replace ? " Yes" : " No"));
+            for (const char* extension : c.there)
+                ASSERT_TRUE(writeRaw(sent + QStringLiteral("/Site A") + QLatin1String(extension), "theirs"));
+            const auto folderBefore = faults::folderImage(sent);
+            const QString pathBefore = child<QLabel>("filePath")->text();
+            prompt.questions.clear();
+            prompt.yesNoAnswers = {replace};
+            const QString tom = saveAs(sent);
+            if (!c.question) {
+                EXPECT_TRUE(prompt.questions.empty());
+                expectOpened(tom);
+                break;
+            }
+            ASSERT_EQ(prompt.questions.size(), 1u);
+            EXPECT_EQ(prompt.questions.front().toStdString(), QString::fromLatin1(c.question).arg(sent).toStdString());
+            if (!replace) {
+                EXPECT_EQ(faults::changes(folderBefore, faults::folderImage(sent)), "");
+                EXPECT_EQ(child<QLabel>("filePath")->text(), pathBefore);
+                continue;
+            }
+            expectOpened(tom);
+            for (const char* extension : {".txt", ".kml", ".gpx"})
+                EXPECT_NE(readRaw(sent + QStringLiteral("/Site A") + QLatin1String(extension)), "theirs") << extension;
+            // Now the survey's own: the next Save replaces them without a question.
+            prompt.questions.clear();
+            child<QAction>("SaveGridAction")->trigger();
+            EXPECT_TRUE(prompt.questions.empty());
+        }
+    }
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+}
+
 TEST_F(SurveyFilesTest, ASavedSurveyComesBackAfterARestartByEveryWayIn)
 {
     enum class Way { CommandLine, Drop, OpenDialog };
@@ -1124,6 +1179,34 @@ TEST_F(SurveyFilesTest, PositionsCsvNamesTheLinesThatGaveNothing)
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages.front().toStdString(), c.message.toStdString());
         EXPECT_FALSE(model().getKelverById(7).electrode(1).isPlaced()) << "no receiver stands without its P1";
+    }
+
+    // A section line as a spreadsheet pads it opens its section; with none, the lines after the grid
+    // are said not to have been read (the grid takes lines 1 to 3).
+    struct Marker {
+        const char* line;
+        bool placed;
+        QString message;
+    };
+    const Marker markers[] = {
+        {"Electrode,,,,,,", true, QString()},
+        {" Electrode ", true, QString()},
+        {"Electrodes", false,
+         QStringLiteral("5 lines of the file after the grid were not read, as no \"Electrode\" line comes before them: "
+                        "lines 4, 5, 6, 7 and 8.")},
+    };
+    for (const Marker& m : markers) {
+        SCOPED_TRACE(m.line);
+        prompt.messages.clear();
+        const QString path = csvFolder + QStringLiteral("/positions %1.csv").arg(++n);
+        ASSERT_TRUE(writeRaw(path, csvText({}, false) + m.line + "\nheader\n" + receiver1));
+        openFromCommandLine(path);
+        expectOpened(path);
+        EXPECT_EQ(model().getKelverCount(), m.placed ? 1 : 0);
+        if (m.message.isEmpty())
+            EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
+        else
+            EXPECT_EQ(prompt.messages, std::vector<QString>{m.message});
     }
 }
 

@@ -300,8 +300,7 @@ TEST_F(ParserCsvTest, SectionsAndBadLines)
     const std::vector<FileCase> cases = {
         {"section words in any letter case", "GRID\nh\n45.5,6.25,5,10,30,20,12\nelectrode\nh\n1,p1,45.5,6.25\n",
          true, 1, {}},
-        {"a blank around the section word", grid + " Electrode\nh\n1,p1,45.5,6.25\n", true, 0, {}},
-        {"a blank around the word inside the section", grid + electrodeHead + "1,p1,45.5,6.25\nElectrode \n",
+        {"a section word again where the file ends", grid + electrodeHead + "1,p1,45.5,6.25\nElectrode \n",
          true, 1, {blankLine}},
         {"a blank line in the electrode section", grid + electrodeHead + "1,p1,45.5,6.25\n\n2,p1,45.5,6.25\n",
          true, 2, {blankLine}},
@@ -331,6 +330,48 @@ TEST_F(ParserCsvTest, SectionsAndBadLines)
         EXPECT_EQ(parser.errorString().empty(), c.usable);
         EXPECT_EQ(drainErrors(), c.logged);
     }
+}
+
+// A section line is its word with the blanks around it and a spreadsheet's padding separators left
+// aside; a file whose lines after the grid no electrode section takes names them as not read.
+TEST_F(ParserCsvTest, SectionLinesAreTrimmedAndLinesOutsideThemAreNamed)
+{
+    const std::string grid = "Grid\nheader\n45.5,6.25,5,10,30,20,12\n"; // lines 1 to 3
+    const std::string electrodes = "header\n1,p1,45.5,6.25\n2,ca,45.5,6.25\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t electrodes;
+        std::vector<std::size_t> outside; // the lines said not to be read
+    };
+    const Case cases[] = {
+        {"the word alone", grid + "Electrode\n" + electrodes, 2, {}},
+        {"a trailing comma", grid + "Electrode,\n" + electrodes, 2, {}},
+        {"a spreadsheet's padded row", grid + "Electrode,,,,,,\n" + electrodes, 2, {}},
+        {"semicolons and CR LF", grid + "ELECTRODE;;;\r\n" + electrodes, 2, {}},
+        {"a trailing blank", grid + "Electrode \n" + electrodes, 2, {}},
+        {"a leading blank", grid + " Electrode\n" + electrodes, 2, {}},
+        {"tabs and blanks between the commas", grid + "\tElectrode , ,\t\n" + electrodes, 2, {}},
+        {"a padded grid word", "Grid,,,,,,\nheader\n45.5,6.25,5,10,30,20,12\nelectrode\n" + electrodes, 2, {}},
+        {"a grid word between blanks", " grid ;\nheader\n45.5,6.25,5,10,30,20,12\nelectrode\n" + electrodes, 2, {}},
+        {"another word", grid + "Electrodes\n" + electrodes, 0, {4, 5, 6, 7}},
+        {"a word with a field", grid + "Electrode,1\n" + electrodes, 0, {4, 5, 6, 7}},
+        {"a word split by a blank", grid + "Elec trode\n" + electrodes, 0, {4, 5, 6, 7}},
+        {"blank lines are not named", grid + "\n  \nnotes\n", 0, {6}},
+        {"nothing after the grid", grid, 0, {}},
+        {"lines before the grid are not named", "title\n" + grid, 0, {}},
+        {"lines between the grid and its electrodes are read as before", grid + "notes\nElectrode\n" + electrodes, 2,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParserCsv parser;
+        ASSERT_TRUE(parser.readText(c.text)) << parser.errorString();
+        EXPECT_EQ(parser.getElectrodes().size(), c.electrodes);
+        EXPECT_EQ(parser.linesOutsideSections().lowest(), c.outside);
+        EXPECT_EQ(parser.linesOutsideSections().count(), c.outside.size());
+    }
+    drainErrors();
 }
 
 // Lines that could not be read are counted by their numbers (the first line is 1) for the note after

@@ -245,6 +245,11 @@ TEST_F(SettingsFolder, TheStoreSaysOnceWhatItIgnored)
         {"[Unclosed group", "line 3"},
         {"[Sect=AIzaSyKeyPart", "line 3 (\"[Sect\")"},
         {"[A section name far longer than forty letters=AIzaSy", "line 3 (\"[A section name far longer than forty...\")"},
+        // A key pasted straight after its name: no name is shown past "mapServiceKey".
+        {"KelveRavazeru\\mapServiceKeyAIzaSyPasted=\"x", "the value of mapServiceKey[...]"},
+        {"KelveRavazeru\\MAPSERVICEKEYAIzaSyPasted=\"x", "the value of MAPSERVICEKEY[...]"},
+        {"[KelveRavazeru\\mapServiceKeyAIzaSyPasted=x", "line 3 (\"[KelveRavazeru\\mapServiceKey[...]\")"},
+        {"KelveRavazeru\\mapServiceKey=\"AIzaSyUnclosed", "the value of mapServiceKey"},
     };
     for (const Line& line : lines) {
         SCOPED_TRACE(line.text);

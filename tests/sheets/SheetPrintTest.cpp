@@ -1,5 +1,6 @@
 // How sheets are cut across pages.
 #include "sheets/SheetPrint.h"
+#include "support/RecordingPrintCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -8,81 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Records a job: its pages, the boxes and texts drawn on each, and how it ended.
-class RecordingCanvas : public PrintCanvas {
-public:
-    struct Text {
-        int x;
-        int y;
-        std::string text;
-    };
-    struct Page {
-        std::vector<PrintRect> boxes;
-        std::vector<PrintRect> frames;
-        std::vector<Text> texts;
-    };
-
-    RecordingCanvas(int width, int height) : width(width), height(height) {}
-
-    bool beginDocument() override
-    {
-        ++begun;
-        if (refuseBegin)
-            return false;
-        pages.emplace_back();
-        return true;
-    }
-    bool newPage() override
-    {
-        ++newPages;
-        if (newPages == refuseNewPageAt)
-            return false;
-        pages.emplace_back();
-        return true;
-    }
-    bool endDocument() override
-    {
-        ++ended;
-        return true;
-    }
-    void abortDocument() override { ++aborted; }
-    QString errorString() const override { return QStringLiteral("recorded failure"); }
-    int pageWidth() const override { return width; }
-    int pageHeight() const override { return height; }
-    int resolution() const override { return 600; }
-    void setFont(const PrintFont&) override {}
-    void setBrushColor(std::uint32_t rgb) override { brush = rgb; }
-    void rectangle(const PrintRect& rect) override
-    {
-        EXPECT_EQ(brush, printWhite) << "boxes are filled white";
-        pages.back().boxes.push_back(rect);
-    }
-    void frameRect(const PrintRect& rect) override
-    {
-        EXPECT_EQ(brush, printBlack) << "frames are black";
-        pages.back().frames.push_back(rect);
-    }
-    void textOut(int x, int y, const QString& text) override
-    {
-        if (!throwOnText.empty() && text.toStdString() == throwOnText)
-            throw std::runtime_error("canvas broke");
-        pages.back().texts.push_back({x, y, text.toStdString()});
-    }
-    void line(int, int, int, int) override {}
-
-    int width;
-    int height;
-    std::vector<Page> pages;
-    std::uint32_t brush = printWhite;
-    int begun = 0;
-    int newPages = 0;
-    int ended = 0;
-    int aborted = 0;
-    bool refuseBegin = false;
-    int refuseNewPageAt = 0;
-    std::string throwOnText;
-};
 
 // Cell texts name their place: "c<col>r<row>".
 SheetTable namedSheet(int cols, int rows)
@@ -98,7 +24,7 @@ SheetTable namedSheet(int cols, int rows)
 
 TEST(SheetPrintTest, LayoutUnitsEqualDeviceUnitsOnTheWorkedPage)
 {
-    RecordingCanvas canvas(4250, 6826);
+    RecordingPrintCanvas canvas(4250, 6826);
     const SheetTable sheet = namedSheet(9, 60);
     QString error;
     ASSERT_TRUE(printSheet(canvas, sheet, measurePointPrintLayout, error)) << error.toStdString();
@@ -166,7 +92,7 @@ TEST(SheetPrintTest, TilesThenRowPagesWithoutATrailingPage)
     };
     for (const PagingCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
-        RecordingCanvas canvas(4961, 7016);
+        RecordingPrintCanvas canvas(4961, 7016);
         QString error;
         ASSERT_TRUE(printSheet(canvas, namedSheet(c.cols, c.rows), c.layout, error));
         ASSERT_EQ(canvas.pages.size(), c.firstTexts.size());
@@ -180,49 +106,9 @@ TEST(SheetPrintTest, TilesThenRowPagesWithoutATrailingPage)
     }
 }
 
-// Widened to the sheet's columns, a layout prints every row whole on one page, inside the page.
-TEST(SheetPrintTest, AWholeRowLayoutKeepsEachRowOnOnePage)
-{
-    struct Case {
-        int cols;
-        int rows;
-        SheetPrintLayout layout;
-        SheetPrintLayout whole;
-    };
-    const Case cases[] = {{9, 61, measurePointPrintLayout, {9, 3}},
-                          {7, 2, receiverPrintLayout, {7, 4}},
-                          {8, 121, dipolePrintLayout, {8, 4}},
-                          {3, 2, receiverPrintLayout, {5, 4}}, // fewer columns than a tile stays
-                          {2, 2, SheetPrintLayout{5, 4}, {5, 4}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
-        const SheetPrintLayout whole = wholeRowLayout(c.layout, c.cols);
-        EXPECT_EQ(whole.columnsPerPage, c.whole.columnsPerPage);
-        EXPECT_EQ(whole.narrowColumns, c.whole.narrowColumns);
-        RecordingCanvas canvas(4961, 7016);
-        QString error;
-        const SheetTable sheet = namedSheet(c.cols, c.rows);
-        ASSERT_TRUE(printSheet(canvas, sheet, whole, error));
-        const std::size_t rowPages = static_cast<std::size_t>((c.rows + sheetRowsPerPage - 1) / sheetRowsPerPage);
-        ASSERT_EQ(canvas.pages.size(), rowPages);
-        for (std::size_t p = 0; p < canvas.pages.size(); ++p) {
-            const auto& page = canvas.pages[p];
-            EXPECT_EQ(page.boxes.size() % static_cast<std::size_t>(c.cols), 0u) << p;
-            for (std::size_t b = 0; b < page.texts.size(); ++b) {
-                // Row by row, all of a row's columns in order.
-                const int row = static_cast<int>(p) * sheetRowsPerPage + static_cast<int>(b) / c.cols;
-                const int col = static_cast<int>(b) % c.cols;
-                EXPECT_EQ(page.texts[b].text, std::string("c") + std::to_string(col) + "r" + std::to_string(row));
-            }
-            for (const PrintRect& box : page.boxes)
-                EXPECT_LE(box.right, 4961) << p;
-        }
-    }
-}
-
 TEST(SheetPrintTest, NarrowColumnsFollowTheirIndexAndLongTextIsNotCut)
 {
-    RecordingCanvas canvas(4961, 7016);
+    RecordingPrintCanvas canvas(4961, 7016);
     SheetTable sheet = namedSheet(5, 2);
     sheet.setCell(0, 1, QStringLiteral("a text far longer than its narrow box"));
     QString error;
@@ -237,7 +123,7 @@ TEST(SheetPrintTest, FailedJobsAreAbortedAndSaySo)
 {
     const SheetTable sheet = namedSheet(9, 130);
     {
-        RecordingCanvas canvas(4250, 6826);
+        RecordingPrintCanvas canvas(4250, 6826);
         canvas.refuseBegin = true;
         QString error;
         EXPECT_FALSE(printSheet(canvas, sheet, measurePointPrintLayout, error));
@@ -246,7 +132,7 @@ TEST(SheetPrintTest, FailedJobsAreAbortedAndSaySo)
         EXPECT_TRUE(error.contains(QStringLiteral("recorded failure")));
     }
     {
-        RecordingCanvas canvas(4250, 6826);
+        RecordingPrintCanvas canvas(4250, 6826);
         canvas.refuseNewPageAt = 2;
         QString error;
         EXPECT_FALSE(printSheet(canvas, sheet, measurePointPrintLayout, error));
@@ -256,7 +142,7 @@ TEST(SheetPrintTest, FailedJobsAreAbortedAndSaySo)
         EXPECT_EQ(error.toStdString(), "Printing stopped after page 2 of 6. recorded failure");
     }
     {
-        RecordingCanvas canvas(4250, 6826);
+        RecordingPrintCanvas canvas(4250, 6826);
         canvas.throwOnText = "c3r70";
         QString error;
         EXPECT_FALSE(printSheet(canvas, sheet, measurePointPrintLayout, error));
@@ -265,7 +151,7 @@ TEST(SheetPrintTest, FailedJobsAreAbortedAndSaySo)
         EXPECT_TRUE(error.contains(QStringLiteral("canvas broke")));
     }
     {
-        RecordingCanvas canvas(4250, 6826);
+        RecordingPrintCanvas canvas(4250, 6826);
         QString error;
         EXPECT_FALSE(printSheet(canvas, sheet, SheetPrintLayout{0, 0}, error));
         EXPECT_EQ(canvas.begun, 0);
