@@ -9,21 +9,30 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
-inline const std::string& fuzzInputPath(const char* name)
+inline std::string& fuzzInputPath()
 {
-    static const std::string path = [name] {
-        const std::filesystem::path file =
-            std::filesystem::temp_directory_path() / (std::string(name) + "." + std::to_string(::getpid()));
-        return file.string();
-    }();
+    static std::string path;
     return path;
 }
 
-// A write that fails stops the run: every later input would read something else.
-inline const std::string& writeFuzzInput(const char* name, const std::uint8_t* data, std::size_t size)
+// From the fuzzer's initialisation: the file of this process, removed when it ends (the path is
+// made before the removal is registered, so it outlives it).
+inline void startFuzzInput(const char* name)
 {
-    const std::string& path = fuzzInputPath(name);
+    fuzzInputPath() =
+        (std::filesystem::temp_directory_path() / (std::string(name) + "." + std::to_string(::getpid()))).string();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove(fuzzInputPath(), ignored);
+    });
+}
+
+// A write that fails stops the run: every later input would read something else.
+inline const std::string& writeFuzzInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = fuzzInputPath();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.flush();

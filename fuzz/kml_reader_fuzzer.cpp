@@ -8,31 +8,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <variant>
-
-namespace {
-
-constexpr const char* inputName = "kml_reader_fuzzer.kml";
-
-void removeInput()
-{
-    std::error_code ignored;
-    std::filesystem::remove(fuzzInputPath(inputName), ignored);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::atexit(removeInput);
+    startFuzzInput("kml_reader_fuzzer.kml");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const SurveySession session;
-    const OpenOutcome opened = session.read(writeFuzzInput(inputName, data, size), OpenKind::KmlDocument);
+    const OpenOutcome opened = session.read(writeFuzzInput(data, size), OpenKind::KmlDocument);
     if (opened.ready()) {
         const KmlPlacement* placement = std::get_if<KmlPlacement>(&opened.reading);
         // Whatever opens is a frame the writers can write.

@@ -11,18 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <variant>
 
 namespace {
-
-constexpr const char* inputName = "positions_csv_fuzzer.csv";
-
-void removeInput()
-{
-    std::error_code ignored;
-    std::filesystem::remove(fuzzInputPath(inputName), ignored);
-}
 
 bool finite(const ElectrodeHolder& holder)
 {
@@ -40,14 +31,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The logger lives for the whole process; made here, it is not charged to an input.
     NorvaneLogger::instance();
-    std::atexit(removeInput);
+    startFuzzInput("positions_csv_fuzzer.csv");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const SurveySession session;
-    const OpenOutcome opened = session.read(writeFuzzInput(inputName, data, size), OpenKind::PositionsCsv);
+    const OpenOutcome opened = session.read(writeFuzzInput(data, size), OpenKind::PositionsCsv);
     if (opened.ready()) {
         const CsvImport* import = std::get_if<CsvImport>(&opened.reading);
         // A usable grid is a frame the writers can write.
