@@ -149,8 +149,8 @@ void csvValidPlan(benchmark::State& state)
     }
     const SurveySession session;
     for (auto _ : state) {
-        const CsvImport import = session.planCsvImport(parser.reading());
-        benchmark::DoNotOptimize(import.outside);
+        const ReadOutcome<CsvImport> planned = planCsvImport(parser.reading(), session.values());
+        benchmark::DoNotOptimize(planned.reading.outside);
         drainLog();
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;

@@ -1,35 +1,30 @@
-// Any text: the reader refuses it or reads it, and a reading either opens as a survey on a grid
-// the frame check passes or ends in its message; nothing crashes, hangs or grows unbounded.
-#include "files/ParserKml.h"
+// Any text, opened as a KML document the way the program opens one: the read refuses it with the
+// system's text and the reason beneath it, or gives a survey on a grid the frame check passes;
+// nothing crashes, hangs or grows unbounded.
+#include "FuzzInput.h"
+
 #include "model/GridFrame.h"
-#include "session/KmlPlacement.h"
+#include "session/SurveySession.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
+#include <variant>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startFuzzInput("kml_reader_fuzzer.kml");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ParserKml parser(',');
-    if (!parser.loadText(std::string_view(reinterpret_cast<const char*>(data), size)))
-        return 0;
-    try {
-        parser.readKml();
-    } catch (const KmlError&) {
-        return 0;
-    }
-    const KmlReading& reading = parser.reading();
-    for (const auto& records : {&reading.kelverElectrodes, &reading.currentElectrodes}) {
-        for (const auto& [key, record] : *records) {
-            if (key.first < 1 || key.first != record.id || key.second != record.electrode)
-                std::abort();
-        }
-    }
-    const ReadOutcome<KmlPlacement> opened = planKmlOpen(reading, Anomaly());
+    const SurveySession session;
+    const OpenOutcome opened = session.read(writeFuzzInput(data, size), OpenKind::KmlDocument);
     if (opened.ready()) {
+        const KmlPlacement* placement = std::get_if<KmlPlacement>(&opened.reading);
         // Whatever opens is a frame the writers can write.
-        if (!gridFrameProblem(opened.reading.values.frame()).isEmpty() ||
-            !gridFrameProblem(opened.reading.grid.frame()).isEmpty())
+        if (placement == nullptr || !gridFrameProblem(placement->values.frame()).isEmpty() ||
+            !gridFrameProblem(placement->grid.frame()).isEmpty())
             std::abort();
     } else if (opened.message.isEmpty() || opened.detail.isEmpty()) {
         // A refused open shows the system's text and the reason beneath it.

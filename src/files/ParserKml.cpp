@@ -736,14 +736,7 @@ std::optional<std::int32_t> ParserKml::readInteger(std::string_view text)
 std::string ParserKml::gridNameField(std::string_view name)
 {
     // Broken UTF-8 (a character reference beyond Unicode, stray bytes) becomes U+FFFD.
-    std::string utf8 = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toStdString();
-    if (utf8.size() > gridNameFieldSize) {
-        std::size_t cut = gridNameFieldSize;
-        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
-            --cut;
-        utf8.resize(cut);
-    }
-    return utf8;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toStdString();
 }
 
 std::vector<Vec3> ParserKml::parseCoordinates(const char* text)

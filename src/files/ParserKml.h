@@ -178,7 +178,7 @@ public:
     std::optional<double> readUserNumber(std::string_view text) const;
     // A decimal integer in the int32 range, blanks around it allowed.
     static std::optional<std::int32_t> readInteger(std::string_view text);
-    // The grid name as the survey file holds it: UTF-8, at most 512 bytes, never a cut character.
+    // The document's grid name as valid UTF-8, for SurveyGridParameters::setName to store.
     static std::string gridNameField(std::string_view name);
     // Metres a position read from the file may lie off its place: six decimals of a degree are
     // about 0.1 m, and the origin is read with the same precision.

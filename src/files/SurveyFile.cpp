@@ -338,12 +338,7 @@ void readHead(ByteReader& in, SurveyDocument& d)
     const std::string_view field = in.bytes(gridNameFieldSize);
     const std::string_view name = field.substr(0, std::min(field.find('\0'), field.size()));
     // Older files hold the name in Windows-1252; the program keeps UTF-8.
-    if (legacytext::isUtf8(name)) {
-        p.name.fill('\0');
-        std::copy(name.begin(), name.end(), p.name.begin());
-    } else {
-        p.setName(legacytext::utf8FromWindows1252(name));
-    }
+    p.setName(legacytext::isUtf8(name) ? std::string(name) : legacytext::utf8FromWindows1252(name));
 }
 
 // The model and what follows it, from a stream that starts at the model and can be measured: the

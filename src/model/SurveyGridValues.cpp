@@ -13,8 +13,8 @@ std::string SurveyGridParameters::nameText() const
 void SurveyGridParameters::setName(const std::string& utf8)
 {
     name.fill('\0');
-    // Keep a terminating zero byte so that readers always find the end of the name.
-    std::size_t length = std::min(utf8.size(), name.size() - 1);
+    // A name of the whole field has no zero byte: every reader stops at the field's end.
+    std::size_t length = std::min(utf8.size(), name.size());
     // Do not split a multi-byte character: step back over continuation bytes.
     if (length < utf8.size()) {
         while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)

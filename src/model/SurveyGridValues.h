@@ -23,7 +23,8 @@ struct SurveyGridParameters {
 
     // The name up to its first zero byte or the end of the field.
     std::string nameText() const;
-    // Stores UTF-8 text, cut at a character boundary within 511 bytes.
+    // The one way a name is stored: UTF-8 text, cut at a character boundary within the 512 bytes,
+    // zeros after it.
     void setName(const std::string& utf8);
     // The sizes, spacings and origin of `frame`, as the dialog records them; the name stays.
     void recordFrame(const GridFrame& frame);

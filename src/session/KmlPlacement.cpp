@@ -177,135 +177,27 @@ using Placed = ReadOutcome<KmlPlacement>;
 // How both ways in end on the new grid: the target measured from the file's faces and the file's
 // show flag over the target's own, when the faces make a box; and a word on the electrodes that
 // found no place.
-Placed finishApplied(const KmlReading& reading, const Anomaly& target,
-                     const std::vector<UnplacedElectrode>& unplaced, KmlPlacement placement)
+Placed finishPlacement(const KmlReading& reading, const Anomaly& target,
+                       const std::vector<UnplacedElectrode>& unplaced, KmlPlacement placement)
 {
     placement.target = target;
     if (describesBox(reading.targetFaces)) {
         targetFromFaces(reading.targetFaces, placement.grid, placement.target);
-        placement.showTarget = reading.showTarget;
-        if (placement.showTarget)
-            placement.target.setShown(*placement.showTarget ? 1 : 0);
+        if (reading.showTarget)
+            placement.target.setShown(*reading.showTarget ? 1 : 0);
     }
-    placement.unplaced = static_cast<int>(unplaced.size());
     return Placed::of(std::move(placement), unplacedMessage(unplaced));
 }
 
-Placed malformed(const std::exception& e)
+// A malformed reading ends in the system's text and the reason, whichever way it came in.
+template <class Plan>
+Placed refusingMalformed(Plan plan)
 {
-    return Placed::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
-}
-
-// What differs between the two ways in. Opening builds a new survey on the default grid turned to
-// the file's orientation and creates every holder of the file; importing keeps the loaded survey,
-// refuses another orientation and moves only the electrodes that survey has.
-struct KmlApplication {
-    // Importing: the survey the electrodes move in; opening: null.
-    const KelverGrid* loaded = nullptr;
-    const SurveyGridValues* values = nullptr;
-    // Opening: the grid name of the survey open before, kept when the file names none.
-    std::string gridName;
-};
-
-Placed applyReading(const KmlReading& reading, const Anomaly& target, const KmlApplication& how)
-{
-    const bool importing = how.loaded != nullptr;
-    KmlPlacement placement;
+    const auto malformed = [](const std::exception& e) {
+        return Placed::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
+    };
     try {
-        const std::optional<double> orientation = ParserKml::orientationOf(reading);
-        GridFrame frame;
-        if (importing) {
-            if (orientation && *orientation != ParserKml::foldDegrees(how.values->azimuth))
-                return Placed::refused(QStringLiteral("The grid orientation of the imported file (") +
-                                       numbertext::general(*orientation) +
-                                       QStringLiteral("°) must be the same as that of the loaded grid (") +
-                                       numbertext::general(how.values->azimuth) + QStringLiteral("°)."));
-            frame = fitFrame(reading, how.values->frame());
-        } else {
-            frame = defaultFrame();
-            frame.azimuth = orientation.value_or(0.0);
-            frame = fitFrame(reading, frame);
-        }
-
-        KelverGrid& grid = placement.grid;
-        // An import drops the records of holders the survey lacks, and the remote CB of a pole,
-        // which keeps its place.
-        const auto taken = [&](const ElectrodePositionRecord& r, bool current) {
-            if (r.electrode < 1 || r.electrode > (current ? 2 : 3))
-                return false;
-            if (!importing)
-                return true;
-            return current ? !r.isRemote() && how.loaded->getDipoleIndex(r.id) >= 0
-                           : how.loaded->getKelverIndex(r.id) >= 0;
-        };
-        std::vector<ElectrodePositionRecord> receivers;
-        std::vector<ElectrodePositionRecord> currents;
-        for (const auto& [key, record] : reading.kelverElectrodes) {
-            if (taken(record, false))
-                receivers.push_back(record);
-        }
-        for (const auto& [key, record] : reading.currentElectrodes) {
-            if (taken(record, true))
-                currents.push_back(record);
-        }
-
-        if (importing) {
-            grid.assignKeepingDrawer(*how.loaded);
-            // Every listed electrode leaves its cell before any is placed, and before the grid
-            // changes size, so that a smaller grid does not take a whole holder with it.
-            for (const ElectrodePositionRecord& r : receivers) {
-                const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
-                if (e.isPlaced())
-                    grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
-            }
-            for (const ElectrodePositionRecord& r : currents) {
-                const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
-                if (e.isPlaced())
-                    grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
-            }
-            grid.resizeGrid(frame);
-        } else {
-            grid.createGrid(frame);
-        }
-        std::vector<UnplacedElectrode> unplaced;
-
-        for (const ElectrodePositionRecord& r : receivers) {
-            double x = 0;
-            double y = 0;
-            gridPosition(grid, r.latitude, r.longitude, x, y);
-            if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
-                unplaced.push_back({false, r.id, r.electrode});
-        }
-        for (const ElectrodePositionRecord& r : currents) {
-            const ElectrodeType type = r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
-            bool placed = false;
-            if (r.isRemote()) {
-                placed = grid.placeCurrentElectrodeFor(remoteElectrodeMetres / frame.spacingX + 1.0,
-                                                       remoteElectrodeMetres / frame.spacingY + 1.0, type, r.id, {},
-                                                       type == ElectrodeType::CB);
-            } else {
-                double x = 0;
-                double y = 0;
-                gridPosition(grid, r.latitude, r.longitude, x, y);
-                placed = grid.placeCurrentElectrodeFor(x, y, type, r.id, {}, false);
-            }
-            if (!placed)
-                unplaced.push_back({true, r.id, r.electrode});
-        }
-
-        if (importing) {
-            placement.values = *how.values;
-            placement.values.setFrame(frame);
-        } else {
-            placement.values.setFrame(frame);
-            SurveyGridParameters& parameters = placement.values.parameters;
-            parameters.recordFrame(frame);
-            const std::string name =
-                ParserKml::gridNameField(reading.hasSurveyDocument ? reading.gridName : how.gridName);
-            parameters.name.fill('\0');
-            std::copy(name.begin(), name.end(), parameters.name.begin());
-        }
-        return finishApplied(reading, target, unplaced, std::move(placement));
+        return plan();
     } catch (const KmlError& e) {
         return malformed(e);
     } catch (const GeographicLib::GeographicErr& e) {
@@ -313,11 +205,77 @@ Placed applyReading(const KmlReading& reading, const Anomaly& target, const KmlA
     }
 }
 
+// The electrode records a placement takes: those of a receiver's P1 to P3 and a dipole's CA and CB
+// that `keep` lets through.
+struct TakenRecords {
+    std::vector<ElectrodePositionRecord> receivers;
+    std::vector<ElectrodePositionRecord> currents;
+};
+
+template <class Keep>
+TakenRecords takenRecords(const KmlReading& reading, Keep keep)
+{
+    TakenRecords taken;
+    for (const auto& [key, record] : reading.kelverElectrodes) {
+        if (record.electrode >= 1 && record.electrode <= 3 && keep(record, false))
+            taken.receivers.push_back(record);
+    }
+    for (const auto& [key, record] : reading.currentElectrodes) {
+        if (record.electrode >= 1 && record.electrode <= 2 && keep(record, true))
+            taken.currents.push_back(record);
+    }
+    return taken;
+}
+
+// Places the records on `grid`, laid out on `frame` already; what found no cell.
+std::vector<UnplacedElectrode> placeRecords(KelverGrid& grid, const TakenRecords& taken, const GridFrame& frame)
+{
+    std::vector<UnplacedElectrode> unplaced;
+    for (const ElectrodePositionRecord& r : taken.receivers) {
+        double x = 0;
+        double y = 0;
+        gridPosition(grid, r.latitude, r.longitude, x, y);
+        if (!grid.placePotentialElectrodeFor(r.id, r.electrode, x, y, {}))
+            unplaced.push_back({false, r.id, r.electrode});
+    }
+    for (const ElectrodePositionRecord& r : taken.currents) {
+        const ElectrodeType type = r.electrode == 1 ? ElectrodeType::CA : ElectrodeType::CB;
+        bool placed = false;
+        if (r.isRemote()) {
+            placed = grid.placeCurrentElectrodeFor(remoteElectrodeMetres / frame.spacingX + 1.0,
+                                                   remoteElectrodeMetres / frame.spacingY + 1.0, type, r.id, {},
+                                                   type == ElectrodeType::CB);
+        } else {
+            double x = 0;
+            double y = 0;
+            gridPosition(grid, r.latitude, r.longitude, x, y);
+            placed = grid.placeCurrentElectrodeFor(x, y, type, r.id, {}, false);
+        }
+        if (!placed)
+            unplaced.push_back({true, r.id, r.electrode});
+    }
+    return unplaced;
+}
+
 } // namespace
 
 ReadOutcome<KmlPlacement> planKmlOpen(const KmlReading& reading, const Anomaly& target, const std::string& gridName)
 {
-    return applyReading(reading, target, KmlApplication{nullptr, nullptr, gridName});
+    // A new survey on the default grid turned to the file's orientation, with every holder of the file.
+    return refusingMalformed([&] {
+        GridFrame frame = defaultFrame();
+        frame.azimuth = ParserKml::orientationOf(reading).value_or(0.0);
+        frame = fitFrame(reading, frame);
+        KmlPlacement placement;
+        placement.grid.createGrid(frame);
+        const std::vector<UnplacedElectrode> unplaced = placeRecords(
+            placement.grid, takenRecords(reading, [](const ElectrodePositionRecord&, bool) { return true; }), frame);
+        placement.values.setFrame(frame);
+        SurveyGridParameters& parameters = placement.values.parameters;
+        parameters.recordFrame(frame);
+        parameters.setName(ParserKml::gridNameField(reading.hasSurveyDocument ? reading.gridName : gridName));
+        return finishPlacement(reading, target, unplaced, std::move(placement));
+    });
 }
 
 ReadOutcome<KmlPlacement> planKmlImport(const KmlReading& reading, const KelverGrid& loaded,
@@ -331,5 +289,39 @@ ReadOutcome<KmlPlacement> planKmlImport(const KmlReading& reading, const KelverG
         placement.target = target;
         return Placed::of(std::move(placement));
     }
-    return applyReading(reading, target, KmlApplication{&loaded, &values, {}});
+    // The loaded survey, in its orientation only, with the electrodes it has moved.
+    return refusingMalformed([&] {
+        const std::optional<double> orientation = ParserKml::orientationOf(reading);
+        if (orientation && *orientation != ParserKml::foldDegrees(values.azimuth))
+            return Placed::refused(QStringLiteral("The grid orientation of the imported file (") +
+                                   numbertext::general(*orientation) +
+                                   QStringLiteral("°) must be the same as that of the loaded grid (") +
+                                   numbertext::general(values.azimuth) + QStringLiteral("°)."));
+        const GridFrame frame = fitFrame(reading, values.frame());
+        // The records of holders the survey lacks are dropped, and the remote CB of a pole, which
+        // keeps its place.
+        const TakenRecords taken = takenRecords(reading, [&loaded](const ElectrodePositionRecord& r, bool current) {
+            return current ? !r.isRemote() && loaded.getDipoleIndex(r.id) >= 0 : loaded.getKelverIndex(r.id) >= 0;
+        });
+        KmlPlacement placement;
+        KelverGrid& grid = placement.grid;
+        grid.assignKeepingDrawer(loaded);
+        // Every listed electrode leaves its cell before any is placed, and before the grid changes
+        // size, so that a smaller grid does not take a whole holder with it.
+        for (const ElectrodePositionRecord& r : taken.receivers) {
+            const Electrode e = grid.getKelverById(r.id).electrode(r.electrode - 1);
+            if (e.isPlaced())
+                grid.removePotentialElectrodeAt(e.getX(), e.getY(), r.id);
+        }
+        for (const ElectrodePositionRecord& r : taken.currents) {
+            const Electrode e = grid.getDipoleById(r.id).electrode(r.electrode - 1);
+            if (e.isPlaced())
+                grid.removeCurrentElectrodeAt(e.getX(), e.getY(), r.id);
+        }
+        grid.resizeGrid(frame);
+        const std::vector<UnplacedElectrode> unplaced = placeRecords(grid, taken, frame);
+        placement.values = values;
+        placement.values.setFrame(frame);
+        return finishPlacement(reading, target, unplaced, std::move(placement));
+    });
 }

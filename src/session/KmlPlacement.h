@@ -6,7 +6,6 @@
 #include "model/KelverGrid.h"
 #include "model/SurveyGridValues.h"
 
-#include <optional>
 #include <string>
 
 // A KML reading placed on a grid: a whole new survey state, built on copies. The open survey is
@@ -15,10 +14,6 @@ struct KmlPlacement {
     KelverGrid grid;
     Anomaly target;
     SurveyGridValues values;
-    // The file's own show flag of the target, taken when its faces make a box.
-    std::optional<bool> showTarget;
-    // Electrodes of the file that found no cell.
-    int unplaced = 0;
 };
 
 // Opening as a new survey: the survey the reading describes, on the default grid turned to the

@@ -4,13 +4,11 @@
 #include "files/ParserCsv.h"
 #include "model/MeasureWalk.h"
 #include "platform/NumberText.h"
+#include "session/CsvPlacement.h"
 #include "session/KmlPlacement.h"
 #include "session/SurveyFolderSave.h"
 
-#include <QStringList>
-
 #include <cstddef>
-#include <exception>
 #include <iterator>
 #include <stdexcept>
 #include <variant>
@@ -42,29 +40,6 @@ char kmlDecimalSeparator()
     const QString separator = numbertext::userDecimalSeparator();
     return separator.size() == 1 && separator.front().unicode() < 0x80 ? static_cast<char>(separator.front().unicode())
                                                                        : '.';
-}
-
-// Every line of a positions CSV that gave nothing is named, so that the file can be mended.
-QString csvNote(const CsvImport& import)
-{
-    QStringList notes;
-    const bool one = import.outsideSections.count() == 1;
-    for (const QString& note : {leftOutNote(import.unread, QStringLiteral("line"), QStringLiteral("lines"),
-                                            QStringLiteral("could not be read")),
-                                leftOutNote(import.outsideSections, QStringLiteral("line"), QStringLiteral("lines"),
-                                            one ? QStringLiteral("after the grid was not read, as no \"Electrode\" "
-                                                                 "line comes before it")
-                                                : QStringLiteral("after the grid were not read, as no \"Electrode\" "
-                                                                 "line comes before them")),
-                                leftOutNote(import.unplaced, QStringLiteral("electrode"), QStringLiteral("electrodes"),
-                                            QStringLiteral("could not be placed on the grid"))}) {
-        if (!note.isEmpty())
-            notes << note;
-    }
-    // An electrode that stands is left out with the one of its holder that cannot.
-    if (import.unplaced.count() > 0)
-        notes << QStringLiteral("A receiver or current dipole is placed whole or not at all.");
-    return notes.join(QLatin1Char(' '));
 }
 
 // A reading that did not end ready, passed on as the open's.
@@ -100,16 +75,7 @@ OpenOutcome readPositionsCsv(const SurveySession& session, const std::string& pa
     const ReadOutcome<CsvReading> read = ParserCsv::read(path, progress);
     if (!read.ready())
         return failedOpen(read);
-    CsvImport import;
-    try {
-        import = session.planCsvImport(read.reading, progress);
-    } catch (const std::exception& e) {
-        return OpenOutcome::refused(QString::fromLatin1(surveyFileErrorText), QString::fromUtf8(e.what()));
-    }
-    if (import.cancelled)
-        return OpenOutcome::cancelled();
-    QString note = csvNote(import);
-    return OpenOutcome::of(PlannedSurvey(std::move(import)), std::move(note));
+    return plannedOpen(planCsvImport(read.reading, session.values(), progress));
 }
 
 // The KML reader, then the placement of what it read.

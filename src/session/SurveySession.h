@@ -10,6 +10,7 @@
 #include "files/LeftOutNote.h"
 #include "files/ReadOutcome.h"
 #include "files/SurveyFile.h"
+#include "session/CsvPlacement.h"
 #include "session/KmlPlacement.h"
 
 #include <QString>
@@ -22,8 +23,6 @@
 #include <variant>
 #include <vector>
 
-struct CsvReading;
-class GridDefinition;
 class GridSurface;
 class ProgressSink;
 
@@ -52,25 +51,6 @@ public:
 // What a replaced state does to the grid view's selection: a state of the same records keeps it;
 // one whose holders were laid out again (a drop that shifts the grid) ends it.
 enum class SelectionAfter { Kept, Ended };
-
-// The positions CSV as it will be taken: every line judged and placed on a survey of the file's grid
-// before the open survey changes.
-struct CsvImport {
-    SurveyGridValues values;
-    // The survey the lines make: judged whole before it is taken.
-    KelverGrid grid;
-    // Electrodes other than a CB that lie beyond the grid, left out.
-    int outside = 0;
-    // The lines of the file the reader could not read.
-    LineNumbers unread;
-    // The lines after the grid of a file without an "Electrode" line, which were not read.
-    LineNumbers outsideSections;
-    // The electrode lines that placed nothing: those beyond the grid or at infinity (a CB aside),
-    // those the grid refused, and the other lines of their receiver or dipole.
-    LineNumbers unplaced;
-    // The planning was stopped from its progress sink: nothing else here counts.
-    bool cancelled = false;
-};
 
 // Where a survey is read from: the three kinds of file an open takes, told by the path's extension
 // (openKindOf), and the positions of a KML document moved into the loaded survey. Each has its entry,
@@ -128,23 +108,12 @@ public:
     // `progress` shows the reading and may stop it (Cancelled). A survey beyond what the program
     // goes through (measurePointsProblem) is refused like a damaged file.
     OpenOutcome read(const std::string& path, OpenKind kind, ProgressSink* progress = nullptr) const;
-    // What read() gave ready, taken as the open survey (open, openCsv or openKml); `path` is the
-    // file's, empty for the KML positions.
+    // What read() gave ready, taken as the open survey, the one way a read survey comes in; `path`
+    // is the file's, empty for the KML positions. A survey file is taken exactly as read (values,
+    // model, target box, zoom), a positions CSV without a target box, a KML document with its own
+    // target (none when it has none); each with an empty history, but the import into the loaded
+    // survey, which is one step of its history. Nothing changes for an outcome not ready.
     void take(OpenOutcome&& outcome, const std::string& path);
-    // A read survey file as the open survey: values, model, target box and zoom exactly as read;
-    // the history starts empty.
-    void open(SurveyDocument&& document, const std::string& path);
-    // A placed KML document as the survey with an empty history and the document's target (none
-    // when it has none), as the other opens. `path` is empty for an import into the loaded survey,
-    // which is one step of its history.
-    void openKml(KmlPlacement&& placement, const std::string& path);
-    // Judges every line of a read positions CSV; nothing changes. Throws for a position that
-    // cannot be worked out. `progress` shows the placing and may stop it (the import says so).
-    CsvImport planCsvImport(const CsvReading& reading, ProgressSink* progress = nullptr) const;
-    // The step the planning shows on its progress sink.
-    static constexpr const char* placingTask = "Placing the electrodes...";
-    // The planned import as a new survey with an empty history and no target box, on the file's grid.
-    void openCsv(CsvImport&& import, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.
     SurveyDocument document(CoordinateFormat coordinateForm) const;
     // Writes the survey file and takes its path.
@@ -205,6 +174,10 @@ public:
     bool canRedo() const { return states.canRedo(); }
 
 private:
+    // The three ways take() puts what was read in place.
+    void open(SurveyDocument&& document, const std::string& path);
+    void openKml(KmlPlacement&& placement, const std::string& path);
+    void openCsv(CsvImport&& import, const std::string& path);
     // What the listeners hear after a step, as flags.
     enum Told : unsigned { Cells = 1, Shape = 2, Replaced = 4, Target = 8 };
     // Whether a step is judged against what the program goes through. Resizes, drops and drags only
@@ -272,6 +245,3 @@ private:
     // The measure points of the survey last judged, so that judging an edit costs what it changed.
     ListedCount listedCount;
 };
-
-// The values of a positions CSV's grid definition, on top of `base` (which keeps its name record).
-SurveyGridValues valuesFromDefinition(const GridDefinition& definition, const SurveyGridValues& base);

@@ -511,10 +511,10 @@ TEST_F(AppTest, GridNameIsStoredOnLeavingItsEdit)
     EXPECT_EQ(dialog->getValues().parameters.nameText(), std::string("Survey \xc3\xa9t\xc3\xa9"));
     dialog->FormShow();
     EXPECT_EQ(dialogChild<QLineEdit>("GridNameEdt")->text(), QStringLiteral("Survey \u00e9t\u00e9"));
-    // A name longer than the field is cut; the field always ends in a zero byte.
+    // A name longer than the field is cut to the whole field.
     dialogChild<QLineEdit>("GridNameEdt")->setText(QString(600, QLatin1Char('n')));
     dialog->GridNameEdtExit();
-    EXPECT_EQ(dialog->getValues().parameters.nameText().size(), gridNameFieldSize - 1);
+    EXPECT_EQ(dialog->getValues().parameters.nameText(), std::string(gridNameFieldSize, 'n'));
 }
 
 namespace {

@@ -259,9 +259,8 @@ TEST(KmlReader, GrowthDependsOnTheOrderOfThePoints)
 TEST(KmlReader, GridNameField)
 {
     EXPECT_EQ(ParserKml::gridNameField("Survey 1"), "Survey 1");
-    EXPECT_EQ(ParserKml::gridNameField(std::string(600, 'a')), std::string(512, 'a'));
-    // A two-byte character across byte 512 goes whole.
-    EXPECT_EQ(ParserKml::gridNameField(std::string(511, 'a') + "\xC3\xA9"), std::string(511, 'a'));
+    // Cutting to the field is the record's own rule.
+    EXPECT_EQ(ParserKml::gridNameField(std::string(600, 'a')), std::string(600, 'a'));
     EXPECT_EQ(ParserKml::gridNameField("a\xFF"), "a\xEF\xBF\xBD");
     // Character references: a code beyond Unicode never reaches the name as broken UTF-8.
     const KmlReading r = read(surveyDocument("", "A&#x110000;B&amp;"));

@@ -285,6 +285,7 @@ TEST_F(SurveyFileTest, GridNameIsReadUpToItsFirstZeroByte)
         readSurveyBytes(withBytesAt(fixture::file(surveyFormatCurrent), 276, std::string(512, 'y')));
     ASSERT_TRUE(full.ok());
     EXPECT_EQ(full.document->dialog.parameters.nameText(), std::string(512, 'y'));
+    EXPECT_EQ(writeSurveyBytes(*full.document).substr(276, 512), std::string(512, 'y')) << "written back whole";
 }
 
 TEST_F(SurveyFileTest, AnOldEightBitGridNameReadsAsWindows1252)

@@ -51,13 +51,42 @@ TEST(KmlPlacement, OpeningAppliesTheGrownGridAndPlacesById)
     EXPECT_NEAR(k.electrode(2).getX(), 7, 1e-4);
     EXPECT_TRUE(opened.reading.grid.getKelverById(4).getSurveyNumbers().empty());
     // Receiver 7 wants receiver 4's P2 cell: counted, not parked.
-    EXPECT_EQ(opened.reading.unplaced, 1);
     EXPECT_FALSE(opened.reading.grid.getKelverById(7).electrode(0).isPlaced());
     EXPECT_EQ(opened.note,
               QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 7 P1."));
     // Without target faces the box keeps its values.
     EXPECT_EQ(opened.reading.target, Anomaly(1, 2, 3, 4, 5, 6, 0));
     EXPECT_EQ(opened.reading.values.parameters.nameText(), "Survey 1");
+}
+
+// The document's name fills the 512 bytes of the field, a zero byte only when it is shorter; a
+// character that would not fit whole is left out. The dialog's name box stores by the same rule.
+TEST(KmlPlacement, TheGridNameFillsItsField)
+{
+    const std::string grid = gridLines("Surface Grid X", "X:0", "X:10", "3,45,0\n3,44.999,0\n") +
+                             gridLines("Surface Grid Y", "Y:0", "Y:10", "3,45,0\n3.001,45,0\n");
+    struct Case {
+        std::string name;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Survey 1", "Survey 1"},
+        {std::string(600, 'a'), std::string(512, 'a')},
+        {std::string(511, 'a') + "\xC3\xA9", std::string(511, 'a')},
+        {std::string(510, 'a') + "\xC3\xA9", std::string(510, 'a') + "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        const ReadOutcome<KmlPlacement> opened = planKmlOpen(read(surveyDocument(grid, c.name)), Anomaly());
+        ASSERT_TRUE(opened.ready()) << c.name.size() << ": " << opened.detail.toStdString();
+        const auto& field = opened.reading.values.parameters.name;
+        std::string expected = c.stored;
+        expected.resize(gridNameFieldSize, '\0');
+        EXPECT_EQ(std::string(field.begin(), field.end()), expected) << c.name.size();
+
+        SurveyGridParameters typed;
+        typed.setName(c.name);
+        EXPECT_EQ(typed.name, field) << c.name.size();
+    }
 }
 
 TEST(KmlPlacement, TheNoteOnUnplacedElectrodesNamesThem)
@@ -79,25 +108,22 @@ TEST(KmlPlacement, TheNoteOnUnplacedElectrodesNamesThem)
     struct Case {
         const char* what;
         std::string sections;
-        int unplaced;
         QString message;
     };
     const Case cases[] = {
         {"two receivers on one cell, a dipole's two electrodes on one",
          electrodes("Kelver electrodes", receiver(1) + receiver(2)) +
              electrodes("Current electrodes", dipole(3, "3.000127,45") + dipole(4, "3,44.99991")),
-         2,
          QStringLiteral("2 electrodes of the file could not be placed on the grid: receiver 2 P1 and dipole 4 CB.")},
-        {"more than ten", electrodes("Kelver electrodes", twelve), 11,
+        {"more than ten", electrodes("Kelver electrodes", twelve),
          QStringLiteral("11 electrodes of the file could not be placed on the grid: receiver 2 P1, receiver 3 P1, "
                         "receiver 4 P1, receiver 5 P1, receiver 6 P1, receiver 7 P1, receiver 8 P1, receiver 9 P1, "
                         "receiver 10 P1, receiver 11 P1 and 1 more.")},
-        {"every one placed", electrodes("Kelver electrodes", receiver(1)), 0, QString()},
+        {"every one placed", electrodes("Kelver electrodes", receiver(1)), QString()},
     };
     for (const Case& c : cases) {
         const ReadOutcome<KmlPlacement> opened = planKmlOpen(read(surveyDocument(lines + c.sections)), Anomaly());
         ASSERT_TRUE(opened.ready()) << c.what;
-        EXPECT_EQ(opened.reading.unplaced, c.unplaced) << c.what;
         EXPECT_EQ(opened.note.toStdString(), c.message.toStdString()) << c.what;
     }
 }

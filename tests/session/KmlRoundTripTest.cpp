@@ -94,7 +94,7 @@ TEST(KmlRoundTrip, OpeningGivesTheWrittenSurveyBack)
             const ReadOutcome<KmlPlacement> opened =
                 planKmlOpen(read(exported(grid, target, elevation, "Survey 1")), Anomaly());
             ASSERT_TRUE(opened.ready()) << what << ": " << opened.detail.toStdString();
-            EXPECT_EQ(opened.reading.unplaced, 0) << what;
+            EXPECT_TRUE(opened.note.isEmpty()) << what << ": every electrode placed";
             EXPECT_EQ(opened.reading.values.parameters.nameText(), "Survey 1");
             EXPECT_EQ(opened.reading.grid.getSizeX(), grid.getSizeX()) << what;
             EXPECT_EQ(opened.reading.grid.getSizeY(), grid.getSizeY()) << what;
@@ -119,8 +119,7 @@ TEST(KmlRoundTrip, OpeningGivesTheWrittenSurveyBack)
             } else {
                 EXPECT_EQ(opened.reading.target.getTop(), 0.0) << "without walls the top keeps its value";
             }
-            ASSERT_TRUE(opened.reading.showTarget.has_value());
-            EXPECT_TRUE(*opened.reading.showTarget);
+            EXPECT_EQ(opened.reading.target.getShow(), 1) << "the file's show flag";
         }
     }
 }
@@ -149,7 +148,7 @@ TEST(KmlRoundTrip, ImportPutsMovedElectrodesBack)
 
         const ReadOutcome<KmlPlacement> imported = planKmlImport(reading, loaded, values, Anomaly());
         ASSERT_TRUE(imported.ready()) << imported.detail.toStdString();
-        EXPECT_EQ(imported.reading.unplaced, 0);
+        EXPECT_TRUE(imported.note.isEmpty()) << "every electrode placed";
         EXPECT_EQ(imported.reading.values.sizeX, static_cast<std::uint32_t>(l.nodesX));
         EXPECT_EQ(imported.reading.values.sizeY, static_cast<std::uint32_t>(l.nodesY));
         EXPECT_EQ(imported.reading.grid.getSizeX(), original.getSizeX());
@@ -203,7 +202,6 @@ TEST(KmlRoundTrip, ImportSkipsHoldersTheSurveyLacksAndCountsRefusedCells)
     values.origin = written.getOrigin();
     const ReadOutcome<KmlPlacement> imported = planKmlImport(reading, loaded, values, Anomaly());
     ASSERT_TRUE(imported.ready());
-    EXPECT_EQ(imported.reading.unplaced, 1);
     EXPECT_EQ(imported.note,
               QStringLiteral("1 electrode of the file could not be placed on the grid: receiver 1 P2."));
     EXPECT_TRUE(imported.reading.grid.getKelverById(1).electrode(0).isPlaced());

@@ -56,7 +56,7 @@ TEST_F(SessionTest, OpenTakesTheDocumentExactlyWithAnEmptyHistory)
     document.zoomFactor = 1.5;
     document.zoomIndex = 4;
     listener.heard.clear();
-    session.open(std::move(document), "/tmp/Site.tom");
+    takePlanned(session, std::move(document), "/tmp/Site.tom");
 
     EXPECT_TRUE(session.history().isEmpty());
     EXPECT_EQ(session.path(), "/tmp/Site.tom");
@@ -142,7 +142,7 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
             placement.values = values;
             placement.grid = std::move(grid);
             placement.target = target;
-            fresh.openKml(std::move(placement), std::string());
+            takePlanned(fresh, std::move(placement), std::string());
         } else {
             fresh.replaceState(values, grid, target);
         }
@@ -468,7 +468,9 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     session.applyFrame(frame());
     ASSERT_TRUE(session.edit([](KelverGrid&) {}).isEmpty());
     session.setGridName("Kept");
-    CsvImport import = session.planCsvImport(parser.reading());
+    ReadOutcome<CsvImport> planned = planCsvImport(parser.reading(), session.values());
+    ASSERT_TRUE(planned.ready()) << planned.detail.toStdString();
+    CsvImport& import = planned.reading;
     EXPECT_EQ(import.outside, 1);
     EXPECT_EQ(import.grid.getDipoleCount(), 1) << "the CA and its remote CB";
     EXPECT_EQ(import.values.sizeX, 20u);
@@ -477,7 +479,7 @@ TEST_F(SessionTest, CsvPlanPlacesOnlyElectrodesWithACell)
     EXPECT_EQ(session.grid().getSizeX(), 41) << "planning changes nothing";
 
     listener.heard.clear();
-    session.openCsv(std::move(import), "/tmp/positions.csv");
+    takePlanned(session, std::move(import), "/tmp/positions.csv");
     EXPECT_EQ(session.grid().getSizeX(), 21);
     EXPECT_EQ(session.grid().getSpacingY(), 10.0);
     EXPECT_EQ(session.values().origin.Latitude(), 45.5) << "the file's origin exactly";
@@ -513,11 +515,11 @@ TEST_F(SessionTest, CsvPlanStopsAtCancel)
     for (int answerAt : {0, 1, 150}) {
         CancelAfter sink;
         sink.answerAt = answerAt;
-        const CsvImport import = session.planCsvImport(parser.reading(), &sink);
-        EXPECT_TRUE(import.cancelled) << answerAt;
+        const ReadOutcome<CsvImport> planned = planCsvImport(parser.reading(), session.values(), &sink);
+        EXPECT_EQ(planned.status, ReadStatus::Cancelled) << answerAt;
         EXPECT_EQ(sink.task, QStringLiteral("Placing the electrodes..."));
         EXPECT_EQ(sink.looks, answerAt + 1) << "stops at the first Cancel it sees";
-        EXPECT_EQ(import.grid.getKelverCount(), 0) << "nothing kept";
+        EXPECT_EQ(planned.reading.grid.getKelverCount(), 0) << "nothing kept";
     }
     EXPECT_EQ(session.grid().getSizeX(), 41) << "the open survey is untouched";
     EXPECT_EQ(session.history().undoCount(), undo);
@@ -679,7 +681,9 @@ TEST_F(SessionTest, CsvPlacesAHolderWholeOrNotAtAll)
         SCOPED_TRACE(c.what);
         ParserCsv parser;
         ASSERT_TRUE(parser.readText(head + c.lines)) << parser.errorString();
-        const CsvImport import = session.planCsvImport(parser.reading());
+        const ReadOutcome<CsvImport> planned = planCsvImport(parser.reading(), session.values());
+        ASSERT_TRUE(planned.ready()) << planned.detail.toStdString();
+        const CsvImport& import = planned.reading;
         int receivers = 0;
         for (const Kelver& k : import.grid.getKelvers())
             receivers += k.isUnplaced() ? 0 : 1;

@@ -4,9 +4,17 @@
 
 #include <QString>
 
+#include <string>
 #include <utility>
 
-// Two ways a test lays out the open survey, now that the session hands it out read-only.
+// Ways a test lays out the open survey, now that the session hands it out read-only.
+
+// A survey planned by hand (a survey file's document, a positions CSV's import, a KML placement)
+// taken as the open one, as a read of that file would be.
+template <class Planned> void takePlanned(SurveySession& session, Planned&& planned, const std::string& path)
+{
+    session.take(OpenOutcome::of(PlannedSurvey(std::forward<Planned>(planned))), path);
+}
 
 // One edit of the open survey, as the user's would be (a step of the history): true when the
 // session took it and the change, a placement say, answered true.
@@ -23,5 +31,5 @@ template <class Build> void reopenBuilt(SurveySession& session, Build&& build)
 {
     SurveyDocument document = session.document(CoordinateFormat::LatLongDecimal);
     std::forward<Build>(build)(document.model);
-    session.open(std::move(document), session.path());
+    takePlanned(session, std::move(document), session.path());
 }
