@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 // The graph's benchmark surveys: the benchmarks' large survey with 200 current dipoles, every
 // pair sharing a survey number (80,000 report points), and one of 8 million.
@@ -43,6 +44,32 @@ inline const KelverGrid& eightMillion()
             const int x = 1 + j % 990;
             const int y = 200 + (j / 990) * 2;
             g.addDipole(x, y, x + 1, y, {1}, false);
+        }
+        return g;
+    }();
+    return grid;
+}
+
+// The same 2000 receivers and 2000 dipoles with 500 survey numbers of their own each: 2 million
+// distinct survey numbers and no measure point.
+inline constexpr int ownNumbers = 500;
+inline const KelverGrid& manyNumbers()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 1000, 400});
+        auto numbers = [](int first) {
+            std::set<int> own;
+            for (int k = 0; k < ownNumbers; ++k)
+                own.insert(first + k);
+            return own;
+        };
+        for (int i = 0; i < manyHolders; ++i)
+            g.addKelver(2 + (i % 240) * 4, 2 + (i / 240) * 3, numbers(i * ownNumbers));
+        for (int j = 0; j < manyHolders; ++j) {
+            const int x = 1 + j % 990;
+            const int y = 200 + (j / 990) * 2;
+            g.addDipole(x, y, x + 1, y, numbers((manyHolders + j) * ownNumbers), false);
         }
         return g;
     }();

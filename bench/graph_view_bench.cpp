@@ -1,23 +1,41 @@
 // The report-point graph on screen (Xvfb with Mesa's software OpenGL): build and first rendered
-// frame against a bare chart of the same points, with the memory each adds; and a highlight click
-// drawn.
+// frame against a bare chart of the same points, with the memory each adds; a highlight click
+// drawn; a click on the graph tab until its clicked-point line shows, against the bare chart's own
+// selection of a point in the same points.
 #include "GraphSurvey.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
+#include "view/GraphPage.h"
 #include "view/GraphView.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <malloc.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +117,9 @@ public:
         shown = series;
         return graph.renderToImage(0, frame);
     }
+
+    Q3DScatter& chart() { return graph; }
+    QScatter3DSeries* series() const { return shown; }
 
 private:
     Q3DScatter graph;
@@ -237,6 +258,387 @@ void FrameUnchanged(benchmark::State& state)
         benchmark::DoNotOptimize(g.view.renderImage(frame));
 }
 BENCHMARK(FrameUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- A click on screen ----------------------------------------------------------------------
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// Lets the event loop run until `finished` is called, or a time far beyond any click passes (a
+// hang); false then.
+class EventWait {
+public:
+    EventWait()
+    {
+        QObject::connect(&guard, &QTimer::timeout, &loop, [this] { loop.exit(1); });
+        guard.setSingleShot(true);
+    }
+    bool run()
+    {
+        guard.start(600000);
+        const bool done = loop.exec() == 0;
+        guard.stop();
+        return done;
+    }
+    void finished() { loop.exit(0); }
+
+private:
+    QEventLoop loop;
+    QTimer guard;
+};
+
+// Calls `seen` each time a frame of `window` has been drawn.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWindow& window, std::function<void()> seen) : window(window), seen(std::move(seen))
+    {
+        window.installEventFilter(this);
+    }
+    ~FrameWatch() override { window.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The frame is drawn while the update request is handled: seen once it is.
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)
+            QTimer::singleShot(0, this, [this] { seen(); });
+        return false;
+    }
+
+private:
+    QWindow& window;
+    std::function<void()> seen;
+};
+
+// With KELVE_BENCH_TRACE set, the steps of a click on the standard error, with their times.
+void trace(const char* step)
+{
+    static const bool on = std::getenv("KELVE_BENCH_TRACE") != nullptr;
+    static const Clock::time_point start = Clock::now();
+    if (on)
+        std::fprintf(stderr, "%10.1f ms  %s\n", Milliseconds(Clock::now() - start).count(), step);
+}
+
+// Runs the event loop until `window` has drawn no frame for a while: what a click starts is over.
+void settleFrames(QWindow& window)
+{
+    Clock::time_point last = Clock::now();
+    const FrameWatch watch(window, [&] { last = Clock::now(); });
+    while (Clock::now() - last < std::chrono::milliseconds(400)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+}
+
+// Calls `painted` when the label paints another text than it showed when watched.
+class LineWatch : public QObject {
+public:
+    LineWatch(QLabel& label, std::function<void()> painted) : label(label), before(label.text()), painted(std::move(painted))
+    {
+        label.installEventFilter(this);
+    }
+    ~LineWatch() override { label.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && label.text() != before && !done) {
+            done = true;
+            painted();
+        }
+        return false;
+    }
+
+private:
+    QLabel& label;
+    QString before;
+    std::function<void()> painted;
+    bool done = false;
+};
+
+// The spot nearest the picture's middle whose pixels around it all pass `test`: a point drawn
+// there is under the pointer whatever pixel of it the graph reads.
+QPoint spotOf(const QImage& picture, const std::function<bool(QColor)>& test)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QPoint middle(image.width() / 2, image.height() / 2);
+    QPoint best(-1, -1);
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int y = 2; y + 2 < image.height(); ++y) {
+        for (int x = 2; x + 2 < image.width(); ++x) {
+            const int distance = (QPoint(x, y) - middle).manhattanLength();
+            if (distance >= bestDistance)
+                continue;
+            bool all = true;
+            for (int dy = -2; dy <= 2 && all; ++dy)
+                for (int dx = -2; dx <= 2 && all; ++dx)
+                    all = test(QColor(image.pixel(x + dx, y + dy)));
+            if (all) {
+                best = QPoint(x, y);
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
+bool reportColour(QColor c)
+{
+    // The K scale runs from green to red at half lightness; the electrodes are navy and pure red.
+    return c.green() > 90 && c.blue() < 90;
+}
+bool receiverColour(QColor c)
+{
+    return c.blue() > 70 && c.red() < 50 && c.green() < 50;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
+enum class ClickOn { ReportPoint, ReceiverElectrode };
+
+// The graph tab of a survey, on screen beside a bare chart of the points it draws with the same
+// camera, axes and size: a left click on a point of the kind asked for until the tab's
+// clicked-point line shows its text, against the same click on the bare chart until its own
+// selection of a point is drawn. Each click on the tab follows a build (its first click, which
+// recolours every point when it highlights) and each starts with nothing selected.
+// Counters: the anchor's time, ours over it, and the time until our highlight is drawn.
+void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
+{
+    const Anomaly target;
+    GraphPage page;
+    page.setSurvey(&grid, &target);
+    page.setGeometry(0, 0, 630, 600);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page) || !page.view() || !page.view()->hasGraphics()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    page.pageShown();
+    QWindow& ours = *page.view()->scatter();
+    settleFrames(ours);
+    const std::function<void(int, int, bool)> hotSpot = page.chartModel().onDataHotSpot;
+    page.chartModel().onDataHotSpot = [&](int subset, int point, bool twice) {
+        trace("hot spot");
+        hotSpot(subset, point, twice);
+        trace("hot spot answered");
+    };
+    QObject::connect(page.view()->scatter(), &QAbstract3DGraph::selectedElementChanged, [] { trace("selected"); });
+    const FrameWatch traced(ours, [] { trace("frame"); });
+
+    BareChart bare;
+    bare.draw(page.chartModel());
+    Q3DScatter& anchor = bare.chart();
+    const Q3DScatter& graph = *page.view()->scatter();
+    for (auto [to, from] : {std::pair{anchor.axisX(), graph.axisX()}, std::pair{anchor.axisY(), graph.axisY()},
+                            std::pair{anchor.axisZ(), graph.axisZ()}}) {
+        to->setAutoAdjustRange(false);
+        to->setRange(from->min(), from->max());
+        to->setSegmentCount(from->segmentCount());
+        to->setReversed(from->reversed());
+    }
+    anchor.setSelectionMode(QAbstract3DGraph::SelectionItem);
+    Q3DCamera* camera = anchor.scene()->activeCamera();
+    const Q3DCamera* framed = graph.scene()->activeCamera();
+    camera->setXRotation(framed->xRotation());
+    camera->setYRotation(framed->yRotation());
+    camera->setTarget(framed->target());
+    camera->setZoomLevel(framed->zoomLevel());
+    anchor.setGeometry(QRect(QPoint(640, 0), ours.size()));
+    anchor.show();
+    if (!QTest::qWaitForWindowExposed(&anchor)) {
+        state.SkipWithError("the bare chart is not shown");
+        return;
+    }
+    settleFrames(anchor);
+
+    const QPoint at =
+        spotOf(page.view()->renderImage(), on == ClickOn::ReportPoint ? reportColour : receiverColour);
+    if (at.x() < 0) {
+        state.SkipWithError("no point of that kind in view");
+        return;
+    }
+    QStringList hints;
+    for (const Kelver& k : grid.getKelvers())
+        hints << k.getHint();
+
+    std::vector<double> oursTaken, anchorTaken, drawnTaken;
+    bool expected = true;
+    for (auto _ : state) {
+        // A build, as the tab shows it, with nothing selected and no point named.
+        trace("build");
+        page.surveyReplaced();
+        page.refreshGraph();
+        page.view()->scatter()->clearSelection();
+        settleFrames(ours);
+
+        QLabel& line = *page.dataValueText();
+        {
+            EventWait wait;
+            Clock::time_point shown;
+            const LineWatch watch(line, [&] {
+                trace("line painted");
+                shown = Clock::now();
+                wait.finished();
+            });
+            trace("click");
+            const Clock::time_point start = Clock::now();
+            QTest::mouseClick(&ours, Qt::LeftButton, Qt::NoModifier, at);
+            if (!wait.run()) {
+                state.SkipWithError("the clicked-point line never came");
+                return;
+            }
+            const double taken = Milliseconds(shown - start).count() / 1000.0;
+            state.SetIterationTime(taken);
+            oursTaken.push_back(taken);
+            // Then the highlight, drawn in the frames that follow.
+            Clock::time_point drawn = shown;
+            {
+                const FrameWatch frames(ours, [&] { drawn = Clock::now(); });
+                settleFrames(ours);
+            }
+            drawnTaken.push_back(Milliseconds(drawn - start).count() / 1000.0);
+            expected = expected && hints.contains(line.text()) == (on == ClickOn::ReceiverElectrode);
+        }
+
+        anchor.clearSelection();
+        settleFrames(anchor);
+        {
+            EventWait wait;
+            Clock::time_point selected;
+            QScatter3DSeries* series = bare.series();
+            const QMetaObject::Connection connection =
+                QObject::connect(series, &QScatter3DSeries::selectedItemChanged, series, [&](int item) {
+                    if (item < 0)
+                        return;
+                    // Raised while the graph draws the frame that shows the selection.
+                    QTimer::singleShot(0, series, [&] {
+                        selected = Clock::now();
+                        wait.finished();
+                    });
+                });
+            const Clock::time_point start = Clock::now();
+            QTest::mouseClick(&anchor, Qt::LeftButton, Qt::NoModifier, at);
+            const bool done = wait.run();
+            QObject::disconnect(connection);
+            if (!done) {
+                state.SkipWithError("the bare chart selected nothing");
+                return;
+            }
+            anchorTaken.push_back(Milliseconds(selected - start).count() / 1000.0);
+        }
+    }
+    // Medians of the clicks: one slow frame on a shared machine moves no figure.
+    const double oursMedian = median(oursTaken);
+    const double anchorMedian = median(anchorTaken);
+    state.counters["plotted"] = double(page.graph().getCountPlotted());
+    state.counters["median_ms"] = 1000.0 * oursMedian;
+    state.counters["anchor_median_ms"] = 1000.0 * anchorMedian;
+    state.counters["ratio_of_medians"] = anchorMedian > 0.0 ? oursMedian / anchorMedian : 0.0;
+    state.counters["drawn_median_ms"] = 1000.0 * median(drawnTaken);
+    state.counters["hit_kind_asked"] = expected ? 1.0 : 0.0;
+}
+
+void ClickToLine(benchmark::State& state)
+{
+    const KelverGrid& grid = state.range(0) == 0   ? graphsurvey::withReportPoints(10'000)
+                             : state.range(0) == 1 ? graphsurvey::withReportPoints(1'000'000)
+                                                   : graphsurvey::eightMillion();
+    measureClick(state, grid, state.range(1) == 0 ? ClickOn::ReportPoint : ClickOn::ReceiverElectrode);
+}
+// Surveys of 10 thousand, 1 and 8 million measure points; a click on a report point and on a
+// receiver electrode.
+BENCHMARK(ClickToLine)
+    ->ArgsProduct({{0, 1, 8}, {0, 1}})
+    ->ArgNames({"millions", "electrode"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// --- The graph tab's first showing -------------------------------------------------------------
+
+// The graph tab of a survey whose holders carry 2 million distinct survey numbers and make no
+// measure point: its showing until its widgets are painted, a second showing of the same survey,
+// the survey-number list dropped down, and the page closed; against a bare editable combo box
+// given the same count of items (texts made beforehand) and shown, and closed. Counters: times and
+// the memory each adds at its peak.
+void TabShownManyNumbers(benchmark::State& state)
+{
+    const KelverGrid& grid = graphsurvey::manyNumbers();
+    const Anomaly target;
+    QStringList texts{QStringLiteral("All")};
+    for (int n : grid.getAllSurveyNumbers())
+        texts << QString::number(n);
+    auto secondsOf = [](auto&& step) {
+        const Clock::time_point start = Clock::now();
+        step();
+        return secondsSince(start);
+    };
+    std::vector<double> first, again, popup, closed, anchor, anchorClosed;
+    double peak = 0.0, anchorPeak = 0.0;
+    for (auto _ : state) {
+        auto page = std::make_unique<GraphPage>();
+        page->setSurvey(&grid, &target);
+        page->setGeometry(0, 0, 900, 600);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            state.SkipWithError("the page is not shown");
+            return;
+        }
+        QCoreApplication::processEvents();
+        {
+            const PeakWindow window;
+            first.push_back(secondsOf([&] {
+                page->pageShown();
+                QCoreApplication::processEvents();
+            }));
+            peak = std::max(peak, window.addedBytes());
+        }
+        state.SetIterationTime(first.back());
+        again.push_back(secondsOf([&] {
+            page->pageShown();
+            QCoreApplication::processEvents();
+        }));
+        QComboBox* list = page->surveyNumberList();
+        popup.push_back(secondsOf([&] {
+            list->showPopup();
+            QCoreApplication::processEvents();
+        }));
+        list->hidePopup();
+        if (page->view())
+            settleFrames(*page->view()->scatter());
+        closed.push_back(secondsOf([&] { page.reset(); }));
+
+        {
+            const PeakWindow window;
+            auto combo = std::make_unique<QComboBox>();
+            anchor.push_back(secondsOf([&] {
+                combo->setEditable(true);
+                combo->addItems(texts);
+                combo->show();
+                QCoreApplication::processEvents();
+            }));
+            anchorPeak = std::max(anchorPeak, window.addedBytes());
+            anchorClosed.push_back(secondsOf([&] { combo.reset(); }));
+        }
+    }
+    state.counters["numbers"] = double(texts.size() - 1);
+    state.counters["first_ms"] = 1000.0 * median(first);
+    state.counters["again_ms"] = 1000.0 * median(again);
+    state.counters["popup_ms"] = 1000.0 * median(popup);
+    state.counters["close_ms"] = 1000.0 * median(closed);
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["anchor_ms"] = 1000.0 * median(anchor);
+    state.counters["anchor_close_ms"] = 1000.0 * median(anchorClosed);
+    state.counters["anchor_peak_MB"] = anchorPeak / 1e6;
+    state.counters["ratio"] = median(first) / median(anchor);
+}
+BENCHMARK(TabShownManyNumbers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,8 +1,6 @@
 // The graph tab's rules without a window: point size, survey-number filter and in-target caption.
 #include "graph/GraphTab.h"
 
-#include "platform/NumberText.h"
-
 #include <stdexcept>
 
 namespace graphtab {
@@ -22,20 +20,6 @@ int surveyNumberFilter(const QString& text)
     if (!ok || text.trimmed() != text)
         throw std::invalid_argument(("'" + text + "' is not a valid integer value").toStdString());
     return value;
-}
-
-SurveyNumberList surveyNumberList(const std::set<int>& numbers, const QString& previousChoice)
-{
-    SurveyNumberList list;
-    list.items.append(QStringLiteral("All"));
-    list.text = QStringLiteral("All");
-    for (int n : numbers) {
-        const QString text = intToText(n);
-        if (text == previousChoice)
-            list.text = previousChoice;
-        list.items.append(text);
-    }
-    return list;
 }
 
 QString inTargetCaption(bool targetShown, std::int64_t inTarget, std::int64_t total)

@@ -4,10 +4,10 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <set>
 
 // The rules of the graph tab's tool bar that need no window: point-size positions, the
-// survey-number filter and its list, the in-target caption, and the refresh that is not re-entered.
+// survey-number filter (its list is a SurveyNumberModel), the in-target caption, and the refresh
+// that is not re-entered.
 namespace graphtab {
 
 // Track-bar position 0 to 3 (micro, small, medium, large points) to the chart's point-size index.
@@ -16,14 +16,6 @@ int pointSizeIndexForPosition(int position);
 // "All" gives -1; any other text must be a whole decimal integer with an optional sign, or
 // std::invalid_argument is thrown with a message for the user.
 int surveyNumberFilter(const QString& text);
-
-// The filter's items ("All", then the numbers in use in ascending order) and its text: the
-// previous choice when it is exactly the text of a number in use, "All" otherwise.
-struct SurveyNumberList {
-    QStringList items;
-    QString text;
-};
-SurveyNumberList surveyNumberList(const std::set<int>& numbers, const QString& previousChoice);
 
 // "   3 / 40 inside target" while the target box is shown, 26 blanks while it is hidden.
 QString inTargetCaption(bool targetShown, std::int64_t inTarget, std::int64_t total);

@@ -37,6 +37,8 @@ public:
 
     std::set<int> getSurveyNumbers() const { return *surveyNumbers; }
     const std::set<int>& surveyNumbersRef() const { return *surveyNumbers; }
+    // The shared set itself: it stands for these numbers as long as it lives.
+    const std::shared_ptr<const std::set<int>>& sharedSurveyNumbers() const { return surveyNumbers; }
     void setSurveyNumbers(std::set<int> numbers);
     // "1,5,12"; empty for no numbers.
     QString getSurveyNumbersText() const;

@@ -1,6 +1,7 @@
 // The graph page: the report-point graph, its tool bar and the refresh that rebuilds it.
 #include "view/GraphPage.h"
 
+#include "graph/SurveyNumberModel.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/Prompt.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QSlider>
 #include <QStyle>
 #include <QToolBar>
@@ -140,6 +142,15 @@ void GraphPage::buildToolbar()
     surveyNumbers->setObjectName(QStringLiteral("ListNumberSurvey"));
     surveyNumbers->setEditable(true);
     surveyNumbers->setInsertPolicy(QComboBox::NoInsert);
+    // A survey may use millions of numbers: the list makes the texts it shows, its width comes
+    // from the widest text's length and its rows share one height, so that no item is measured.
+    surveyNumberItems = new SurveyNumberModel(surveyNumbers);
+    auto* rows = new QListView(surveyNumbers);
+    rows->setUniformItemSizes(true);
+    surveyNumbers->setView(rows);
+    surveyNumbers->setModel(surveyNumberItems);
+    surveyNumbers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    surveyNumbers->setMinimumContentsLength(surveyNumberItems->widestText());
     surveyNumbers->completer()->setCompletionMode(QCompleter::InlineCompletion);
     surveyNumbers->setEditText(QStringLiteral("All"));
     surveyNumbers->setMinimumWidth(80);
@@ -181,13 +192,12 @@ void GraphPage::pageShown()
     if (!survey)
         return;
     const QString previous = surveyNumbers->currentText();
-    const graphtab::SurveyNumberList list = graphtab::surveyNumberList(survey->getAllSurveyNumbers(), previous);
     {
         const QSignalBlocker blocker(surveyNumbers);
-        surveyNumbers->clear();
-        surveyNumbers->addItems(list.items);
+        if (surveyNumberItems->update(*survey))
+            surveyNumbers->setMinimumContentsLength(surveyNumberItems->widestText());
         surveyNumbers->setCurrentIndex(0);
-        surveyNumbers->setEditText(list.text);
+        surveyNumbers->setEditText(surveyNumberItems->keptChoice(previous));
     }
     refreshGraph();
 }
@@ -218,6 +228,8 @@ void GraphPage::refreshReported()
 void GraphPage::hotSpot(int subset, int point)
 {
     dataValue->setText(plot.getPointLabel(subset, point));
+    // The line shows before the highlight, which recolours every plotted point.
+    dataValue->repaint();
     if (survey && targetBox)
         plot.highlightPoint(subset, point, *targetBox, *survey);
 }

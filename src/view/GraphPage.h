@@ -11,6 +11,7 @@
 class Anomaly;
 class KelverGrid;
 class GraphView;
+class SurveyNumberModel;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -31,7 +32,8 @@ public:
 
     // Another survey is shown from now on: a point clicked in the last one is no longer named.
     void surveyReplaced();
-    // The page came to the front: the survey-number list is made again, then the graph.
+    // The page came to the front: the survey-number list follows the numbers in use (made again
+    // only when they changed), then the graph is built.
     void pageShown();
     // Point size, filter, build, in-target count. Not re-entered: a refresh asked for while one
     // runs is done once after it. A filter that is no number throws std::invalid_argument.
@@ -76,6 +78,7 @@ private:
     QToolButton* printButton = nullptr;
     QToolButton* exportButton = nullptr;
     QComboBox* surveyNumbers = nullptr;
+    SurveyNumberModel* surveyNumberItems = nullptr;
     std::unique_ptr<ToolbarControl> pointSizeControl;
     std::unique_ptr<ToolbarControl> gridControl;
 };

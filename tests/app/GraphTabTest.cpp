@@ -70,6 +70,47 @@ TEST_F(GraphTabTest, ShowingTheTabBuildsTheGraphAndTheFilterList)
     EXPECT_EQ(page().graph().getCountTotal(), 6);
 }
 
+// The survey-number filter: "All" first, then the numbers in use; picking one filters the graph,
+// and a showing after an edit follows the numbers then in use, keeping the choice while it is used.
+TEST_F(GraphTabTest, TheSurveyNumberListFollowsTheNumbersAndFiltersTheGraph)
+{
+    QComboBox* list = page().surveyNumberList();
+    EXPECT_EQ(list->count(), 0);
+    showGraph();
+    auto items = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(), (QStringList{"All", "1", "4"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("All"));
+    list->setCurrentIndex(2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(page().graph().getCountTotal(), 2);
+
+    // An edit that keeps the numbers keeps the list; one that adds a number shows it next time.
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addKelver(13, 5, {4}); }));
+    showGraph();
+    EXPECT_EQ(items(), (QStringList{"All", "1", "4"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(page().graph().getCountTotal(), 4);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("CreationTbs"));
+    ASSERT_TRUE(editSurvey(main->session(), [](KelverGrid& g) { return g.addKelver(16, 5, {12, 7}); }));
+    showGraph();
+    EXPECT_EQ(items(), (QStringList{"All", "1", "4", "7", "12"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("4"));
+    // Undo takes the new numbers away again; the list is dropped down at the items.
+    main->UndoExecute();
+    EXPECT_EQ(items(), (QStringList{"All", "1", "4"}));
+    list->showPopup();
+    EXPECT_EQ(list->view()->model()->rowCount(), 3);
+    list->hidePopup();
+    list->setCurrentIndex(0);
+    EXPECT_EQ(page().graph().getCountTotal(), 6);
+}
+
 // At the window's first size every control of the graph's tool bar is in view, none behind the
 // tool bar's extension button, and the clicked point's text has the page's width.
 TEST_F(GraphTabTest, EveryToolBarControlIsInViewAtTheFirstWindowSize)

@@ -1,4 +1,4 @@
-// The graph tab's rules: filter list, in-target caption, refresh gate.
+// The graph tab's rules: point sizes, filter texts, in-target caption, refresh gate.
 #include "graph/GraphTab.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 namespace {
 
 using graphtab::surveyNumberFilter;
-using graphtab::surveyNumberList;
 
 TEST(GraphTabTest, TrackBarPositions)
 {
@@ -32,29 +31,6 @@ TEST(GraphTabTest, FilterTexts)
         surveyNumberFilter("x");
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
-    }
-}
-
-TEST(GraphTabTest, ListKeepsAChoiceStillInUseByItsText)
-{
-    struct Case {
-        std::set<int> numbers;
-        const char* previous;
-        QStringList items;
-        const char* text;
-    };
-    const Case cases[] = {
-        {{}, "All", {"All"}, "All"},
-        {{10, 2}, "All", {"All", "2", "10"}, "All"},
-        {{2, 5, 10}, "5", {"All", "2", "5", "10"}, "5"},
-        {{2, 10}, "5", {"All", "2", "10"}, "All"},
-        {{2, 5}, "05", {"All", "2", "5"}, "All"},
-        {{-3, 4}, "-3", {"All", "-3", "4"}, "-3"},
-    };
-    for (const Case& c : cases) {
-        const graphtab::SurveyNumberList list = surveyNumberList(c.numbers, c.previous);
-        EXPECT_EQ(list.items, c.items) << c.previous;
-        EXPECT_EQ(list.text, QString(c.text)) << c.previous;
     }
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+class KelverGrid;
+
+// The survey-number filter's items: none until the first update, then "All" and each survey number
+// in use, in ascending order.
+// It holds the numbers and makes an item's text when a view asks for it, so that a survey of
+// millions of numbers costs what the list shows. The numbers are worked out again only when a
+// holder's set of numbers is another one than at the last update: a set is never changed in
+// place, so the same sets carry the same numbers.
+class SurveyNumberModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Takes the numbers in use in `grid`; false, with nothing reset, when they are those held.
+    bool update(const KelverGrid& grid);
+    const std::vector<int>& numbers() const { return values; }
+    // The previous choice when it is exactly the text of a number held, "All" otherwise.
+    QString keptChoice(const QString& previous) const;
+    // The most characters an item's text has.
+    int widestText() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    // The holders' sets at the last update, one per run of holders sharing a set: a weak
+    // reference keeps a set's identity without keeping its numbers.
+    std::vector<std::weak_ptr<const std::set<int>>> sets;
+    std::vector<int> values;
+    bool filled = false;
+};
+
+// Every number of the sets once, in ascending order.
+std::vector<int> distinctSurveyNumbers(const std::vector<const std::set<int>*>& sets);
