@@ -68,6 +68,10 @@ OpenOutcome failedOpen(const ReadOutcome<Reading>& read)
     return read.template failed<PlannedSurvey>();
 }
 
+// GCC 12 follows the moved-from variant's inlined destructor into an alternative it never holds here
+// and calls that one's vector uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class Planned>
 OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
 {
@@ -75,6 +79,7 @@ OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
         return failedOpen(planned);
     return OpenOutcome::of(PlannedSurvey(std::move(planned.reading)), std::move(planned.note));
 }
+#pragma GCC diagnostic pop
 
 OpenOutcome readSurveyDocument(const SurveySession&, const std::string& path, ProgressSink*)
 {
