@@ -69,9 +69,11 @@ OpenOutcome failedOpen(const ReadOutcome<Reading>& read)
 }
 
 // GCC 12 follows the moved-from variant's inlined destructor into an alternative it never holds here
-// and calls that one's vector uninitialised.
+// and calls that one's vector uninitialised (clang has no such warning).
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Planned>
 OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
 {

@@ -260,8 +260,10 @@ TEST_F(SheetTest, ExportedDegreesMinutesSecondsKeepTheirSecondsMark)
     latitude.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     // GCC 12 at -O3 sees an impossible length in the inlined concatenation's char_traits copies.
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wrestrict"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     const std::string quoted = "\"" + latitude.toStdString() + "\"";
 #pragma GCC diagnostic pop
     EXPECT_NE(all[1].find("," + quoted + ","), std::string::npos) << all[1];
