@@ -212,7 +212,14 @@ TEST(SheetPrintTest, AWholeRowLayoutKeepsEachRowOnOnePage)
                 // Row by row, all of a row's columns in order.
                 const int row = static_cast<int>(p) * sheetRowsPerPage + static_cast<int>(b) / c.cols;
                 const int col = static_cast<int>(b) % c.cols;
+                // GCC 12 at -O3 sees an impossible length in the inlined concatenation's char_traits copies.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
                 EXPECT_EQ(page.texts[b].text, std::string("c") + std::to_string(col) + "r" + std::to_string(row));
+#pragma GCC diagnostic pop
             }
             for (const PrintRect& box : page.boxes)
                 EXPECT_LE(box.right, 4961) << p;
