@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh
 # The test programs share their heavy headers through precompiled ones (see tests/CMakeLists.txt).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVE_PRECOMPILED_HEADERS=ON
+# Every build here treats warnings as errors (run.sh does not: a newer compiler must not stop a user's build).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVE_PRECOMPILED_HEADERS=ON -DKELVE_WARNINGS_AS_ERRORS=ON
 cmake --build build
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
@@ -26,7 +27,7 @@ san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omi
 # most of the build, are not optimised.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVE_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="$san_flags" \
-  -DKELVE_PRECOMPILED_HEADERS=ON -DKELVE_TEST_COMPILE_OPTIONS=-O0
+  -DKELVE_PRECOMPILED_HEADERS=ON -DKELVE_TEST_COMPILE_OPTIONS=-O0 -DKELVE_WARNINGS_AS_ERRORS=ON
 cmake --build build-asan
 # The logger is never destroyed on purpose; leak checking would only report it.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -38,10 +39,10 @@ fuzz_probe=$(mktemp -d)
 if command -v clang++ >/dev/null 2>&1 &&
    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
      clang++ -fsanitize=fuzzer,address -x c++ - -o "$fuzz_probe/probe" >/dev/null 2>&1; then
-  # The second flag only quiets a clang warning on the holder classes, which are never deleted through a base.
-  fuzz_flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -Wno-delete-non-abstract-non-virtual-dtor"
+  fuzz_flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVE_BUILD_BENCHMARKS=OFF -DKELVE_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="$fuzz_flags"
+    -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVE_BUILD_BENCHMARKS=OFF -DKELVE_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="$fuzz_flags" \
+    -DKELVE_WARNINGS_AS_ERRORS=ON
   cmake --build build-fuzz --target survey_file_fuzzer positions_csv_fuzzer update_manifest_fuzzer kml_reader_fuzzer fuzz_seed_surveys
   work=build-fuzz/run
   rm -rf "$work"

@@ -34,8 +34,6 @@ static void registerKmlIcons()
 
 namespace {
 
-constexpr const char* crlf = "\r\n";
-
 // ---------------------------------------------------------------- header and styles
 
 struct IconStyle {

@@ -214,7 +214,6 @@ private:
     std::int64_t rows;
     std::int64_t stride;
     std::int64_t candidates = 0;
-    std::int64_t wanted = 0;
     std::int64_t spaces = 0;
     EvenPick thinning;
     std::vector<std::int64_t> taken;

@@ -277,8 +277,9 @@ MapDropOutcome dropSelectedMarker(MapViewState& state, const KelverGrid& grid, c
     std::int32_t nodesX = std::max(grid.getSizeX() - 1, 1);
     std::int32_t nodesY = std::max(grid.getSizeY() - 1, 1);
     if (!remoteCb) {
-        const bool fits = growNodesToDistance(std::abs(axisMetres(gx, grid.getSpacingX())), grid.getSpacingX(), nodesX) &
-                          growNodesToDistance(std::abs(axisMetres(gy, grid.getSpacingY())), grid.getSpacingY(), nodesY);
+        const bool fits =
+            growNodesToDistance(std::abs(axisMetres(gx, grid.getSpacingX())), grid.getSpacingX(), nodesX) &&
+            growNodesToDistance(std::abs(axisMetres(gy, grid.getSpacingY())), grid.getSpacingY(), nodesY);
         if (!fits) {
             refuse(out, state, marker, grid, gridTooLargeMessage);
             return out;

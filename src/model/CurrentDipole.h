@@ -3,7 +3,7 @@
 #include "model/ElectrodeHolder.h"
 
 // A current dipole: electrodes CA (index 0) and CB (index 1); a pole has its CB remote or at infinity.
-class CurrentDipole : public ElectrodeHolder {
+class CurrentDipole final : public ElectrodeHolder {
 public:
     CurrentDipole(std::int32_t id, std::set<int> surveyNumbers);
 

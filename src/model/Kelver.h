@@ -3,7 +3,7 @@
 #include "model/ElectrodeHolder.h"
 
 // A receiver: potential electrodes P1, P2, P3 at indices 0, 1, 2.
-class Kelver : public ElectrodeHolder {
+class Kelver final : public ElectrodeHolder {
 public:
     Kelver(std::int32_t id, std::set<int> surveyNumbers);
     // A whole receiver around grid point (x, y): P1 at (x, y - 1), P2 at (x, y), P3 at (x + 1, y).

@@ -49,6 +49,12 @@ OpenOutcome failedOpen(const ReadOutcome<Reading>& read)
     return read.template failed<PlannedSurvey>();
 }
 
+// GCC 12 follows the moved-from variant's inlined destructor into an alternative it never holds here
+// and calls that one's vector uninitialised (clang has no such warning).
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Planned>
 OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
 {
@@ -56,6 +62,7 @@ OpenOutcome plannedOpen(ReadOutcome<Planned>&& planned)
         return failedOpen(planned);
     return OpenOutcome::of(PlannedSurvey(std::move(planned.reading)), std::move(planned.note));
 }
+#pragma GCC diagnostic pop
 
 OpenOutcome readSurveyDocument(const SurveySession&, const std::string& path, ProgressSink*)
 {

@@ -229,10 +229,12 @@ TEST_F(AboutBoxTest, NoFieldIsCutOrLeftEmpty)
         }
         EXPECT_EQ(text(*box, "contactFormLink"), QStringLiteral("contact form"));
         auto* web = box->findChild<QLabel*>(QStringLiteral("webAddressLink"));
-        if (!c.webShown.isEmpty())
+        if (!c.webShown.isEmpty()) {
             EXPECT_EQ(web->text(), c.webShown);
-        if (c.web.isEmpty())
+        }
+        if (c.web.isEmpty()) {
             EXPECT_TRUE(web->toolTip().contains(QStringLiteral("HomePageAddress")));
+        }
         // A shortened address still opens whole.
         prompt.opened.clear();
         click(web);

@@ -265,8 +265,15 @@ protected:
 TEST_F(PurgeTest, TenFilesAreLeftAlone)
 {
     std::vector<std::string> names;
+    // GCC 12 at -O3 sees an impossible length in the inlined concatenation's char_traits copies.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     for (int day = 1; day <= 10; ++day)
         names.push_back((day < 10 ? "0" : "") + std::to_string(day) + "_01_2020.log");
+#pragma GCC diagnostic pop
     const std::set<std::string> all = createWithFiller(names, 10);
 
     purgeOldLogs(folder().string());

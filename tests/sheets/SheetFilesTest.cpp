@@ -258,7 +258,14 @@ TEST_F(SheetTest, ExportedDegreesMinutesSecondsKeepTheirSecondsMark)
     QString latitude = receivers.cell(4, 1);
     ASSERT_TRUE(latitude.contains(QLatin1Char('"')));
     latitude.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    // GCC 12 at -O3 sees an impossible length in the inlined concatenation's char_traits copies.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     const std::string quoted = "\"" + latitude.toStdString() + "\"";
+#pragma GCC diagnostic pop
     EXPECT_NE(all[1].find("," + quoted + ","), std::string::npos) << all[1];
     EXPECT_EQ(all[1].substr(all[1].size() - 6), ",\"1,2\"");
     EXPECT_EQ(all[4], ",,,,,,");
