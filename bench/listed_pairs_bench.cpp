@@ -160,7 +160,7 @@ void EditOneHolder(benchmark::State& state)
         kept = std::make_unique<SurveySession>();
         SurveyDocument document = kept->document(CoordinateFormat::LatLongDecimal);
         document.model = survey(static_cast<int>(state.range(0)));
-        kept->open(std::move(document), {});
+        kept->take(OpenOutcome::of(PlannedSurvey(std::move(document))), {});
     }
     SurveySession& session = *kept;
     // A survey past the bound refuses every edit: nothing to time.
