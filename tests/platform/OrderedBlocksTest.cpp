@@ -75,7 +75,7 @@ TEST(OrderedBlocks, StopsWhenTheTakerSaysSo)
             1000, workers,
             [&](std::size_t, std::string& out) {
                 ++made;
-                out = "x";
+                out.assign(1, 'x');
             },
             [&](const std::string&) { return ++taken < 5; });
         EXPECT_FALSE(whole);
@@ -93,13 +93,13 @@ TEST(OrderedBlocks, AFailureOfEitherSidePassesThrough)
                          [](std::size_t i, std::string& out) {
                              if (i == 40)
                                  throw std::runtime_error("block 40");
-                             out = "x";
+                             out.assign(1, 'x');
                          },
                          [&](const std::string&) { return ++taken > 0; }),
                      std::runtime_error);
         EXPECT_LE(taken, 40u);
         EXPECT_THROW(makeBlocksInOrder(
-                         100, workers, [](std::size_t, std::string& out) { out = "x"; },
+                         100, workers, [](std::size_t, std::string& out) { out.assign(1, 'x'); },
                          [](const std::string&) -> bool { throw std::logic_error("stopped"); }),
                      std::logic_error);
     }
