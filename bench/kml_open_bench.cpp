@@ -13,7 +13,7 @@
 #include "files/ParserKml.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
-#include "platform/TextRead.h"
+#include "platform/text/TextRead.h"
 #include "session/KmlPlacement.h"
 
 #include "HeapCount.h"

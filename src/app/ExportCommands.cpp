@@ -2,7 +2,7 @@
 #include "app/ExportCommands.h"
 
 #include "files/KmlWriter.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <QDir>
 

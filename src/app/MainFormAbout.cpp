@@ -4,7 +4,7 @@
 #include "dialogs/AboutBoxFrm.h"
 #include "dialogs/UpdateCheckRunner.h"
 #include "logging/NorvaneLogger.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "update/UpdateCheck.h"
 
 #include <QNetworkAccessManager>

@@ -2,7 +2,7 @@
 #include "app/MainForm.h"
 
 #include "platform/widgets/SlotGuard.h"
-#include "platform/UserNumberText.h"
+#include "platform/text/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
 #include "platform/widgets/StringGrid.h"
 #include "view/GridView.h"

@@ -6,7 +6,7 @@
 #include "dialogs/SurveyGridForm.h"
 #include "files/KmlWriter.h"
 #include "files/PositionExports.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include "view/GridView.h"
 

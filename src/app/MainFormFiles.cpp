@@ -9,7 +9,7 @@
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
 #include "session/SurveyFolderSave.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/widgets/StringGrid.h"
 

@@ -4,7 +4,7 @@
 
 #include "dialogs/SurveyGridForm.h"
 #include "dialogs/SurveyNumberFrm.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/SlotGuard.h"
 #include "view/GraphPage.h"
 #include "view/GridView.h"

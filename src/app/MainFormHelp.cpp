@@ -2,8 +2,8 @@
 #include "app/MainForm.h"
 
 #include "logging/NorvaneLogger.h"
-#include "platform/HelpTopic.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/HelpTopic.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/SlotGuard.h"
 
 #include "ui_MainForm.h"

@@ -6,7 +6,7 @@
 #include "map/MapImageSource.h"
 #include "map/NetworkMapFetcher.h"
 #include "model/History.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/SlotGuard.h"
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"

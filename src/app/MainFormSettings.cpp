@@ -3,8 +3,8 @@
 
 #include "dialogs/SettingsFrm.h"
 #include "map/MapRequest.h"
-#include "platform/HelpTopic.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/HelpTopic.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/SlotGuard.h"
 #include "view/SatelliteMapPage.h"
 #include "view/SatelliteMapView.h"

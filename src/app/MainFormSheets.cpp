@@ -2,7 +2,7 @@
 #include "app/MainForm.h"
 
 #include "platform/widgets/SlotGuard.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
 

@@ -1,7 +1,7 @@
 // The process's own settings at start: the file-size signal ignored, the priority raised.
 #include "app/ProgramStart.h"
 
-#include "platform/ProcessPriority.h"
+#include "platform/process/ProcessPriority.h"
 
 #include <csignal>
 

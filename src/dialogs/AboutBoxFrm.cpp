@@ -1,9 +1,9 @@
 // The about box and its two web links.
 #include "dialogs/AboutBoxFrm.h"
 
-#include "platform/Prompt.h"
-#include "platform/Settings.h"
-#include "platform/WebAddress.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/settings/Settings.h"
+#include "platform/net/WebAddress.h"
 
 #include <QApplication>
 #include <QFontMetrics>

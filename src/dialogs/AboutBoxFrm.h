@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VersionBlock.h"
+#include "platform/text/VersionBlock.h"
 
 #include <QDialog>
 

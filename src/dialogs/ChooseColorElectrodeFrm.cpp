@@ -2,7 +2,7 @@
 #include "dialogs/ChooseColorElectrodeFrm.h"
 
 #include "logging/NorvaneLogger.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QColorDialog>
 #include <QFrame>

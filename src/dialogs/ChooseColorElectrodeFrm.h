@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/MarkerColours.h"
-#include "platform/ColourText.h"
+#include "platform/settings/ColourText.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // The settings dialog: the values the program otherwise finds only in its settings file.
 #include "dialogs/SettingsFrm.h"
 
-#include "platform/Prompt.h"
-#include "platform/Settings.h"
-#include "platform/SettingsStore.h"
+#include "platform/prompt/Prompt.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsStore.h"
 
 #include "ui_SettingsFrm.h"
 

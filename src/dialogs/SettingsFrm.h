@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SettingsValues.h"
+#include "platform/settings/SettingsValues.h"
 
 #include <QDialog>
 

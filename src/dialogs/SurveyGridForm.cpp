@@ -3,10 +3,10 @@
 
 #include "files/SurveyFile.h"
 #include "platform/widgets/SlotGuard.h"
-#include "platform/UserNumberText.h"
+#include "platform/text/UserNumberText.h"
 #include "logging/NorvaneLogger.h"
-#include "platform/NumberText.h"
-#include "platform/Prompt.h"
+#include "platform/text/NumberText.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/NumberField.h"
 #include "platform/widgets/TextFit.h"

@@ -1,10 +1,10 @@
 // The survey-number dialog of one receiver or current dipole.
 #include "dialogs/SurveyNumberFrm.h"
 
-#include "platform/UserNumberText.h"
+#include "platform/text/UserNumberText.h"
 #include "model/ElectrodeHolder.h"
-#include "platform/NumberText.h"
-#include "platform/Prompt.h"
+#include "platform/text/NumberText.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/QtPrompt.h"
 

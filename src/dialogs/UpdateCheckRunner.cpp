@@ -2,7 +2,7 @@
 #include "dialogs/UpdateCheckRunner.h"
 
 #include "logging/NorvaneLogger.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <QProgressDialog>
 

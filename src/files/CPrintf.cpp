@@ -2,7 +2,7 @@
 #include "files/CPrintf.h"
 
 #include "files/TextSink.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <charconv>
 #include <cmath>

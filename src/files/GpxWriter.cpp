@@ -6,7 +6,7 @@
 #include "files/TextBounds.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <algorithm>
 

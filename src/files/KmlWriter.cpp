@@ -8,10 +8,10 @@
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
-#include "platform/AtomicFile.h"
-#include "platform/NumberText.h"
-#include "platform/ProgressSink.h"
-#include "platform/Settings.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/NumberText.h"
+#include "platform/process/ProgressSink.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

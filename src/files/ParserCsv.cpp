@@ -7,7 +7,7 @@
 #include "model/ElectrodeHolder.h"
 #include "model/GridFrame.h"
 #include "model/GridGeometry.h"
-#include "platform/TextRead.h"
+#include "platform/text/TextRead.h"
 
 #include <GeographicLib/Constants.hpp>
 

@@ -4,7 +4,7 @@
 #include "files/ReadOutcome.h"
 #include "model/CellTable.h"
 #include "model/GridDefinition.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <cstddef>
 #include <cstdint>

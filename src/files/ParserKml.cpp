@@ -5,7 +5,7 @@
 #include "files/SurveyFile.h"
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
-#include "platform/TextRead.h"
+#include "platform/text/TextRead.h"
 
 #include <QFile>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "files/ReadOutcome.h"
 #include "model/Cube.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <QString>
 

@@ -7,8 +7,8 @@
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
-#include "platform/NumberText.h"
-#include "platform/ProgressSink.h"
+#include "platform/text/NumberText.h"
+#include "platform/process/ProgressSink.h"
 
 #include <QDir>
 

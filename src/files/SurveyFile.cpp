@@ -4,10 +4,10 @@
 #include "files/ByteReader.h"
 #include "model/BinaryIO.h"
 #include "model/SurveyFileVersion.h"
-#include "platform/AtomicFile.h"
-#include "platform/LegacyText.h"
-#include "platform/ProgressSink.h"
-#include "platform/TextRead.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/LegacyText.h"
+#include "platform/process/ProgressSink.h"
+#include "platform/text/TextRead.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The buffered sink the document writers stream through, into a file or a string.
 #include "files/TextSink.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 TextSink::TextSink(std::size_t capacity)
     : buffer(new char[capacity]), at(buffer.get()), limit(buffer.get() + capacity)

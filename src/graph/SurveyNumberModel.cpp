@@ -2,7 +2,7 @@
 #include "graph/SurveyNumberModel.h"
 
 #include "model/KelverGrid.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "map/MapImageCache.h"
 
 #include "map/MapRequest.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

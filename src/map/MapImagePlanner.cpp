@@ -6,7 +6,7 @@
 #include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>
 

@@ -3,7 +3,7 @@
 
 #include "logging/NorvaneLogger.h"
 #include "map/PngCheck.h"
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 
 #include <QPointer>
 

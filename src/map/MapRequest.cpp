@@ -1,7 +1,7 @@
 // Static-map requests: their image query, cache file name and address.
 #include "map/MapRequest.h"
 
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/MapFetcher.h"
-#include "platform/HttpDownload.h"
+#include "platform/net/HttpDownload.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // A current dipole (or pole) and its record.
 #include "model/CurrentDipole.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 CurrentDipole::CurrentDipole(std::int32_t id, std::set<int> surveyNumbers)
     : ElectrodeHolder(id, 2, std::move(surveyNumbers))

@@ -1,7 +1,7 @@
 // A receiver and its hint text.
 #include "model/Kelver.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 Kelver::Kelver(std::int32_t id, std::set<int> surveyNumbers) : ElectrodeHolder(id, 3, std::move(surveyNumbers)) {}
 

@@ -2,7 +2,7 @@
 #include "model/KelverGrid.h"
 
 #include "model/GridCell.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <algorithm>
 #include <utility>

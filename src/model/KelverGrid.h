@@ -8,7 +8,7 @@
 #include "model/GridSelection.h"
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <QString>
 

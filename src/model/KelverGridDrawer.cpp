@@ -1,7 +1,7 @@
 // Paints the survey-grid model into its string grid.
 #include "model/KelverGridDrawer.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

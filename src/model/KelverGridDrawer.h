@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/CellMetrics.h"
-#include "platform/CellCanvas.h"
-#include "platform/GridSurface.h"
+#include "platform/canvas/CellCanvas.h"
+#include "platform/canvas/GridSurface.h"
 
 #include <QString>
 

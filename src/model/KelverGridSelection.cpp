@@ -3,7 +3,7 @@
 
 #include "logging/NorvaneLogger.h"
 #include "model/GridCell.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 #include "model/MeasurePoint.h"
 
 #include "model/KelverGrid.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,7 +8,7 @@
 #include "logging/NorvaneLogger.h"
 #include "model/GridCell.h"
 #include "model/GridDefinition.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <QStringList>
 

@@ -9,7 +9,7 @@
 #include "model/GridCell.h"
 #include "model/GridFrame.h"
 #include "model/GridGeometry.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>
 

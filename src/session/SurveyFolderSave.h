@@ -3,8 +3,8 @@
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
 #include "model/GeoCoords.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileSetCommit.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileSetCommit.h"
 
 #include <QString>
 #include <QStringList>

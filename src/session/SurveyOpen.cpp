@@ -3,7 +3,7 @@
 
 #include "files/ParserCsv.h"
 #include "model/MeasureWalk.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "session/CsvPlacement.h"
 #include "session/KmlPlacement.h"
 #include "session/SurveyFolderSave.h"

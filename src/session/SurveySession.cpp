@@ -7,7 +7,7 @@
 #include "model/GridCell.h"
 #include "model/GridGeometry.h"
 #include "model/MeasureWalk.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <algorithm>
 #include <cmath>

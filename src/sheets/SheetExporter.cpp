@@ -1,7 +1,7 @@
 // Exports of the summary sheets with the chosen separator.
 #include "sheets/SheetExporter.h"
 
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 #include "sheets/SheetText.h"
 
 #include <QFileInfo>

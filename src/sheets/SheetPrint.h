@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PrintCanvas.h"
+#include "platform/canvas/PrintCanvas.h"
 #include "sheets/SheetTable.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Chunked UTF-8 text and atomic text files for the sheet exports.
 #include "sheets/SheetText.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "sheets/SheetRows.h"
 
 Utf8Chunks::Utf8Chunks(Sink s, std::size_t size) : sink(std::move(s)), chunkSize(size)

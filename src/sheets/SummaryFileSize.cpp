@@ -5,7 +5,7 @@
 #include "model/KelverGrid.h"
 #include "model/MeasurePoint.h"
 #include "model/MeasureWalk.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "sheets/SummarySheet.h"
 
 #include <algorithm>

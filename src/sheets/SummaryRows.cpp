@@ -4,7 +4,7 @@
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // The three summary sheets of the open survey.
 #include "sheets/SummarySheet.h"
 
-#include "platform/OrderedBlocks.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/OrderedBlocks.h"
+#include "platform/process/ProgressSink.h"
 #include "sheets/SheetText.h"
 #include "sheets/SummaryRows.h"
 

@@ -1,7 +1,7 @@
 // The check for a newer version: manifest, question, set-up program and its signature.
 #include "update/UpdateCheck.h"
 
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 #include "update/SetupSignature.h"
 #include "update/UpdateManifest.h"
 

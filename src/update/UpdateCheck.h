@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HttpDownload.h"
-#include "platform/VersionBlock.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/text/VersionBlock.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "graph/SurveyNumberModel.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 #include "view/GraphView.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "view/GraphView.h"
 
 #include "graph/AxisScale.h"
-#include "platform/AtomicFile.h"
-#include "platform/Prompt.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/PrintTarget.h"
 
 #include <QAbstract3DInputHandler>

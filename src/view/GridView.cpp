@@ -6,10 +6,10 @@
 #include "model/Electrode.h"
 #include "model/GeoCoords.h"
 #include "model/GridCell.h"
-#include "platform/NumberText.h"
-#include "platform/Prompt.h"
+#include "platform/text/NumberText.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/widgets/SlotGuard.h"
-#include "platform/UserNumberText.h"
+#include "platform/text/UserNumberText.h"
 #include "platform/widgets/NumberField.h"
 #include "platform/widgets/StringGrid.h"
 

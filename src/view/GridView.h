@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/CellMetrics.h"
-#include "platform/CellCanvas.h"
+#include "platform/canvas/CellCanvas.h"
 #include "session/SurveySession.h"
 
 #include <QString>

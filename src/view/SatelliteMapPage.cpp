@@ -3,7 +3,7 @@
 
 #include "map/MapSurvey.h"
 #include "model/KelverGrid.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "logging/NorvaneLogger.h"
 #include "map/MapSurvey.h"
 #include "model/KelverGrid.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <QImageReader>
 #include <QMouseEvent>

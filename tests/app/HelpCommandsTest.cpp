@@ -7,8 +7,8 @@
 #include "dialogs/SettingsFrm.h"
 #include "dialogs/SurveyNumberFrm.h"
 #include "model/Kelver.h"
-#include "platform/HelpTopic.h"
-#include "platform/NumberText.h"
+#include "platform/prompt/HelpTopic.h"
+#include "platform/text/NumberText.h"
 #include "support/SurveySetUp.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 
 #include "dialogs/SettingsFrm.h"
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 #include "view/SatelliteMapPage.h"
 #include "view/SatelliteMapView.h"
 

@@ -1,8 +1,8 @@
 // The main window's stored settings, read at start and written at close.
 #include "AppFixture.h"
 
-#include "platform/Settings.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/FifoGuard.h"
 #include "support/WriteFaults.h"
 

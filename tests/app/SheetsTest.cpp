@@ -7,8 +7,8 @@
 #include "support/SurveySetUp.h"
 
 #include "files/SurveyFile.h"
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
+#include "platform/text/NumberText.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

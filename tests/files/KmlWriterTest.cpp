@@ -6,7 +6,7 @@
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
 #include "model/MeasurePoint.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 
 #include <QDir>

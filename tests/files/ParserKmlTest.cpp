@@ -3,7 +3,7 @@
 #include "model/GeoCoords.h"
 #include "model/Geodesy.h"
 #include "model/GridFrame.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "support/KmlDocuments.h"
 #include "support/RecordingProgress.h"
 #include "support/EndsWithin.h"

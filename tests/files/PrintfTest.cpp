@@ -1,10 +1,10 @@
 // The C-locale number forms of the file writers.
 #include "ExportTestSupport.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "files/CPrintf.h"
 #include "files/KmlText.h"
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "files/PositionExports.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
 #include "sheets/SummaryFileSize.h"

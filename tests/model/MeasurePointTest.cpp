@@ -3,7 +3,7 @@
 
 #include "BytesHelpers.h"
 #include "model/KelverGrid.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Colour texts of the settings.
-#include "platform/ColourText.h"
+#include "platform/settings/ColourText.h"
 
 #include <gtest/gtest.h>
 

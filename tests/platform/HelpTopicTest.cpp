@@ -1,6 +1,6 @@
 // The shipped help pages: every context id reaches a page and an anchor, every link inside the
 // pages lands, and the pages are found where the program is built and where it is installed.
-#include "platform/HelpTopic.h"
+#include "platform/prompt/HelpTopic.h"
 
 #include <gtest/gtest.h>
 

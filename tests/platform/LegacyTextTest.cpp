@@ -1,5 +1,5 @@
 // 8-bit texts of old files.
-#include "platform/LegacyText.h"
+#include "platform/text/LegacyText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Number texts as the program shows and writes them.
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
 

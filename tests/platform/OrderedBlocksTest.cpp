@@ -1,5 +1,5 @@
 // Blocks made on workers come out whole and in order, and a stop or a failure ends the work.
-#include "platform/OrderedBlocks.h"
+#include "platform/process/OrderedBlocks.h"
 
 #include <gtest/gtest.h>
 

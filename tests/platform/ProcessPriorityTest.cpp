@@ -1,6 +1,6 @@
 // Raising the process priority at start-up: the call made, a refusal that changes nothing else.
 #include "logging/NorvaneLogger.h"
-#include "platform/ProcessPriority.h"
+#include "platform/process/ProcessPriority.h"
 
 #include <gtest/gtest.h>
 

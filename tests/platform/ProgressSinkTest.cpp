@@ -1,5 +1,5 @@
 // A task's progress reaches the sink in parts, a hundredth at a time, and always ends.
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>

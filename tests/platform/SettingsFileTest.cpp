@@ -1,9 +1,9 @@
 // The settings file as lines: the program's group read as QSettings writes it, a line that cannot be
 // read kept apart from its neighbours, writes that change only the program's own lines, and the
 // store's word on what it ignored.
-#include "platform/Settings.h"
-#include "platform/SettingsStore.h"
-#include "platform/SettingsText.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/SettingsText.h"
 #include "support/FifoGuard.h"
 
 #include <gtest/gtest.h>

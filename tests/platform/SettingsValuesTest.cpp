@@ -1,7 +1,7 @@
 // The settings dialog's values: each check as the program uses the value, the first problem
 // named, and the round trip through the settings store.
-#include "platform/SettingsStore.h"
-#include "platform/SettingsValues.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/SettingsValues.h"
 #include "update/SetupSignature.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The byte-text helpers of the readers: lower case and reading up to a delimiter.
-#include "platform/TextRead.h"
+#include "platform/text/TextRead.h"
 
 #include <gtest/gtest.h>
 

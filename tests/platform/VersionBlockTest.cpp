@@ -1,5 +1,5 @@
 // The version block and its captions.
-#include "platform/VersionBlock.h"
+#include "platform/text/VersionBlock.h"
 
 #include "logging/BuildVersion.h"
 #include "logging/Environment.h"

@@ -6,7 +6,7 @@
 #include "files/ParserKml.h"
 #include "files/SurveyFile.h"
 #include "model/GridGeometry.h"
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 #include "support/ManyPairs.h"
 #include "support/SurveySetUp.h"
 

@@ -1,7 +1,7 @@
 // The sheet table.
 #include "sheets/SheetTable.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The sheet view over a window of rows: scrolling, keys, clicks and copy over sheets of any size.
 #include "SheetFixture.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "view/SheetTableModel.h"
 #include "view/SheetView.h"
 

@@ -2,7 +2,7 @@
 #include "SheetFixture.h"
 
 #include "model/MeasurePoint.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "sheets/SheetExporter.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 // Another program holding a folder's lock: a child process takes it and keeps it until told to
 // end, which it does without letting go (its lock file stays, as a killed program's does).
 
-#include "platform/FolderLock.h"
+#include "platform/files/FolderLock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CellCanvas.h"
-#include "platform/GridSurface.h"
+#include "platform/canvas/CellCanvas.h"
+#include "platform/canvas/GridSurface.h"
 
 #include <QString>
 

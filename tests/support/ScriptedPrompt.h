@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <deque>
 #include <functional>

@@ -1,7 +1,7 @@
 // Number fields that keep the number as typed or say why a key was refused.
 #include "platform/widgets/NumberField.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>

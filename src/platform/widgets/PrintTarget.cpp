@@ -1,7 +1,7 @@
 // A print job's device: the printer, or a PDF writer whose file is written aside and put in place whole.
 #include "platform/widgets/PrintTarget.h"
 
-#include "platform/FileSetCommit.h"
+#include "platform/files/FileSetCommit.h"
 
 #include <QFileInfo>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AtomicFile.h"
-#include "platform/FolderLock.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FolderLock.h"
 
 #include <QString>
 

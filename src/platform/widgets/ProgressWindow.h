@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PrintCanvas.h"
+#include "platform/canvas/PrintCanvas.h"
 #include "platform/widgets/PrintTarget.h"
 
 #include <QColor>

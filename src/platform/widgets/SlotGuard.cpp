@@ -2,7 +2,7 @@
 #include "platform/widgets/SlotGuard.h"
 
 #include "logging/NorvaneLogger.h"
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <QString>
 

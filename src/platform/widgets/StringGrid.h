@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GridSurface.h"
+#include "platform/canvas/GridSurface.h"
 #include "platform/widgets/PainterCanvas.h"
 
 #include <QTableView>

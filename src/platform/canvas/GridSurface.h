@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CellCanvas.h"
+#include "platform/canvas/CellCanvas.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The lock a folder's commits, repairs and sweeps are done under.
-#include "platform/FolderLock.h"
+#include "platform/files/FolderLock.h"
 
-#include "platform/FileCalls.h"
+#include "platform/files/FileCalls.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // One capped, time-limited HTTP download on the event loop, streamed to its device.
-#include "platform/HttpDownload.h"
+#include "platform/net/HttpDownload.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>

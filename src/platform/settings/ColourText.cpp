@@ -1,5 +1,5 @@
 // Colour texts as the settings keep them.
-#include "platform/ColourText.h"
+#include "platform/settings/ColourText.h"
 
 #include <array>
 #include <limits>

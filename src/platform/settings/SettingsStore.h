@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SettingsText.h"
+#include "platform/settings/SettingsText.h"
 
 #include <QMap>
 #include <QSet>

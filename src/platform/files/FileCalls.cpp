@@ -1,5 +1,5 @@
 // The system calls the atomic writer and the set commit share.
-#include "platform/FileCalls.h"
+#include "platform/files/FileCalls.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // Numbers typed by or shown to the user, in the user's decimal separator.
-#include "platform/UserNumberText.h"
+#include "platform/text/UserNumberText.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 // Byte-text helpers of the file readers, the regular-file open and the whole-file read they share.
-#include "platform/TextRead.h"
+#include "platform/text/TextRead.h"
 
 #include <algorithm>
 #include <cerrno>

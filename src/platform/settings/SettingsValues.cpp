@@ -1,7 +1,7 @@
 // The values of the settings dialog: read, checked and written through the settings store.
-#include "platform/SettingsValues.h"
+#include "platform/settings/SettingsValues.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

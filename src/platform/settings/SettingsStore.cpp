@@ -1,8 +1,8 @@
 // The per-user settings store: an INI group of named values.
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/TextRead.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/TextRead.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The injectable prompt every modal question and shell opening goes through.
-#include "platform/Prompt.h"
+#include "platform/prompt/Prompt.h"
 
 #include <QFileInfo>
 

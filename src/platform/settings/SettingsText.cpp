@@ -1,5 +1,5 @@
 // An INI settings file as lines: one group's values read and written in place, the rest kept as it is.
-#include "platform/SettingsText.h"
+#include "platform/settings/SettingsText.h"
 
 #include <QRegularExpression>
 #include <QStringList>

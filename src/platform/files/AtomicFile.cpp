@@ -1,8 +1,8 @@
 // The checked atomic writer that every file the program replaces goes through.
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
-#include "platform/FileCalls.h"
-#include "platform/NumberText.h"
+#include "platform/files/FileCalls.h"
+#include "platform/text/NumberText.h"
 
 #include <QDir>
 #include <QFile>

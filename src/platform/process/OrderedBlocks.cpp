@@ -1,5 +1,5 @@
 // Blocks of a document made on worker threads and handed on in order.
-#include "platform/OrderedBlocks.h"
+#include "platform/process/OrderedBlocks.h"
 
 #include <algorithm>
 #include <condition_variable>

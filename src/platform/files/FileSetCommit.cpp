@@ -1,8 +1,8 @@
 // Several files put in place as one step, the journal of that step, the repair of a step cut short
 // and the sweep of what it left.
-#include "platform/FileSetCommit.h"
+#include "platform/files/FileSetCommit.h"
 
-#include "platform/FileCalls.h"
+#include "platform/files/FileCalls.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The program's compiled-in version block and the readers of any version block.
-#include "platform/VersionBlock.h"
+#include "platform/text/VersionBlock.h"
 
 #include "logging/BuildVersion.h"
 

@@ -1,7 +1,7 @@
 // Named settings of the program, with no built-in values.
-#include "platform/Settings.h"
+#include "platform/settings/Settings.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>

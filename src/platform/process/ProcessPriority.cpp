@@ -1,5 +1,5 @@
 // Raising the program's own process priority at start-up, and the log line that says how it went.
-#include "platform/ProcessPriority.h"
+#include "platform/process/ProcessPriority.h"
 
 #include "logging/NorvaneLogger.h"
 

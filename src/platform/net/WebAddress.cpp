@@ -1,5 +1,5 @@
 // Which texts may be opened as web pages.
-#include "platform/WebAddress.h"
+#include "platform/net/WebAddress.h"
 
 QUrl webAddressUrl(const QString& address)
 {

@@ -1,5 +1,5 @@
 // Reading 8-bit texts of older files: UTF-8 when they are, else Windows-1252.
-#include "platform/LegacyText.h"
+#include "platform/text/LegacyText.h"
 
 #include <cstdint>
 

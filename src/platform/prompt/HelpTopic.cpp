@@ -1,5 +1,5 @@
 // The help pages: context ids, their pages and anchors, and where the pages are installed.
-#include "platform/HelpTopic.h"
+#include "platform/prompt/HelpTopic.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // Reporting one long task's progress to a sink, in parts, without flooding it.
-#include "platform/ProgressSink.h"
+#include "platform/process/ProgressSink.h"
 
 #include <algorithm>
 
