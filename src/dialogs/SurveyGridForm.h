@@ -2,7 +2,6 @@
 
 #include "model/GeoCoords.h"
 #include "model/SurveyGridValues.h"
-#include "session/SurveySession.h"
 
 #include <QDialog>
 

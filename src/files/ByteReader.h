@@ -22,8 +22,6 @@ class MemoryStreamBuf : public std::streambuf {
 public:
     MemoryStreamBuf(const char* data, std::size_t size);
 
-    std::size_t consumed() const { return static_cast<std::size_t>(gptr() - eback()); }
-
 protected:
     std::streamsize showmanyc() override;
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;

@@ -136,11 +136,6 @@ void ChartModel::setSubsetLineType(int subset, int type)
     lineTypes[static_cast<std::size_t>(subset)] = type;
 }
 
-int ChartModel::subsetLineType(int subset) const
-{
-    return perSubset(lineTypes, subset, 0);
-}
-
 void ChartModel::setSubsetColor(int subset, std::uint32_t colour)
 {
     if (subset < 0)

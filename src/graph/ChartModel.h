@@ -117,7 +117,6 @@ public:
     void setSubsetForPointColors(int subset, int value);
     int subsetForPointColors(int subset) const;
     void setSubsetLineType(int subset, int type);
-    int subsetLineType(int subset) const;
     void setSubsetColor(int subset, std::uint32_t colour);
     std::uint32_t subsetColor(int subset) const;
     void setComparisonSubsets(int count);
@@ -145,7 +144,6 @@ public:
     double zValue(int subset, int point) const { return dataCell(zs, subset, point); }
     // Every cell, subset after subset (subset * points + point), made when asked: for reading back.
     std::vector<double> xArray() const { return flat(xs, nullTails(chartNullValue)); }
-    std::vector<double> yArray() const { return flat(ys, nullTails(chartNullValue)); }
     std::vector<double> zArray() const { return flat(zs, nullTails(chartNullValue)); }
 
     // The cells held, packed: each subset's first heldPoints(subset) points from firstCell(subset)

@@ -1,7 +1,7 @@
 // The report-point graph's build: chart set-up, report points, electrodes, outline and write-out.
 #include "graph/Plot.h"
 
-#include "graph/GraphTab.h"
+#include "graph/GraphTabRules.h"
 #include "graph/TargetPairs.h"
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"

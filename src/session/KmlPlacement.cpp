@@ -5,7 +5,6 @@
 #include "files/KmlWriter.h"
 #include "files/LeftOutNote.h"
 #include "files/SurveyFile.h"
-#include "model/Geodesy.h"
 #include "model/GridCell.h"
 #include "model/GridFrame.h"
 #include "model/GridGeometry.h"

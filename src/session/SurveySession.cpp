@@ -3,9 +3,7 @@
 
 #include "files/SurveyFile.h"
 #include "logging/NorvaneLogger.h"
-#include "model/Geodesy.h"
 #include "model/GridCell.h"
-#include "model/GridGeometry.h"
 #include "model/MeasureWalk.h"
 #include "platform/process/ProgressSink.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graph/ChartModel.h"
-#include "graph/GraphTab.h"
+#include "graph/GraphTabRules.h"
 #include "graph/Plot.h"
 
 #include <QWidget>

@@ -1,5 +1,5 @@
 // The About and Check update commands through the main window.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "dialogs/AboutBoxFrm.h"
 #include "dialogs/UpdateCheckRunner.h"

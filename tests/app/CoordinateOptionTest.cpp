@@ -1,5 +1,5 @@
 // The coordinate option: menu, stored setting and the texts that follow it.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 TEST_F(AppTest, CoordinateOptionRewritesTheOriginText)
 {

@@ -8,7 +8,7 @@
 #include "model/KelverGrid.h"
 #include "sheets/SheetExporter.h"
 #include "sheets/SheetTable.h"
-#include "sheets/SampleSheet.h"
+#include "support/SampleSheet.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompt.h"
 

@@ -1,6 +1,6 @@
 // Creating and resizing a large grid through the survey-grid dialog report their progress to the
 // window's progress sink: rising shares that end at done, in one task each.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "platform/widgets/ProgressWindow.h"
 #include "support/RecordingProgress.h"

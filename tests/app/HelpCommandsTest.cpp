@@ -1,7 +1,7 @@
 // F1 and the Help command through the main window: the page of the tab or dialog in front, what
 // is said when the page is missing or nothing opens it, each page and its view naming the same
 // commands, and the file types the files page gives being those the dialogs offer.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "dialogs/AboutBoxFrm.h"
 #include "dialogs/SettingsFrm.h"

@@ -1,5 +1,5 @@
 // The survey grid's hover popup.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 #include "support/SurveySetUp.h"
 
 namespace {

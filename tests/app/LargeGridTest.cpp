@@ -1,6 +1,6 @@
 // A large survey grid through the main window: edits and undo repaint only the cells they
 // change, and undo after 15 edits brings every state back.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include <QPaintEvent>
 

@@ -1,5 +1,5 @@
 // The log folder and the main window's log pump.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "logging/NorvaneLogger.h"
 

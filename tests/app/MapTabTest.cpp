@@ -1,6 +1,6 @@
 // The Satellite map tab through the main window: rebuilds, drops and their history, the map's
 // commands and the selection panel's reading of the map selection.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include "map/MapDrop.h"
 #include "map/MapImagePlanner.h"

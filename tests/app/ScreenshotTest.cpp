@@ -1,5 +1,5 @@
 // The main window with a created grid, drawn to an image.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 #include "support/ImageChecks.h"
 
 #include <QDir>

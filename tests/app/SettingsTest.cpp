@@ -1,5 +1,5 @@
 // The main window's stored settings, read at start and written at close.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsStore.h"

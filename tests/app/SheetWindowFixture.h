@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include "view/SheetView.h"
 

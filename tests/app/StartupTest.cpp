@@ -1,5 +1,5 @@
 // Start-up of the main window: hidden tabs, command table, radio groups, shortcuts, web commands.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "app/ProgramStart.h"
 #include "support/ManyPairs.h"

@@ -1,5 +1,5 @@
 // Opening and saving surveys through the main window, good and bad files.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 #include "support/FileDialogDriver.h"
 #include "support/WriteFaults.h"
 

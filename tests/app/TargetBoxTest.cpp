@@ -1,5 +1,5 @@
 // The target box: its edits, Define Target and the footprint on the grid.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include "files/SurveyFile.h"
 

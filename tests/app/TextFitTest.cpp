@@ -1,5 +1,5 @@
 // No text is cut in the program's windows at the screen's size.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "support/ElidedTexts.h"
 #include "support/SurveySetUp.h"

@@ -1,6 +1,6 @@
 // Numbers typed into the main window's fields and the survey-grid dialog are kept as typed, or
 // the key is refused where the user sees it; under a point and a comma decimal separator.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include <QLocale>
 #include <QTest>

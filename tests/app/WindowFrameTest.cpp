@@ -1,6 +1,6 @@
 // The main window under a window manager: its stored bounds come back the same, and its dialogs
 // show their whole titles.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "app/DialogTitles.h"
 #include "dialogs/SurveyNumberFrm.h"

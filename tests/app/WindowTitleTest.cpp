@@ -1,5 +1,5 @@
 // The title bar through the main window: the open survey's file and the mark of unsaved changes.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // Zoom of the survey grid and its enabling.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "model/CellMetrics.h"
 

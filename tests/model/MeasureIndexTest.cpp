@@ -1,6 +1,7 @@
 // The index of listed measure points against the walk every other part makes.
 #include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
+#include "support/ListedPairOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ std::vector<Visit> walked(const KelverGrid& grid)
 {
     std::vector<Visit> out;
     forEachMeasurePair(grid, [&](const auto& dipole, const auto& receiver) {
-        if (!isListedPair(receiver->surveyNumbersRef(), dipole->surveyNumbersRef()))
+        if (!sharesNumberOrNeitherHas(receiver->surveyNumbersRef(), dipole->surveyNumbersRef()))
             return;
         out.push_back({dipole->getId(), receiver->getId(), 1});
         out.push_back({dipole->getId(), receiver->getId(), 2});

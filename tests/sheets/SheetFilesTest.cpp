@@ -1,6 +1,6 @@
 // The sheet exports' files.
-#include "SheetFixture.h"
-#include "SampleSheet.h"
+#include "support/SheetFixture.h"
+#include "support/SampleSheet.h"
 
 #include "sheets/SheetExporter.h"
 

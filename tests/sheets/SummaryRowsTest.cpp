@@ -4,6 +4,7 @@
 #include "sheets/SummaryRows.h"
 
 #include "support/EndsWithin.h"
+#include "support/ListedPairOracle.h"
 #include "support/ManyPairs.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(SummaryRowsTest, ManySharedNumbersAreNeverWiderThanTheWidestTexts)
     };
     std::set<QString> shapes;
     forEachMeasurePair(grid, [&](const auto& dipole, const auto& receiver) {
-        if (!isListedPair(receiver->surveyNumbersRef(), dipole->surveyNumbersRef()))
+        if (!sharesNumberOrNeitherHas(receiver->surveyNumbersRef(), dipole->surveyNumbersRef()))
             return;
         std::string common;
         MeasurePoint::appendCommonSurveyNumbers(common, receiver->surveyNumbersRef(), dipole->surveyNumbersRef());

@@ -1,5 +1,5 @@
 // The three summary sheets' texts.
-#include "SheetFixture.h"
+#include "support/SheetFixture.h"
 
 #include "model/MeasurePoint.h"
 #include "platform/text/NumberText.h"

@@ -298,9 +298,7 @@ char* writeExactFixed(char* out, double magnitude, int decimals, char sep, Ties 
     return out;
 }
 
-namespace {
-
-void appendGeneralForm(std::string& out, double value, char sep, bool shortestFirst)
+void appendGeneral(std::string& out, double value, char sep)
 {
     if (!std::isfinite(value)) {
         out += specialText(value);
@@ -313,7 +311,7 @@ void appendGeneralForm(std::string& out, double value, char sep, bool shortestFi
     }
     const int significant = 15;
     Rounded r;
-    if (!shortestFirst || !shortestDigits(a, r))
+    if (!shortestDigits(a, r))
         r = roundWith(a, [](int e) { return significant - 1 - e; });
     while (!r.digits.empty() && r.digits.back() == '0') {
         r.digits.pop_back();
@@ -340,13 +338,6 @@ void appendGeneralForm(std::string& out, double value, char sep, bool shortestFi
         return;
     }
     appendPlainText(out, r.digits, r.k, r.k > 0 ? r.k : 0, sep);
-}
-
-} // namespace
-
-void appendGeneral(std::string& out, double value, char sep)
-{
-    appendGeneralForm(out, value, sep, true);
 }
 
 std::string general(double value, char sep)
@@ -389,13 +380,6 @@ std::string pattern(double value, int decimals, char sep)
 }
 
 namespace detail {
-
-std::string exactGeneral(double value, char sep)
-{
-    std::string out;
-    appendGeneralForm(out, value, sep, false);
-    return out;
-}
 
 std::string exactPattern(double value, int decimals, char sep)
 {

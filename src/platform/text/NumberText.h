@@ -56,8 +56,6 @@ inline constexpr double exactFixedLimit = 1e15;
 char* writeExactFixed(char* out, double magnitude, int decimals, char decimalSeparator, Ties ties);
 
 namespace detail {
-// The general form rounded on the exact decimal expansion, without the shortest-text shortcut.
-std::string exactGeneral(double value, char decimalSeparator);
 // The pattern rounded on the exact decimal expansion, without the 1E18 rule; the reference the
 // fast path is tested against.
 std::string exactPattern(double value, int decimals, char decimalSeparator);

@@ -1,5 +1,5 @@
 // The sheets' table models and their column widths.
-#include "SheetFixture.h"
+#include "support/SheetFixture.h"
 
 #include "view/SheetTableModel.h"
 

@@ -1,5 +1,5 @@
 // The survey grid in the main window: placement, selection, clears, undo and redo.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 #include "support/ImageChecks.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The survey-number dialog and the edit buttons that run it.
-#include "GridViewFixture.h"
+#include "support/GridViewFixture.h"
 
 #include "support/ManyPairs.h"
 

@@ -1,6 +1,6 @@
 // File / Settings... through the main window: values checked and written, the map fetching with
 // the new host and key at once, the key kept out of sight, and a write that fails.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "dialogs/SettingsFrm.h"
 #include "platform/settings/Settings.h"

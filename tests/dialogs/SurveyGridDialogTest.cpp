@@ -1,5 +1,5 @@
 // The survey-grid dialog: its edits, checks and what OK applies.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "files/SurveyFile.h"
 #include "model/GridDefinition.h"

@@ -1,5 +1,5 @@
 // The graph tab's rules: point sizes, filter texts, in-target caption, refresh gate.
-#include "graph/GraphTab.h"
+#include "graph/GraphTabRules.h"
 
 #include <gtest/gtest.h>
 

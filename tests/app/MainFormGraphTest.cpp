@@ -1,5 +1,5 @@
 // The report-point graph tab through the main window.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "files/SurveyFile.h"
 #include "graph/Plot.h"

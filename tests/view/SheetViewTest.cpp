@@ -1,5 +1,5 @@
 // The sheet view over a window of rows: scrolling, keys, clicks and copy over sheets of any size.
-#include "SheetFixture.h"
+#include "support/SheetFixture.h"
 
 #include "platform/text/NumberText.h"
 #include "view/SheetTableModel.h"

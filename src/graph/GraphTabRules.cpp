@@ -1,5 +1,5 @@
 // The graph tab's rules without a window: point size, survey-number filter and in-target caption.
-#include "graph/GraphTab.h"
+#include "graph/GraphTabRules.h"
 
 #include <stdexcept>
 

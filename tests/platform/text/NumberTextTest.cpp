@@ -1,5 +1,6 @@
 // Number texts as the program shows and writes them.
 #include "platform/text/NumberText.h"
+#include "support/ExactGeneral.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST(NumberTextGeneral, ShortestTextAgreesWithTheExactExpansion)
         // 15 and 16 significant digits, either side of the shortcut.
         const double near = std::nextafter(1e15, 0.0) * (i % 7 + 1) / 8.0;
         for (const double x : {v, offset, near, offset * 0.1})
-            ASSERT_EQ(numbertext::general(x, '.'), numbertext::detail::exactGeneral(x, '.')) << x;
+            ASSERT_EQ(numbertext::general(x, '.'), exactGeneralText(x, '.')) << x;
     }
 }
 

@@ -1,5 +1,5 @@
 // The marker-colour dialog: its colours, resets and settings.
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include <QFrame>
 #include <QPushButton>

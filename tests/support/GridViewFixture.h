@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "dialogs/SurveyNumberFrm.h"
 
