@@ -1,6 +1,7 @@
 // How sheets are cut across pages.
 #include "sheets/SheetPrint.h"
 #include "support/RecordingPrintCanvas.h"
+#include "support/SheetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-// Cell texts name their place: "c<col>r<row>".
-SheetTable namedSheet(int cols, int rows)
-{
-    SheetTable t;
-    t.reset(cols, rows);
-    for (int c = 0; c < cols; ++c) {
-        for (int r = 0; r < rows; ++r)
-            t.setCell(c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
-    }
-    return t;
-}
 
 TEST(SheetPrintTest, LayoutUnitsEqualDeviceUnitsOnTheWorkedPage)
 {

@@ -21,6 +21,18 @@ struct GridPos {
 };
 using MaybePos = std::optional<GridPos>;
 
+// A sheet whose cell texts name their place: "c<col>r<row>".
+inline SheetTable namedSheet(int cols, int rows)
+{
+    SheetTable t;
+    t.reset(cols, rows);
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r)
+            t.setCell(c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
+    }
+    return t;
+}
+
 // The texts of one sheet row, for whole-row comparisons.
 inline std::vector<std::string> rowTexts(const SheetTable& t, int row)
 {

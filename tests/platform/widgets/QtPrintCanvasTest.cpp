@@ -2,6 +2,7 @@
 #include "platform/widgets/QtPrintCanvas.h"
 #include "sheets/SheetPrint.h"
 #include "support/FolderLockHolder.h"
+#include "support/SheetFixture.h"
 #include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-SheetTable namedSheet(int cols, int rows)
-{
-    SheetTable t;
-    t.reset(cols, rows);
-    for (int c = 0; c < cols; ++c) {
-        for (int r = 0; r < rows; ++r)
-            t.setCell(c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
-    }
-    return t;
-}
 
 QString pdfText(const QString& pdf)
 {
