@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's version as the build compiles it in (the project's version, src/CMakeLists.txt).
+// The program's version as the build compiles it in (the project's version, set in the top CMakeLists.txt).
 // The start-up log and the version block both take it from here.
 
 #ifndef KELVE_VERSION_MAJOR

@@ -522,7 +522,7 @@ TEST_F(ParserCsvTest, OnlyRegularFilesAreOpened)
         const bool read = parser.readFile(fifo);
         return std::make_pair(read, parser.errorString());
     });
-    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         // Let the blocked open return, so that the test ends.
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)

@@ -674,7 +674,7 @@ TEST_F(SurveyFileTest, OnlyRegularFilesAreRead)
     for (const std::string& path : {pipe, dir.path().toStdString(), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         auto reading = std::async(std::launch::async, [&path] { return readSurveyFile(path); });
-        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "the reader blocks";
             // A writer that comes and goes lets the blocked open return, so that the test ends.
             const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);

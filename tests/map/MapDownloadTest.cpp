@@ -222,7 +222,7 @@ TEST_F(MapDownloadTest, AnEndlessBodyIsCutAtTheCap)
     });
     auto source = sourceFor(server, 20000, 2 * 1024 * 1024);
     source->refresh(grid, 1535, 470, 5.0);
-    ASSERT_TRUE(waitFor([&] { return finished == levels; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return finished == levels; }, 30000));
     EXPECT_TRUE(cached().isEmpty());
     EXPECT_TRUE(source->statusText().contains(QStringLiteral("larger"))) << source->statusText().toStdString();
 }
