@@ -1174,10 +1174,10 @@ KmlViewFile::KmlViewFile(const KmlSurvey& survey, int withElevation, const QStri
     }
 }
 
-KmlViewResult KmlViewFile::write(ProgressSink* progress) const
+WriteOutcome KmlViewFile::write(ProgressSink* progress) const
 {
     if (!sizeError.isEmpty())
-        return {KmlViewResult::Outcome::Failed, sizeError};
+        return WriteOutcome::failed(sizeError, file);
     QString error;
     try {
         std::vector<std::uint64_t> sizes{bound.bytes};
@@ -1187,14 +1187,16 @@ KmlViewResult KmlViewFile::write(ProgressSink* progress) const
         }
         const DiskRoom room = diskRoomFor(folder, sizes);
         if (!room.fits())
-            return {KmlViewResult::Outcome::NoRoom, QStringLiteral("\"%1\" cannot be written: it needs %2.")
-                                                        .arg(QDir::toNativeSeparators(file), room.shortfallText(folder))};
+            return WriteOutcome::noRoom(QStringLiteral("\"%1\" cannot be written: it needs %2.")
+                                            .arg(QDir::toNativeSeparators(file), room.shortfallText(folder)),
+                                        room);
         error = writeKml(file, survey, withElevation, progress);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
     if (error.isEmpty())
-        return {KmlViewResult::Outcome::Written, QString()};
-    const bool cancelled = progress && progress->cancelled();
-    return {cancelled ? KmlViewResult::Outcome::Cancelled : KmlViewResult::Outcome::Failed, error};
+        return WriteOutcome::of({file});
+    if (progress && progress->cancelled())
+        return WriteOutcome::cancelled(error);
+    return WriteOutcome::failed(error, file);
 }

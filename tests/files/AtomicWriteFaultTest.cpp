@@ -117,9 +117,7 @@ const std::vector<Writer>& writers()
          }},
         {"sheet export", {QStringLiteral("sheet.csv")},
          [](const QString& folder, int generation) {
-             QString error;
-             writeDelimitedFile(sheet(generation), ',', folder + QStringLiteral("/sheet.csv"), error);
-             return error;
+             return writeDelimitedFile(sheet(generation), ',', folder + QStringLiteral("/sheet.csv")).message;
          }},
         {"KML document and icons",
          QStringList{QStringLiteral("Site.kml")} + [] {
@@ -148,8 +146,8 @@ const std::vector<Writer>& writers()
         {"position export", {QStringLiteral("positions.txt")},
          [](const QString& folder, int generation) {
              const KelverGrid grid = surveyGrid(generation);
-             const PositionExportResult result = PositionExport(PositionExport::Kind::ElectrodePositions, grid)
-                                                     .write(folder + QStringLiteral("/positions.txt"));
+             const WriteOutcome result = PositionExport(PositionExport::Kind::ElectrodePositions, grid)
+                                             .write(folder + QStringLiteral("/positions.txt"));
              if (result.written())
                  return QString();
              return result.message.isEmpty() ? QStringLiteral("<no message>") : result.message;

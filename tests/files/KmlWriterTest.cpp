@@ -989,7 +989,7 @@ TEST_F(KmlTest, ViewFileWritesPositionKml)
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Position.kml"));
     EXPECT_EQ(elevated.path(), path);
     EXPECT_FALSE(elevated.isLarge());
-    const KmlViewResult written = elevated.write();
+    const WriteOutcome written = elevated.write();
     ASSERT_TRUE(written.written()) << written.message.toStdString();
     EXPECT_TRUE(written.message.isEmpty());
     EXPECT_EQ(readFile(path), kml(1));
@@ -1002,8 +1002,8 @@ TEST_F(KmlTest, ViewFileThatCannotBeWrittenSaysWhy)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    const KmlViewResult result = KmlViewFile(survey(), 0, missing).write();
-    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::Failed);
+    const WriteOutcome result = KmlViewFile(survey(), 0, missing).write();
+    EXPECT_EQ(result.status, WriteStatus::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("Position.kml"))) << result.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 }

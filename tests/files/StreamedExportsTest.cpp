@@ -125,11 +125,7 @@ protected:
              },
              [this](AtomicFile& file, ProgressSink* p) { return writeSummaryFile(file, summary.sheet, p); }},
             {"sheet", QStringLiteral("Writing the sheet..."), [this] { return delimitedText(sheet, ';'); },
-             [this](const QString& path, ProgressSink* p) {
-                 QString error;
-                 writeDelimitedFile(sheet, ';', path, error, p);
-                 return error;
-             },
+             [this](const QString& path, ProgressSink* p) { return writeDelimitedFile(sheet, ';', path, p).message; },
              [this](AtomicFile& file, ProgressSink* p) { return writeDelimitedFile(sheet, ';', file, p); }},
         };
     }
@@ -247,11 +243,10 @@ TEST_F(StreamedExportsTest, APositionExportCancelledKeepsTheOldFileAndSaysNothin
     const QString path = dir.filePath(QStringLiteral("positions.txt"));
     writeFile(path, "old");
     CancellingProgress progress(0.0);
-    const PositionExportResult result =
-        PositionExport(PositionExport::Kind::ElectrodePositions, grid).write(path, &progress);
-    EXPECT_EQ(result.outcome, PositionExportResult::Outcome::Cancelled);
+    const WriteOutcome result = PositionExport(PositionExport::Kind::ElectrodePositions, grid).write(path, &progress);
+    EXPECT_EQ(result.status, WriteStatus::Cancelled);
     EXPECT_TRUE(result.message.isEmpty());
-    EXPECT_TRUE(result.note.isEmpty());
+    EXPECT_TRUE(result.notes.isEmpty());
     EXPECT_EQ(readFile(path), "old");
 }
 
@@ -327,8 +322,8 @@ TEST(KmlViewFileTest, ALargeDocumentIsToldAndNoneIsBegunWithoutRoom)
     const KelverGrid small = surveyGrid(40, 60, 4, 4);
     const KmlViewFile smallFile(kmlSurvey(small), 1, full);
     EXPECT_FALSE(smallFile.isLarge());
-    const KmlViewResult result = smallFile.write();
-    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::NoRoom);
+    const WriteOutcome result = smallFile.write();
+    EXPECT_EQ(result.status, WriteStatus::NoRoom);
     EXPECT_TRUE(result.message.startsWith(
         QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
         << result.message.toStdString();

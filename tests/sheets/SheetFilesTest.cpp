@@ -200,8 +200,8 @@ TEST(SheetExportTest, DelimitedTextQuotesEveryLineByOneRule)
         SCOPED_TRACE(std::string(1, c.separator));
         EXPECT_EQ(delimitedText(t, c.separator), c.text);
         const QString path = dir.filePath(QStringLiteral("sheet.csv"));
-        QString error;
-        ASSERT_TRUE(writeDelimitedFile(t, c.separator, path, error)) << error.toStdString();
+        const WriteOutcome written = writeDelimitedFile(t, c.separator, path);
+        ASSERT_TRUE(written.written()) << written.message.toStdString();
         EXPECT_EQ(readBytes(path), c.text);
     }
 }
@@ -242,8 +242,7 @@ TEST(SheetExportTest, NoByteOrderMarkAndExistingFileReplaced)
     SheetTable t;
     t.reset(1, 2);
     t.setCell(0, 0, QStringLiteral("\u00e9"));
-    QString error;
-    ASSERT_TRUE(writeDelimitedFile(t, ',', path, error));
+    ASSERT_TRUE(writeDelimitedFile(t, ',', path).written());
     EXPECT_EQ(readBytes(path), "\xc3\xa9\r\n\r\n");
 }
 
@@ -357,18 +356,19 @@ TEST(SheetExporterTest, WritesWithTheSeparatorInForceAndNamesAFailure)
     SheetExporter exporter;
     exporter.setSeparator(';');
     const SheetTable sheet = sampleSheet();
-    QString error;
     const QString path = dir.filePath(QStringLiteral("grid.csv"));
-    EXPECT_EQ(exporter.writeSheet(sheet, path, error), SheetExporter::Outcome::written);
+    const WriteOutcome written = exporter.writeSheet(sheet, path);
+    EXPECT_EQ(written.status, WriteStatus::Written);
     EXPECT_EQ(readBytes(path), delimitedText(sheet, ';'));
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(exporter.writeSpreadsheetPair(sheet, SheetTable(), dir.filePath(QStringLiteral("line.csv")), error),
-              SheetExporter::Outcome::written);
+    EXPECT_TRUE(written.message.isEmpty());
+    EXPECT_EQ(exporter.writeSpreadsheetPair(sheet, SheetTable(), dir.filePath(QStringLiteral("line.csv"))).status,
+              WriteStatus::Written);
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("line_RX.csv"))), delimitedText(sheet, ';'));
 
     const QString missing = dir.filePath(QStringLiteral("missing/grid.csv"));
-    EXPECT_EQ(exporter.writeSheet(sheet, missing, error), SheetExporter::Outcome::failed);
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
+    const WriteOutcome failed = exporter.writeSheet(sheet, missing);
+    EXPECT_EQ(failed.status, WriteStatus::Failed);
+    EXPECT_TRUE(failed.message.contains(QDir::toNativeSeparators(missing))) << failed.message.toStdString();
 }
 
 } // namespace
