@@ -1154,13 +1154,19 @@ bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, Prog
     return streamToFile(file, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
 }
 
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
+WriteOutcome writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
 {
     const QString error = streamToFile(
         path, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
     if (!error.isEmpty() || !survey.iconBase.isEmpty())
-        return error;
-    return writeKmlIcons(QFileInfo(path).absolutePath());
+        return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
+    const QString icons = writeKmlIcons(QFileInfo(path).absolutePath());
+    if (icons.isEmpty())
+        return WriteOutcome::of({path});
+    // The document stands; only its pictures are missing.
+    WriteOutcome outcome = WriteOutcome::failed(icons);
+    outcome.files = {path};
+    return outcome;
 }
 
 KmlViewFile::KmlViewFile(const KmlSurvey& survey, int withElevation, const QString& folder)
@@ -1178,7 +1184,6 @@ WriteOutcome KmlViewFile::write(ProgressSink* progress) const
 {
     if (!sizeError.isEmpty())
         return WriteOutcome::failed(sizeError, file);
-    QString error;
     try {
         std::vector<std::uint64_t> sizes{bound.bytes};
         if (survey.iconBase.isEmpty()) {
@@ -1190,13 +1195,8 @@ WriteOutcome KmlViewFile::write(ProgressSink* progress) const
             return WriteOutcome::noRoom(QStringLiteral("\"%1\" cannot be written: it needs %2.")
                                             .arg(QDir::toNativeSeparators(file), room.shortfallText(folder)),
                                         room);
-        error = writeKml(file, survey, withElevation, progress);
+        return writeKml(file, survey, withElevation, progress);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        return WriteOutcome::ofFile(file, QString::fromUtf8(e.what()), progress && progress->cancelled());
     }
-    if (error.isEmpty())
-        return WriteOutcome::of({file});
-    if (progress && progress->cancelled())
-        return WriteOutcome::cancelled(error);
-    return WriteOutcome::failed(error, file);
 }

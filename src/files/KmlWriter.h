@@ -97,11 +97,11 @@ QString writeKmlIcons(const QString& folder);
 bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
 // Writes the document atomically to `path` as it is made; without an icon base the icons are
-// written beside it too. Returns an empty text when all is written, else the message naming the
-// file and the reason (writingCancelledMessage() when the user cancelled); the old file stays
-// unless the whole document was written (exceptions of the conversions pass through, the old file
-// kept).
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
+// written beside it too (an icon that cannot be written fails the write, the document in place).
+// Failed, the message naming the file and the reason, or Cancelled with writingCancelledMessage()
+// when the user cancelled; the old file stays unless the whole document was written (exceptions of
+// the conversions pass through, the old file kept).
+WriteOutcome writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
 // View on Google Earth's file: "Position.kml" in `folder`, with elevation when withElevation is 1,
 // and the icons beside it without an icon base. It shows nothing: the caller asks before a large

@@ -69,4 +69,14 @@ struct WriteOutcome {
         outcome.failedFile = std::move(file);
         return outcome;
     }
+    // The write of the one file `path`, told by the text of its failure (empty when written), as
+    // the atomic writes below give it; `cancelled` when the user stopped it, the text kept.
+    static WriteOutcome ofFile(const QString& path, QString error, bool cancelled)
+    {
+        if (error.isEmpty())
+            return of({path});
+        if (cancelled)
+            return WriteOutcome::cancelled(std::move(error));
+        return failed(std::move(error), path);
+    }
 };

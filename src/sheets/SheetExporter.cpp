@@ -117,11 +117,8 @@ bool writeSheet(Utf8Chunks& out, const SheetTable& sheet, char separator, Progre
 WriteOutcome writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, ProgressSink* progress)
 {
     QString error;
-    if (streamTextFile(path, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); }, error))
-        return WriteOutcome::of({path});
-    if (progress && progress->cancelled())
-        return WriteOutcome::cancelled(error);
-    return WriteOutcome::failed(error, path);
+    streamTextFile(path, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); }, error);
+    return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
 }
 
 bool writeDelimitedFile(const SheetTable& sheet, char separator, AtomicFile& file, ProgressSink* progress)

@@ -129,7 +129,8 @@ const std::vector<Writer>& writers()
          [](const QString& folder, int generation) {
              const KelverGrid grid = surveyGrid(generation);
              return writeKml(folder + QStringLiteral("/Site.kml"), KmlSurvey{grid, noTarget, false, QStringLiteral("Site"), QString(), CoordinateFormat::LatLongDecimal},
-                             1);
+                             1)
+                 .message;
          }},
         {"KML icons",
          [] {
@@ -141,7 +142,8 @@ const std::vector<Writer>& writers()
          [](const QString& folder, int) { return writeKmlIcons(folder); }},
         {"GPX", {QStringLiteral("Site.gpx")},
          [](const QString& folder, int generation) {
-             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), CoordinateFormat::LatLongDecimal);
+             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), CoordinateFormat::LatLongDecimal)
+                 .message;
          }},
         {"position export", {QStringLiteral("positions.txt")},
          [](const QString& folder, int generation) {
