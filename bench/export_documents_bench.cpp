@@ -152,7 +152,7 @@ void WriteKmlFile(benchmark::State& state)
     const std::string bytes = buildKmlDocument(survey, 1);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.kml"));
-    compareWithRawWrite(state, folder, bytes, [&] { return writeKml(path, survey, 1); });
+    compareWithRawWrite(state, folder, bytes, [&] { return writeKml(path, survey, 1).message; });
     state.counters["report_points"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(WriteKmlFile)
@@ -170,7 +170,7 @@ void WriteGpxFile(benchmark::State& state)
     const std::string bytes = buildGpxDocument(grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.gpx"));
-    compareWithRawWrite(state, folder, bytes, [&] { return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal); });
+    compareWithRawWrite(state, folder, bytes, [&] { return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal).message; });
 }
 BENCHMARK(WriteGpxFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -182,7 +182,7 @@ void WriteKmlFileEightMillion(benchmark::State& state)
     const LargeDocument document = firstBytesOf([&](TextSink& sink) { writeKmlDocument(sink, survey, 1); });
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.kml"));
-    compareWithRawWrite(state, folder, document.sample, document.size, [&] { return writeKml(path, survey, 1); });
+    compareWithRawWrite(state, folder, document.sample, document.size, [&] { return writeKml(path, survey, 1).message; });
 }
 BENCHMARK(WriteKmlFileEightMillion)
     ->UseManualTime()
@@ -197,7 +197,7 @@ void WriteGpxFileEightMillion(benchmark::State& state)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.gpx"));
     compareWithRawWrite(state, folder, bytes, [&] {
-        return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal);
+        return writeGpx(path, grid, QStringLiteral("Bench"), CoordinateFormat::LatLongDecimal).message;
     });
 }
 BENCHMARK(WriteGpxFileEightMillion)
@@ -228,10 +228,8 @@ void WriteSummaryFile(benchmark::State& state)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.txt"));
     compareWithRawWrite(state, folder, bytes, [&] {
-        QString error;
-        if (!writeSummaryFile(path, sheets.sheet, error) && error.isEmpty())
-            error = QStringLiteral("not written");
-        return error;
+        const WriteOutcome written = writeSummaryFile(path, sheets.sheet);
+        return written.written() || !written.message.isEmpty() ? written.message : QStringLiteral("not written");
     });
 }
 BENCHMARK(WriteSummaryFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);

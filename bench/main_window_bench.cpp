@@ -307,7 +307,7 @@ void SaveSurveyFolder(benchmark::State& state)
             TMainForm& w = p.window();
             SurveyFolderSave save(w.session(), w.summarySheet, dir,
                                   {QStringLiteral("Bench"), false, kmlIconBase(), w.coordinateForm});
-            saved = save.write(true).saved();
+            saved = save.write(true).written();
         });
         running = false;
         sampler.join();

@@ -315,9 +315,9 @@ void WriteSummaryFile(benchmark::State& state)
     for (auto _ : state) {
         heapcount::HeapWindow heap;
         const auto start = Clock::now();
-        QString error;
-        if (!writeSummaryFile(path, s.sheet, error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        const WriteOutcome written = writeSummaryFile(path, s.sheet);
+        if (!written.written()) {
+            state.SkipWithError(written.message.toStdString().c_str());
             return;
         }
         const double seconds = secondsSince(start);

@@ -114,7 +114,7 @@ std::string savedSurvey(int nodes)
     if (it != paths.end())
         return it->second;
     const std::string path = dir.filePath(QStringLiteral("Large%1.tom").arg(nodes)).toStdString();
-    if (!writeSurveyFile(largeSurvey(nodes), path).ok)
+    if (!writeSurveyFile(largeSurvey(nodes), path).written())
         return {};
     return paths.emplace(nodes, path).first->second;
 }
@@ -220,9 +220,9 @@ void BM_SaveSurveyFile(benchmark::State& state)
     double peak = 0;
     for (auto _ : state) {
         HeapWindow window;
-        const SurveyWriteResult written = writeSurveyFile(d, path);
+        const WriteOutcome written = writeSurveyFile(d, path);
         peak = window.peakMB();
-        if (!written.ok)
+        if (!written.written())
             state.SkipWithError(written.message.toStdString().c_str());
     }
     state.counters["file_MB"] = static_cast<double>(QFileInfo(QString::fromStdString(path)).size()) / 1e6;
@@ -369,10 +369,10 @@ int freshRun(int argc, char** argv)
         const int nodes = std::atoi(argv[3]);
         if (nodes < 2 || nodes > 9999)
             return 2;
-        const SurveyWriteResult written = writeSurveyFile(buildSurvey(nodes), argv[4]);
-        if (!written.ok)
+        const WriteOutcome written = writeSurveyFile(buildSurvey(nodes), argv[4]);
+        if (!written.written())
             std::fprintf(stderr, "%s\n", written.message.toStdString().c_str());
-        return written.ok ? 0 : 1;
+        return written.written() ? 0 : 1;
     }
     if ((mode == "open" || mode == "read" || mode == "stream") && argc == 4) {
         const std::string path = argv[3];

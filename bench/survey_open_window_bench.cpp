@@ -100,8 +100,8 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
     setPrompt(&prompt);
 
     const QString path = folder.filePath(QStringLiteral("Open.tom"));
-    const SurveyWriteResult written = writeSurveyFile(generatedSurvey(size), path.toStdString());
-    if (!written.ok) {
+    const WriteOutcome written = writeSurveyFile(generatedSurvey(size), path.toStdString());
+    if (!written.written()) {
         std::fprintf(stderr, "the survey file could not be made: %s\n", qPrintable(written.message));
         return false;
     }

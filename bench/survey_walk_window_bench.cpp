@@ -196,8 +196,8 @@ int main(int argc, char** argv)
     const QString surveyPath = folder.filePath(QStringLiteral("Walk.tom"));
     {
         const SurveyDocument document = generatedSurvey(receivers, dipoles, numbers, pool);
-        const SurveyWriteResult written = writeSurveyFile(document, surveyPath.toStdString());
-        if (!written.ok) {
+        const WriteOutcome written = writeSurveyFile(document, surveyPath.toStdString());
+        if (!written.written()) {
             std::fprintf(stderr, "the survey file could not be made: %s\n", qPrintable(written.message));
             return 1;
         }

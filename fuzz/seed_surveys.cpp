@@ -32,7 +32,7 @@ SurveyDocument baseDocument()
 
 bool save(const SurveyDocument& d, const std::string& path)
 {
-    return writeSurveyFile(d, path).ok;
+    return writeSurveyFile(d, path).written();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The export commands' dialogs, questions and desktop opening around the core's writes.
 #include "app/ExportCommands.h"
 
+#include "app/ShowWriteOutcome.h"
 #include "files/KmlWriter.h"
 #include "platform/prompt/Prompt.h"
 
@@ -32,11 +33,8 @@ bool ExportCommands::viewOnGoogleEarth(Prompt& prompt, const KmlViewFile& file, 
     // Asked before a byte is written, as a save asks: the grid lines alone can take gigabytes.
     if (file.isLarge() && !prompt.askYesNo(largeKmlQuestion(file.size())))
         return false;
-    const KmlViewResult result = file.write(progress);
-    if (!result.written()) {
-        prompt.showMessage(result.message);
+    if (!showWriteOutcome(prompt, file.write(progress)))
         return false;
-    }
     if (!prompt.openWithShell(file.path()))
         prompt.showMessage(QStringLiteral("No program on this computer opens KML files. The file was written to \"%1\".")
                                .arg(QDir::toNativeSeparators(file.path())));
@@ -50,12 +48,7 @@ bool ExportCommands::exportPositions(Prompt& prompt, const PositionExport& posit
         prompt.saveFileName(QString(), positions.fileTypes(), positions.defaultSuffix(), offeredName, true);
     if (path.isEmpty())
         return false;
-    const PositionExportResult result = positions.write(path, progress);
-    if (result.outcome == PositionExportResult::Outcome::Failed)
-        prompt.showMessage(result.message);
-    else if (!result.note.isEmpty())
-        prompt.showMessage(result.note);
-    return result.written();
+    return showWriteOutcome(prompt, positions.write(path, progress));
 }
 
 QString ExportCommands::askFileName(Prompt& prompt, SheetExporter& exporter, SheetExporter::Files files)
@@ -74,38 +67,23 @@ QString ExportCommands::askFileName(Prompt& prompt, SheetExporter& exporter, She
     return name;
 }
 
-namespace {
-
-SheetExporter::Outcome shownFailure(Prompt& prompt, SheetExporter::Outcome outcome, const QString& message,
-                                    QString* error)
-{
-    if (outcome == SheetExporter::Outcome::failed) {
-        if (error)
-            *error = message;
-        prompt.showMessage(message);
-    }
-    return outcome;
-}
-
-} // namespace
-
-SheetExporter::Outcome ExportCommands::exportSheet(Prompt& prompt, SheetExporter& exporter, const SheetTable& sheet,
-                                                   QString* error)
+WriteOutcome ExportCommands::exportSheet(Prompt& prompt, SheetExporter& exporter, const SheetTable& sheet)
 {
     const QString name = askFileName(prompt, exporter, SheetExporter::Files::sheet);
     if (name.isEmpty())
-        return SheetExporter::Outcome::cancelled;
-    QString message;
-    return shownFailure(prompt, exporter.writeSheet(sheet, name, message), message, error);
+        return WriteOutcome::cancelled();
+    WriteOutcome outcome = exporter.writeSheet(sheet, name);
+    showWriteOutcome(prompt, outcome);
+    return outcome;
 }
 
-SheetExporter::Outcome ExportCommands::exportSpreadsheetPair(Prompt& prompt, SheetExporter& exporter,
-                                                             const SheetTable& receivers, const SheetTable& dipoles,
-                                                             QString* error)
+WriteOutcome ExportCommands::exportSpreadsheetPair(Prompt& prompt, SheetExporter& exporter, const SheetTable& receivers,
+                                                   const SheetTable& dipoles)
 {
     const QString name = askFileName(prompt, exporter, SheetExporter::Files::pair);
     if (name.isEmpty())
-        return SheetExporter::Outcome::cancelled;
-    QString message;
-    return shownFailure(prompt, exporter.writeSpreadsheetPair(receivers, dipoles, name, message), message, error);
+        return WriteOutcome::cancelled();
+    WriteOutcome outcome = exporter.writeSpreadsheetPair(receivers, dipoles, name);
+    showWriteOutcome(prompt, outcome);
+    return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/PositionExports.h"
+#include "files/WriteOutcome.h"
 #include "sheets/SheetExporter.h"
 
 #include <QString>
@@ -38,13 +39,12 @@ public:
                          ProgressSink* progress = nullptr);
 
     // A sheet export: asks for the file through the save dialog `exporter` presets, and whether to
-    // replace the files there already, then writes the sheet and shows a failure, also returned in
-    // `error` when given.
-    SheetExporter::Outcome exportSheet(Prompt& prompt, SheetExporter& exporter, const SheetTable& sheet,
-                                       QString* error = nullptr);
+    // replace the files there already, then writes the sheet and shows a failure. Cancelled, with
+    // nothing to tell, when the user would not name a file or replace one.
+    WriteOutcome exportSheet(Prompt& prompt, SheetExporter& exporter, const SheetTable& sheet);
     // The same for the receiver and current-dipole pair ("_RX", "_TX").
-    SheetExporter::Outcome exportSpreadsheetPair(Prompt& prompt, SheetExporter& exporter, const SheetTable& receivers,
-                                                 const SheetTable& dipoles, QString* error = nullptr);
+    WriteOutcome exportSpreadsheetPair(Prompt& prompt, SheetExporter& exporter, const SheetTable& receivers,
+                                       const SheetTable& dipoles);
 
     // The private folder of this run for files handed to other programs; made on first use and
     // removed with this object. Empty when it cannot be made.

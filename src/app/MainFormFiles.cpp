@@ -1,6 +1,7 @@
 // Opening and saving surveys: the open dialog, the command line, dropped files, the positions CSV
 // and KML imports and the saved survey folder.
 #include "app/MainForm.h"
+#include "app/ShowWriteOutcome.h"
 
 #include "platform/widgets/SlotGuard.h"
 #include "dialogs/SurveyGridForm.h"
@@ -296,16 +297,12 @@ bool TMainForm::writeSurveyFolder(const std::string& folder)
     if (save.kmlIsLarge())
         withKml = prompt().askYesNo(largeKmlQuestion(save.kmlSize()) +
                                     QStringLiteral(" The survey file is written either way."));
-    SurveyFolderSaveResult result;
+    WriteOutcome result;
     {
         const ProgressJob job(*gridProgress);
         result = save.write(withKml, gridProgress.get());
     }
-    if (!result.message.isEmpty())
-        prompt().showMessage(result.message);
-    for (const QString& note : result.notes)
-        prompt().showMessage(note);
-    return result.saved();
+    return showWriteOutcome(prompt(), result);
 }
 
 bool TMainForm::confirmUnsavedChanges()

@@ -257,10 +257,12 @@ bool writeGpx(AtomicFile& file, const KelverGrid& grid, const QString& gridName,
     return streamToFile(file, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
 }
 
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
-                 ProgressSink* progress)
+WriteOutcome writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                      ProgressSink* progress)
 {
-    return streamToFile(path, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
+    const QString error =
+        streamToFile(path, [&](TextSink& out) { return writeGpxDocument(out, grid, gridName, form, progress); });
+    return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/WriteOutcome.h"
 #include "model/GeoCoords.h"
 
 #include <QString>
@@ -49,8 +50,8 @@ std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridNa
 bool writeGpx(AtomicFile& file, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
               ProgressSink* progress = nullptr);
 
-// Writes the document atomically to `path` as it is made; an empty text when written, else the
-// message naming the file and the reason. Exceptions of the conversions pass through, the old file
-// kept.
-QString writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
-                 ProgressSink* progress = nullptr);
+// Writes the document atomically to `path` as it is made. Failed, the message naming the file and
+// the reason, or Cancelled with writingCancelledMessage() when the user cancelled; the old file
+// stays then. Exceptions of the conversions pass through, the old file kept.
+WriteOutcome writeGpx(const QString& path, const KelverGrid& grid, const QString& gridName, CoordinateFormat form,
+                      ProgressSink* progress = nullptr);

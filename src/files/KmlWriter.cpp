@@ -1154,13 +1154,19 @@ bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, Prog
     return streamToFile(file, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
 }
 
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
+WriteOutcome writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress)
 {
     const QString error = streamToFile(
         path, [&](TextSink& out) { return writeKmlDocument(out, survey, withElevation, progress); });
     if (!error.isEmpty() || !survey.iconBase.isEmpty())
-        return error;
-    return writeKmlIcons(QFileInfo(path).absolutePath());
+        return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
+    const QString icons = writeKmlIcons(QFileInfo(path).absolutePath());
+    if (icons.isEmpty())
+        return WriteOutcome::of({path});
+    // The document stands; only its pictures are missing.
+    WriteOutcome outcome = WriteOutcome::failed(icons);
+    outcome.files = {path};
+    return outcome;
 }
 
 KmlViewFile::KmlViewFile(const KmlSurvey& survey, int withElevation, const QString& folder)
@@ -1174,11 +1180,10 @@ KmlViewFile::KmlViewFile(const KmlSurvey& survey, int withElevation, const QStri
     }
 }
 
-KmlViewResult KmlViewFile::write(ProgressSink* progress) const
+WriteOutcome KmlViewFile::write(ProgressSink* progress) const
 {
     if (!sizeError.isEmpty())
-        return {KmlViewResult::Outcome::Failed, sizeError};
-    QString error;
+        return WriteOutcome::failed(sizeError, file);
     try {
         std::vector<std::uint64_t> sizes{bound.bytes};
         if (survey.iconBase.isEmpty()) {
@@ -1187,14 +1192,11 @@ KmlViewResult KmlViewFile::write(ProgressSink* progress) const
         }
         const DiskRoom room = diskRoomFor(folder, sizes);
         if (!room.fits())
-            return {KmlViewResult::Outcome::NoRoom, QStringLiteral("\"%1\" cannot be written: it needs %2.")
-                                                        .arg(QDir::toNativeSeparators(file), room.shortfallText(folder))};
-        error = writeKml(file, survey, withElevation, progress);
+            return WriteOutcome::noRoom(QStringLiteral("\"%1\" cannot be written: it needs %2.")
+                                            .arg(QDir::toNativeSeparators(file), room.shortfallText(folder)),
+                                        room);
+        return writeKml(file, survey, withElevation, progress);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        return WriteOutcome::ofFile(file, QString::fromUtf8(e.what()), progress && progress->cancelled());
     }
-    if (error.isEmpty())
-        return {KmlViewResult::Outcome::Written, QString()};
-    const bool cancelled = progress && progress->cancelled();
-    return {cancelled ? KmlViewResult::Outcome::Cancelled : KmlViewResult::Outcome::Failed, error};
 }

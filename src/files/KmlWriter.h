@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/WriteOutcome.h"
 #include "model/GeoCoords.h"
 
 #include <QString>
@@ -96,29 +97,11 @@ QString writeKmlIcons(const QString& folder);
 bool writeKml(AtomicFile& file, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
 // Writes the document atomically to `path` as it is made; without an icon base the icons are
-// written beside it too. Returns an empty text when all is written, else the message naming the
-// file and the reason (writingCancelledMessage() when the user cancelled); the old file stays
-// unless the whole document was written (exceptions of the conversions pass through, the old file
-// kept).
-QString writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
-
-// What a write of View on Google Earth's file did.
-struct KmlViewResult {
-    enum class Outcome {
-        Written,
-        // Stopped by the user through the progress: the old file stays.
-        Cancelled,
-        // Refused before a byte was written: the disk has no room for the document.
-        NoRoom,
-        // The size could not be worked out, or the file could not be written: the old file stays.
-        Failed,
-    };
-    Outcome outcome = Outcome::Failed;
-    // For the user when not written: why (writingCancelledMessage() when cancelled).
-    QString message;
-
-    bool written() const { return outcome == Outcome::Written; }
-};
+// written beside it too (an icon that cannot be written fails the write, the document in place).
+// Failed, the message naming the file and the reason, or Cancelled with writingCancelledMessage()
+// when the user cancelled; the old file stays unless the whole document was written (exceptions of
+// the conversions pass through, the old file kept).
+WriteOutcome writeKml(const QString& path, const KmlSurvey& survey, int withElevation, ProgressSink* progress = nullptr);
 
 // View on Google Earth's file: "Position.kml" in `folder`, with elevation when withElevation is 1,
 // and the icons beside it without an icon base. It shows nothing: the caller asks before a large
@@ -135,9 +118,10 @@ public:
     // Over largeKmlDocumentBytes: the caller asks the user before the write.
     bool isLarge() const { return bound.bytes > largeKmlDocumentBytes; }
 
-    // Writes the document atomically; none is begun on a disk without room for it. `progress`,
-    // when given, is told the share written and may stop it.
-    KmlViewResult write(ProgressSink* progress = nullptr) const;
+    // Writes the document atomically; none is begun on a disk without room for it (NoRoom).
+    // `progress`, when given, is told the share written and may stop it: Cancelled then, with
+    // writingCancelledMessage(), and the old file stays, as on a failure.
+    WriteOutcome write(ProgressSink* progress = nullptr) const;
 
 private:
     KmlSurvey survey;

@@ -300,7 +300,7 @@ QString PositionExport::defaultSuffix() const
     return kind == Kind::NetworkPositions ? QStringLiteral("csv") : QStringLiteral("txt");
 }
 
-PositionExportResult PositionExport::write(const QString& path, ProgressSink* progress) const
+WriteOutcome PositionExport::write(const QString& path, ProgressSink* progress) const
 {
     std::set<UtmZone> zones;
     const auto text = [&](TextSink& out) {
@@ -322,9 +322,10 @@ PositionExportResult PositionExport::write(const QString& path, ProgressSink* pr
     }
     if (error.isEmpty()) {
         // The file keeps its four fields, which its readers rely on; the user hears what it cannot say.
-        return {PositionExportResult::Outcome::Written, QString(), mixedZonesNote(path, zones)};
+        const QString note = mixedZonesNote(path, zones);
+        return WriteOutcome::of({path}, note.isEmpty() ? QStringList() : QStringList{note});
     }
     if (progress && progress->cancelled())
-        return {PositionExportResult::Outcome::Cancelled, QString(), QString()};
-    return {PositionExportResult::Outcome::Failed, error, QString()};
+        return WriteOutcome::cancelled();
+    return WriteOutcome::failed(error, path);
 }

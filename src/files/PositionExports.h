@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/WriteOutcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,24 +65,6 @@ QString folderOfName(const QString& name);
 // name; a bare grid name is then offered inside it.
 QString networkPositionsName(const QString& gridName, QString& defaultFolder);
 
-// What a position export did.
-struct PositionExportResult {
-    enum class Outcome {
-        Written,
-        // Stopped by the user through the progress: the old file stays.
-        Cancelled,
-        // The file could not be written: the old file stays.
-        Failed,
-    };
-    Outcome outcome = Outcome::Failed;
-    // For the user when it failed: the file and the reason.
-    QString message;
-    // For the user after a write: what the file cannot say (mixedZonesNote()); empty mostly.
-    QString note;
-
-    bool written() const { return outcome == Outcome::Written; }
-};
-
 // One position export of the Export menu, of the open grid: the file type its save dialog offers
 // ("*.txt" for the electrode and viewer positions, "*.csv" for the network positions), and its
 // write. It shows nothing: the caller asks for the file and shows the result.
@@ -94,9 +78,10 @@ public:
     const QStringList& fileTypes() const;
     QString defaultSuffix() const;
 
-    // Streams the file atomically to `path`. `progress`, when given, is told the share written
-    // and may stop it.
-    PositionExportResult write(const QString& path, ProgressSink* progress = nullptr) const;
+    // Streams the file atomically to `path`; written, its note is what the file cannot say
+    // (mixedZonesNote()). `progress`, when given, is told the share written and may stop it:
+    // Cancelled then, with nothing to tell, and the old file stays, as on a failure.
+    WriteOutcome write(const QString& path, ProgressSink* progress = nullptr) const;
 
 private:
     Kind kind;

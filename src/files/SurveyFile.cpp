@@ -499,12 +499,12 @@ std::uint64_t surveyFileSizeEstimate(const SurveyDocument& document)
     return estimatedSize(document);
 }
 
-SurveyWriteResult writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress)
+WriteOutcome writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress)
 {
     const QString name = file.fileName();
     auto failed = [&name, &file](const QString& why) {
         file.cancel();
-        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, why)};
+        return WriteOutcome::failed(QStringLiteral("The file \"%1\" could not be written: %2").arg(name, why), name);
     };
     const QString problem = surveyDocumentProblem(document);
     if (!problem.isEmpty())
@@ -524,25 +524,28 @@ SurveyWriteResult writeSurveyFile(AtomicFile& file, const SurveyDocument& docume
     }
     if (cancelled) {
         file.cancel();
-        return SurveyWriteResult{false, writingCancelledMessage(name)};
+        return WriteOutcome::cancelled(writingCancelledMessage(name));
     }
     if (!written)
         return failed(file.errorReason());
     task.finish();
-    return SurveyWriteResult{true, {}};
+    return WriteOutcome::of({});
 }
 
-SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path)
+WriteOutcome writeSurveyFile(const SurveyDocument& document, const std::string& path)
 {
-    AtomicFile file(QString::fromStdString(path));
+    const QString name = QString::fromStdString(path);
+    AtomicFile file(name);
     if (!file.open())
-        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2")
-                                            .arg(QString::fromStdString(path), file.errorReason())};
-    SurveyWriteResult result = writeSurveyFile(file, document);
-    if (result.ok && !file.commit())
-        return SurveyWriteResult{false, QStringLiteral("The file \"%1\" could not be written: %2")
-                                            .arg(QString::fromStdString(path), file.errorReason())};
-    return result;
+        return WriteOutcome::failed(
+            QStringLiteral("The file \"%1\" could not be written: %2").arg(name, file.errorReason()), name);
+    WriteOutcome outcome = writeSurveyFile(file, document);
+    if (!outcome.written())
+        return outcome;
+    if (!file.commit())
+        return WriteOutcome::failed(
+            QStringLiteral("The file \"%1\" could not be written: %2").arg(name, file.errorReason()), name);
+    return WriteOutcome::of({name});
 }
 
 QString fileComponentProblem(const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/ReadOutcome.h"
+#include "files/WriteOutcome.h"
 #include "model/Anomaly.h"
 #include "model/GeoCoords.h"
 #include "model/KelverGrid.h"
@@ -76,18 +77,14 @@ bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& b);
 // compared without a copy of it.
 bool sameSurveyImage(const SurveyDocument& a, const SurveyDocument& bAround, const KelverGrid& bModel);
 
-struct SurveyWriteResult {
-    bool ok = false;
-    // Which file could not be written and why.
-    QString message;
-};
-
 // Writes the file atomically: an existing file is replaced only once the new one is complete.
-SurveyWriteResult writeSurveyFile(const SurveyDocument& document, const std::string& path);
+// Failed, the message naming the file and the reason, when it cannot be written.
+WriteOutcome writeSurveyFile(const SurveyDocument& document, const std::string& path);
 // Writes the document into `file`, opened by the caller, who commits it (a save checks all its files
-// before any replaces its old one). `progress`, when given, is told the share written and may stop
-// it. On failure or cancel the file is cancelled and the message says why.
-SurveyWriteResult writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress = nullptr);
+// before any replaces its old one): written, nothing is in place yet. `progress`, when given, is
+// told the share written and may stop it. On failure or cancel the file is cancelled and the
+// message says why (writingCancelledMessage() when cancelled).
+WriteOutcome writeSurveyFile(AtomicFile& file, const SurveyDocument& document, ProgressSink* progress = nullptr);
 // About how many bytes the file of the document takes, for the progress and the free-space check.
 std::uint64_t surveyFileSizeEstimate(const SurveyDocument& document);
 

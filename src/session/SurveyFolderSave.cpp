@@ -240,10 +240,9 @@ struct SurveyFolderSave::Documents {
 
 namespace {
 
-bool failed(SurveyFolderSaveResult& result, SurveyFolderSaveResult::Outcome outcome, const QString& file,
-            const QString& text)
+bool failed(WriteOutcome& result, WriteStatus status, const QString& file, const QString& text)
 {
-    result.outcome = outcome;
+    result.status = status;
     result.failedFile = file;
     result.message = text;
     NorvaneLogger::error() << "saveSurvey : " << text.toStdString() << std::endl;
@@ -257,16 +256,15 @@ bool SurveyFolderSave::writesIcons(bool withKml) const
     return withKml && options.iconBase.isEmpty();
 }
 
-bool SurveyFolderSave::takeFolder(const FolderLock& lock, const FileSet& set, SurveyFolderSaveResult& result) const
+bool SurveyFolderSave::takeFolder(const FolderLock& lock, const FileSet& set, WriteOutcome& result) const
 {
-    using Outcome = SurveyFolderSaveResult::Outcome;
     if (lock.state() == FolderLock::State::Busy)
-        return failed(result, Outcome::Failed, QString(), anotherSaveText(set.folder));
+        return failed(result, WriteStatus::Failed, QString(), anotherSaveText(set.folder));
     if (const FolderLock::Held* held = lock.held()) {
         // What an earlier save cut short left beside these files is mended first.
         const CutSaveRepair repaired = mendCutSave(*held, set, iconSet(set.folder));
         if (!repaired.notWhole.isEmpty())
-            return failed(result, Outcome::Failed, repaired.notWhole.front(), repaired.message);
+            return failed(result, WriteStatus::Failed, repaired.notWhole.front(), repaired.message);
         if (!repaired.message.isEmpty())
             result.notes << repaired.message;
         return true;
@@ -275,7 +273,7 @@ bool SurveyFolderSave::takeFolder(const FolderLock& lock, const FileSet& set, Su
     // later be taken for this save's and undo it: the save waits until it can be mended.
     const FileSetCommit::SetStanding standing = FileSetCommit::standingOf(set);
     if (!standing.journals.isEmpty())
-        return failed(result, Outcome::Failed, set.pathOf(set.names.front()),
+        return failed(result, WriteStatus::Failed, set.pathOf(set.names.front()),
                       QStringLiteral("The survey cannot be saved: the last save of this folder was cut short (\"%1\" "
                                      "tells what it did), and it can be neither finished nor undone: %2.")
                           .arg(QDir::toNativeSeparators(standing.journals.front()), lock.problem()));
@@ -283,7 +281,7 @@ bool SurveyFolderSave::takeFolder(const FolderLock& lock, const FileSet& set, Su
 }
 
 bool SurveyFolderSave::roomFor(bool withKml, const QString& where, const SurveyDocument& document,
-                               SurveyFolderSaveResult& result) const
+                               WriteOutcome& result) const
 {
     std::vector<std::uint64_t> sizes{surveyFileSizeEstimate(document),
                                      summaryFileSizeBound(survey.grid(), summary.getCoordinateForm()),
@@ -299,12 +297,12 @@ bool SurveyFolderSave::roomFor(bool withKml, const QString& where, const SurveyD
     result.room = diskRoomFor(where, sizes);
     if (result.room.fits())
         return true;
-    return failed(result, SurveyFolderSaveResult::Outcome::NoRoom, QString(),
+    return failed(result, WriteStatus::NoRoom, QString(),
                   QStringLiteral("The survey cannot be saved: its files need %1.").arg(result.room.shortfallText(where)));
 }
 
 bool SurveyFolderSave::writeDocuments(Documents& files, bool withKml, const QString& where, ProgressSink* progress,
-                                      SurveyFolderSaveResult& result)
+                                      WriteOutcome& result)
 {
     const SurveyDocument document = survey.document(options.coordinateForm);
     const KmlSurvey kml = kmlSurvey();
@@ -312,11 +310,11 @@ bool SurveyFolderSave::writeDocuments(Documents& files, bool withKml, const QStr
     AtomicFile* current = &files.summary;
     const auto stopped = [&](AtomicFile& file, const QString& why) {
         if (progress && progress->cancelled()) {
-            result.outcome = SurveyFolderSaveResult::Outcome::Cancelled;
+            result.status = WriteStatus::Cancelled;
             NorvaneLogger::info() << "saveSurvey : cancelled, no file changed" << std::endl;
             return false;
         }
-        return failed(result, SurveyFolderSaveResult::Outcome::Failed, file.fileName(),
+        return failed(result, WriteStatus::Failed, file.fileName(),
                       why.isEmpty() ? file.errorMessage() : why);
     };
     try {
@@ -332,8 +330,8 @@ bool SurveyFolderSave::writeDocuments(Documents& files, bool withKml, const QStr
                 return stopped(*file, QString());
         }
         current = &files.survey;
-        const SurveyWriteResult surveyWritten = writeSurveyFile(files.survey, document, progress);
-        if (!surveyWritten.ok)
+        const WriteOutcome surveyWritten = writeSurveyFile(files.survey, document, progress);
+        if (!surveyWritten.written())
             return stopped(files.survey, surveyWritten.message);
         current = &files.summary;
         if (!writeSummaryFile(files.summary, summary, progress))
@@ -345,15 +343,15 @@ bool SurveyFolderSave::writeDocuments(Documents& files, bool withKml, const QStr
         if (!writeGpx(files.gpx, survey.grid(), options.documentName, options.coordinateForm, progress))
             return stopped(files.gpx, QString());
     } catch (const std::exception& e) {
-        return failed(result, SurveyFolderSaveResult::Outcome::Failed, current->fileName(),
+        return failed(result, WriteStatus::Failed, current->fileName(),
                       QStringLiteral("The survey could not be saved: %1").arg(QString::fromUtf8(e.what())));
     }
     return true;
 }
 
-SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progress)
+WriteOutcome SurveyFolderSave::write(bool withKml, ProgressSink* progress)
 {
-    SurveyFolderSaveResult result;
+    WriteOutcome result;
     const QString where = fromPath(folder.empty() ? std::string(".") : folder);
     const FileSet set = FileSet::of(setPathsOf(fromPath(files.survey)));
     const QString kmlPath = set.pathOf(set.names[2]);
@@ -375,13 +373,13 @@ SurveyFolderSaveResult SurveyFolderSave::write(bool withKml, ProgressSink* progr
     const FileSetCommit::SetCommit commit = FileSetCommit::commitTogether(written, gone);
     if (!commit.ok) {
         result.notRestored = commit.notRestored;
-        failed(result, SurveyFolderSaveResult::Outcome::Failed, commit.failedFile, commit.message);
+        failed(result, WriteStatus::Failed, commit.failedFile, commit.message);
         return result;
     }
 
-    result.outcome = SurveyFolderSaveResult::Outcome::Saved;
+    result.status = WriteStatus::Written;
     for (const AtomicFile* file : written)
-        result.written << file->fileName();
+        result.files << file->fileName();
     if (!withKml) {
         result.leftOut << kmlPath;
         if (olderKml) {

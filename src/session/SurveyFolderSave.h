@@ -2,6 +2,7 @@
 
 #include "files/KmlWriter.h"
 #include "files/SurveyFile.h"
+#include "files/WriteOutcome.h"
 #include "model/GeoCoords.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileSetCommit.h"
@@ -30,40 +31,6 @@ struct SurveyFolderOptions {
     CoordinateFormat coordinateForm = CoordinateFormat::LatLongDecimal;
 };
 
-// What a save of the folder did.
-struct SurveyFolderSaveResult {
-    enum class Outcome {
-        Saved,
-        // Stopped by the user: the folder is as it was.
-        Cancelled,
-        // Refused before any file was touched: the disk has no room for the files.
-        NoRoom,
-        // A file could not be written or put in place: the folder is as it was, but for the files
-        // in notRestored.
-        Failed,
-    };
-    Outcome outcome = Outcome::Failed;
-    // The files in place, in the order they were written.
-    QStringList written;
-    // Files not written at the caller's answer (the large KML document), and those of them whose
-    // older file of the same name went with the save, so that no file beside the survey disagrees
-    // with it.
-    QStringList leftOut;
-    QStringList removed;
-    // The file a failure concerns.
-    QString failedFile;
-    // For the user: why the save failed or was refused; empty when saved or cancelled.
-    QString message;
-    // For the user after a save: what went with it, what could not be written beside it.
-    QStringList notes;
-    // Files replaced already when the failure came, which could not be given back their old content.
-    QStringList notRestored;
-    // The room the files needed and the disk had.
-    DiskRoom room;
-
-    bool saved() const { return outcome == Outcome::Saved; }
-};
-
 // The save of the open survey as its folder: the survey file, the text summary, the KML document
 // (elevation applied) and the GPX document, named after the grid name, all or none of them; then
 // the KML icons. It shows nothing: the caller asks the user what it needs and shows the result.
@@ -86,8 +53,11 @@ public:
     // its old one, then all put in place in one step (an older KML document that is not written
     // again goes in that step). `progress` is told each file's share and may stop the save. Where
     // no lock can be taken nothing is mended or removed: the save is refused while a cut save's
-    // journal stands, and otherwise says that it was made without the lock.
-    SurveyFolderSaveResult write(bool withKml, ProgressSink* progress = nullptr);
+    // journal stands, and otherwise says that it was made without the lock. Written, the outcome
+    // lists the files in place and, without the KML document, that it was left out (and removed,
+    // when an older one stood); NoRoom before any file is touched; Cancelled with nothing to tell
+    // and Failed with the file it concerns, the folder as it was but for the files in notRestored.
+    WriteOutcome write(bool withKml, ProgressSink* progress = nullptr);
 
     // Before the survey file at `surveyPath` is opened: a save of its folder cut short is finished
     // or undone from what it left, and its leftovers removed, unless a save in another program is
@@ -105,11 +75,11 @@ private:
     // The save's phases: the folder's lock taken and what a cut save left mended; the room
     // checked; the documents written and checked beside their old ones. Each false, `result`
     // told why, when the save goes no further.
-    bool takeFolder(const FolderLock& lock, const FileSet& set, SurveyFolderSaveResult& result) const;
+    bool takeFolder(const FolderLock& lock, const FileSet& set, WriteOutcome& result) const;
     bool roomFor(bool withKml, const QString& where, const SurveyDocument& document,
-                 SurveyFolderSaveResult& result) const;
+                 WriteOutcome& result) const;
     bool writeDocuments(Documents& files, bool withKml, const QString& where, ProgressSink* progress,
-                        SurveyFolderSaveResult& result);
+                        WriteOutcome& result);
 
     const SurveySession& survey;
     SummarySheet& summary;

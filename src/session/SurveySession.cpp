@@ -159,10 +159,10 @@ SurveyDocument SurveySession::document(CoordinateFormat coordinateForm) const
     return document;
 }
 
-SurveyWriteResult SurveySession::save(const std::string& surveyPath, CoordinateFormat coordinateForm)
+WriteOutcome SurveySession::save(const std::string& surveyPath, CoordinateFormat coordinateForm)
 {
-    const SurveyWriteResult written = writeSurveyFile(document(coordinateForm), surveyPath);
-    if (written.ok)
+    const WriteOutcome written = writeSurveyFile(document(coordinateForm), surveyPath);
+    if (written.written())
         setPath(surveyPath);
     return written;
 }

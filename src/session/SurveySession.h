@@ -117,7 +117,7 @@ public:
     // The survey as a save writes it, the zoom and coordinate form in force included.
     SurveyDocument document(CoordinateFormat coordinateForm) const;
     // Writes the survey file and takes its path.
-    SurveyWriteResult save(const std::string& surveyPath, CoordinateFormat coordinateForm);
+    WriteOutcome save(const std::string& surveyPath, CoordinateFormat coordinateForm);
     // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it was
     // when last opened, saved or first created.
     void markSaved();

@@ -114,11 +114,11 @@ bool writeSheet(Utf8Chunks& out, const SheetTable& sheet, char separator, Progre
 
 } // namespace
 
-bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error,
-                        ProgressSink* progress)
+WriteOutcome writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, ProgressSink* progress)
 {
-    return streamTextFile(
-        path, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); }, error);
+    QString error;
+    streamTextFile(path, [&](Utf8Chunks& out) { return writeSheet(out, sheet, separator, progress); }, error);
+    return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
 }
 
 bool writeDelimitedFile(const SheetTable& sheet, char separator, AtomicFile& file, ProgressSink* progress)
@@ -137,12 +137,16 @@ SpreadsheetPairNames spreadsheetPairNames(const QString& chosen)
     return {folder + base + QStringLiteral("_RX") + extension, folder + base + QStringLiteral("_TX") + extension};
 }
 
-bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
-                          const QString& chosen, QString& error)
+WriteOutcome writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
+                                  const QString& chosen)
 {
     const SpreadsheetPairNames names = spreadsheetPairNames(chosen);
-    return writeDelimitedFile(receivers, separator, names.receivers, error) &&
-           writeDelimitedFile(dipoles, separator, names.dipoles, error);
+    WriteOutcome first = writeDelimitedFile(receivers, separator, names.receivers);
+    if (!first.written())
+        return first;
+    WriteOutcome second = writeDelimitedFile(dipoles, separator, names.dipoles);
+    second.files.prepend(names.receivers);
+    return second;
 }
 
 QString replaceFilesQuestion(const QStringList& paths)
@@ -171,14 +175,13 @@ QStringList SheetExporter::filesThere(const QString& chosen, Files files)
     return there;
 }
 
-SheetExporter::Outcome SheetExporter::writeSheet(const SheetTable& sheet, const QString& name, QString& error) const
+WriteOutcome SheetExporter::writeSheet(const SheetTable& sheet, const QString& name) const
 {
-    return writeDelimitedFile(sheet, cellSeparator, name, error) ? Outcome::written : Outcome::failed;
+    return writeDelimitedFile(sheet, cellSeparator, name);
 }
 
-SheetExporter::Outcome SheetExporter::writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles,
-                                                           const QString& name, QString& error) const
+WriteOutcome SheetExporter::writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles,
+                                                 const QString& name) const
 {
-    return ::writeSpreadsheetPair(receivers, dipoles, cellSeparator, name, error) ? Outcome::written
-                                                                                  : Outcome::failed;
+    return ::writeSpreadsheetPair(receivers, dipoles, cellSeparator, name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/WriteOutcome.h"
 #include "sheets/SheetTable.h"
 
 #include <QString>
@@ -29,10 +30,11 @@ QStringList exportFileTypes(char separator);
 // "\r\n"; cells joined by the separator. A cell holding '"', the separator, a blank or a control
 // character (up to the first NUL) is written in double quotes with its own '"' doubled. UTF-8.
 std::string delimitedText(const SheetTable& sheet, char separator);
-// The file of that text, streamed atomically. False, with `error` naming the file and the
-// reason, when it cannot be written or the user cancelled through `progress`.
-bool writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path, QString& error,
-                        ProgressSink* progress = nullptr);
+// The file of that text, streamed atomically. Failed, the message naming the file and the reason,
+// when it cannot be written; Cancelled, with writingCancelledMessage(), when the user cancelled
+// through `progress`. The old file stays unless all of it was written.
+WriteOutcome writeDelimitedFile(const SheetTable& sheet, char separator, const QString& path,
+                                ProgressSink* progress = nullptr);
 // The same into `file`, opened by the caller, who commits it. When false the file is cancelled and
 // its errorMessage() names the reason (empty when the user cancelled).
 bool writeDelimitedFile(const SheetTable& sheet, char separator, AtomicFile& file, ProgressSink* progress = nullptr);
@@ -46,9 +48,10 @@ struct SpreadsheetPairNames {
 SpreadsheetPairNames spreadsheetPairNames(const QString& chosen);
 
 // The receiver file, then the current-dipole file; when the receiver file fails the other one is
-// not attempted.
-bool writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
-                          const QString& chosen, QString& error);
+// not attempted, and when the current-dipole file fails the receiver file stays written (the
+// outcome's files).
+WriteOutcome writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, char separator,
+                                  const QString& chosen);
 
 // The question before replacing `paths` (one or two files), naming each by its file name.
 QString replaceFilesQuestion(const QStringList& paths);
@@ -60,7 +63,6 @@ QString replaceFilesQuestion(const QStringList& paths);
 // that are there already (filesThere) and shows a failure.
 class SheetExporter {
 public:
-    enum class Outcome { cancelled, written, failed };
     // The files an export writes: the one chosen, or the receiver and current-dipole pair.
     enum class Files { sheet, pair };
 
@@ -81,12 +83,11 @@ public:
     // the write fails and says so.
     static QStringList filesThere(const QString& chosen, Files files);
 
-    // Writes the sheet to `name` with the separator in force; a failure, naming the file and the
-    // reason, goes to `error`.
-    Outcome writeSheet(const SheetTable& sheet, const QString& name, QString& error) const;
+    // Writes the sheet to `name` with the separator in force; a failure names the file and the
+    // reason.
+    WriteOutcome writeSheet(const SheetTable& sheet, const QString& name) const;
     // The same for the receiver and current-dipole pair ("_RX", "_TX").
-    Outcome writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, const QString& name,
-                                 QString& error) const;
+    WriteOutcome writeSpreadsheetPair(const SheetTable& receivers, const SheetTable& dipoles, const QString& name) const;
 
 private:
     char cellSeparator = commaSeparator;

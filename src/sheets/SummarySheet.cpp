@@ -271,10 +271,11 @@ std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet)
     return writeSummarySheet(out, sheet);
 }
 
-bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error, ProgressSink* progress)
+WriteOutcome writeSummaryFile(const QString& path, const SummarySheet& sheet, ProgressSink* progress)
 {
-    return streamTextFile(
-        path, [&](Utf8Chunks& out) { return writeSummaryWithProgress(out, sheet, progress); }, error);
+    QString error;
+    streamTextFile(path, [&](Utf8Chunks& out) { return writeSummaryWithProgress(out, sheet, progress); }, error);
+    return WriteOutcome::ofFile(path, error, progress && progress->cancelled());
 }
 
 bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/WriteOutcome.h"
 #include "model/GeoCoords.h"
 #include "sheets/SheetTable.h"
 
@@ -97,10 +98,9 @@ std::ostream& writeSummarySheet(std::ostream& out, const SummarySheet& sheet);
 std::ostream& operator<<(std::ostream& out, const SummarySheet& sheet);
 
 // Streams the text summary to `path`, replacing the file only once the whole text is written;
-// `progress`, when given, is told the share written and may stop it. False, with `error` naming
-// the file and the reason (writingCancelledMessage() when the user cancelled), otherwise.
-bool writeSummaryFile(const QString& path, const SummarySheet& sheet, QString& error,
-                      ProgressSink* progress = nullptr);
+// `progress`, when given, is told the share written and may stop it. Failed, the message naming
+// the file and the reason, or Cancelled with writingCancelledMessage() when the user cancelled.
+WriteOutcome writeSummaryFile(const QString& path, const SummarySheet& sheet, ProgressSink* progress = nullptr);
 // The same into `file`, opened by the caller, who commits it. When false the file is cancelled and
 // its errorMessage() names the reason (empty when the user cancelled).
 bool writeSummaryFile(AtomicFile& file, const SummarySheet& sheet, ProgressSink* progress = nullptr);

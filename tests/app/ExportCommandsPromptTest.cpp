@@ -238,14 +238,14 @@ class SheetCommandTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    SheetExporter::Outcome exportSheet(const SheetTable& sheet, QString* error = nullptr)
+    WriteStatus exportSheet(const SheetTable& sheet, QString* error = nullptr)
     {
-        return commands.exportSheet(prompt, exporter, sheet, error);
+        const WriteOutcome outcome = commands.exportSheet(prompt, exporter, sheet);
+        if (error)
+            *error = outcome.message;
+        return outcome.status;
     }
-    SheetExporter::Outcome exportPair()
-    {
-        return commands.exportSpreadsheetPair(prompt, exporter, sheetA, sheetB);
-    }
+    WriteStatus exportPair() { return commands.exportSpreadsheetPair(prompt, exporter, sheetA, sheetB).status; }
 
     QTemporaryDir dir;
     ScriptedPrompt prompt;
@@ -257,8 +257,8 @@ protected:
 
 TEST_F(SheetCommandTest, CancelWritesAndShowsNothing)
 {
-    EXPECT_EQ(exportSheet(sheetA), SheetExporter::Outcome::cancelled);
-    EXPECT_EQ(exportPair(), SheetExporter::Outcome::cancelled);
+    EXPECT_EQ(exportSheet(sheetA), WriteStatus::Cancelled);
+    EXPECT_EQ(exportPair(), WriteStatus::Cancelled);
     EXPECT_TRUE(prompt.messages.empty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(exporter.lastFileName().isEmpty());
@@ -268,14 +268,14 @@ TEST_F(SheetCommandTest, SheetGoesToTheChosenFileWithTheSeparatorInForce)
 {
     exporter.setSeparator(9);
     prompt.paths.push_back(file("grid.tsv"));
-    EXPECT_EQ(exportSheet(sheetA), SheetExporter::Outcome::written);
+    EXPECT_EQ(exportSheet(sheetA), WriteStatus::Written);
     EXPECT_EQ(readFile(file("grid.tsv")), delimitedText(sheetA, '\t'));
     ASSERT_EQ(prompt.dialogs.size(), 1u);
     EXPECT_EQ(prompt.dialogs[0].toStdString(), " | Text file  (*.txt);;TSV  (*.tsv) | csv | ");
 
     // The next showing offers the name confirmed last.
     exporter.setSeparator(32);
-    EXPECT_EQ(exportSheet(sheetA), SheetExporter::Outcome::cancelled);
+    EXPECT_EQ(exportSheet(sheetA), WriteStatus::Cancelled);
     EXPECT_EQ(prompt.dialogs[1], QStringLiteral(" | Text file  (*.txt) | csv | ") + file("grid.tsv"));
     EXPECT_EQ(exporter.lastFileName(), file("grid.tsv"));
 }
@@ -285,7 +285,7 @@ TEST_F(SheetCommandTest, PairWritesReceiversThenDipolesAndNotTheChosenName)
     sheetB.reset(2, 2);
     sheetB.setCell(0, 0, QStringLiteral("In"));
     prompt.paths.push_back(file("line4.csv"));
-    EXPECT_EQ(exportPair(), SheetExporter::Outcome::written);
+    EXPECT_EQ(exportPair(), WriteStatus::Written);
     EXPECT_EQ(readFile(file("line4_RX.csv")), delimitedText(sheetA, ','));
     EXPECT_EQ(readFile(file("line4_TX.csv")), "In,\r\n,\r\n");
     EXPECT_FALSE(QFile::exists(file("line4.csv")));
@@ -295,7 +295,7 @@ TEST_F(SheetCommandTest, FailuresAreShownWithTheFileName)
 {
     prompt.paths.push_back(file("missing/grid.csv"));
     QString error;
-    EXPECT_EQ(exportSheet(sheetA, &error), SheetExporter::Outcome::failed);
+    EXPECT_EQ(exportSheet(sheetA, &error), WriteStatus::Failed);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0], error);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file \"") +
@@ -305,14 +305,14 @@ TEST_F(SheetCommandTest, FailuresAreShownWithTheFileName)
     // The receiver file fails: the dipole file is not attempted.
     ASSERT_TRUE(QDir().mkpath(file("line4_RX.csv")));
     prompt.paths.push_back(file("line4.csv"));
-    EXPECT_EQ(exportPair(), SheetExporter::Outcome::failed);
+    EXPECT_EQ(exportPair(), WriteStatus::Failed);
     EXPECT_FALSE(QFile::exists(file("line4_TX.csv")));
     EXPECT_TRUE(prompt.messages.back().contains(QStringLiteral("line4_RX.csv")));
 
     // The dipole file fails: the receiver file written first stays.
     ASSERT_TRUE(QDir().mkpath(file("line5_TX.csv")));
     prompt.paths.push_back(file("line5.csv"));
-    EXPECT_EQ(exportPair(), SheetExporter::Outcome::failed);
+    EXPECT_EQ(exportPair(), WriteStatus::Failed);
     EXPECT_EQ(readFile(file("line5_RX.csv")), delimitedText(sheetA, ','));
     EXPECT_TRUE(prompt.messages.back().contains(QStringLiteral("line5_TX.csv")));
 }

@@ -297,7 +297,7 @@ TEST_F(TargetBoxTest, FieldsShowTheValuesTheBoxHoldsHoweverTheyWereSet)
         SurveyDocument document = main->session().document(CoordinateFormat::LatLongDecimal);
         document.target = Anomaly{fields[0].held, fields[1].held, fields[2].held, fields[3].held, fields[5].held,
                                   fields[4].held, 1};
-        ASSERT_TRUE(writeSurveyFile(document, tom.toStdString()).ok);
+        ASSERT_TRUE(writeSurveyFile(document, tom.toStdString()).written());
         openFile(tom);
         ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front().toStdString();
         expectShown(true, "opened");

@@ -407,7 +407,7 @@ TEST_F(AppTest, OkWithNothingChangedRecordsNoStep)
 
     // Also once the survey is opened from its file, and shown in another coordinate form.
     const QString tom = folder.path() + QStringLiteral("/exact.tom");
-    ASSERT_TRUE(writeSurveyFile(main->session().document(CoordinateFormat::LatLongDecimal), tom.toStdString()).ok);
+    ASSERT_TRUE(writeSurveyFile(main->session().document(CoordinateFormat::LatLongDecimal), tom.toStdString()).written());
     prompt.paths.push_back(tom);
     child<QAction>("LoadgridAction")->trigger();
     for (const char* form : {"LatLongDecimalAction", "LatLongDMSAction"}) {

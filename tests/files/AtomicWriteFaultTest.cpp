@@ -117,9 +117,7 @@ const std::vector<Writer>& writers()
          }},
         {"sheet export", {QStringLiteral("sheet.csv")},
          [](const QString& folder, int generation) {
-             QString error;
-             writeDelimitedFile(sheet(generation), ',', folder + QStringLiteral("/sheet.csv"), error);
-             return error;
+             return writeDelimitedFile(sheet(generation), ',', folder + QStringLiteral("/sheet.csv")).message;
          }},
         {"KML document and icons",
          QStringList{QStringLiteral("Site.kml")} + [] {
@@ -131,7 +129,8 @@ const std::vector<Writer>& writers()
          [](const QString& folder, int generation) {
              const KelverGrid grid = surveyGrid(generation);
              return writeKml(folder + QStringLiteral("/Site.kml"), KmlSurvey{grid, noTarget, false, QStringLiteral("Site"), QString(), CoordinateFormat::LatLongDecimal},
-                             1);
+                             1)
+                 .message;
          }},
         {"KML icons",
          [] {
@@ -143,13 +142,14 @@ const std::vector<Writer>& writers()
          [](const QString& folder, int) { return writeKmlIcons(folder); }},
         {"GPX", {QStringLiteral("Site.gpx")},
          [](const QString& folder, int generation) {
-             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), CoordinateFormat::LatLongDecimal);
+             return writeGpx(folder + QStringLiteral("/Site.gpx"), surveyGrid(generation), QStringLiteral("Site"), CoordinateFormat::LatLongDecimal)
+                 .message;
          }},
         {"position export", {QStringLiteral("positions.txt")},
          [](const QString& folder, int generation) {
              const KelverGrid grid = surveyGrid(generation);
-             const PositionExportResult result = PositionExport(PositionExport::Kind::ElectrodePositions, grid)
-                                                     .write(folder + QStringLiteral("/positions.txt"));
+             const WriteOutcome result = PositionExport(PositionExport::Kind::ElectrodePositions, grid)
+                                             .write(folder + QStringLiteral("/positions.txt"));
              if (result.written())
                  return QString();
              return result.message.isEmpty() ? QStringLiteral("<no message>") : result.message;

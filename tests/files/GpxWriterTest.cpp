@@ -195,11 +195,11 @@ TEST_F(GpxTest, WriteGpxWritesOrSaysWhyNot)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Survey.gpx"));
-    ASSERT_EQ(writeGpx(path, grid, gridName, form), QString());
+    ASSERT_EQ(writeGpx(path, grid, gridName, form).message, QString());
     EXPECT_EQ(readFile(path), gpx());
 
     const QString missing = dir.filePath(QStringLiteral("missing/Survey.gpx"));
-    const QString error = writeGpx(missing, grid, gridName, form);
+    const QString error = writeGpx(missing, grid, gridName, form).message;
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 }

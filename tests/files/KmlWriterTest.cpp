@@ -914,7 +914,7 @@ TEST_F(KmlTest, WriteKmlReplacesTheFileWhole)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Survey.kml"));
     exporttest::writeFile(path, std::string(100000, 'x'));
-    ASSERT_EQ(writeKml(path, survey(), 1), QString());
+    ASSERT_EQ(writeKml(path, survey(), 1).message, QString());
     EXPECT_EQ(readFile(path), kml(1));
 }
 
@@ -937,7 +937,7 @@ TEST_F(KmlTest, WithoutAnIconBaseTheIconsAreWrittenBesideTheDocument)
     QTemporaryDir dir;
     iconBase.clear();
     const QString path = dir.filePath(QStringLiteral("Survey.kml"));
-    ASSERT_EQ(writeKml(path, survey(), 0), QString());
+    ASSERT_EQ(writeKml(path, survey(), 0).message, QString());
     const std::string doc = readFile(path);
     ASSERT_EQ(kmlIconFiles().size(), 7);
     EXPECT_EQ(count(doc, "<href>./image/"), 7u);
@@ -955,7 +955,7 @@ TEST_F(KmlTest, WithoutAnIconBaseTheIconsAreWrittenBesideTheDocument)
     // With a base set the document points there and nothing else is written.
     QTemporaryDir based;
     iconBase = QStringLiteral("https://icons.example");
-    ASSERT_EQ(writeKml(based.filePath(QStringLiteral("Survey.kml")), survey(), 0), QString());
+    ASSERT_EQ(writeKml(based.filePath(QStringLiteral("Survey.kml")), survey(), 0).message, QString());
     EXPECT_FALSE(QFileInfo::exists(based.filePath(QStringLiteral("image"))));
 }
 
@@ -967,14 +967,14 @@ TEST_F(KmlTest, IconsThatCannotBeWrittenAreReported)
     const QString error = writeKmlIcons(dir.path());
     EXPECT_TRUE(error.contains(QStringLiteral("image"))) << error.toStdString();
     iconBase.clear();
-    EXPECT_FALSE(writeKml(dir.filePath(QStringLiteral("Survey.kml")), survey(), 0).isEmpty());
+    EXPECT_FALSE(writeKml(dir.filePath(QStringLiteral("Survey.kml")), survey(), 0).message.isEmpty());
 }
 
 TEST_F(KmlTest, WriteKmlReportsAFileThatCannotBeWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/Survey.kml"));
-    const QString error = writeKml(path, survey(), 0);
+    const QString error = writeKml(path, survey(), 0).message;
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -989,7 +989,7 @@ TEST_F(KmlTest, ViewFileWritesPositionKml)
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Position.kml"));
     EXPECT_EQ(elevated.path(), path);
     EXPECT_FALSE(elevated.isLarge());
-    const KmlViewResult written = elevated.write();
+    const WriteOutcome written = elevated.write();
     ASSERT_TRUE(written.written()) << written.message.toStdString();
     EXPECT_TRUE(written.message.isEmpty());
     EXPECT_EQ(readFile(path), kml(1));
@@ -1002,8 +1002,8 @@ TEST_F(KmlTest, ViewFileThatCannotBeWrittenSaysWhy)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    const KmlViewResult result = KmlViewFile(survey(), 0, missing).write();
-    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::Failed);
+    const WriteOutcome result = KmlViewFile(survey(), 0, missing).write();
+    EXPECT_EQ(result.status, WriteStatus::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("Position.kml"))) << result.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 }

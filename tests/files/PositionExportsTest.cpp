@@ -319,15 +319,15 @@ TEST_F(PositionExportTest, EachExportWritesItsFileOrSaysWhyNot)
         // A longer file of that name is replaced whole.
         const QString path = dir.filePath(QStringLiteral("positions.") + QString::fromLatin1(c.suffix));
         exporttest::writeFile(path, std::string(10000, 'x'));
-        const PositionExportResult written = positions.write(path);
-        EXPECT_EQ(written.outcome, PositionExportResult::Outcome::Written) << written.message.toStdString();
+        const WriteOutcome written = positions.write(path);
+        EXPECT_EQ(written.status, WriteStatus::Written) << written.message.toStdString();
         EXPECT_TRUE(written.message.isEmpty());
-        EXPECT_TRUE(written.note.isEmpty()) << "one zone";
+        EXPECT_TRUE(written.notes.isEmpty()) << "one zone";
         EXPECT_EQ(readFile(path), c.text);
 
         const QString missing = dir.filePath(QStringLiteral("missing/positions.txt"));
-        const PositionExportResult failed = positions.write(missing);
-        EXPECT_EQ(failed.outcome, PositionExportResult::Outcome::Failed);
+        const WriteOutcome failed = positions.write(missing);
+        EXPECT_EQ(failed.status, WriteStatus::Failed);
         EXPECT_TRUE(failed.message.contains(QDir::toNativeSeparators(missing))) << failed.message.toStdString();
         EXPECT_FALSE(QFile::exists(missing));
     }

@@ -99,11 +99,11 @@ protected:
         const KmlSurvey kml = kmlSurvey(grid);
         return {
             {"KML", QStringLiteral("Writing the KML document..."), [=] { return buildKmlDocument(kml, 1); },
-             [=](const QString& path, ProgressSink* p) { return writeKml(path, kml, 1, p); },
+             [=](const QString& path, ProgressSink* p) { return writeKml(path, kml, 1, p).message; },
              [=](AtomicFile& file, ProgressSink* p) { return writeKml(file, kml, 1, p); }},
             {"GPX", QStringLiteral("Writing the GPX file..."),
              [this] { return buildGpxDocument(grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal); },
-             [this](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p); },
+             [this](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p).message; },
              [this](AtomicFile& file, ProgressSink* p) { return writeGpx(file, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p); }},
             {"electrode positions", QStringLiteral("Writing the electrode positions..."),
              [this] { return electrodePositionsCsv(grid); },
@@ -118,18 +118,10 @@ protected:
              },
              [this](AtomicFile& file, ProgressSink* p) { return writeNetworkPositionsCsv(file, grid, p); }},
             {"summary", QStringLiteral("Writing the summary..."), [this] { return summary.text(); },
-             [this](const QString& path, ProgressSink* p) {
-                 QString error;
-                 writeSummaryFile(path, summary.sheet, error, p);
-                 return error;
-             },
+             [this](const QString& path, ProgressSink* p) { return writeSummaryFile(path, summary.sheet, p).message; },
              [this](AtomicFile& file, ProgressSink* p) { return writeSummaryFile(file, summary.sheet, p); }},
             {"sheet", QStringLiteral("Writing the sheet..."), [this] { return delimitedText(sheet, ';'); },
-             [this](const QString& path, ProgressSink* p) {
-                 QString error;
-                 writeDelimitedFile(sheet, ';', path, error, p);
-                 return error;
-             },
+             [this](const QString& path, ProgressSink* p) { return writeDelimitedFile(sheet, ';', path, p).message; },
              [this](AtomicFile& file, ProgressSink* p) { return writeDelimitedFile(sheet, ';', file, p); }},
         };
     }
@@ -235,7 +227,7 @@ TEST_F(StreamedExportsTest, TheKmlWriterStopsSoonAfterAFailedWrite)
     RecordingProgress progress;
     {
         const faults::FileSizeLimit limit(1'000'000);
-        EXPECT_FALSE(writeKml(path, kmlSurvey(grid), 1, &progress).isEmpty());
+        EXPECT_FALSE(writeKml(path, kmlSurvey(grid), 1, &progress).message.isEmpty());
     }
     ASSERT_FALSE(progress.fractions.empty());
     EXPECT_LT(progress.fractions.back(), 0.5);
@@ -247,12 +239,42 @@ TEST_F(StreamedExportsTest, APositionExportCancelledKeepsTheOldFileAndSaysNothin
     const QString path = dir.filePath(QStringLiteral("positions.txt"));
     writeFile(path, "old");
     CancellingProgress progress(0.0);
-    const PositionExportResult result =
-        PositionExport(PositionExport::Kind::ElectrodePositions, grid).write(path, &progress);
-    EXPECT_EQ(result.outcome, PositionExportResult::Outcome::Cancelled);
+    const WriteOutcome result = PositionExport(PositionExport::Kind::ElectrodePositions, grid).write(path, &progress);
+    EXPECT_EQ(result.status, WriteStatus::Cancelled);
     EXPECT_TRUE(result.message.isEmpty());
-    EXPECT_TRUE(result.note.isEmpty());
+    EXPECT_TRUE(result.notes.isEmpty());
     EXPECT_EQ(readFile(path), "old");
+}
+
+TEST_F(StreamedExportsTest, APathWriteTellsWhichFileStandsByItsStatus)
+{
+    const KmlSurvey kml = kmlSurvey(grid);
+    const struct {
+        const char* name;
+        std::function<WriteOutcome(const QString&, ProgressSink*)> write;
+    } cases[] = {
+        {"KML", [&](const QString& path, ProgressSink* p) { return writeKml(path, kml, 1, p); }},
+        {"GPX", [&](const QString& path, ProgressSink* p) { return writeGpx(path, grid, QStringLiteral("Stream"), CoordinateFormat::LatLongDecimal, p); }},
+        {"summary", [&](const QString& path, ProgressSink* p) { return writeSummaryFile(path, summary.sheet, p); }},
+        {"sheet", [&](const QString& path, ProgressSink* p) { return writeDelimitedFile(sheet, ';', path, p); }},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        const WriteOutcome written = c.write(path, nullptr);
+        EXPECT_EQ(written.status, WriteStatus::Written) << c.name;
+        EXPECT_EQ(written.files, QStringList{path}) << c.name;
+
+        CancellingProgress stop(0.3);
+        const WriteOutcome cancelled = c.write(path, &stop);
+        EXPECT_EQ(cancelled.status, WriteStatus::Cancelled) << c.name;
+        EXPECT_TRUE(cancelled.files.isEmpty()) << c.name;
+
+        const QString missing = dir.filePath(QStringLiteral("missing/") + QString::fromLatin1(c.name));
+        const WriteOutcome failed = c.write(missing, nullptr);
+        EXPECT_EQ(failed.status, WriteStatus::Failed) << c.name;
+        EXPECT_EQ(failed.failedFile, missing) << c.name;
+        EXPECT_TRUE(failed.files.isEmpty()) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- the size bound
@@ -327,8 +349,8 @@ TEST(KmlViewFileTest, ALargeDocumentIsToldAndNoneIsBegunWithoutRoom)
     const KelverGrid small = surveyGrid(40, 60, 4, 4);
     const KmlViewFile smallFile(kmlSurvey(small), 1, full);
     EXPECT_FALSE(smallFile.isLarge());
-    const KmlViewResult result = smallFile.write();
-    EXPECT_EQ(result.outcome, KmlViewResult::Outcome::NoRoom);
+    const WriteOutcome result = smallFile.write();
+    EXPECT_EQ(result.status, WriteStatus::NoRoom);
     EXPECT_TRUE(result.message.startsWith(
         QStringLiteral("\"%1/Position.kml\" cannot be written: it needs about ").arg(full)))
         << result.message.toStdString();

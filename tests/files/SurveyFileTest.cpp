@@ -527,8 +527,8 @@ TEST_F(SurveyFileTest, FilesOnDisk)
 
     const SurveyReadResult fixtureRead = readSurveyBytes(current());
     ASSERT_TRUE(fixtureRead.ok());
-    const SurveyWriteResult written = writeSurveyFile(*fixtureRead.document, path);
-    ASSERT_TRUE(written.ok) << written.message.toStdString();
+    const WriteOutcome written = writeSurveyFile(*fixtureRead.document, path);
+    ASSERT_TRUE(written.written()) << written.message.toStdString();
     EXPECT_EQ(readRaw(QString::fromStdString(path)), current());
 
     const SurveyReadResult again = readSurveyFile(path);
@@ -538,15 +538,15 @@ TEST_F(SurveyFileTest, FilesOnDisk)
     // A refused document leaves the file that was there as it was.
     SurveyDocument bad = *again.document;
     bad.zoomIndex = 9;
-    const SurveyWriteResult refusedWrite = writeSurveyFile(bad, path);
-    EXPECT_FALSE(refusedWrite.ok);
+    const WriteOutcome refusedWrite = writeSurveyFile(bad, path);
+    EXPECT_FALSE(refusedWrite.written());
     EXPECT_TRUE(refusedWrite.message.contains(QString::fromStdString(path)));
     EXPECT_EQ(readRaw(QString::fromStdString(path)), current());
 
     // A folder that does not exist: the message names the file.
     const std::string nowhere = dir.filePath("missing/Site A.tom").toStdString();
-    const SurveyWriteResult failed = writeSurveyFile(*again.document, nowhere);
-    EXPECT_FALSE(failed.ok);
+    const WriteOutcome failed = writeSurveyFile(*again.document, nowhere);
+    EXPECT_FALSE(failed.written());
     EXPECT_TRUE(failed.message.startsWith(QStringLiteral("The file \"%1\" could not be written: ")
                                               .arg(QString::fromStdString(nowhere))))
         << failed.message.toStdString();
@@ -638,7 +638,7 @@ TEST_F(SurveyFileTest, ALargeSparseGridFromDiskAsFromBytes)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("sparse.tom");
-    ASSERT_TRUE(writeSurveyFile(sparse, path.toStdString()).ok);
+    ASSERT_TRUE(writeSurveyFile(sparse, path.toStdString()).written());
     const SurveyReadResult read = readSurveyFile(path.toStdString());
     ASSERT_TRUE(read.ok()) << read.detail;
     EXPECT_EQ(read.document->model.getCells(), sparse.model.getCells());

@@ -73,8 +73,8 @@ int main(int argc, char** argv)
     SheetTable measurePoints, receivers, dipoles;
     SummarySheet summary{&measurePoints, &receivers, &dipoles, &session.grid(), CoordinateFormat::LatLongDecimal};
     SurveyFolderSave save(session, summary, folder, {QStringLiteral("Site"), true, QString(), CoordinateFormat::LatLongDecimal});
-    const SurveyFolderSaveResult result = save.write(true);
-    if (!result.saved()) {
+    const WriteOutcome result = save.write(true);
+    if (!result.written()) {
         std::fprintf(stderr, "%s\n", result.message.toStdString().c_str());
         return 1;
     }

@@ -27,7 +27,7 @@
 namespace {
 
 using faults::folderImage;
-using Outcome = SurveyFolderSaveResult::Outcome;
+using Outcome = WriteStatus;
 
 const QStringList tasks{QStringLiteral("Writing the survey file ..."), QStringLiteral("Writing the summary..."),
                         QStringLiteral("Writing the KML document..."), QStringLiteral("Writing the GPX file...")};
@@ -99,7 +99,7 @@ protected:
 
     SurveyFolderOptions options() const { return {QStringLiteral("Site"), true, QString(), CoordinateFormat::LatLongDecimal}; }
 
-    SurveyFolderSaveResult save(bool withKml = true, ProgressSink* progress = nullptr)
+    WriteOutcome save(bool withKml = true, ProgressSink* progress = nullptr)
     {
         SurveyFolderSave folderSave(session, summary, where.toStdString(), options());
         return folderSave.write(withKml, progress);
@@ -123,8 +123,8 @@ protected:
     {
         where = dir.filePath(name);
         ASSERT_TRUE(QDir().mkpath(where));
-        const SurveyFolderSaveResult first = save();
-        ASSERT_TRUE(first.saved()) << first.message.toStdString();
+        const WriteOutcome first = save();
+        ASSERT_TRUE(first.written()) << first.message.toStdString();
         place(1);
     }
 
@@ -148,8 +148,8 @@ TEST_F(FolderSaveTest, TheFourFilesAreTheirWritersBytesAndAreWrittenAgainOverThe
     ASSERT_TRUE(QDir().mkpath(where));
     for (int round = 0; round < 2; ++round) {
         RecordingProgress progress;
-        const SurveyFolderSaveResult result = save(true, &progress);
-        ASSERT_TRUE(result.saved()) << result.message.toStdString();
+        const WriteOutcome result = save(true, &progress);
+        ASSERT_TRUE(result.written()) << result.message.toStdString();
         EXPECT_TRUE(result.message.isEmpty());
         EXPECT_TRUE(result.notes.isEmpty()) << result.notes.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(progress.tasks, tasks);
@@ -159,7 +159,7 @@ TEST_F(FolderSaveTest, TheFourFilesAreTheirWritersBytesAndAreWrittenAgainOverThe
             paths << path(extensions[i]);
             EXPECT_TRUE(bytesOf(path(extensions[i])) == expected[i]) << extensions[i].toStdString();
         }
-        EXPECT_EQ(result.written, paths);
+        EXPECT_EQ(result.files, paths);
         EXPECT_TRUE(result.leftOut.isEmpty());
         // The folder holds the four files and the icons, nothing of the program's own besides.
         const auto image = folderImage(where);
@@ -216,22 +216,22 @@ TEST_F(FolderSaveTest, AFaultInAnyFileLeavesEveryOldFileAndNamesTheFile)
                         fault.make(file);
                 },
                 [&] { limit.reset(); });
-            const SurveyFolderSaveResult result = save(true, &progress);
+            const WriteOutcome result = save(true, &progress);
             limit.reset();
 
-            EXPECT_EQ(result.outcome, Outcome::Failed);
+            EXPECT_EQ(result.status, Outcome::Failed);
             EXPECT_EQ(result.failedFile, file);
             EXPECT_TRUE(result.message.contains(QDir::toNativeSeparators(file))) << result.message.toStdString();
             EXPECT_TRUE(result.message.contains(fault.reason)) << result.message.toStdString();
             EXPECT_TRUE(result.notRestored.isEmpty());
-            EXPECT_TRUE(result.written.isEmpty());
+            EXPECT_TRUE(result.files.isEmpty());
             // Every other file as it was, and nothing left beside them.
             EXPECT_EQ(faults::changes(before, folderImage(where)), "");
 
             // Without the fault the same save writes the new files.
             QDir(file).removeRecursively();
-            const SurveyFolderSaveResult again = save();
-            ASSERT_TRUE(again.saved()) << again.message.toStdString();
+            const WriteOutcome again = save();
+            ASSERT_TRUE(again.written()) << again.message.toStdString();
             EXPECT_TRUE(bytesOf(file) == expectedFiles()[static_cast<std::size_t>(f)]);
         }
     }
@@ -246,8 +246,8 @@ TEST_F(FolderSaveTest, CancelAtAnyFileLeavesTheFolderAsItWas)
         savedFolder(QStringLiteral("cancel ") + extensions[f]);
         const auto before = folderImage(where);
         FaultAtTask cancelling(tasks[f]);
-        const SurveyFolderSaveResult result = save(true, &cancelling);
-        EXPECT_EQ(result.outcome, Outcome::Cancelled);
+        const WriteOutcome result = save(true, &cancelling);
+        EXPECT_EQ(result.status, Outcome::Cancelled);
         EXPECT_TRUE(result.message.isEmpty()) << result.message.toStdString();
         EXPECT_EQ(cancelling.tasks.size(), f + 1) << "stopped in the file it was writing";
         EXPECT_EQ(faults::changes(before, folderImage(where)), "");
@@ -265,16 +265,16 @@ TEST_F(FolderSaveTest, AKmlDocumentLeftOutTakesItsOlderOneWithItInTheSameStep)
         const auto before = folderImage(where);
         std::optional<faults::FileSizeLimit> limit;
         FaultAtTask progress(tasks[3], [&] { limit.emplace(4096); }, [&] { limit.reset(); });
-        const SurveyFolderSaveResult failed = save(false, &progress);
+        const WriteOutcome failed = save(false, &progress);
         limit.reset();
-        EXPECT_EQ(failed.outcome, Outcome::Failed);
+        EXPECT_EQ(failed.status, Outcome::Failed);
         EXPECT_EQ(faults::changes(before, folderImage(where)), "");
         EXPECT_TRUE(bytesOf(kmlPath) == oldKml);
     }
 
     RecordingProgress progress;
-    const SurveyFolderSaveResult result = save(false, &progress);
-    ASSERT_TRUE(result.saved()) << result.message.toStdString();
+    const WriteOutcome result = save(false, &progress);
+    ASSERT_TRUE(result.written()) << result.message.toStdString();
     EXPECT_EQ(progress.tasks, (QStringList{tasks[0], tasks[1], tasks[3]}));
     EXPECT_FALSE(QFileInfo::exists(kmlPath)) << "no document beside the survey that disagrees with it";
     EXPECT_EQ(result.leftOut, QStringList{kmlPath});
@@ -288,15 +288,15 @@ TEST_F(FolderSaveTest, AKmlDocumentLeftOutTakesItsOlderOneWithItInTheSameStep)
             << extensions[f].toStdString();
 
     // Left out again, with no older document: nothing to say.
-    const SurveyFolderSaveResult again = save(false);
-    ASSERT_TRUE(again.saved());
+    const WriteOutcome again = save(false);
+    ASSERT_TRUE(again.written());
     EXPECT_TRUE(again.removed.isEmpty());
     EXPECT_TRUE(again.notes.isEmpty());
 
     // Into a new folder, without the document its icons are not written either.
     where = dir.filePath(QStringLiteral("no icons"));
     ASSERT_TRUE(QDir().mkpath(where));
-    ASSERT_TRUE(save(false).saved());
+    ASSERT_TRUE(save(false).written());
     EXPECT_EQ(folderImage(where).size(), 3u);
 }
 
@@ -332,7 +332,7 @@ TEST_F(FolderSaveTest, WhatASaveCutShortLeftGoesAtTheNextSaveAndNothingElse)
     const QString directory = path(QStringLiteral(".gpx.kelve-new-Dir123"));
     ASSERT_TRUE(QDir().mkpath(directory));
 
-    ASSERT_TRUE(save().saved());
+    ASSERT_TRUE(save().written());
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(where + QLatin1Char('/') + name)) << name.toStdString();
     for (const QString& name : others)
@@ -369,8 +369,8 @@ TEST_F(FolderSaveTest, TheRoomCheckCountsEveryFileTheSaveWrites)
     // cannot be done, and nothing is begun.
     ASSERT_TRUE(disk.leaveFree(surveyFile + others / 2));
     const auto before = folderImage(where);
-    const SurveyFolderSaveResult refused = save(false);
-    EXPECT_EQ(refused.outcome, Outcome::NoRoom);
+    const WriteOutcome refused = save(false);
+    EXPECT_EQ(refused.status, Outcome::NoRoom);
     EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The survey cannot be saved: its files need about ")))
         << refused.message.toStdString();
     EXPECT_TRUE(refused.message.contains(QStringLiteral("and the disk of \"%1\" has ").arg(where)))
@@ -383,8 +383,8 @@ TEST_F(FolderSaveTest, TheRoomCheckCountsEveryFileTheSaveWrites)
     // With the room it counted, the save is done.
     QFile::remove(where + QLatin1Char('/') + faults::SmallDisk::fillerName());
     ASSERT_TRUE(disk.leaveFree(refused.room.needed + 4096));
-    const SurveyFolderSaveResult saved = save(false);
-    ASSERT_TRUE(saved.saved()) << saved.message.toStdString();
+    const WriteOutcome saved = save(false);
+    ASSERT_TRUE(saved.written()) << saved.message.toStdString();
     EXPECT_TRUE(bytesOf(path(QStringLiteral(".txt"))) == expected[1]);
 }
 

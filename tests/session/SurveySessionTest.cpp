@@ -75,8 +75,8 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
     session.setGridName("Site");
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("Site.tom")).toStdString();
-    const SurveyWriteResult written = session.save(path, CoordinateFormat::LatLongDecimal);
-    ASSERT_TRUE(written.ok) << written.message.toStdString();
+    const WriteOutcome written = session.save(path, CoordinateFormat::LatLongDecimal);
+    ASSERT_TRUE(written.written()) << written.message.toStdString();
     session.markSaved();
     EXPECT_EQ(session.path(), path);
     EXPECT_FALSE(session.hasUnsavedChanges());

@@ -107,8 +107,8 @@ TEST_F(SheetTest, SummaryOfASmallSurveyByteForByte)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("line 4.txt"));
-    QString error;
-    ASSERT_TRUE(writeSummaryFile(path, sheet, error)) << error.toStdString();
+    const WriteOutcome written = writeSummaryFile(path, sheet);
+    ASSERT_TRUE(written.written()) << written.message.toStdString();
     EXPECT_EQ(readBytes(path), expected);
 }
 
@@ -151,18 +151,18 @@ TEST_F(SheetTest, SummaryThatCannotBeWrittenSaysWhy)
     sheet.refresh();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QString error;
     const QString missing = dir.filePath(QStringLiteral("no such folder/grid.txt"));
-    EXPECT_FALSE(writeSummaryFile(missing, sheet, error));
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
+    const WriteOutcome notFound = writeSummaryFile(missing, sheet);
+    EXPECT_FALSE(notFound.written());
+    EXPECT_TRUE(notFound.message.contains(QDir::toNativeSeparators(missing))) << notFound.message.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 
     // A folder in the file's place: nothing replaces it.
     const QString folder = dir.filePath(QStringLiteral("grid.txt"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    error.clear();
-    EXPECT_FALSE(writeSummaryFile(folder, sheet, error));
-    EXPECT_FALSE(error.isEmpty());
+    const WriteOutcome onFolder = writeSummaryFile(folder, sheet);
+    EXPECT_FALSE(onFolder.written());
+    EXPECT_FALSE(onFolder.message.isEmpty());
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
@@ -200,8 +200,8 @@ TEST(SheetExportTest, DelimitedTextQuotesEveryLineByOneRule)
         SCOPED_TRACE(std::string(1, c.separator));
         EXPECT_EQ(delimitedText(t, c.separator), c.text);
         const QString path = dir.filePath(QStringLiteral("sheet.csv"));
-        QString error;
-        ASSERT_TRUE(writeDelimitedFile(t, c.separator, path, error)) << error.toStdString();
+        const WriteOutcome written = writeDelimitedFile(t, c.separator, path);
+        ASSERT_TRUE(written.written()) << written.message.toStdString();
         EXPECT_EQ(readBytes(path), c.text);
     }
 }
@@ -242,8 +242,7 @@ TEST(SheetExportTest, NoByteOrderMarkAndExistingFileReplaced)
     SheetTable t;
     t.reset(1, 2);
     t.setCell(0, 0, QStringLiteral("\u00e9"));
-    QString error;
-    ASSERT_TRUE(writeDelimitedFile(t, ',', path, error));
+    ASSERT_TRUE(writeDelimitedFile(t, ',', path).written());
     EXPECT_EQ(readBytes(path), "\xc3\xa9\r\n\r\n");
 }
 
@@ -357,18 +356,42 @@ TEST(SheetExporterTest, WritesWithTheSeparatorInForceAndNamesAFailure)
     SheetExporter exporter;
     exporter.setSeparator(';');
     const SheetTable sheet = sampleSheet();
-    QString error;
     const QString path = dir.filePath(QStringLiteral("grid.csv"));
-    EXPECT_EQ(exporter.writeSheet(sheet, path, error), SheetExporter::Outcome::written);
+    const WriteOutcome written = exporter.writeSheet(sheet, path);
+    EXPECT_EQ(written.status, WriteStatus::Written);
     EXPECT_EQ(readBytes(path), delimitedText(sheet, ';'));
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(exporter.writeSpreadsheetPair(sheet, SheetTable(), dir.filePath(QStringLiteral("line.csv")), error),
-              SheetExporter::Outcome::written);
+    EXPECT_TRUE(written.message.isEmpty());
+    EXPECT_EQ(exporter.writeSpreadsheetPair(sheet, SheetTable(), dir.filePath(QStringLiteral("line.csv"))).status,
+              WriteStatus::Written);
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("line_RX.csv"))), delimitedText(sheet, ';'));
 
     const QString missing = dir.filePath(QStringLiteral("missing/grid.csv"));
-    EXPECT_EQ(exporter.writeSheet(sheet, missing, error), SheetExporter::Outcome::failed);
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << error.toStdString();
+    const WriteOutcome failed = exporter.writeSheet(sheet, missing);
+    EXPECT_EQ(failed.status, WriteStatus::Failed);
+    EXPECT_TRUE(failed.message.contains(QDir::toNativeSeparators(missing))) << failed.message.toStdString();
+}
+
+TEST(SheetExporterTest, APairNamesTheFilesItPutInPlace)
+{
+    QTemporaryDir dir;
+    const SheetExporter exporter;
+    const SheetTable sheet = sampleSheet();
+    const auto file = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    const WriteOutcome both = exporter.writeSpreadsheetPair(sheet, sheet, file("line.csv"));
+    EXPECT_EQ(both.status, WriteStatus::Written);
+    EXPECT_EQ(both.files, (QStringList{file("line_RX.csv"), file("line_TX.csv")}));
+
+    // The current-dipole file fails after the receiver file stands: that one is named as written.
+    ASSERT_TRUE(QDir().mkpath(file("cut_TX.csv")));
+    const WriteOutcome half = exporter.writeSpreadsheetPair(sheet, sheet, file("cut.csv"));
+    EXPECT_EQ(half.status, WriteStatus::Failed);
+    EXPECT_EQ(half.files, QStringList{file("cut_RX.csv")});
+    EXPECT_EQ(half.failedFile, file("cut_TX.csv"));
+
+    ASSERT_TRUE(QDir().mkpath(file("none_RX.csv")));
+    const WriteOutcome none = exporter.writeSpreadsheetPair(sheet, sheet, file("none.csv"));
+    EXPECT_EQ(none.failedFile, file("none_RX.csv"));
+    EXPECT_TRUE(none.files.isEmpty());
 }
 
 } // namespace
