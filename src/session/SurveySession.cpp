@@ -134,8 +134,8 @@ void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
         return Told::Replaced;
     };
     // An import into the loaded survey is one step, so that undo takes back exactly this and redo
-    // brings it back; an open starts a new history, as the other opens do.
-    // The import was judged when it was read (read()): it stands.
+    // brings it back; an open starts a new history, as the other opens do. The import was judged
+    // when it was read (read()): it stands.
     if (path.empty()) {
         (void)recordStep(takeOutcome);
         return;
