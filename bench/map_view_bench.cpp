@@ -139,8 +139,7 @@ void BM_DropInsideALargeGrid(benchmark::State& state)
 {
     // The tests' string grid without a screen: it logs each cell written.
     HeadlessSurface shown;
-    SurveySession session;
-    session.bindSurface(shown);
+    SurveySession session(shown);
     session.applyFrame({makeGeoCoords(45.0, 5.0), 0, 5, 5, 1000, 1000});
     // An edit on a fresh grid far below the bound: never refused.
     (void)session.edit([](KelverGrid& grid) { grid.addKelver(500, 500, {1}); });
@@ -154,7 +153,8 @@ void BM_DropInsideALargeGrid(benchmark::State& state)
     long long drops = 0;
     for (auto _ : state) {
         shown.clearWrites();
-        session.replaceState(session.values(), (drops % 2) ? back : there, session.target());
+        // A drop of one electrode counts no new pair: it stands.
+        (void)session.replaceState(session.values(), (drops % 2) ? back : there, session.target());
         writes += static_cast<long long>(shown.writes.size());
         ++drops;
     }

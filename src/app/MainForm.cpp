@@ -14,6 +14,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/widgets/AppStyle.h"
 #include "platform/widgets/ProgressWindow.h"
+#include "platform/widgets/StringGrid.h"
 #include "platform/settings/SettingsStore.h"
 #include "view/GridView.h"
 #include "view/SatelliteMapPage.h"
@@ -112,6 +113,10 @@ TMainForm::TMainForm(QWidget* parent)
         // No dialog of the program shows its title cut.
         new DialogTitles(this);
         ui->setupUi(this);
+        // The survey paints into the Creation page's string grid, and a first grid and a first
+        // import start from the survey-grid dialog's designed values.
+        gridDialog = std::make_unique<TSurveyGridForm>();
+        survey = std::make_unique<SurveySession>(*gridView().stringGrid(), gridDialog->getValues());
         programCaption = windowTitle();
         setWindowIcon(programIcon());
         setupGraphPage();
@@ -150,7 +155,7 @@ TMainForm::TMainForm(QWidget* parent)
             NorvaneLogger::error() << "readSettings : " << ignored.toStdString() << std::endl;
             prompt().showMessage(ignored);
         }
-        survey.addListener(this);
+        survey->addListener(this);
         TimerLog->start();
         startUpdateChecks();
     } catch (...) {
@@ -166,7 +171,7 @@ TMainForm::~TMainForm()
     TimerLog->stop();
     // The grid view lets go of the session before the session goes.
     gridView().bind(nullptr);
-    survey.removeListener(this);
+    survey->removeListener(this);
     colourForm.reset();
     gridDialog.reset();
     delete ui;
@@ -300,15 +305,15 @@ void TMainForm::FormCreate()
         ui->Comma1->setChecked(true);
         break;
     }
-    gridView().bind(&survey);
+    gridView().bind(survey.get());
     gridProgress = std::make_unique<ProgressWindow>(this);
-    survey.setProgressSink(gridProgress.get());
+    survey->setProgressSink(gridProgress.get());
     // Binding lays the three sheets out once, without data.
     mpModel.attach(ui->MeasurePointListStringGrid, ui->Panel2);
     rxModel.attach(ui->KelverListStringGrid, ui->Panel3);
     txModel.attach(ui->CurrentDipoleListStringGrid, ui->Panel4);
     new SheetPanels(ui->ScrollBox2, {&mpModel, &rxModel, &txModel}, this);
-    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey.grid(), coordinateForm);
+    summarySheet = SummarySheet(&measurePointSheet, &receiverSheet, &dipoleSheet, &survey->grid(), coordinateForm);
     ui->PageControl1->setCurrentWidget(ui->CreationTbs);
 }
 
@@ -530,7 +535,7 @@ void TMainForm::ProductSupportExecute()
 
 void TMainForm::ShowTargetActionExecute()
 {
-    survey.setTargetShown(gridView().targetShown());
+    survey->setTargetShown(gridView().targetShown());
     PageControl1Change();
 }
 

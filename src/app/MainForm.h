@@ -119,8 +119,8 @@ public:
     void PageControl1Change();
 
     // --- The open survey and its survey-grid dialog ---------------------------------------------
-    SurveySession& session() { return survey; }
-    const SurveySession& session() const { return survey; }
+    SurveySession& session() { return *survey; }
+    const SurveySession& session() const { return *survey; }
     TSurveyGridForm& surveyGridForm() { return *gridDialog; }
     // The marker colours of the satellite map, kept for the run and stored when the window closes.
     TChooseColorElectrodeFrm& colourDialog() { return *colourForm; }
@@ -188,7 +188,7 @@ public:
     // The target box and its six edits and check box, keeping the box's values exactly.
     void showTargetBox(const Anomaly& target);
     // Unsaved changes, as the session judges them.
-    bool hasUnsavedChanges() const { return survey.hasUnsavedChanges(); }
+    bool hasUnsavedChanges() const { return survey->hasUnsavedChanges(); }
     // Asks Save / Discard / Cancel when there are unsaved changes: true to go on (saved or
     // discarded), false to keep things as they are.
     bool confirmUnsavedChanges();
@@ -244,8 +244,9 @@ public:
     QString helpFolder;
 
     // --- State ---------------------------------------------------------------------------------
-    // The open survey; the views below follow it.
-    SurveySession survey;
+    // The open survey; the views below follow it. Made with the window, once the grid view's string
+    // grid it paints into and the survey-grid dialog whose values it starts from exist.
+    std::unique_ptr<SurveySession> survey;
     // The three sheets of the View Sheet tab, their views' models (declared after the sheets,
     // which they listen to), the sheet binding them to the model, and the export commands with
     // the separator in force ("TabSeparateur").

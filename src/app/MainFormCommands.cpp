@@ -251,13 +251,13 @@ void TMainForm::stepHistory(bool back)
 {
     // The views follow through the listener: a state of the same shape repaints its changed
     // cells itself, another shape lays the grid and its headers out again.
-    const bool stepped = back ? survey.undo() : survey.redo();
+    const bool stepped = back ? survey->undo() : survey->redo();
     refreshUndoButtons();
     // The target fields show the box put back, as after opening, and Show Target
     // follows whether it is drawn.
     if (stepped) {
-        gridView().showTargetFields(survey.target());
-        ui->ShowTargetAction->setChecked(survey.target().getShow() != 0);
+        gridView().showTargetFields(survey->target());
+        ui->ShowTargetAction->setChecked(survey->target().getShow() != 0);
     }
     PageControl1Change();
 }

@@ -33,7 +33,7 @@ void TMainForm::connectExportCommands()
 
 QString TMainForm::storedGridName() const
 {
-    return QString::fromStdString(survey.values().parameters.nameText());
+    return QString::fromStdString(survey->values().parameters.nameText());
 }
 
 void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
@@ -43,27 +43,27 @@ void TMainForm::ViewOnGoogleEarthExecute(QAction* sender)
     const int withElevation = sender->property("elevation").toInt();
     const ProgressJob job(*gridProgress);
     exportCommands.viewOnGoogleEarth(
-        prompt(), KmlSurvey{survey.grid(), survey.target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
+        prompt(), KmlSurvey{survey->grid(), survey->target(), gridView().targetShown(), name, kmlIconBase(), coordinateForm},
         withElevation, gridProgress.get());
 }
 
 void TMainForm::ExportPositionsClick()
 {
     const ProgressJob job(*gridProgress);
-    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ElectrodePositions, survey.grid()),
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ElectrodePositions, survey->grid()),
                                    storedGridName(), gridProgress.get());
 }
 
 void TMainForm::ExportPositionsKelveViewerClick()
 {
     const ProgressJob job(*gridProgress);
-    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ViewerPositions, survey.grid()),
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::ViewerPositions, survey->grid()),
                                    storedGridName(), gridProgress.get());
 }
 
 void TMainForm::ExportPosKNClick()
 {
     const ProgressJob job(*gridProgress);
-    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::NetworkPositions, survey.grid()),
+    exportCommands.exportPositions(prompt(), PositionExport(PositionExport::Kind::NetworkPositions, survey->grid()),
                                    networkPositionsName(storedGridName(), csvDefaultFolder), gridProgress.get());
 }

@@ -186,7 +186,7 @@ bool TMainForm::openFile(const std::string& path, OpenKind kind)
     {
         // One progress window for the reading and the placing, gone before any message shows.
         const ProgressJob job(*gridProgress);
-        outcome = survey.read(path, kind, gridProgress.get());
+        outcome = survey->read(path, kind, gridProgress.get());
     }
     // The reader stops at its next look at Cancel; one pressed after its last look still counts.
     if (outcome.status == OpenOutcome::Status::Cancelled || gridProgress->cancelled()) {
@@ -215,11 +215,11 @@ bool TMainForm::openFile(const std::string& path, OpenKind kind)
             titleHeld = false;
             refreshWindowTitle();
         });
-        survey.take(std::move(outcome), intoLoaded ? std::string() : path);
+        survey->take(std::move(outcome), intoLoaded ? std::string() : path);
         // The survey opened is what its file holds, before the title or a note on the reading
         // (a mended cut save, say) is shown; an import is a change of the survey loaded.
         if (!intoLoaded)
-            survey.markSaved();
+            survey->markSaved();
     }
     // The coordinate form in force stays, whatever the file holds.
     updateGpsOption();
@@ -246,12 +246,12 @@ void TMainForm::showTargetBox(const Anomaly& target)
     // Runs Show Target when the state changes, which stores 0 or 1 as the show flag; the box
     // keeps its own values exactly.
     ui->ShowTargetAction->setChecked(kept.getShow() != 0);
-    survey.setTarget(kept);
+    survey->setTarget(kept);
 }
 
 void TMainForm::saveSurvey(const QString& path)
 {
-    const SurveyGridValues& values = survey.values();
+    const SurveyGridValues& values = survey->values();
     const std::string gridName = values.parameters.nameText();
     // The grid name names the four files: it must stay one file name inside the folder.
     const QString nameProblem = fileComponentProblem(gridName);
@@ -271,7 +271,7 @@ void TMainForm::saveSurvey(const QString& path)
     }
     const SurveyFolderPaths paths = surveyFolderPaths(folder, gridName);
     // Another survey's files of the same grid name are replaced only when the user says so.
-    if (const QStringList others = othersReplaced(paths, survey.path());
+    if (const QStringList others = othersReplaced(paths, survey->path());
         !others.isEmpty() && !prompt().askYesNo(replaceOthersQuestion(others, paths))) {
         NorvaneLogger::info() << "saveSurvey : " << others.join(QStringLiteral(", ")).toStdString()
                               << " of another survey, kept" << std::endl;
@@ -281,8 +281,8 @@ void TMainForm::saveSurvey(const QString& path)
         return;
 
     // The program goes on from the saved file, with an empty history.
-    survey.setPath(paths.survey);
-    survey.markSaved();
+    survey->setPath(paths.survey);
+    survey->markSaved();
     prompt().noteChosen(QString::fromStdString(paths.survey), false);
     openSurveyFile(paths.survey);
 }
@@ -291,7 +291,7 @@ bool TMainForm::writeSurveyFolder(const std::string& folder)
 {
     // Inside the documents the survey is named after the name box as it reads now, as the Google
     // Earth commands name it.
-    SurveyFolderSave save(survey, summarySheet, folder,
+    SurveyFolderSave save(*survey, summarySheet, folder,
                           {gridDialog->nameBoxText(), gridView().targetShown(), kmlIconBase(), coordinateForm});
     bool withKml = true;
     if (save.kmlIsLarge())

@@ -12,7 +12,7 @@ void TMainForm::setupGraphPage()
     layout->setContentsMargins(0, 0, 0, 0);
     graphPage = new GraphPage(ui->ViewGraphTbs);
     layout->addWidget(graphPage);
-    graphPage->setSurvey(&survey.grid(), &survey.target());
+    graphPage->setSurvey(&survey->grid(), &survey->target());
     connect(graphPage, &GraphPage::wheelTurned, this, [this](int delta) { FormMouseWheel(delta); });
 }
 

@@ -36,22 +36,20 @@ QString resizeQuestion(const ResizeLoss& loss)
 
 void TMainForm::makeSurveyGridForm()
 {
-    gridDialog = std::make_unique<TSurveyGridForm>();
+    // Made with the survey, which starts from its designed values (the window's constructor).
     gridDialog->setCoordinateForm(coordinateForm);
-    // A first grid and a first import start from the dialog's designed values.
-    survey.presetValues(gridDialog->getValues());
     connect(gridDialog.get(), &TSurveyGridForm::gridApplied, this, [this](const SurveyGridValues& values) {
         runGuarded("applySurveyGridValues", [&] { applySurveyGridValues(values); });
     });
     // A smaller grid takes off what stands on its lost cells: the user is told what and asked first.
     gridDialog->setApplyCheck([this](const SurveyGridValues& values) {
-        const ResizeLoss loss = survey.resizeLoss(values.frame());
+        const ResizeLoss loss = survey->resizeLoss(values.frame());
         if (loss.receivers == 0 && loss.dipoles == 0)
             return true;
         return prompt().askYesNo(resizeQuestion(loss));
     });
     connect(gridDialog.get(), &TSurveyGridForm::gridNameChanged, this,
-            [this](const std::string& name) { survey.setGridName(name); });
+            [this](const std::string& name) { survey->setGridName(name); });
 }
 
 GridView& TMainForm::gridView() const
@@ -64,7 +62,7 @@ void TMainForm::applySurveyGridValues(const SurveyGridValues& values)
     // The dialog shows these values already; the views follow through the listener.
     applyingDialog = true;
     try {
-        survey.applyFrame(values.frame(), values.parameters);
+        survey->applyFrame(values.frame(), values.parameters);
     } catch (...) {
         applyingDialog = false;
         throw;
@@ -78,17 +76,17 @@ void TMainForm::refreshUndoButtons()
 {
     // The menu items with their shortcuts, and the tool buttons.
     for (QAction* undo : {ui->Undo, ui->UndoButton})
-        undo->setEnabled(survey.canUndo());
+        undo->setEnabled(survey->canUndo());
     for (QAction* redo : {ui->Redo, ui->RedoButton})
-        redo->setEnabled(survey.canRedo());
+        redo->setEnabled(survey->canRedo());
 }
 
 void TMainForm::gridReplaced()
 {
     graphPage->surveyReplaced();
-    showTargetBox(survey.target());
+    showTargetBox(survey->target());
     if (!applyingDialog)
-        gridDialog->setValues(survey.values());
+        gridDialog->setValues(survey->values());
     enableByTag(true, 1);
     refreshUndoButtons();
     refreshWindowTitle();
@@ -97,7 +95,7 @@ void TMainForm::gridReplaced()
 void TMainForm::gridReshaped()
 {
     if (!applyingDialog)
-        gridDialog->setValues(survey.values());
+        gridDialog->setValues(survey->values());
     enableByTag(true, 1);
     refreshUndoButtons();
     refreshWindowTitle();
@@ -116,7 +114,7 @@ void TMainForm::targetChanged()
 
 void TMainForm::pathChanged()
 {
-    ui->filePath->setText(QString::fromStdString(survey.path()));
+    ui->filePath->setText(QString::fromStdString(survey->path()));
     refreshWindowTitle();
 }
 
@@ -131,12 +129,12 @@ void TMainForm::refreshWindowTitle()
         return;
     // The caption follows after a dash, as on the dialogs' titles; "[*]" is Qt's place for the mark.
     QString title = programCaption;
-    if (survey.hasGrid()) {
-        const QString file = QFileInfo(QString::fromStdString(survey.path())).fileName();
+    if (survey->hasGrid()) {
+        const QString file = QFileInfo(QString::fromStdString(survey->path())).fileName();
         title = (file.isEmpty() ? QStringLiteral("Untitled") : file) + QStringLiteral("[*] \u2014 ") + programCaption;
     }
     setWindowTitle(title);
-    setWindowModified(survey.hasUnsavedChanges());
+    setWindowModified(survey->hasUnsavedChanges());
 }
 
 void TMainForm::refreshSelectionPanel()
@@ -186,7 +184,7 @@ void TMainForm::runSurveyNumberDialog(TSurveyNumberFrm& dialog)
 
 void TMainForm::editReceiverSurveyNumbers(std::int32_t id)
 {
-    const Kelver holder = survey.grid().getKelverById(id);
+    const Kelver holder = survey->grid().getKelverById(id);
     TSurveyNumberFrm dialog(this, &holder);
     // Ok and the close box alike: every Add and Remove made in the dialog counts.
     runSurveyNumberDialog(dialog);
@@ -196,7 +194,7 @@ void TMainForm::editReceiverSurveyNumbers(std::int32_t id)
 
 void TMainForm::editDipoleSurveyNumbers(std::int32_t id)
 {
-    const CurrentDipole holder = survey.grid().getDipoleById(id);
+    const CurrentDipole holder = survey->grid().getDipoleById(id);
     TSurveyNumberFrm dialog(this, &holder);
     runSurveyNumberDialog(dialog);
     changeSurveyNumbers(holder.getSurveyNumbers(), dialog.getSurveyNumbers(),
@@ -208,7 +206,7 @@ void TMainForm::changeSurveyNumbers(const std::set<int>& before, const std::set<
 {
     // A change of survey numbers is a step of its own, so that undoing an earlier step cannot lose it.
     if (after != before) {
-        const QString refused = survey.edit([&](KelverGrid& grid) { store(grid, after); });
+        const QString refused = survey->edit([&](KelverGrid& grid) { store(grid, after); });
         if (!refused.isEmpty())
             prompt().showMessage(refused);
     }

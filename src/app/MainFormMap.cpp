@@ -69,44 +69,49 @@ void TMainForm::Showmapfolder1Click()
 
 bool TMainForm::hasGrid() const
 {
-    return survey.hasGrid() && survey.grid().getSizeX() >= 2 && survey.grid().getSizeY() >= 2;
+    return survey->hasGrid() && survey->grid().getSizeX() >= 2 && survey->grid().getSizeY() >= 2;
 }
 
 const KelverGrid& TMainForm::grid() const
 {
-    return survey.grid();
+    return survey->grid();
 }
 
 const SurveyGridValues& TMainForm::gridValues() const
 {
-    return survey.values();
+    return survey->values();
 }
 
 const Anomaly& TMainForm::target() const
 {
-    return survey.target();
+    return survey->target();
 }
 
 void TMainForm::applyDrop(const MapDropOutcome& outcome)
 {
-    survey.replaceState(outcome.values, outcome.grid, outcome.target,
-                        outcome.holdersRelaid ? SelectionAfter::Ended : SelectionAfter::Kept);
+    const QString refused = survey->replaceState(outcome.values, outcome.grid, outcome.target,
+                                                 outcome.holdersRelaid ? SelectionAfter::Ended : SelectionAfter::Kept);
+    if (!refused.isEmpty()) {
+        prompt().showMessage(refused);
+        // The survey stands as before the drop: the markers go back onto it.
+        rebuildMap();
+    }
     // A drop of the same shape relays nothing: the panel follows the moved electrode here.
     refreshSelectionPanel();
     // The moved box shows as an opened one does; the box keeps its exact place on the ground.
-    gridView().showTargetFields(survey.target());
+    gridView().showTargetFields(survey->target());
     refreshUndoButtons();
 }
 
 void TMainForm::moveOrigin(const GeoCoords& origin)
 {
-    survey.moveOrigin(origin);
+    survey->moveOrigin(origin);
     refreshSelectionPanel();
 }
 
 void TMainForm::recordMove()
 {
-    survey.recordMove();
+    survey->recordMove();
 }
 
 void TMainForm::refreshMapElectrodeText()
@@ -121,7 +126,7 @@ void TMainForm::refreshMapElectrodeText()
         return;
     // The map's markers are rebuilt when its tab is shown; until then a holder may be gone.
     const MarkerOwner owner = owners[marker];
-    const KelverGrid& model = survey.grid();
+    const KelverGrid& model = survey->grid();
     if ((list == receiverMarkers ? model.getKelverIndex(owner.holderId) : model.getDipoleIndex(owner.holderId)) < 0)
         return;
     const Electrode e = markerElectrode(model, list, owner);

@@ -22,9 +22,9 @@ bool sameRecord(const SurveyGridParameters& a, const SurveyGridParameters& b)
 
 } // namespace
 
-void SurveySession::bindSurface(GridSurface& surface)
+SurveySession::SurveySession(GridSurface& surface, const SurveyGridValues& preset)
+    : model(surface), gridValues(preset)
 {
-    model = KelverGrid(surface);
 }
 
 void SurveySession::addListener(SurveySessionListener* listener)
@@ -89,6 +89,8 @@ void SurveySession::setPath(const std::string& path)
 
 void SurveySession::startSurvey(const std::string& path)
 {
+    // The drag's step would go with the history it belongs to.
+    dropDrag();
     states.clear();
     filePath = path;
     // A new survey: nothing of it is selected.
@@ -130,9 +132,10 @@ void SurveySession::openKml(KmlPlacement&& placement, const std::string& path)
         return Told::Replaced;
     };
     // An import into the loaded survey is one step, so that undo takes back exactly this and redo
-    // brings it back; an open starts a new history, as the other opens do.
+    // brings it back; an open starts a new history, as the other opens do. The import was judged
+    // when it was read (read()): it stands.
     if (path.empty()) {
-        (void)recordStep(stateBeforeEdit(), Judge::None, takeOutcome);
+        (void)recordStep(takeOutcome);
         return;
     }
     startSurvey(path);
@@ -161,6 +164,7 @@ SurveyDocument SurveySession::document(CoordinateFormat coordinateForm) const
 
 WriteOutcome SurveySession::save(const std::string& surveyPath, CoordinateFormat coordinateForm)
 {
+    endDrag();
     const WriteOutcome written = writeSurveyFile(document(coordinateForm), surveyPath);
     if (written.written())
         setPath(surveyPath);
@@ -185,6 +189,8 @@ SurveyDocument SurveySession::current() const
 
 void SurveySession::markSaved()
 {
+    // The survey saved stands at the end of its history: no change is left without its step.
+    endDrag();
     savedSurvey = current();
     notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
@@ -215,28 +221,32 @@ void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameter
     // The same frame and record again change nothing: no step is recorded for them.
     if (gridCreated && frame == gridValues.frame() && sameRecord(record, gridValues.parameters))
         return;
-    // The state before the resize keeps the record it had.
-    std::optional<SurveyState> before = gridCreated ? stateBeforeEdit() : std::nullopt;
-    gridValues.parameters = record;
-    applyFrame(frame, std::move(before));
+    applyFrame(frame, &record);
 }
 
 void SurveySession::applyFrame(const GridFrame& frame)
 {
-    applyFrame(frame, gridCreated ? stateBeforeEdit() : std::nullopt);
+    applyFrame(frame, nullptr);
 }
 
-void SurveySession::applyFrame(const GridFrame& frame, std::optional<SurveyState> before)
+void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameters* record)
 {
     if (gridCreated) {
-        // A resize is a step of its own, which may have taken receivers and dipoles off the grid.
-        (void)recordStep(std::move(before), Judge::None, [&] {
+        // A resize is a step of its own, which may have taken receivers and dipoles off the grid:
+        // it only takes away, so it stands. The state before it keeps the record it had.
+        (void)recordStep([&] {
+            if (record)
+                gridValues.parameters = *record;
             gridValues.setFrame(frame);
             layOutGrid();
             return Told::Shape;
         });
         return;
     }
+    // The first grid starts the survey's history.
+    dropDrag();
+    if (record)
+        gridValues.parameters = *record;
     gridValues.setFrame(frame);
     layOutGrid();
     // A new empty grid holds nothing to save yet.
@@ -251,10 +261,10 @@ ResizeLoss SurveySession::resizeLoss(const GridFrame& frame) const
     return model.resizeLoss(frame);
 }
 
-void SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
-                                 SelectionAfter selection)
+QString SurveySession::replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
+                                    SelectionAfter selection)
 {
-    (void)recordStep(stateBeforeEdit(), Judge::None, [&] {
+    return recordStep([&] {
         gridValues = values;
         const GridSelection shown = shownSelection();
         const GridSelection after = selection == SelectionAfter::Kept ? shown : GridSelection{};
@@ -278,7 +288,7 @@ void SurveySession::replaceState(const SurveyGridValues& values, const KelverGri
 
 void SurveySession::moveOrigin(const GeoCoords& origin)
 {
-    // The state the drag starts from, kept until recordMove() records the drag as one step.
+    // The state the drag starts from, kept until the drag ends and is recorded as one step.
     if (!dragging) {
         dragStart = stateBeforeEdit();
         dragging = true;
@@ -291,10 +301,23 @@ void SurveySession::moveOrigin(const GeoCoords& origin)
 
 void SurveySession::recordMove()
 {
+    endDrag();
+}
+
+void SurveySession::endDrag()
+{
+    if (!dragging)
+        return;
     std::optional<SurveyState> before = std::move(dragStart);
+    dropDrag();
+    // The drag moved the origin only, which no count depends on: it stands.
+    (void)recordStepFrom(std::move(before), [] { return Told::Cells; });
+}
+
+void SurveySession::dropDrag()
+{
     dragStart.reset();
     dragging = false;
-    (void)recordStep(std::move(before), Judge::None, [] { return Told::Cells; });
 }
 
 bool SurveySession::setNextKelverId(std::int32_t id)
@@ -324,9 +347,9 @@ void SurveySession::replaceSelection(const GridSelection& selection)
     notify([&](SurveySessionListener& l) { l.selectionReplaced(selection); });
 }
 
-QString SurveySession::endStep(std::optional<SurveyState> before, Judge judge, unsigned told)
+QString SurveySession::endStep(std::optional<SurveyState> before, unsigned told)
 {
-    const QString problem = judge == Judge::MeasurePoints ? measurePointsProblem(model, listedCount) : QString();
+    const QString problem = measurePointsProblem(model, listedCount);
     if (!problem.isEmpty()) {
         takeBack(before);
         NorvaneLogger::info() << "edit refused : " << problem.toStdString() << std::endl;
@@ -366,6 +389,8 @@ bool SurveySession::redo()
 
 bool SurveySession::stepHistory(bool back)
 {
+    // A drag under way is a step of its own: undo takes it back whole.
+    endDrag();
     if (back ? !canUndo() : !canRedo())
         return false;
     const SurveyState* state = back ? states.undo() : states.redo();

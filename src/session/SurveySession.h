@@ -73,12 +73,14 @@ using OpenOutcome = ReadOutcome<PlannedSurvey>;
 // to it.
 class SurveySession {
 public:
+    // Paints nowhere: a survey no view shows (a read for an open, a survey worked on alone).
     SurveySession() = default;
+    // The model paints into `surface`, which outlives the session; a first grid and a first import
+    // start from `preset` (the survey-grid dialog's designed values). Both are given here because
+    // they are right only before the first grid exists.
+    explicit SurveySession(GridSurface& surface, const SurveyGridValues& preset = SurveyGridValues());
     SurveySession(const SurveySession&) = delete;
     SurveySession& operator=(const SurveySession&) = delete;
-
-    // The model paints into `surface` from now on; a fresh, empty model.
-    void bindSurface(GridSurface& surface);
 
     void addListener(SurveySessionListener* listener);
     void removeListener(SurveySessionListener* listener);
@@ -116,16 +118,14 @@ public:
     void take(OpenOutcome&& outcome, const std::string& path);
     // The survey as a save writes it, the zoom and coordinate form in force included.
     SurveyDocument document(CoordinateFormat coordinateForm) const;
-    // Writes the survey file and takes its path.
+    // Writes the survey file and takes its path; a drag under way is recorded first.
     WriteOutcome save(const std::string& surveyPath, CoordinateFormat coordinateForm);
     // Unsaved changes: the survey as a save would write it (zoom aside), compared with what it was
-    // when last opened, saved or first created.
+    // when last opened, saved or first created. Marking it saved records a drag under way first.
     void markSaved();
     bool hasUnsavedChanges() const;
 
     // --- Grid ---------------------------------------------------------------------------------
-    // The values a first grid and a first import start from, before any grid exists.
-    void presetValues(const SurveyGridValues& values) { gridValues = values; }
     // Creates the grid on its first application, else resizes it (sizes in nodes) as one step of
     // the history; the name record comes with the frame.
     void applyFrame(const GridFrame& frame, const SurveyGridParameters& record);
@@ -134,10 +134,14 @@ public:
     ResizeLoss resizeLoss(const GridFrame& frame) const;
     // The map's drop or move: another state of the same survey, recorded for undo. One of the same
     // frame repaints only the cells that differ (listeners hear cellsChanged, not gridReshaped).
-    void replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
-                      SelectionAfter selection = SelectionAfter::Kept);
+    // Judged like an edit: a state past what the program goes through (measurePointsProblem) is
+    // refused and nothing changes. The text says why; empty when the state stands.
+    [[nodiscard]] QString replaceState(const SurveyGridValues& values, const KelverGrid& grid, const Anomaly& target,
+                                       SelectionAfter selection = SelectionAfter::Kept);
     // One step of a drag of the whole grid: moves the origin only; cells and grid positions stay.
-    // The drag is one step of the history, recorded by recordMove().
+    // The whole drag is one step of the history from the state before its first move, recorded as
+    // it ends: at recordMove(), or before any other step, an undo, a redo or a save. An open
+    // starts a new history and the drag's step with it.
     void moveOrigin(const GeoCoords& origin);
     // The ids the next whole receiver and dipole take (placement state, saved with the survey but
     // no step of the history); below 1 is refused: false and nothing changes.
@@ -159,19 +163,21 @@ public:
     template <class Change>
     [[nodiscard]] QString edit(Change&& change)
     {
-        return recordStep(stateBeforeEdit(), Judge::MeasurePoints, [&] {
+        return recordStep([&] {
             std::forward<Change>(change)(model);
             return Told::Cells;
         });
     }
-    // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded.
+    // The end of a drag of the whole grid (moveOrigin at each step): the moved grid is recorded as
+    // one step. Nothing when no drag is under way.
     void recordMove();
     // Undo and redo; false when there was nothing to step to. Undo stops at the oldest state kept,
     // which is the survey as it stands then: every step it takes changes the survey.
     bool undo();
     bool redo();
-    bool canUndo() const { return states.undoCount() > 1; }
-    bool canRedo() const { return states.canRedo(); }
+    // A drag under way is the last step already, and leaves nothing to redo.
+    bool canUndo() const { return dragging || states.undoCount() > 1; }
+    bool canRedo() const { return !dragging && states.canRedo(); }
 
 private:
     // The three ways take() puts what was read in place.
@@ -180,17 +186,21 @@ private:
     void openCsv(CsvImport&& import, const std::string& path);
     // What the listeners hear after a step, as flags.
     enum Told : unsigned { Cells = 1, Shape = 2, Replaced = 4, Target = 8 };
-    // Whether a step is judged against what the program goes through. Resizes, drops and drags only
-    // take away or move, and a read survey was judged when it was read.
-    enum class Judge { MeasurePoints, None };
 
-    // The one way the survey takes a step: `before` is the state it starts from when nothing is to
-    // undo (stateBeforeEdit()), change() changes the survey and says what the listeners hear; the
-    // result is judged, then recorded and told, or else put back whole with the history as it was.
-    // A change that throws is put back too (the exception passes on). The text says why a step
-    // was refused; empty when it stands, as always for a step not judged.
+    // The one way the survey takes a step: a drag under way is recorded first, as a step of its
+    // own; then change() changes the survey and says what the listeners hear, and the result is
+    // judged against what the program goes through (measurePointsProblem), then recorded and
+    // told, or else put back whole with the history as it was. A change that throws is put back
+    // too (the exception passes on). The text says why a step was refused; empty when it stands.
     template <class Change>
-    QString recordStep(std::optional<SurveyState> before, Judge judge, Change&& change)
+    QString recordStep(Change&& change)
+    {
+        endDrag();
+        return recordStepFrom(stateBeforeEdit(), std::forward<Change>(change));
+    }
+    // recordStep from `before`, the state the step starts from when nothing is to undo.
+    template <class Change>
+    QString recordStepFrom(std::optional<SurveyState> before, Change&& change)
     {
         unsigned told = 0;
         try {
@@ -199,11 +209,16 @@ private:
             takeBack(before);
             throw;
         }
-        return endStep(std::move(before), judge, told);
+        return endStep(std::move(before), told);
     }
     std::optional<SurveyState> stateBeforeEdit() const;
-    void applyFrame(const GridFrame& frame, std::optional<SurveyState> before);
-    QString endStep(std::optional<SurveyState> before, Judge judge, unsigned told);
+    // The frame applied with the record, when one is given.
+    void applyFrame(const GridFrame& frame, const SurveyGridParameters* record);
+    QString endStep(std::optional<SurveyState> before, unsigned told);
+    // A drag under way recorded as the one step it is; nothing when none is.
+    void endDrag();
+    // A drag under way ended without a step, for a survey whose history starts anew.
+    void dropDrag();
     // Back to the state the step started from: the one made for it, or else the latest one.
     void takeBack(const std::optional<SurveyState>& before);
     // The survey becomes `state`; what the listeners are to hear of it.
@@ -237,7 +252,8 @@ private:
     // The survey when last opened, saved or first created (current()). Its model shares the cells
     // that did not change since with the live one.
     std::optional<SurveyDocument> savedSurvey;
-    // A drag of the whole grid under way: the state it started from, when nothing was to undo.
+    // A drag of the whole grid under way, moved but not yet recorded: the state it started from,
+    // when nothing was to undo.
     std::optional<SurveyState> dragStart;
     bool dragging = false;
     std::vector<SurveySessionListener*> listeners;

@@ -124,18 +124,19 @@ GridView::~GridView()
 
 void GridView::bind(SurveySession* bound)
 {
+    if (bound && bound->grid().getDrawer().surface() != ui->SurveyGridStringGrid)
+        throw std::invalid_argument("the session paints into another grid than this view's");
     if (session) {
         session->setSelectionSource(nullptr);
         session->removeListener(this);
     }
     session = bound;
-    // The fresh model below has nothing to select.
+    // A session shown anew starts with nothing selected.
     selected = {};
     if (!session) {
         Timer1->stop();
         return;
     }
-    session->bindSurface(*ui->SurveyGridStringGrid);
     metrics = CellMetrics();
     shownZoomStep = session->zoomIndex();
     session->setSelectionSource(&selected);

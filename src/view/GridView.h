@@ -38,8 +38,9 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
 
-    // Shows and edits `session`, whose grid model draws into this view's string grid; nullptr
-    // lets go of it (before the session ends).
+    // Shows and edits `session`, whose grid model draws into this view's string grid (made on
+    // stringGrid(); another is refused: std::invalid_argument); nullptr lets go of it (before the
+    // session ends).
     void bind(SurveySession* session);
     StringGrid* stringGrid() const;
 

@@ -767,6 +767,40 @@ TEST_F(MapTabTest, MoveAllRecordsOnceAndTheSelectionPanelWritesTheMarkersPositio
     EXPECT_EQ(page().electrodeLatLong()->text(), now);
 }
 
+// A move-all drag is one step from its first move: Undo while the button is still held takes the
+// whole drag back, also in a survey just opened with nothing else to undo, and the release after
+// it records nothing.
+TEST_F(MapTabTest, UndoDuringAMoveAllDragTakesTheWholeDragBack)
+{
+    reopenBuilt(main->session(),
+                [](KelverGrid& g) { ASSERT_TRUE(g.placePotentialElectrodeFor(1, ElectrodeType::P1, 2, 2, {})); });
+    showMap();
+    QAction* undo = child<QAction>("Undo");
+    QAction* redo = child<QAction>("Redo");
+    ASSERT_FALSE(undo->isEnabled());
+    const GeoCoords start = model().getOrigin();
+    QTest::mouseClick(page().moveAllElectrodesButton(), Qt::LeftButton);
+    QTest::mousePress(&map(), Qt::LeftButton, {}, QPoint(200, 200));
+    for (const QPoint to : {QPoint(230, 215), QPoint(260, 230)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(map().mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&map(), &move);
+    }
+    const GeoCoords moved = model().getOrigin();
+    ASSERT_FALSE(sameOrigin(moved, start));
+    EXPECT_TRUE(undo->isEnabled()) << "the drag under way is a step to undo";
+
+    undo->trigger();
+    EXPECT_TRUE(sameOrigin(model().getOrigin(), start));
+    EXPECT_TRUE(sameOrigin(main->session().values().origin, start));
+    QTest::mouseRelease(&map(), Qt::LeftButton, {}, QPoint(260, 230));
+    EXPECT_TRUE(sameOrigin(model().getOrigin(), start));
+    EXPECT_FALSE(undo->isEnabled()) << "the release recorded no second step";
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_TRUE(sameOrigin(model().getOrigin(), moved)) << "Redo brings the whole drag again";
+}
+
 TEST_F(MapTabTest, ShowMapFolderOpensTheCacheFolderMadeWhenMissing)
 {
     for (int round = 0; round < 2; ++round) {

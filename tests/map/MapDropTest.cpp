@@ -253,8 +253,7 @@ TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessSurface shown;
-        SurveySession session;
-        session.bindSurface(shown);
+        SurveySession session(shown);
         session.applyFrame({origin, 0.0, 5.0, 5.0, 11, 6});
         EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(3, 3, {}); }).isEmpty());
         grid.assignKeepingDrawer(session.grid());
@@ -267,7 +266,7 @@ TEST_F(MapDropTest, TheSurveyRepaintsOnlyTheCellsADropOfTheSameShapeChanged)
         HeardChanges heard;
         session.addListener(&heard);
         shown.clearWrites();
-        session.replaceState(out.values, out.grid, out.target);
+        ASSERT_TRUE(session.replaceState(out.values, out.grid, out.target).isEmpty());
         session.removeListener(&heard);
 
         EXPECT_EQ(heard.reshaped, c.reshaped ? 1 : 0);

@@ -40,9 +40,6 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const int generation = std::atoi(argv[2]);
 
-    HeadlessSurface surface;
-    SurveySession session;
-    session.bindSurface(surface);
     GridFrame frame;
     frame.origin = makeGeoCoords(45.2, 3.1);
     frame.azimuth = 30;
@@ -57,7 +54,8 @@ int main(int argc, char** argv)
     preset.parameters.spacingX = frame.spacingX;
     preset.parameters.spacingY = frame.spacingY;
     preset.parameters.origin = frame.origin;
-    session.presetValues(preset);
+    HeadlessSurface surface;
+    SurveySession session(surface, preset);
     session.applyFrame(frame);
     session.setGridName("Site");
     // The second generation adds to the first: every one of the four files differs.

@@ -22,21 +22,21 @@ struct RecordingListener : SurveySessionListener {
 // A session on a headless string grid, with a grid of 40 x 20 nodes applied.
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { session.addListener(&listener); }
+
+    // The record a survey file keeps beside the grid, as the dialog's designed values give it.
+    static SurveyGridValues preset()
     {
-        session.bindSurface(surface);
-        session.addListener(&listener);
-        // The record a survey file keeps beside the grid, as the dialog's designed values give it.
-        SurveyGridValues preset;
-        preset.parameters.sizeX = 40;
-        preset.parameters.sizeY = 20;
-        preset.parameters.spacingX = 50;
-        preset.parameters.spacingY = 50;
-        preset.parameters.origin = frame().origin;
-        session.presetValues(preset);
+        SurveyGridValues values;
+        values.parameters.sizeX = 40;
+        values.parameters.sizeY = 20;
+        values.parameters.spacingX = 50;
+        values.parameters.spacingY = 50;
+        values.parameters.origin = frame().origin;
+        return values;
     }
 
-    GridFrame frame(double azimuth = 0, double spacing = 50, int sizeX = 40, int sizeY = 20) const
+    static GridFrame frame(double azimuth = 0, double spacing = 50, int sizeX = 40, int sizeY = 20)
     {
         GridFrame f;
         f.origin = makeGeoCoords(45.2, 3.1);
@@ -50,17 +50,13 @@ protected:
 
     // A session of its own on its own headless grid, with `frame` applied.
     struct Fresh {
-        explicit Fresh(const GridFrame& frame)
-        {
-            session.bindSurface(shown);
-            session.applyFrame(frame);
-        }
+        explicit Fresh(const GridFrame& frame) { session.applyFrame(frame); }
         HeadlessSurface shown;
-        SurveySession session;
+        SurveySession session{shown};
     };
 
     HeadlessSurface surface;
     ScriptedPrompt prompt;
-    SurveySession session;
+    SurveySession session{surface, preset()};
     RecordingListener listener;
 };

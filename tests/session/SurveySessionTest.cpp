@@ -122,9 +122,8 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
     };
     for (const Case& c : {Case{"KML import", true}, Case{"map drop", false}}) {
         SCOPED_TRACE(c.name);
-        SurveySession fresh;
         HeadlessSurface shown;
-        fresh.bindSurface(shown);
+        SurveySession fresh(shown);
         fresh.applyFrame(frame(0, 50, 6, 5));
         fresh.setGridName("Before");
         fresh.setTarget(Anomaly{10, 20, 30, 40, 5, 1, 1});
@@ -144,7 +143,7 @@ TEST_F(SessionTest, UndoPutsBackTheValuesAndTargetOfAnImportOrADrop)
             placement.target = target;
             takePlanned(fresh, std::move(placement), std::string());
         } else {
-            fresh.replaceState(values, grid, target);
+            ASSERT_TRUE(fresh.replaceState(values, grid, target).isEmpty());
         }
         ASSERT_EQ(fresh.values().parameters.nameText(), "After");
         ASSERT_EQ(fresh.target().getX(), 100.0);
@@ -188,7 +187,7 @@ TEST_F(SessionTest, ADropOrDragAfterEveryStepWasUndoneCanBeUndone)
          [](SurveySession& s) {
              KelverGrid moved = s.grid();
              moved.addKelver(4, 3, {1});
-             s.replaceState(s.values(), moved, s.target());
+             ASSERT_TRUE(s.replaceState(s.values(), moved, s.target()).isEmpty());
          }},
         {"drag of the whole grid",
          [](SurveySession& s) {
@@ -302,7 +301,7 @@ TEST_F(SessionTest, UndoAndRedoHandBackTheSelectionRecordedWithTheStep)
     const int before = view.handedBack;
     KelverGrid relaid = s.grid();
     relaid.moveElectrode(2, 2, 2, 3, 1, ElectrodeType::P2);
-    s.replaceState(s.values(), relaid, s.target(), SelectionAfter::Ended);
+    ASSERT_TRUE(s.replaceState(s.values(), relaid, s.target(), SelectionAfter::Ended).isEmpty());
     EXPECT_EQ(view.handedBack, before + 1);
     EXPECT_EQ(view.selection, GridSelection{});
     ASSERT_TRUE(s.undo());
@@ -313,7 +312,7 @@ TEST_F(SessionTest, UndoAndRedoHandBackTheSelectionRecordedWithTheStep)
     s.grid().selectCell(view.selection, 5, 4);
     KelverGrid moved = s.grid();
     moved.moveElectrode(2, 3, 2, 2, 1, ElectrodeType::P2);
-    s.replaceState(s.values(), moved, s.target());
+    ASSERT_TRUE(s.replaceState(s.values(), moved, s.target()).isEmpty());
     EXPECT_EQ(view.selection.kelverIndex, 1);
     ASSERT_TRUE(s.undo());
     ASSERT_TRUE(s.redo());
@@ -446,6 +445,139 @@ TEST_F(SessionTest, TheBoundHoldsAfterUndoRedoAndOpen)
     EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {1}); }).isEmpty());
     EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 110, {1}); }).isEmpty());
     EXPECT_EQ(session.edit([](KelverGrid& grid) { grid.addKelver(960, 120, {1}); }).toStdString(), past);
+}
+
+// A drop is judged like an edit: one that would take the survey past the bound is refused with
+// the same reason, and the survey, its values, its box and its history stay as they were.
+TEST_F(SessionTest, ADropPastTheBoundChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool grown;
+    };
+    for (const Case& c : {Case{"of the same frame", false}, Case{"that grows the grid", true}}) {
+        SCOPED_TRACE(c.name);
+        Fresh made(frame(0, 2, 1000, 400));
+        SurveySession& s = made.session;
+        s.setGridName("Before");
+        s.setTarget(Anomaly{10, 20, 30, 40, 5, 1, 1});
+        ASSERT_TRUE(s.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5000, 5000)); }).isEmpty());
+        const std::size_t undo = s.history().undoCount();
+
+        SurveyGridValues values = s.values();
+        values.parameters.setName("After");
+        if (c.grown)
+            values.setFrame(frame(0, 2, 1001, 400));
+        // Unbound, as the map plans a drop: the copy paints nothing.
+        KelverGrid dropped;
+        dropped.assignKeepingDrawer(s.grid());
+        if (c.grown)
+            dropped.resizeGrid(values.frame());
+        dropped.addKelver(960, 100, {1});
+        EXPECT_EQ(s.replaceState(values, dropped, Anomaly{100, 50, 30, 40, 5, 1, 1}).toStdString(),
+                  "The survey has more than 50000000 measure points, the most the program goes through.");
+
+        EXPECT_EQ(s.grid().getKelverCount(), 5000);
+        EXPECT_TRUE(s.grid().isCellEmpty(960, 100));
+        EXPECT_EQ(s.grid().getSizeX(), 1001);
+        EXPECT_EQ(s.frame(), frame(0, 2, 1000, 400));
+        EXPECT_EQ(s.values().parameters.nameText(), "Before");
+        EXPECT_EQ(s.target(), (Anomaly{10, 20, 30, 40, 5, 1, 1}));
+        EXPECT_EQ(s.history().undoCount(), undo);
+        EXPECT_FALSE(s.canRedo());
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(s.grid().getKelverCount(), 0) << "the step before the drop is the last one";
+    }
+}
+
+// A drag of the whole grid is one step from its first move, ended or not: one Undo takes the
+// whole drag back, whatever followed it is a step of its own, and a release after the drag was
+// ended records nothing.
+TEST_F(SessionTest, ADragIsOneStepFromItsFirstMove)
+{
+    const GeoCoords start = frame().origin;
+    const GeoCoords moved = makeGeoCoords(45.3, 3.1);
+    struct Case {
+        const char* name;
+        void (*after)(SurveySession&);
+        // The undo steps it leaves, and those already in the history (a drag left open is
+        // recorded as the undo ends it).
+        std::size_t steps;
+        std::size_t recorded;
+    };
+    const Case cases[] = {
+        {"released", [](SurveySession& s) { s.recordMove(); }, 1, 1},
+        {"left open", [](SurveySession&) {}, 1, 0},
+        {"then marked saved", [](SurveySession& s) { s.markSaved(); }, 1, 1},
+        {"then an edit",
+         [](SurveySession& s) { ASSERT_TRUE(s.edit([](KelverGrid& g) { g.addKelver(4, 3, {1}); }).isEmpty()); }, 2,
+         2},
+        {"then a drop",
+         [](SurveySession& s) {
+             KelverGrid dropped;
+             dropped.assignKeepingDrawer(s.grid());
+             dropped.addKelver(4, 3, {1});
+             ASSERT_TRUE(s.replaceState(s.values(), dropped, s.target()).isEmpty());
+         },
+         2, 2},
+        {"then a resize",
+         [](SurveySession& s) {
+             GridFrame larger = s.frame();
+             larger.sizeX = 8;
+             s.applyFrame(larger);
+         },
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh made(frame(0, 50, 6, 5));
+        SurveySession& s = made.session;
+        ASSERT_TRUE(s.edit([](KelverGrid& g) { g.addKelver(2, 2, {1}); }).isEmpty());
+        const std::size_t before = s.history().undoCount();
+
+        s.moveOrigin(makeGeoCoords(45.25, 3.1));
+        s.moveOrigin(moved);
+        EXPECT_TRUE(s.canUndo());
+        EXPECT_FALSE(s.canRedo());
+        c.after(s);
+        EXPECT_EQ(s.history().undoCount(), before + c.recorded);
+
+        for (std::size_t i = 1; i < c.steps; ++i)
+            ASSERT_TRUE(s.undo());
+        EXPECT_EQ(s.grid().getOrigin().Latitude(), moved.Latitude()) << "the step after the drag is undone alone";
+        EXPECT_TRUE(s.grid().isCellEmpty(4, 3));
+        EXPECT_EQ(s.grid().getSizeX(), 7);
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(s.grid().getOrigin().Latitude(), start.Latitude());
+        EXPECT_EQ(s.values().origin.Latitude(), start.Latitude());
+        EXPECT_FALSE(s.grid().isCellEmpty(2, 2)) << "the edit before the drag stays";
+
+        // A release that comes after the drag was ended has nothing left to record.
+        s.recordMove();
+        EXPECT_EQ(s.history().undoCount(), before);
+        EXPECT_TRUE(s.canRedo());
+        ASSERT_TRUE(s.redo());
+        EXPECT_EQ(s.grid().getOrigin().Latitude(), moved.Latitude());
+    }
+}
+
+// A drag under way when a survey is opened goes with the history it belonged to: the next move
+// starts a drag of its own from the opened survey.
+TEST_F(SessionTest, AnOpenEndsADragUnderWay)
+{
+    session.applyFrame(frame(0, 50, 6, 5));
+    session.moveOrigin(makeGeoCoords(45.3, 3.1));
+    reopenBuilt(session, [](KelverGrid&) {});
+    EXPECT_TRUE(session.history().isEmpty());
+    EXPECT_FALSE(session.canUndo());
+    const GeoCoords opened = session.grid().getOrigin();
+
+    session.moveOrigin(makeGeoCoords(45.4, 3.1));
+    session.recordMove();
+    ASSERT_EQ(session.history().undoCount(), 2u);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.grid().getOrigin().Latitude(), opened.Latitude());
+    EXPECT_FALSE(session.canUndo());
 }
 
 TEST_F(SessionTest, HistoryKeepsFifteenStates)

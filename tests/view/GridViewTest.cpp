@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include "dialogs/SurveyNumberFrm.h"
+#include "support/HeadlessSurface.h"
 #include "support/SurveySetUp.h"
 
 #include <QComboBox>
 #include <QSpinBox>
 
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -137,6 +139,21 @@ TEST_F(AppTest, SelectionPanelBeforeAnyGridShowsTheStartState)
     child<QAction>("Redo")->trigger();
     EXPECT_FALSE(main->session().hasGrid());
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// The view shows only a session made to paint into its own string grid: one made on another
+// grid would draw where the view never looks.
+TEST(GridViewBinding, ASessionPaintingIntoAnotherGridIsRefused)
+{
+    GridView view;
+    HeadlessSurface elsewhere;
+    SurveySession other(elsewhere);
+    EXPECT_THROW(view.bind(&other), std::invalid_argument);
+    SurveySession unbound;
+    EXPECT_THROW(view.bind(&unbound), std::invalid_argument);
+    SurveySession own(*view.stringGrid());
+    EXPECT_NO_THROW(view.bind(&own));
+    view.bind(nullptr);
 }
 
 TEST_F(GridViewTest, PotentialElectrodesArePlacedAndTakenAwayOneByOne)
