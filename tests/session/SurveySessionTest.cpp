@@ -286,7 +286,7 @@ TEST_F(SessionTest, UndoAndRedoHandBackTheSelectionRecordedWithTheStep)
 
     // A refused edit puts back the last step, with its selection.
     s.grid().selectCell(view.selection, 5, 3);
-    EXPECT_THROW(s.edit([&](KelverGrid& g) {
+    EXPECT_THROW((void)s.edit([&](KelverGrid& g) {
         g.selectCell(view.selection, 5, 4);
         throw std::runtime_error("half way");
     }),
@@ -378,7 +378,7 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
     EXPECT_TRUE(session.edit([](KelverGrid& grid) { grid.addKelver(960, 100, {7}); }).isEmpty());
     EXPECT_EQ(session.grid().getKelverCount(), 5001);
 
-    EXPECT_THROW(session.edit([](KelverGrid& grid) {
+    EXPECT_THROW((void)session.edit([](KelverGrid& grid) {
         grid.addKelver(960, 110, {7});
         throw std::runtime_error("half way");
     }),
@@ -393,7 +393,7 @@ TEST_F(SessionTest, AnEditPastTheBoundOrThatThrowsChangesNothing)
     ASSERT_GT(redo, 0U);
     EXPECT_FALSE(
         session.edit([](KelverGrid& grid) { grid.assignKeepingDrawer(surveyOfManyPairs(5001, 5000)); }).isEmpty());
-    EXPECT_THROW(session.edit([](KelverGrid&) { throw std::runtime_error("at once"); }), std::runtime_error);
+    EXPECT_THROW((void)session.edit([](KelverGrid&) { throw std::runtime_error("at once"); }), std::runtime_error);
     EXPECT_EQ(session.history().undoCount(), 1U) << "the state undo stopped at";
     EXPECT_EQ(session.history().redoCount(), redo);
     EXPECT_TRUE(session.redo());
