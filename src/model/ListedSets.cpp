@@ -46,6 +46,11 @@ ListedSets::ListedSets(const std::vector<const std::vector<int>*>& sets)
     build(sets, nullptr);
 }
 
+ListedSets::ListedSets(const std::vector<std::span<const int>>& sets)
+{
+    build(sets, nullptr);
+}
+
 template <class Sets>
 void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
 {
@@ -53,8 +58,8 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     wordCount = (sets.size() + 63) / 64;
     // (number, position) sorted: each number's carriers in a row, in the sets' order.
     std::size_t total = 0;
-    for (const auto* s : sets)
-        total += s->size();
+    for (const auto& s : sets)
+        total += deref(s).size();
     // Carriers keep 32-bit offsets.
     if (total >= 0xffff'ffffu || count >= 0xffff'ffffu)
         throw std::length_error("ListedSets: too many survey numbers");
@@ -64,9 +69,9 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     std::vector<std::uint32_t> empty;
     for (std::size_t p = 0; p < sets.size(); ++p) {
         const auto position = static_cast<std::uint32_t>(p);
-        if (sets[p]->empty())
+        if (deref(sets[p]).empty())
             empty.push_back(position);
-        for (int n : *sets[p]) {
+        for (int n : deref(sets[p])) {
             if (!asked || asked->has(n))
                 entries.emplace_back(n, position);
         }
@@ -143,6 +148,11 @@ std::size_t ListedSets::mark(const std::vector<int>& numbers, std::vector<Word>&
     return markWith(numbers, marks);
 }
 
+std::size_t ListedSets::mark(std::span<const int> numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
 template <class Numbers>
 std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& marks) const
 {
@@ -162,7 +172,7 @@ std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& mark
     }
     std::size_t listed = 0;
     for (Word w : marks)
-        listed += static_cast<std::size_t>(std::popcount(w));
+        listed += bitCount(w);
     return listed;
 }
 
