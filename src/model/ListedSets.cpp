@@ -125,17 +125,26 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     emptySets = keep(none.data(), none.size());
 }
 
-void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
+bool ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 {
     if (isDense(carriers)) {
+        // Whether every set is marked comes with the same pass: sets sharing most numbers are all
+        // marked long before their last number.
         const Word* bits = dense.data() + carriers.begin;
-        for (std::size_t w = 0; w < wordCount; ++w)
+        Word all = ~Word{0};
+        const std::size_t last = wordCount - 1;
+        for (std::size_t w = 0; w < last; ++w) {
             marks[w] |= bits[w];
-        return;
+            all &= marks[w];
+        }
+        marks[last] |= bits[last];
+        const Word lastSets = count % 64 == 0 ? ~Word{0} : (Word{1} << (count % 64)) - 1;
+        return all == ~Word{0} && marks[last] == lastSets;
     }
     const std::uint32_t* positions = sparse.data() + carriers.begin;
     for (std::uint32_t i = 0; i < carriers.length; ++i)
         marks[positions[i] / 64] |= Word{1} << (positions[i] % 64);
+    return false;
 }
 
 std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& marks) const
@@ -166,8 +175,8 @@ std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& mark
             from = std::lower_bound(from, this->numbers.end(), n);
             if (from == this->numbers.end())
                 break;
-            if (*from == n)
-                add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks);
+            if (*from == n && add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks))
+                break;
         }
     }
     std::size_t listed = 0;

@@ -127,7 +127,9 @@ private:
     template <class T> static const T& deref(const T& s) { return s; }
     template <class Numbers> std::size_t markWith(const Numbers& numbers, std::vector<Word>& marks) const;
     bool isDense(const Carriers& c) const { return c.length >= 2 * wordCount && c.length > 0; }
-    void add(const Carriers& carriers, std::vector<Word>& marks) const;
+    // Adds the carriers to `marks`; true when every set is marked after a dense add, so that
+    // nothing more can be added.
+    bool add(const Carriers& carriers, std::vector<Word>& marks) const;
 
     std::size_t count = 0;
     std::size_t wordCount = 0;
