@@ -177,10 +177,15 @@ std::vector<QString> texts(const std::vector<std::set<int>>& receivers, const st
 {
     const std::set<std::set<int>> ours(receivers.begin(), receivers.end());
     const std::set<std::set<int>> theirs(dipoles.begin(), dipoles.end());
+    auto isListed = [](const std::set<int>& r, const std::set<int>& d) {
+        if (r.empty() || d.empty())
+            return r.empty() && d.empty();
+        return std::any_of(r.begin(), r.end(), [&d](int n) { return d.count(n) != 0; });
+    };
     long long listed = 0;
     for (const std::set<int>& r : receivers) {
         for (const std::set<int>& d : dipoles)
-            listed += isListedPair(r, d) ? 1 : 0;
+            listed += isListed(r, d) ? 1 : 0;
     }
     if (listed == 0)
         return {};
@@ -210,7 +215,7 @@ std::vector<QString> texts(const std::vector<std::set<int>>& receivers, const st
         static_cast<double>(std::max<std::size_t>(65536, numbers))) {
         for (const std::set<int>& r : ours) {
             for (const std::set<int>& d : theirs) {
-                if (!isListedPair(r, d))
+                if (!isListed(r, d))
                     continue;
                 std::set<int> common;
                 std::set_intersection(r.begin(), r.end(), d.begin(), d.end(), std::inserter(common, common.end()));
