@@ -46,6 +46,11 @@ ListedSets::ListedSets(const std::vector<const std::vector<int>*>& sets)
     build(sets, nullptr);
 }
 
+ListedSets::ListedSets(const std::vector<std::span<const int>>& sets)
+{
+    build(sets, nullptr);
+}
+
 template <class Sets>
 void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
 {
@@ -53,8 +58,8 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     wordCount = (sets.size() + 63) / 64;
     // (number, position) sorted: each number's carriers in a row, in the sets' order.
     std::size_t total = 0;
-    for (const auto* s : sets)
-        total += s->size();
+    for (const auto& s : sets)
+        total += deref(s).size();
     // Carriers keep 32-bit offsets.
     if (total >= 0xffff'ffffu || count >= 0xffff'ffffu)
         throw std::length_error("ListedSets: too many survey numbers");
@@ -64,9 +69,9 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     std::vector<std::uint32_t> empty;
     for (std::size_t p = 0; p < sets.size(); ++p) {
         const auto position = static_cast<std::uint32_t>(p);
-        if (sets[p]->empty())
+        if (deref(sets[p]).empty())
             empty.push_back(position);
-        for (int n : *sets[p]) {
+        for (int n : deref(sets[p])) {
             if (!asked || asked->has(n))
                 entries.emplace_back(n, position);
         }
@@ -120,17 +125,26 @@ void ListedSets::build(const Sets& sets, const CarriedNumbers* asked)
     emptySets = keep(none.data(), none.size());
 }
 
-void ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
+bool ListedSets::add(const Carriers& carriers, std::vector<Word>& marks) const
 {
     if (isDense(carriers)) {
+        // Whether every set is marked comes with the same pass: sets sharing most numbers are all
+        // marked long before their last number.
         const Word* bits = dense.data() + carriers.begin;
-        for (std::size_t w = 0; w < wordCount; ++w)
+        Word all = ~Word{0};
+        const std::size_t last = wordCount - 1;
+        for (std::size_t w = 0; w < last; ++w) {
             marks[w] |= bits[w];
-        return;
+            all &= marks[w];
+        }
+        marks[last] |= bits[last];
+        const Word lastSets = count % 64 == 0 ? ~Word{0} : (Word{1} << (count % 64)) - 1;
+        return all == ~Word{0} && marks[last] == lastSets;
     }
     const std::uint32_t* positions = sparse.data() + carriers.begin;
     for (std::uint32_t i = 0; i < carriers.length; ++i)
         marks[positions[i] / 64] |= Word{1} << (positions[i] % 64);
+    return false;
 }
 
 std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& marks) const
@@ -139,6 +153,11 @@ std::size_t ListedSets::mark(const std::set<int>& numbers, std::vector<Word>& ma
 }
 
 std::size_t ListedSets::mark(const std::vector<int>& numbers, std::vector<Word>& marks) const
+{
+    return markWith(numbers, marks);
+}
+
+std::size_t ListedSets::mark(std::span<const int> numbers, std::vector<Word>& marks) const
 {
     return markWith(numbers, marks);
 }
@@ -156,13 +175,13 @@ std::size_t ListedSets::markWith(const Numbers& numbers, std::vector<Word>& mark
             from = std::lower_bound(from, this->numbers.end(), n);
             if (from == this->numbers.end())
                 break;
-            if (*from == n)
-                add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks);
+            if (*from == n && add(carriers[static_cast<std::size_t>(from - this->numbers.begin())], marks))
+                break;
         }
     }
     std::size_t listed = 0;
     for (Word w : marks)
-        listed += static_cast<std::size_t>(std::popcount(w));
+        listed += bitCount(w);
     return listed;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 // Which of a list of survey-number sets (the receivers' side) are listed with a given set (a
@@ -76,6 +77,7 @@ public:
     // numbers may be asked.
     explicit ListedSets(const std::vector<const std::set<int>*>& sets, const CarriedNumbers* asked = nullptr);
     explicit ListedSets(const std::vector<const std::vector<int>*>& sets);
+    explicit ListedSets(const std::vector<std::span<const int>>& sets);
 
     std::size_t size() const { return count; }
     // Words of a mark: one bit per set, position p in word p / 64, bit p % 64.
@@ -87,6 +89,7 @@ public:
     // Sets `marks` (resized to words()) to the sets listed with `numbers`; returns how many.
     std::size_t mark(const std::set<int>& numbers, std::vector<Word>& marks) const;
     std::size_t mark(const std::vector<int>& numbers, std::vector<Word>& marks) const;
+    std::size_t mark(std::span<const int> numbers, std::vector<Word>& marks) const;
 
     // fn(position) for each set marked in `marks`, in order.
     template <class Fn>
@@ -96,6 +99,16 @@ public:
             for (Word m = marks[w]; m != 0; m &= m - 1)
                 fn(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
         }
+    }
+
+    // The set bits of `word`, without a library call where the processor's own count is not
+    // assumed.
+    static constexpr unsigned bitCount(Word word)
+    {
+        word -= (word >> 1) & 0x5555'5555'5555'5555ull;
+        word = (word & 0x3333'3333'3333'3333ull) + ((word >> 2) & 0x3333'3333'3333'3333ull);
+        word = (word + (word >> 4)) & 0x0f0f'0f0f'0f0f'0f0full;
+        return static_cast<unsigned>((word * 0x0101'0101'0101'0101ull) >> 56);
     }
 
     // The position of the `rank`-th (from 0) set bit of `word`.
@@ -110,9 +123,13 @@ private:
     };
 
     template <class Sets> void build(const Sets& sets, const CarriedNumbers* asked);
+    template <class T> static const T& deref(const T* s) { return *s; }
+    template <class T> static const T& deref(const T& s) { return s; }
     template <class Numbers> std::size_t markWith(const Numbers& numbers, std::vector<Word>& marks) const;
     bool isDense(const Carriers& c) const { return c.length >= 2 * wordCount && c.length > 0; }
-    void add(const Carriers& carriers, std::vector<Word>& marks) const;
+    // Adds the carriers to `marks`; true when every set is marked after a dense add, so that
+    // nothing more can be added.
+    bool add(const Carriers& carriers, std::vector<Word>& marks) const;
 
     std::size_t count = 0;
     std::size_t wordCount = 0;

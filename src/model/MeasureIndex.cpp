@@ -3,56 +3,78 @@
 
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
-#include "model/MeasureWalk.h"
 
 #include <algorithm>
 #include <bit>
-#include <map>
-#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 MeasureIndex::MeasureIndex(const KelverGrid& grid) : MeasureIndex(grid.getKelvers(), grid.getDipoles()) {}
 
 MeasureIndex::MeasureIndex(const std::vector<Kelver>& receivers, const std::vector<CurrentDipole>& dipoles)
+    : MeasureIndex(NumberSets(receivers), NumberSets(dipoles))
 {
-    for (std::size_t r = 0; r < receivers.size(); ++r) {
-        if (!receivers[r].isUnplaced())
+}
+
+MeasureIndex::MeasureIndex(const NumberSets& receivers, const NumberSets& dipoles)
+{
+    std::vector<std::span<const int>> receiverSets;
+    for (std::size_t r = 0; r < receivers.recordCount(); ++r) {
+        if (receivers.setOf(r) != NumberSets::none) {
             placedReceivers.push_back(static_cast<std::uint32_t>(r));
+            receiverSets.push_back(receivers.numbersOf(receivers.setOf(r)));
+        }
     }
     placedReceivers.shrink_to_fit();
-    const ListedSets listed(placedReceiverSets(receivers));
+    const ListedSets listed(receiverSets);
     words = listed.words();
+    const std::size_t placed = placedReceivers.size();
 
-    const auto pointeeLess = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
-    std::map<const std::set<int>*, std::uint32_t, decltype(pointeeLess)> dipoleSets(pointeeLess);
+    // Dipoles of one set list the same receivers: one list per set, made when its first dipole comes.
+    std::vector<std::uint32_t> listOfSet(dipoles.size(), NumberSets::none);
     std::vector<std::uint32_t> listSizes;
     std::vector<ListedSets::Word> marks;
-    for (std::size_t d = 0; d < dipoles.size(); ++d) {
-        if (dipoles[d].isUnplaced())
+    for (std::size_t d = 0; d < dipoles.recordCount(); ++d) {
+        const std::uint32_t set = dipoles.setOf(d);
+        if (set == NumberSets::none)
             continue;
-        const auto [it, added] =
-            dipoleSets.emplace(&dipoles[d].surveyNumbersRef(), static_cast<std::uint32_t>(lists.size()));
-        if (added) {
-            const auto count = static_cast<std::uint32_t>(listed.mark(dipoles[d].surveyNumbersRef(), marks));
+        if (listOfSet[set] == NumberSets::none) {
+            listOfSet[set] = static_cast<std::uint32_t>(lists.size());
+            const std::size_t count = listed.mark(dipoles.numbersOf(set), marks);
+            listSizes.push_back(static_cast<std::uint32_t>(count));
             // Positions cost 4 bytes a receiver, bits 12 bytes a word with their ranks.
-            const bool isDense = std::size_t{count} > 3 * words;
-            lists.push_back({isDense ? bits.size() : positions.size(), isDense});
-            listSizes.push_back(count);
-            if (isDense) {
+            const std::size_t leftOut = placed - count;
+            if (4 * leftOut < std::min(4 * count, 12 * words)) {
+                lists.push_back({positions.size(), static_cast<std::uint32_t>(leftOut), Kind::LeftOut});
+                for (std::size_t w = 0; w < words; ++w) {
+                    // The bits past the last receiver are no receivers.
+                    const std::size_t past = std::min<std::size_t>(placed - 64 * w, 64);
+                    ListedSets::Word missing = ~marks[w];
+                    if (past < 64)
+                        missing &= (ListedSets::Word{1} << past) - 1;
+                    for (; missing != 0; missing &= missing - 1)
+                        positions.push_back(static_cast<std::uint32_t>(64 * w + std::countr_zero(missing)));
+                }
+            } else if (4 * count > 12 * words) {
+                lists.push_back({bits.size(), 0, Kind::Bits});
+                const std::size_t first = ranks.size();
+                bits.insert(bits.end(), marks.begin(), marks.end());
+                ranks.resize(first + words);
                 std::uint32_t before = 0;
-                for (const ListedSets::Word word : marks) {
-                    bits.push_back(word);
-                    ranks.push_back(before);
-                    before += static_cast<std::uint32_t>(std::popcount(word));
+                for (std::size_t w = 0; w < words; ++w) {
+                    ranks[first + w] = before;
+                    before += static_cast<std::uint32_t>(ListedSets::bitCount(marks[w]));
                 }
             } else {
+                lists.push_back({positions.size(), static_cast<std::uint32_t>(count), Kind::Listed});
                 ListedSets::forEachMarked(
                     marks, [this](std::size_t r) { positions.push_back(static_cast<std::uint32_t>(r)); });
             }
         }
-        placedDipoles.push_back({points, static_cast<std::uint32_t>(d), it->second});
-        points += 2 * static_cast<long long>(listSizes[it->second]);
+        const std::uint32_t list = listOfSet[set];
+        placedDipoles.push_back({points, static_cast<std::uint32_t>(d), list});
+        points += 2 * static_cast<long long>(listSizes[list]);
     }
     placedDipoles.shrink_to_fit();
     lists.shrink_to_fit();
@@ -63,8 +85,27 @@ MeasureIndex::MeasureIndex(const std::vector<Kelver>& receivers, const std::vect
 
 std::uint32_t MeasureIndex::receiverOf(const List& list, std::uint32_t listed) const
 {
-    if (!list.isDense)
-        return positions[list.begin + listed];
+    const std::uint32_t* from = positions.data() + list.begin;
+    switch (list.kind) {
+    case Kind::Listed:
+        return from[listed];
+    case Kind::LeftOut: {
+        // With k of the left-out receivers before it, the receiver is at listed + k: k is the
+        // count of left-out positions p[j] with p[j] - j <= listed, which never falls as j grows.
+        std::uint32_t low = 0;
+        std::uint32_t high = list.length;
+        while (low < high) {
+            const std::uint32_t middle = low + (high - low) / 2;
+            if (from[middle] - middle <= listed)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return listed + low;
+    }
+    case Kind::Bits:
+        break;
+    }
     // The last word whose bits before it are at most `listed`.
     const auto first = ranks.begin() + static_cast<std::ptrdiff_t>(list.begin);
     const auto word = std::upper_bound(first, first + static_cast<std::ptrdiff_t>(words), listed) - 1;

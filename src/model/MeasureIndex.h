@@ -2,6 +2,7 @@
 
 #include "model/CurrentDipole.h"
 #include "model/Kelver.h"
+#include "model/NumberSets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,10 @@ class KelverGrid;
 // Dipoles with the same survey numbers list the same receivers, so the index keeps one receiver
 // list per distinct set of dipole survey numbers and, per placed dipole, its list and its first
 // point: a point is found by a binary search over the dipoles. A list is the listed receivers'
-// positions, or a bit per placed receiver with the bits before each word when that is smaller, so
-// that no list costs more than 12 bytes per 64 placed receivers. It holds record indices into the
-// holder lists it was built from, not the holders.
+// positions, the positions of the receivers it leaves out, or a bit per placed receiver with the
+// bits before each word, whichever is smallest, so that no list costs more than 12 bytes per 64
+// placed receivers and a list of nearly every receiver almost nothing. It holds record indices
+// into the holder lists it was built from, not the holders.
 class MeasureIndex {
 public:
     // One measure point: record indices into the receiver and dipole lists, and the channel.
@@ -30,6 +32,8 @@ public:
 
     MeasureIndex() = default;
     MeasureIndex(const std::vector<Kelver>& receivers, const std::vector<CurrentDipole>& dipoles);
+    // From the distinct sets of the receiver and dipole lists, which keep their records.
+    MeasureIndex(const NumberSets& receivers, const NumberSets& dipoles);
     explicit MeasureIndex(const KelverGrid& grid);
 
     // Listed measure points: two per listed pair.
@@ -46,10 +50,13 @@ private:
         std::uint32_t record;
         std::uint32_t list;
     };
-    // `begin` into `positions`, or into `bits` and `ranks` (the receivers' word count of them).
+    enum class Kind : std::uint8_t { Listed, LeftOut, Bits };
+    // Listed and LeftOut: `length` positions from `begin` in `positions`; Bits: the receivers'
+    // word count from `begin` in `bits` and `ranks`.
     struct List {
         std::size_t begin;
-        bool isDense;
+        std::uint32_t length;
+        Kind kind;
     };
 
     // The placed position of the `listed`-th receiver of `list`.

@@ -4,6 +4,7 @@
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
+#include "model/NumberSets.h"
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <set>
+#include <span>
 #include <unordered_set>
 
 namespace {
@@ -238,31 +239,6 @@ private:
     bool withInfinity;
 };
 
-// The distinct survey-number sets of holders, each once as an ascending array, and how many
-// numbers the holders carry in all.
-struct DistinctSets {
-    std::vector<std::vector<int>> sets;
-    std::size_t numbers = 0;
-};
-
-template <class Holder>
-DistinctSets distinctSets(const std::vector<Holder>& holders)
-{
-    DistinctSets distinct;
-    // Holders share their sets (copies, and holders read one after another): each set is made
-    // flat once.
-    std::unordered_set<const std::set<int>*> seen;
-    for (const Holder& h : holders) {
-        const std::set<int>& numbers = h.surveyNumbersRef();
-        distinct.numbers += numbers.size();
-        if (seen.insert(&numbers).second)
-            distinct.sets.emplace_back(numbers.begin(), numbers.end());
-    }
-    std::sort(distinct.sets.begin(), distinct.sets.end());
-    distinct.sets.erase(std::unique(distinct.sets.begin(), distinct.sets.end()), distinct.sets.end());
-    return distinct;
-}
-
 // Merge steps of the shared numbers made pair by pair, however few numbers the holders carry.
 constexpr std::size_t commonNumbersWork = 1 << 16;
 
@@ -277,41 +253,52 @@ void appendShape(std::string& out, int n)
         out.push_back(*c >= '0' && *c <= '9' ? '0' : *c);
 }
 
-// The survey numbers the listed pairs of distinct sets share, one text of each shape. Made pair
-// by pair while that costs no more than a pass over the holders' numbers; past it, for each set of
-// one side the numbers of it that the other side carries at all, when it carries any (or both
-// have a set without numbers): what the set shares with any one set is part of them, so never
-// wider. Of the two sides the one whose longest text is shorter. `listedPairs` bounds the pairs.
-void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers,
-                          const std::vector<CurrentDipole>& dipoles, long long listedPairs)
+std::vector<std::string> ascending(std::unordered_set<std::string>&& shapes)
+{
+    std::vector<std::string> texts;
+    texts.reserve(shapes.size());
+    while (!shapes.empty())
+        texts.push_back(std::move(shapes.extract(shapes.begin()).value()));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+std::vector<std::span<const int>> distinctSets(const NumberSets& sets)
+{
+    std::vector<std::span<const int>> flat;
+    flat.reserve(sets.size());
+    for (std::uint32_t s = 0; s < sets.size(); ++s)
+        flat.push_back(sets.numbersOf(s));
+    return flat;
+}
+
+// The shapes of SheetSurvey::commonNumberShapes for the listed pairs of placed holders whose
+// distinct sets are `receivers` and `dipoles`, `listedPairs` of them. Made pair by pair while that
+// costs no more than a pass over the holders' numbers; past it, for each set of one side the
+// numbers of it that the other side carries at all, when it carries any (or both have a set
+// without numbers): what the set shares with any one set is part of them, so never wider. Of the
+// two sides the one whose longest text is shorter.
+std::vector<std::string> commonShapes(const NumberSets& receivers, const NumberSets& dipoles, long long listedPairs)
 {
     if (listedPairs == 0)
-        return;
-    const DistinctSets receiverSets = distinctSets(receivers);
-    const DistinctSets dipoleSets = distinctSets(dipoles);
-    const auto longest = [](const DistinctSets& d) {
-        std::size_t most = 0;
-        for (const std::vector<int>& s : d.sets)
-            most = std::max(most, s.size());
-        return most;
-    };
+        return {};
     const double pairs = std::min(static_cast<double>(listedPairs),
-                                  static_cast<double>(receiverSets.sets.size()) * dipoleSets.sets.size());
-    const double work = pairs * static_cast<double>(longest(receiverSets) + longest(dipoleSets) + 1);
-    std::set<std::string> shapes;
+                                  static_cast<double>(receivers.size()) * static_cast<double>(dipoles.size()));
+    const double work = pairs * static_cast<double>(receivers.longest() + dipoles.longest() + 1);
+    const std::size_t affordable = std::max(commonNumbersWork, receivers.carriedCount() + dipoles.carriedCount());
+    const std::vector<std::span<const int>> receiverSets = distinctSets(receivers);
+    const std::vector<std::span<const int>> dipoleSets = distinctSets(dipoles);
     std::string shape;
-    const std::size_t affordable = std::max(commonNumbersWork, receiverSets.numbers + dipoleSets.numbers);
     if (work <= static_cast<double>(affordable)) {
-        std::vector<const std::vector<int>*> flat;
-        for (const std::vector<int>& r : receiverSets.sets)
-            flat.push_back(&r);
-        const ListedSets listed(flat);
+        // Many pairs share one shape: each is kept once as it comes.
+        std::unordered_set<std::string> shapes;
+        const ListedSets listed(receiverSets);
         std::vector<ListedSets::Word> marks;
-        for (const std::vector<int>& d : dipoleSets.sets) {
+        for (const std::span<const int> d : dipoleSets) {
             listed.mark(d, marks);
             ListedSets::forEachMarked(marks, [&](std::size_t r) {
                 shape.clear();
-                const std::vector<int>& ours = receiverSets.sets[r];
+                const std::span<const int> ours = receiverSets[r];
                 for (auto i = ours.begin(), j = d.begin(); i != ours.end() && j != d.end();) {
                     if (*i < *j) {
                         ++i;
@@ -326,36 +313,35 @@ void addCommonNumberTexts(WidestTexts& out, const std::vector<Kelver>& receivers
                 shapes.insert(shape);
             });
         }
-    } else {
-        struct Side {
-            std::set<std::string> shapes;
-            std::size_t longest = 0;
-        };
-        const auto side = [&shape](const DistinctSets& ours, const DistinctSets& theirs) {
-            const CarriedNumbers carried(theirs.sets);
-            Side result;
-            for (const std::vector<int>& s : ours.sets) {
-                shape.clear();
-                bool listed = s.empty() && carried.anyEmpty;
-                for (int n : s) {
-                    if (carried.has(n)) {
-                        appendShape(shape, n);
-                        listed = true;
-                    }
-                }
-                if (!listed)
-                    continue;
-                result.longest = std::max(result.longest, shape.size());
-                result.shapes.insert(shape);
-            }
-            return result;
-        };
-        Side ofReceivers = side(receiverSets, dipoleSets);
-        Side ofDipoles = side(dipoleSets, receiverSets);
-        shapes = std::move(ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).shapes;
+        return ascending(std::move(shapes));
     }
-    for (const std::string& text : shapes)
-        out.add(text);
+    struct Side {
+        std::unordered_set<std::string> shapes;
+        std::size_t longest = 0;
+    };
+    const auto side = [&shape](const std::vector<std::span<const int>>& ours,
+                               const std::vector<std::span<const int>>& theirs) {
+        const CarriedNumbers carried(theirs);
+        Side result;
+        for (const std::span<const int> s : ours) {
+            shape.clear();
+            bool listed = s.empty() && carried.anyEmpty;
+            for (int n : s) {
+                if (carried.has(n)) {
+                    appendShape(shape, n);
+                    listed = true;
+                }
+            }
+            if (!listed)
+                continue;
+            result.longest = std::max(result.longest, shape.size());
+            result.shapes.insert(shape);
+        }
+        return result;
+    };
+    Side ofReceivers = side(receiverSets, dipoleSets);
+    Side ofDipoles = side(dipoleSets, receiverSets);
+    return ascending(std::move(ofReceivers.longest <= ofDipoles.longest ? ofReceivers : ofDipoles).shapes);
 }
 
 class MeasurePointRows : public SheetRows {
@@ -479,7 +465,8 @@ std::vector<std::vector<QString>> MeasurePointRows::findWidestTexts() const
     // electrodes makes it as large as the format writes.
     addWidestPatternTexts(widest[7], 1, separator);
 
-    addCommonNumberTexts(widest[8], s.receivers, s.dipoles, s.index.size() / 2);
+    for (const std::string& shape : s.commonNumberShapes)
+        widest[8].add(shape);
 
     std::vector<std::vector<QString>> texts;
     for (const WidestTexts& w : widest)
@@ -514,8 +501,13 @@ std::vector<Holder> placedOnly(const std::vector<Holder>& records)
 SheetSurvey::SheetSurvey(const KelverGrid& grid, CoordinateFormat coordinateForm)
     : receivers(placedOnly(grid.getKelvers())), dipoles(placedOnly(grid.getDipoles())), frame(grid.frame()),
       extent(GridExtent::of(grid)), form(coordinateForm),
-      decimalSeparator(numbertext::userDecimalSeparator().toStdString()), index(receivers, dipoles)
+      decimalSeparator(numbertext::userDecimalSeparator().toStdString())
 {
+    // The index and the shared numbers read the same flat sets, each made once.
+    const NumberSets receiverSets(receivers);
+    const NumberSets dipoleSets(dipoles);
+    index = MeasureIndex(receiverSets, dipoleSets);
+    commonNumberShapes = commonShapes(receiverSets, dipoleSets, index.size() / 2);
 }
 
 std::shared_ptr<const SheetRows> blankRows(int count)

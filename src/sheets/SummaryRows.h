@@ -15,9 +15,9 @@
 class KelverGrid;
 
 // The survey as the summary sheets show it, taken at a refresh: the placed holders in record
-// order, the grid frame, the coordinate form and the user's decimal separator, and the index of
-// the listed measure points over those holders. Nothing reads the model after it was taken, so an
-// edit made since changes no row.
+// order, the grid frame, the coordinate form and the user's decimal separator, the index of the
+// listed measure points over those holders and the shapes of the survey numbers they share.
+// Nothing reads the model after it was taken, so an edit made since changes no row.
 struct SheetSurvey {
     SheetSurvey(const KelverGrid& grid, CoordinateFormat form);
 
@@ -29,6 +29,9 @@ struct SheetSurvey {
     // UTF-8.
     std::string decimalSeparator;
     MeasureIndex index;
+    // One text of each shape (every digit a 0) no narrower than the survey numbers any measure
+    // point's receiver and dipole share, ascending: the measure-point sheet's last column.
+    std::vector<std::string> commonNumberShapes;
 };
 
 // `count` data rows of empty texts: the layout pass's rows before the fills.

@@ -79,6 +79,11 @@ KelverGrid surveyOf(const Holders& h)
 TEST(MeasureIndexTest, FindsEveryPointInTheWalksOrder)
 {
     const std::set<int> none;
+    // Over three words of receivers, a few of them (the first and last of a word, the very last)
+    // left out of the lists of {1}, and emptied records among them.
+    Holders nearlyAll{std::vector<std::set<int>>(130, std::set<int>{1}), {{1}, {1, 2}, {2}, {3}, {1}}, {5, 70}, {}};
+    for (const std::size_t r : {0, 63, 64, 127, 129})
+        nearlyAll.receivers[r] = {2};
     const struct {
         const char* name;
         Holders holders;
@@ -93,6 +98,7 @@ TEST(MeasureIndexTest, FindsEveryPointInTheWalksOrder)
         {"numbers or none", {{none, {1}, none, {2}}, {{1}, none, {2}, none}}},
         {"emptied records", {{none, none, none, none}, {none, none, none}, {1, 3}, {2}}},
         {"all receivers emptied", {{none, none}, {none}, {1, 2}, {}}},
+        {"all but a few receivers", nearlyAll},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
