@@ -21,10 +21,8 @@ namespace {
 // The graph draws on white or near it; anything further from white than this, in a channel, is
 // drawn.
 constexpr int backgroundTolerance = 40;
-// The measuring pictures are those of the size framed, up to this width: a picture of another size
-// than the graph's last makes it lay out its buffers again, twice, which costs more than drawing
-// its axes at full size a few times.
-constexpr int probeWidth = 2048;
+// The measuring pictures are this wide at most: the frame is a matter of shares, not of pixels.
+constexpr int probeWidth = 480;
 // The zoom the first fit starts at: near the fit of most graphs, yet far enough that nothing falls
 // outside; later fits start at the last one's.
 constexpr float measureZoom = 80.0F;
@@ -45,7 +43,7 @@ void writeAxis(QDataStream& out, const QValue3DAxis& axis)
         << axis.labelAutoRotation();
 }
 
-// The size of the pictures a frame is measured on: larger pictures of one shape share their frame.
+// The size of the pictures a frame is measured on: pictures of one shape share their frame.
 QSize probeSizeFor(QSize size)
 {
     const QSize probe = size.width() > probeWidth ? size.scaled(probeWidth, probeWidth * 4, Qt::KeepAspectRatio) : size;

@@ -16,8 +16,8 @@ class QValue3DAxisFormatter;
 // Where the camera of a 3-D graph looks and how near, so that every axis, tick label and title of
 // the graph lies inside a picture of a given size with a margin. A graph puts the middle of its box
 // in the middle of the picture, and the labels and titles before the box hang below it: the frame
-// is measured on the graph itself with its points hidden, drawn off screen at the picture's size,
-// once for the same axes, theme, turn and size.
+// is measured on the graph itself with its points hidden, drawn off screen, once for the same axes,
+// theme, turn and shape of picture.
 class GraphFrame {
 public:
     struct Fit {
