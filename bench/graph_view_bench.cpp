@@ -5,6 +5,7 @@
 #include "GraphSurvey.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
+#include "view/GraphFrame.h"
 #include "view/GraphPage.h"
 #include "view/GraphView.h"
 
@@ -399,6 +400,36 @@ double median(std::vector<double> values)
     const std::size_t half = values.size() / 2;
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
 }
+
+// The frame measured afresh on the drawn graph of the large survey, as a window's first graph
+// is framed, and the frame drawn after it; against the same frame drawn again with nothing
+// changed. Counters: medians of the fit alone, of the fit with its frame, of the anchor, and the
+// ratio of the last two.
+void FrameFitted(benchmark::State& state)
+{
+    DrawnGraph g;
+    if (!g.ready(state))
+        return;
+    Q3DScatter& graph = *g.view.scatter();
+    std::vector<double> fits, fitted, anchor;
+    for (auto _ : state) {
+        GraphFrame fresh;
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(fresh.fit(graph, frame));
+        fits.push_back(secondsSince(start));
+        benchmark::DoNotOptimize(graph.renderToImage(0, frame));
+        fitted.push_back(secondsSince(start));
+        state.SetIterationTime(fitted.back());
+        start = Clock::now();
+        benchmark::DoNotOptimize(graph.renderToImage(0, frame));
+        anchor.push_back(secondsSince(start));
+    }
+    state.counters["fit_ms"] = 1000.0 * median(fits);
+    state.counters["fit_and_frame_ms"] = 1000.0 * median(fitted);
+    state.counters["anchor_ms"] = 1000.0 * median(anchor);
+    state.counters["ratio"] = median(fitted) / median(anchor);
+}
+BENCHMARK(FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 enum class ClickOn { ReportPoint, ReceiverElectrode };
 

@@ -198,7 +198,7 @@ GraphFrame::Fit GraphFrame::measureFit(QSize probe)
     const Q3DCamera* camera = drawing->scene()->activeCamera();
     const bool known = learnt && learnt->probe == probe && learnt->xRotation == camera->xRotation() &&
                        learnt->yRotation == camera->yRotation();
-    Response r = known ? *learnt : Response{-0.4, -0.24, 0.0, 1.3, probe, camera->xRotation(), camera->yRotation()};
+    Response r = known ? *learnt : Response{-0.4, -0.24, 1.3, probe, camera->xRotation(), camera->yRotation()};
 
     // Even enough, or as even as the target's height can make it where it stands at its bound.
     auto centredEnough = [&](float height, const QRectF& d) {

@@ -43,11 +43,11 @@ public:
 
 private:
     // How the measured picture answers the camera: the imbalance between the room above and below
-    // (over the zoom) and the log of the reach, against the target's height and the log of the zoom;
-    // learnt for one turn and size of the measuring pictures.
+    // (over the zoom) against the target's height and the log of the zoom, and the log of the
+    // reach against the log of the zoom; learnt for one turn and size of the measuring pictures.
     struct Response {
         double imbalanceByHeight = 0.0, imbalanceByZoom = 0.0;
-        double reachByHeight = 0.0, reachByZoom = 0.0;
+        double reachByZoom = 0.0;
         QSize probe;
         float xRotation = 0.0F, yRotation = 0.0F;
     };
