@@ -76,4 +76,23 @@ inline const KelverGrid& manyNumbers()
     return grid;
 }
 
+// The same holders with one survey number of its own each: what the graph tab costs with a short
+// survey-number list, beside the long one.
+inline const KelverGrid& fewNumbers()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 1000, 400});
+        for (int i = 0; i < manyHolders; ++i)
+            g.addKelver(2 + (i % 240) * 4, 2 + (i / 240) * 3, {i * ownNumbers});
+        for (int j = 0; j < manyHolders; ++j) {
+            const int x = 1 + j % 990;
+            const int y = 200 + (j / 990) * 2;
+            g.addDipole(x, y, x + 1, y, {(manyHolders + j) * ownNumbers}, false);
+        }
+        return g;
+    }();
+    return grid;
+}
+
 } // namespace graphsurvey

@@ -5,6 +5,7 @@
 #include "GraphSurvey.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
+#include "view/GraphFrame.h"
 #include "view/GraphPage.h"
 #include "view/GraphView.h"
 
@@ -198,7 +199,7 @@ BENCHMARK(BuildAndFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 
 // The survey of 8 million report points: the graph plots as many as its bound of them.
@@ -400,6 +401,36 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
 }
 
+// The frame measured afresh on the drawn graph of the large survey, as a window's first graph
+// is framed, and the frame drawn after it; against the same frame drawn again with nothing
+// changed. Counters: medians of the fit alone, of the fit with its frame, of the anchor, and the
+// ratio of the last two.
+void FrameFitted(benchmark::State& state)
+{
+    DrawnGraph g;
+    if (!g.ready(state))
+        return;
+    Q3DScatter& graph = *g.view.scatter();
+    std::vector<double> fits, fitted, anchor;
+    for (auto _ : state) {
+        GraphFrame fresh;
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(fresh.fit(graph, frame));
+        fits.push_back(secondsSince(start));
+        benchmark::DoNotOptimize(graph.renderToImage(0, frame));
+        fitted.push_back(secondsSince(start));
+        state.SetIterationTime(fitted.back());
+        start = Clock::now();
+        benchmark::DoNotOptimize(graph.renderToImage(0, frame));
+        anchor.push_back(secondsSince(start));
+    }
+    state.counters["fit_ms"] = 1000.0 * median(fits);
+    state.counters["fit_and_frame_ms"] = 1000.0 * median(fitted);
+    state.counters["anchor_ms"] = 1000.0 * median(anchor);
+    state.counters["ratio"] = median(fitted) / median(anchor);
+}
+BENCHMARK(FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
 enum class ClickOn { ReportPoint, ReceiverElectrode };
 
 // The graph tab of a survey, on screen beside a bare chart of the points it draws with the same
@@ -562,15 +593,59 @@ BENCHMARK(ClickToLine)
 
 // --- The graph tab's first showing -------------------------------------------------------------
 
+// The graph tab's first showing on `grid`, until its widgets are painted; then a second showing of
+// the same survey, the survey-number list dropped down, and the page closed. Times in seconds and
+// the memory the first showing adds at its peak.
+struct TabShowing {
+    double first = 0, again = 0, popup = 0, closed = 0, peak = 0;
+};
+bool showTab(const KelverGrid& grid, TabShowing& out)
+{
+    const Anomaly target;
+    auto secondsOf = [](auto&& step) {
+        const Clock::time_point start = Clock::now();
+        step();
+        return secondsSince(start);
+    };
+    auto page = std::make_unique<GraphPage>();
+    page->setSurvey(&grid, &target);
+    page->setGeometry(0, 0, 900, 600);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return false;
+    QCoreApplication::processEvents();
+    {
+        const PeakWindow window;
+        out.first = secondsOf([&] {
+            page->pageShown();
+            QCoreApplication::processEvents();
+        });
+        out.peak = window.addedBytes();
+    }
+    out.again = secondsOf([&] {
+        page->pageShown();
+        QCoreApplication::processEvents();
+    });
+    QComboBox* list = page->surveyNumberList();
+    out.popup = secondsOf([&] {
+        list->showPopup();
+        QCoreApplication::processEvents();
+    });
+    list->hidePopup();
+    if (page->view())
+        settleFrames(*page->view()->scatter());
+    out.closed = secondsOf([&] { page.reset(); });
+    return true;
+}
+
 // The graph tab of a survey whose holders carry 2 million distinct survey numbers and make no
-// measure point: its showing until its widgets are painted, a second showing of the same survey,
-// the survey-number list dropped down, and the page closed; against a bare editable combo box
-// given the same count of items (texts made beforehand) and shown, and closed. Counters: times and
-// the memory each adds at its peak.
+// measure point, against a bare editable combo box given the same count of items (texts made
+// beforehand) and shown, and closed; and the tab of the same holders with one number each, for
+// what the page costs whatever its list. Counters: medians of the times, the most memory each
+// adds at its peak.
 void TabShownManyNumbers(benchmark::State& state)
 {
     const KelverGrid& grid = graphsurvey::manyNumbers();
-    const Anomaly target;
     QStringList texts{QStringLiteral("All")};
     for (int n : grid.getAllSurveyNumbers())
         texts << QString::number(n);
@@ -579,40 +654,20 @@ void TabShownManyNumbers(benchmark::State& state)
         step();
         return secondsSince(start);
     };
-    std::vector<double> first, again, popup, closed, anchor, anchorClosed;
-    double peak = 0.0, anchorPeak = 0.0;
+    std::vector<double> first, again, popup, closed, anchor, anchorClosed, few;
+    double peak = 0.0, anchorPeak = 0.0, fewPeak = 0.0;
     for (auto _ : state) {
-        auto page = std::make_unique<GraphPage>();
-        page->setSurvey(&grid, &target);
-        page->setGeometry(0, 0, 900, 600);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get())) {
+        TabShowing shown;
+        if (!showTab(grid, shown)) {
             state.SkipWithError("the page is not shown");
             return;
         }
-        QCoreApplication::processEvents();
-        {
-            const PeakWindow window;
-            first.push_back(secondsOf([&] {
-                page->pageShown();
-                QCoreApplication::processEvents();
-            }));
-            peak = std::max(peak, window.addedBytes());
-        }
-        state.SetIterationTime(first.back());
-        again.push_back(secondsOf([&] {
-            page->pageShown();
-            QCoreApplication::processEvents();
-        }));
-        QComboBox* list = page->surveyNumberList();
-        popup.push_back(secondsOf([&] {
-            list->showPopup();
-            QCoreApplication::processEvents();
-        }));
-        list->hidePopup();
-        if (page->view())
-            settleFrames(*page->view()->scatter());
-        closed.push_back(secondsOf([&] { page.reset(); }));
+        state.SetIterationTime(shown.first);
+        first.push_back(shown.first);
+        again.push_back(shown.again);
+        popup.push_back(shown.popup);
+        closed.push_back(shown.closed);
+        peak = std::max(peak, shown.peak);
 
         {
             const PeakWindow window;
@@ -626,6 +681,14 @@ void TabShownManyNumbers(benchmark::State& state)
             anchorPeak = std::max(anchorPeak, window.addedBytes());
             anchorClosed.push_back(secondsOf([&] { combo.reset(); }));
         }
+
+        TabShowing alone;
+        if (!showTab(graphsurvey::fewNumbers(), alone)) {
+            state.SkipWithError("the page is not shown");
+            return;
+        }
+        few.push_back(alone.first);
+        fewPeak = std::max(fewPeak, alone.peak);
     }
     state.counters["numbers"] = double(texts.size() - 1);
     state.counters["first_ms"] = 1000.0 * median(first);
@@ -637,6 +700,8 @@ void TabShownManyNumbers(benchmark::State& state)
     state.counters["anchor_close_ms"] = 1000.0 * median(anchorClosed);
     state.counters["anchor_peak_MB"] = anchorPeak / 1e6;
     state.counters["ratio"] = median(first) / median(anchor);
+    state.counters["few_first_ms"] = 1000.0 * median(few);
+    state.counters["few_peak_MB"] = fewPeak / 1e6;
 }
 BENCHMARK(TabShownManyNumbers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

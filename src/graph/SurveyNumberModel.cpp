@@ -47,6 +47,11 @@ std::vector<int> distinctSurveyNumbers(const std::vector<const std::set<int>*>& 
             bits[at / 64] |= std::uint64_t(1) << (at % 64);
         }
     }
+    // Counted first, so that the list is made once at its size, without growing through copies.
+    std::size_t count = 0;
+    for (std::uint64_t word : bits)
+        count += std::size_t(__builtin_popcountll(word));
+    numbers.reserve(count);
     for (std::size_t w = 0; w < bits.size(); ++w) {
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
             numbers.push_back(int(low + std::int64_t(w * 64 + std::size_t(__builtin_ctzll(word)))));

@@ -23,15 +23,15 @@ namespace {
 constexpr int backgroundTolerance = 40;
 // The measuring pictures are this wide at most: the frame is a matter of shares, not of pixels.
 constexpr int probeWidth = 480;
-// The zoom the first fit starts at: far enough, for most graphs, that nothing falls outside; later
-// fits start at the last one's.
-constexpr float measureZoom = 50.0F;
+// The zoom the first fit starts at: near the fit of most graphs, yet far enough that nothing falls
+// outside; later fits start at the last one's.
+constexpr float measureZoom = 80.0F;
 // The camera target's height tried besides the first to learn how the picture moves with it.
 constexpr float targetTry = -0.3F;
 // Shares of the picture within which the room above and below count as even, and the reach as the
-// one wanted.
-constexpr double centreTolerance = 0.015;
-constexpr double reachTolerance = 0.01;
+// one wanted: wider than the steps of a label's place as the zoom moves (about a hundredth).
+constexpr double centreTolerance = 0.025;
+constexpr double reachTolerance = 0.02;
 
 // Fits kept: the screen's and a picture's or two, for the last few sets of axes.
 constexpr std::size_t fitsKept = 8;
@@ -116,41 +116,12 @@ QRectF GraphFrame::drawnArea(const QImage& picture)
     return QRectF(QPointF(left / w, top / h), QPointF((right + 1) / w, (bottom + 1) / h));
 }
 
-QRectF GraphFrame::measure(QVector3D target, float zoom)
+QRectF GraphFrame::measure(float height, float zoom)
 {
     Q3DCamera* camera = drawing->scene()->activeCamera();
-    camera->setTarget(target);
+    camera->setTarget(QVector3D(0.0F, height, 0.0F));
     camera->setZoomLevel(zoom);
     return drawnArea(drawing->renderToImage(0, probeSize));
-}
-
-QRectF GraphFrame::centred(float& height, float zoom, double& slope)
-{
-    // The camera looks at its target, in the middle of the picture; lowering the target raises
-    // the graph. A few steps along the line through the last two tries.
-    auto imbalance = [](const QRectF& drawn) { return (1.0 - drawn.bottom()) - drawn.top(); };
-    QRectF drawn = measure(QVector3D(0.0F, height, 0.0F), zoom);
-    for (int step = 0; step < 2 && !drawn.isEmpty(); ++step) {
-        const double off = imbalance(drawn);
-        if (std::fabs(off) < centreTolerance)
-            break;
-        if (!(std::fabs(slope) > 1e-3)) {
-            const QRectF tried = measure(QVector3D(0.0F, height + targetTry, 0.0F), zoom);
-            slope = tried.isEmpty() ? 0.0 : (imbalance(tried) - off) / targetTry;
-            if (!(std::fabs(slope) > 1e-3))
-                break;
-        }
-        const float next = std::clamp(float(height - off / slope), -1.0F, 1.0F);
-        if (next == height)
-            break;
-        const QRectF moved = measure(QVector3D(0.0F, next, 0.0F), zoom);
-        if (moved.isEmpty())
-            break;
-        slope = (imbalance(moved) - off) / double(next - height);
-        height = next;
-        drawn = moved;
-    }
-    return drawn;
 }
 
 GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
@@ -196,6 +167,9 @@ GraphFrame::Fit GraphFrame::fit(Q3DScatter& graph, QSize size)
 GraphFrame::Fit GraphFrame::measureFit(QSize probe)
 {
     probeSize = probe;
+    const double wanted = 0.5 - margin;
+    // Aimed inside the reaches taken, so that a step a little off still lands among them.
+    const double aim = wanted - reachTolerance / 2;
 
     // How far the drawing reaches from the middle, in shares of the picture, and whether a side
     // is cut off, so that what lies beyond is not seen.
@@ -203,73 +177,135 @@ GraphFrame::Fit GraphFrame::measureFit(QSize probe)
         return std::max({0.5 - d.left(), d.right() - 0.5, 0.5 - d.top(), d.bottom() - 0.5});
     };
     auto cut = [](const QRectF& d) { return d.left() <= 0.0 || d.top() <= 0.0 || d.right() >= 1.0 || d.bottom() >= 1.0; };
-    const double wanted = 0.5 - margin;
+    auto imbalance = [](const QRectF& d) { return (1.0 - d.bottom()) - d.top(); };
 
-    // Centred at a zoom far enough for all of it to show, then nearer: the perspective grows the
-    // front of the graph faster than its back, so each zoom is centred again, and the zoom that
-    // fits is closed in on between one that fits and one that reaches too far. The last fit, most
-    // often of the same graph at another size or turn, is where the search starts.
-    double slope = lastSlope;
-    // The centred heights found so far, by zoom: the next zoom starts from the line through the
-    // last two.
-    std::vector<std::pair<float, float>> heights;
-    auto centredAt = [&](float zoom, float& height) {
-        height = last ? last->target.y() : 0.0F;
-        if (heights.size() >= 2) {
-            const auto [z0, h0] = heights[heights.size() - 2];
-            const auto [z1, h1] = heights.back();
-            if (z1 != z0)
-                height = std::clamp(h1 + (h1 - h0) / (z1 - z0) * (zoom - z1), -1.0F, 1.0F);
-        } else if (heights.size() == 1) {
-            height = heights.back().second;
+    // A probe in the search's terms. The camera: the target's height and the log of the zoom. The
+    // picture: its imbalance over the zoom, which moves evenly with the height as the picture grows
+    // with the zoom, and the log of the reach it would have centred (half its height, not the
+    // side it leans to), which grows about as a power of the zoom whatever the height.
+    struct Seen {
+        double height, logZoom, imbalance, logReach;
+    };
+    auto seenOf = [&](float height, float zoom, const QRectF& d) {
+        const double centredReach = std::max({0.5 - d.left(), d.right() - 0.5, d.height() / 2});
+        return Seen{height, std::log(double(zoom)), imbalance(d) * 100.0 / double(zoom),
+                    std::log(std::max(centredReach, 1e-3))};
+    };
+
+    // The response learnt before for the same turn and pictures; else the height's part is taken
+    // from one more probe, and the zoom's is that of most graphs (the picture grows a little faster
+    // than the zoom, and sinks: its front nears the camera).
+    const Q3DCamera* camera = drawing->scene()->activeCamera();
+    const bool known = learnt && learnt->probe == probe && learnt->xRotation == camera->xRotation() &&
+                       learnt->yRotation == camera->yRotation();
+    Response r = known ? *learnt : Response{-0.4, -0.24, 1.3, probe, camera->xRotation(), camera->yRotation()};
+
+    // Even enough, or as even as the target's height can make it where it stands at its bound.
+    auto centredEnough = [&](float height, const QRectF& d) {
+        const double off = imbalance(d);
+        if (std::fabs(off) < centreTolerance)
+            return true;
+        const double move = -off / r.imbalanceByHeight;
+        return (height <= -1.0F && move < 0.0) || (height >= 1.0F && move > 0.0);
+    };
+    auto fitting = [&](const QRectF& d) { return !d.isEmpty() && !cut(d) && reach(d) <= wanted; };
+    auto good = [&](float height, const QRectF& d) {
+        return fitting(d) && wanted - reach(d) < reachTolerance && centredEnough(height, d);
+    };
+    // Of the probes that fit, the one nearest to both goals.
+    std::optional<Fit> best;
+    double bestMiss = 0.0;
+    int probes = 0;
+    auto probeAt = [&](float height, float zoom) {
+        ++probes;
+        const QRectF d = measure(height, zoom);
+        if (fitting(d)) {
+            const double off = centredEnough(height, d) ? 0.0 : std::fabs(imbalance(d)) / centreTolerance;
+            const double miss = std::max(off, (wanted - reach(d)) / reachTolerance);
+            if (!best || miss < bestMiss) {
+                best = Fit{QVector3D(0.0F, height, 0.0F), zoom};
+                bestMiss = miss;
+            }
         }
-        const QRectF d = centred(height, zoom, slope);
-        if (!d.isEmpty())
-            heights.emplace_back(zoom, height);
         return d;
     };
-    // A cut side reaches at least to the edge; how much further is not seen.
-    auto reachSeen = [&](const QRectF& d) { return cut(d) ? std::max(reach(d), 0.5) : reach(d); };
-    float height = 0.0F;
-    float fitting = last ? last->zoom : measureZoom;
-    float over = 0.0F;
-    double overReach = 0.0;
-    QRectF drawn = centredAt(fitting, height);
-    for (int step = 0; step < 4 && !drawn.isEmpty() && (cut(drawn) || reach(drawn) > wanted); ++step) {
-        over = fitting;
-        overReach = reachSeen(drawn);
-        fitting *= 0.6F;
-        drawn = centredAt(fitting, height);
+
+    // From the last fit, most often of the same box with other labels; a picture cut off says
+    // nothing of how far it reaches, so the zoom backs off until it is whole.
+    float height = last ? last->target.y() : 0.0F;
+    float zoom = last ? last->zoom : measureZoom;
+    QRectF drawn = probeAt(height, zoom);
+    for (int step = 0; step < 4 && !drawn.isEmpty() && cut(drawn); ++step) {
+        zoom *= 0.6F;
+        drawn = probeAt(height, zoom);
     }
-    if (drawn.isEmpty())
-        return Fit{};
-    Fit best{QVector3D(0.0F, height, 0.0F), fitting};
-    double fittingReach = reach(drawn);
-    for (int step = 0; step < 4; ++step) {
-        if (std::fabs(fittingReach - wanted) < reachTolerance)
-            break;
-        // Along the line through the last fitting zoom and the last that reached too far; without
-        // one, by the reach's growth with the zoom, a little faster than in proportion.
-        float zoom = over > 0.0F && overReach > fittingReach
-                         ? fitting + float((wanted - fittingReach) / (overReach - fittingReach)) * (over - fitting)
-                         : float(fitting * std::pow(wanted / std::max(fittingReach, 1e-3), 0.9));
-        if (over > 0.0F)
-            zoom = std::clamp(zoom, fitting + 0.1F * (over - fitting), fitting + 0.9F * (over - fitting));
-        zoom = std::min(zoom, 1000.0F);
-        float tried = 0.0F;
-        drawn = centredAt(zoom, tried);
-        if (drawn.isEmpty())
-            break;
-        if (!cut(drawn) && reach(drawn) <= wanted) {
-            fitting = zoom;
-            fittingReach = reach(drawn);
-            best = Fit{QVector3D(0.0F, tried, 0.0F), zoom};
-        } else {
-            over = zoom;
-            overReach = reachSeen(drawn);
+    if (drawn.isEmpty() || cut(drawn))
+        return best.value_or(Fit{});
+    Seen at = seenOf(height, zoom, drawn);
+    if (!known && !good(height, drawn)) {
+        const float tried = height + targetTry >= -1.0F ? height + targetTry : height - targetTry;
+        const QRectF moved = probeAt(tried, zoom);
+        if (!moved.isEmpty() && !cut(moved)) {
+            const Seen there = seenOf(tried, zoom, moved);
+            const double slope = (there.imbalance - at.imbalance) / (there.height - at.height);
+            if (std::fabs(slope) > 0.02)
+                r.imbalanceByHeight = slope;
+            if (std::fabs(there.imbalance) < std::fabs(at.imbalance)) {
+                at = there;
+                drawn = moved;
+            }
         }
     }
+
+    // Steps to the zoom that reaches as far as wanted and the height that centres the picture
+    // there, each step's outcome correcting the response it was taken by.
+    constexpr int probesAtMost = 8;
+    const double logAim = std::log(aim);
+    while (!good(float(at.height), drawn) && probes < probesAtMost) {
+        const double dLogZoom = std::clamp((logAim - at.logReach) / r.reachByZoom, -0.9, 0.9);
+        const double dHeight = centredEnough(float(at.height), drawn)
+                                   ? 0.0
+                                   : std::clamp((-at.imbalance - r.imbalanceByZoom * dLogZoom) / r.imbalanceByHeight, -0.6, 0.6);
+        const float nextHeight = std::clamp(float(at.height + dHeight), -1.0F, 1.0F);
+        float nextZoom = std::min(float(std::exp(at.logZoom + dLogZoom)), 1000.0F);
+        if (nextHeight == float(at.height) && nextZoom == float(std::exp(at.logZoom)))
+            break;
+        QRectF next = probeAt(nextHeight, nextZoom);
+        if (!next.isEmpty() && cut(next)) {
+            // Too far, by how much is not seen: half the step.
+            nextZoom = float(std::exp(at.logZoom + dLogZoom / 2));
+            next = probeAt(nextHeight, nextZoom);
+        }
+        if (next.isEmpty() || cut(next))
+            break;
+        const Seen s = seenOf(nextHeight, nextZoom, next);
+        const double dz = s.logZoom - at.logZoom;
+        const double dh = s.height - at.height;
+        if (std::fabs(dz) > 0.01) {
+            // A step in zoom tells how the reach grows and how the picture sinks with it.
+            r.reachByZoom = std::clamp((s.logReach - at.logReach) / dz, 0.7, 2.5);
+            r.imbalanceByZoom = std::clamp((s.imbalance - at.imbalance - r.imbalanceByHeight * dh) / dz, -1.5, 1.5);
+        } else if (std::fabs(dh) > 0.02) {
+            const double slope = (s.imbalance - at.imbalance) / dh;
+            if (std::fabs(slope) > 0.02)
+                r.imbalanceByHeight = slope;
+        }
+        at = s;
+        drawn = next;
+    }
+    // Nothing fitted: further off until all of it shows.
+    for (int step = 0; step < 4 && !best; ++step) {
+        const float further = float(std::exp(at.logZoom)) * 0.6F;
+        const QRectF d = probeAt(float(at.height), further);
+        if (d.isEmpty())
+            break;
+        at = seenOf(float(at.height), further, d);
+    }
+    if (!best)
+        return Fit{};
+    // A fit of one probe learnt nothing: what was learnt for other pictures stays.
+    if (known || probes > 1)
+        learnt = r;
     last = best;
-    lastSlope = slope;
-    return best;
+    return *best;
 }

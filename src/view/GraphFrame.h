@@ -42,18 +42,26 @@ public:
     static constexpr double margin = 0.03;
 
 private:
+    // How the measured picture answers the camera: the imbalance between the room above and below
+    // (over the zoom) against the target's height and the log of the zoom, and the log of the
+    // reach against the log of the zoom; learnt for one turn and size of the measuring pictures.
+    struct Response {
+        double imbalanceByHeight = 0.0, imbalanceByZoom = 0.0;
+        double reachByZoom = 0.0;
+        QSize probe;
+        float xRotation = 0.0F, yRotation = 0.0F;
+    };
+
     Fit measureFit(QSize probe);
-    QRectF measure(QVector3D target, float zoom);
-    // Moves the target's height until the graph has as much room above as below at `zoom`;
-    // `slope` carries how the room moves with the height from one call to the next.
-    QRectF centred(float& height, float zoom, double& slope);
+    QRectF measure(float height, float zoom);
 
     // The graph being measured, and the size of the measuring pictures.
     Q3DScatter* drawing = nullptr;
     QSize probeSize;
-    // The last fit and how the room above and below moved with the target's height there.
+    // The last fit and the response learnt there: the next fit, most often of the same box with
+    // other labels, starts from them and takes a probe or two.
     std::optional<Fit> last;
-    double lastSlope = 0.0;
+    std::optional<Response> learnt;
     // The fits measured, by what they were measured for, the latest used last.
     std::vector<std::pair<QByteArray, Fit>> fits;
 };
