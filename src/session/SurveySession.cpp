@@ -27,6 +27,12 @@ bool sameRecord(const SurveyGridParameters& a, const SurveyGridParameters& b)
 void SurveySession::bindSurface(GridSurface& surface)
 {
     model = KelverGrid(surface);
+    surveyChanged();
+}
+
+void SurveySession::surveyChanged()
+{
+    savedImageCurrent = false;
 }
 
 void SurveySession::addListener(SurveySessionListener* listener)
@@ -50,6 +56,7 @@ template <class Call> void SurveySession::notify(Call call)
 
 void SurveySession::setTarget(const Anomaly& target)
 {
+    surveyChanged();
     box = target;
     // A box typed or set is no step of its own: it belongs to the state the survey stands in.
     if (SurveyState* latest = states.latest())
@@ -59,6 +66,7 @@ void SurveySession::setTarget(const Anomaly& target)
 
 void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 {
+    surveyChanged();
     (box.*setter)(value);
     if (SurveyState* latest = states.latest())
         latest->target = box;
@@ -67,6 +75,7 @@ void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 
 void SurveySession::setTargetShown(bool shown)
 {
+    surveyChanged();
     box.setShown(shown ? 1 : 0);
     if (SurveyState* latest = states.latest())
         latest->target = box;
@@ -75,6 +84,7 @@ void SurveySession::setTargetShown(bool shown)
 
 void SurveySession::setGridName(const std::string& utf8)
 {
+    surveyChanged();
     gridValues.parameters.setName(utf8);
     if (SurveyState* latest = states.latest())
         latest->values.parameters = gridValues.parameters;
@@ -91,6 +101,7 @@ void SurveySession::setPath(const std::string& path)
 
 void SurveySession::startSurvey(const std::string& path)
 {
+    surveyChanged();
     states.clear();
     filePath = path;
     // A new survey: nothing of it is selected.
@@ -188,6 +199,8 @@ SurveyDocument SurveySession::current() const
 void SurveySession::markSaved()
 {
     savedSurvey = current();
+    // Until the next change the survey is its saved image: nothing to compare.
+    savedImageCurrent = true;
     notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
 
@@ -197,6 +210,8 @@ bool SurveySession::hasUnsavedChanges() const
         return false;
     if (!savedSurvey)
         return true;
+    if (savedImageCurrent)
+        return false;
     // Asked on every change the window hears: the model is compared where it stands, not copied.
     return !sameSurveyImage(*savedSurvey, currentAround(), model);
 }
@@ -219,6 +234,7 @@ void SurveySession::applyFrame(const GridFrame& frame, const SurveyGridParameter
         return;
     // The state before the resize keeps the record it had.
     std::optional<SurveyState> before = gridCreated ? stateBeforeEdit() : std::nullopt;
+    surveyChanged();
     gridValues.parameters = record;
     applyFrame(frame, std::move(before));
 }
@@ -285,6 +301,7 @@ void SurveySession::moveOrigin(const GeoCoords& origin)
         dragStart = stateBeforeEdit();
         dragging = true;
     }
+    surveyChanged();
     // Cells and grid positions stay: only the origin moves, in the model and the values.
     gridValues.origin = origin;
     model.setOrigin(origin);
@@ -301,11 +318,13 @@ void SurveySession::recordMove()
 
 bool SurveySession::setNextKelverId(std::int32_t id)
 {
+    surveyChanged();
     return model.setNextKelverId(id);
 }
 
 bool SurveySession::setNextDipoleId(std::int32_t id)
 {
+    surveyChanged();
     return model.setNextDipoleId(id);
 }
 
@@ -378,6 +397,7 @@ bool SurveySession::stepHistory(bool back)
 
 unsigned SurveySession::putBack(const SurveyState& state)
 {
+    surveyChanged();
     const std::int32_t columns = model.getSizeX();
     const std::int32_t rows = model.getSizeY();
     const double spacingX = model.getSpacingX();

@@ -125,7 +125,11 @@ public:
 
     // --- Grid ---------------------------------------------------------------------------------
     // The values a first grid and a first import start from, before any grid exists.
-    void presetValues(const SurveyGridValues& values) { gridValues = values; }
+    void presetValues(const SurveyGridValues& values)
+    {
+        surveyChanged();
+        gridValues = values;
+    }
     // Creates the grid on its first application, else resizes it (sizes in nodes) as one step of
     // the history; the name record comes with the frame.
     void applyFrame(const GridFrame& frame, const SurveyGridParameters& record);
@@ -193,6 +197,7 @@ private:
     QString recordStep(std::optional<SurveyState> before, Judge judge, Change&& change)
     {
         unsigned told = 0;
+        surveyChanged();
         try {
             told = std::forward<Change>(change)();
         } catch (...) {
@@ -225,6 +230,8 @@ private:
     // current() without its model, which is compared where it stands.
     SurveyDocument currentAround() const;
     template <class Call> void notify(Call call);
+    // Every change of what a save writes calls this first: the saved image may differ from now on.
+    void surveyChanged();
 
     KelverGrid model;
     Anomaly box{0, 0, 0, 0, 0, 0, 0};
@@ -237,6 +244,8 @@ private:
     // The survey when last opened, saved or first created (current()). Its model shares the cells
     // that did not change since with the live one.
     std::optional<SurveyDocument> savedSurvey;
+    // Nothing changed since markSaved() took savedSurvey: it is the survey, and no comparison is made.
+    bool savedImageCurrent = false;
     // A drag of the whole grid under way: the state it started from, when nothing was to undo.
     std::optional<SurveyState> dragStart;
     bool dragging = false;
