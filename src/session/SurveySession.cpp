@@ -26,13 +26,19 @@ bool sameRecord(const SurveyGridParameters& a, const SurveyGridParameters& b)
 
 void SurveySession::bindSurface(GridSurface& surface)
 {
-    model = KelverGrid(surface);
     surveyChanged();
+    model = KelverGrid(surface);
 }
 
 void SurveySession::surveyChanged()
 {
-    savedImageCurrent = false;
+    // The saved image is made only now, from the survey as it still stands.
+    if (savedImagePending)
+        savedSurvey = current();
+    else if (modelHandedOver)
+        savedSurvey->model = model;
+    savedImagePending = false;
+    modelHandedOver = false;
 }
 
 void SurveySession::addListener(SurveySessionListener* listener)
@@ -101,7 +107,13 @@ void SurveySession::setPath(const std::string& path)
 
 void SurveySession::startSurvey(const std::string& path)
 {
-    surveyChanged();
+    // A survey that is still its saved image goes whole: its model becomes the image (takeModel)
+    // rather than a copy of it, should the new survey not be marked saved.
+    if (savedImagePending) {
+        savedSurvey = currentAround();
+        savedImagePending = false;
+        modelHandedOver = true;
+    }
     states.clear();
     filePath = path;
     // A new survey: nothing of it is selected.
@@ -112,6 +124,10 @@ void SurveySession::takeModel(KelverGrid&& grid)
 {
     // The new model replaces the old one whole, and its rebuild sizes the painted grid and writes
     // its headers: clearing or laying out the old one first would be undone at once.
+    if (modelHandedOver) {
+        savedSurvey->model.assignKeepingDrawer(std::move(model));
+        modelHandedOver = false;
+    }
     model.assignKeepingDrawer(std::move(grid));
     model.rebuildGrid();
     gridCreated = true;
@@ -198,9 +214,10 @@ SurveyDocument SurveySession::current() const
 
 void SurveySession::markSaved()
 {
-    savedSurvey = current();
-    // Until the next change the survey is its saved image: nothing to compare.
-    savedImageCurrent = true;
+    // Until the next change the survey is its saved image: nothing to copy or compare yet.
+    savedSurvey.reset();
+    savedImagePending = true;
+    modelHandedOver = false;
     notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
 
@@ -208,10 +225,10 @@ bool SurveySession::hasUnsavedChanges() const
 {
     if (!gridCreated)
         return false;
+    if (savedImagePending || modelHandedOver)
+        return false;
     if (!savedSurvey)
         return true;
-    if (savedImageCurrent)
-        return false;
     // Asked on every change the window hears: the model is compared where it stands, not copied.
     return !sameSurveyImage(*savedSurvey, currentAround(), model);
 }

@@ -230,7 +230,8 @@ private:
     // current() without its model, which is compared where it stands.
     SurveyDocument currentAround() const;
     template <class Call> void notify(Call call);
-    // Every change of what a save writes calls this first: the saved image may differ from now on.
+    // Every change of what a save writes calls this first, while the survey is as it was: the saved
+    // image, when still to be made, is copied from it.
     void surveyChanged();
 
     KelverGrid model;
@@ -244,8 +245,12 @@ private:
     // The survey when last opened, saved or first created (current()). Its model shares the cells
     // that did not change since with the live one.
     std::optional<SurveyDocument> savedSurvey;
-    // Nothing changed since markSaved() took savedSurvey: it is the survey, and no comparison is made.
-    bool savedImageCurrent = false;
+    // Nothing changed since markSaved(): the survey is its saved image, which is neither copied
+    // nor compared until the next change (surveyChanged()).
+    bool savedImagePending = false;
+    // An open has begun over a survey that was its saved image: savedSurvey holds all of it but
+    // the model, which is still the one in place until takeModel() hands it over.
+    bool modelHandedOver = false;
     // A drag of the whole grid under way: the state it started from, when nothing was to undo.
     std::optional<SurveyState> dragStart;
     bool dragging = false;

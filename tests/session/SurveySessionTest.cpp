@@ -90,8 +90,9 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
     EXPECT_EQ(read.document->model.getSizeX(), 7);
 }
 
-// Right after markSaved the survey is known to be its saved image without a comparison: every way
-// the session changes what a save writes must end that, and a change put back compares equal again.
+// Right after markSaved the survey is known to be its saved image without a copy or a comparison:
+// every way the session changes what a save writes must end that, and a change put back compares
+// equal again.
 TEST_F(SessionTest, EveryChangeAfterTheSaveCountsAsUnsaved)
 {
     struct Case {
@@ -166,6 +167,19 @@ TEST_F(SessionTest, EveryChangeAfterTheSaveCountsAsUnsaved)
     EXPECT_TRUE(fresh.session.hasUnsavedChanges());
     fresh.session.setTarget(saved);
     EXPECT_FALSE(fresh.session.hasUnsavedChanges());
+
+    // The image is made as the first change begins, from the survey as saved; an open over a
+    // survey still unchanged keeps that survey as the image.
+    Writable reopened(frame(0, 50, 6, 5));
+    SurveySession& r = reopened.session;
+    ASSERT_TRUE(editSurvey(r, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
+    r.markSaved();
+    takePlanned(r, r.document(CoordinateFormat::LatLongDecimal), "/tmp/Same.tom");
+    EXPECT_FALSE(r.hasUnsavedChanges()) << "the same survey taken again";
+    ASSERT_TRUE(editSurvey(r, [](KelverGrid& g) { return g.addKelver(5, 4, {1}); }));
+    EXPECT_TRUE(r.hasUnsavedChanges());
+    ASSERT_TRUE(r.undo());
+    EXPECT_FALSE(r.hasUnsavedChanges()) << "back to the survey saved";
 }
 
 TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)
