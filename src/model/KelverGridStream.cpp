@@ -40,7 +40,7 @@ bool isElectrodeType(std::uint8_t type)
 // it can ask for more than the stream could hold.
 class Source {
 public:
-    Source(std::istream& in, std::int32_t format) : in(in), fileFormat(format)
+    explicit Source(std::istream& in) : in(in)
     {
         const std::streamoff start = in.tellg();
         if (!in || start < 0)
@@ -53,8 +53,6 @@ public:
     }
 
     std::istream& stream() { return in; }
-    // The format word of the file being read.
-    std::int32_t format() const { return fileFormat; }
 
     std::uint64_t remaining()
     {
@@ -104,103 +102,10 @@ public:
         return static_cast<ElectrodeType>(v);
     }
 
-    // `n` bytes from the stream's buffer, past the stream's own field reads.
-    void bytes(unsigned char* into, std::size_t n, const char* what)
-    {
-        if (n > 0 && in.rdbuf()->sgetn(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n)) !=
-                         static_cast<std::streamsize>(n)) {
-            in.setstate(std::ios::failbit);
-            damaged(std::string("ends within ") + what);
-        }
-    }
-
-    // A count of records of at least `recordBytes` each that must fit in what is left.
-    std::uint32_t count(const char* what, std::uint64_t recordBytes)
-    {
-        const std::uint32_t n = uint32(what);
-        if (n > remaining() / recordBytes)
-            damaged(std::string("count larger than the data: ") + what);
-        return n;
-    }
-
 private:
     std::istream& in;
-    std::int32_t fileFormat;
     std::streamoff end = 0;
 };
-
-void readIndexMap(Source& source, std::map<std::int32_t, std::int32_t>& map, const char* what)
-{
-    const std::uint32_t n = source.count(what, 8);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::int32_t id = source.int32(what);
-        const std::int32_t index = source.int32(what);
-        map[id] = index;
-    }
-}
-
-// Holder records straight from the stream's buffer, a whole record at a time: the bytes left are
-// known, so one check per record bounds every count in it.
-template <typename Holder>
-void readHolders(Source& source, std::vector<Holder>& holders, std::uint32_t electrodes, const char* what)
-{
-    const std::int32_t format = source.format();
-    const bool withNumbers = format == surveyFormatCurrent;
-    const std::size_t headBytes = holderRecordHeadSize(electrodes, format);
-    const std::uint32_t n = source.count(what, headBytes);
-    holders.reserve(n);
-    std::uint64_t left = source.remaining();
-    std::vector<unsigned char> record(headBytes + 4 * maxSurveyNumbers);
-    const std::span<const unsigned char> head(record.data(), headBytes);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (left < headBytes)
-            damaged(std::string("ends within ") + what);
-        source.bytes(record.data(), headBytes, what);
-        left -= headBytes;
-        if (binio::loadUInt32(record.data() + 4) != electrodes)
-            damaged(std::string("wrong electrode count in ") + what);
-        const std::uint32_t numbers = withNumbers ? binio::loadUInt32(record.data() + headBytes - 4) : 0;
-        if (numbers > left / 4)
-            damaged(std::string("count larger than the data: ") + what);
-        const std::size_t numberBytes = std::size_t{4} * numbers;
-        Holder holder(9999, {});
-        try {
-            // Judged before the numbers are taken: the buffer holds as many as a holder may carry.
-            checkSurveyNumberCount(numbers);
-            source.bytes(record.data() + headBytes, numberBytes, what);
-            left -= numberBytes;
-            readElectrodeHolder(head, std::span<const unsigned char>(record.data() + headBytes, numberBytes), holder,
-                                format, holders.empty() ? nullptr : &holders.back());
-        } catch (const std::runtime_error& e) {
-            damaged(std::string(what) + ": " + e.what());
-        }
-        for (unsigned e = 0; e < electrodes; ++e) {
-            const Electrode& electrode = holder.electrode(static_cast<int>(e));
-            if (!std::isfinite(electrode.getX()) || !std::isfinite(electrode.getY()))
-                damaged(std::string("electrode position not a number in ") + what);
-        }
-        holders.push_back(std::move(holder));
-    }
-}
-
-// A record with a placed electrode carries `id`: a whole placement with it as next id would move
-// that holder (a receiver) or be refused (a dipole).
-template <typename Holder>
-bool namesStandingHolder(const std::vector<Holder>& holders, std::int32_t id)
-{
-    return std::any_of(holders.begin(), holders.end(),
-                       [id](const Holder& h) { return h.getId() == id && !h.isUnplaced(); });
-}
-
-template <typename Holder>
-void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::vector<Holder>& holders,
-                   const char* what)
-{
-    for (const auto& [id, index] : map) {
-        if (index < 0 || static_cast<std::size_t>(index) >= holders.size())
-            damaged(std::string("index outside the records in ") + what);
-    }
-}
 
 // An empty cell as the writer lays it out: a count of 1 and emptyCellEntry.
 constexpr std::size_t emptyCellBytes = 4 + cellEntryBytes;
@@ -224,21 +129,36 @@ const unsigned char* emptyRun()
     return run.data();
 }
 
-// Reads the cell table in blocks rather than field by field. It never reads past the stream's
-// end, and hands back what it read beyond the table when it is done.
+// Reads the records and the cell table in blocks rather than field by field: each record is
+// checked once against the bytes left and then read from the block. It never reads past the
+// stream's end, and hands back what it read beyond the table when it is done.
 class ChunkReader {
 public:
     ChunkReader(std::istream& in, std::uint64_t streamLeft) : in(in), streamLeft(streamLeft), buffer(readChunkBytes) {}
 
     std::uint64_t bytesLeft() const { return streamLeft + (length - position); }
 
-    const unsigned char* take(std::size_t n)
+    // The next `n` bytes, valid until the next call; refused as the end of `what` when fewer are left.
+    const unsigned char* peek(std::size_t n, const char* what)
     {
         if (length - position < n)
-            refill(n);
-        const unsigned char* p = buffer.data() + position;
+            refill(n, what);
+        return buffer.data() + position;
+    }
+    const unsigned char* take(std::size_t n, const char* what)
+    {
+        const unsigned char* p = peek(n, what);
         position += n;
         return p;
+    }
+    std::int32_t int32(const char* what) { return binio::loadInt32(take(4, what)); }
+    // A count of records of at least `recordBytes` each that must fit in what is left.
+    std::uint32_t count(const char* what, std::uint64_t recordBytes)
+    {
+        const std::uint32_t n = binio::loadUInt32(take(4, what));
+        if (n > bytesLeft() / recordBytes)
+            damaged(std::string("count larger than the data: ") + what);
+        return n;
     }
 
     // Takes the empty cells that come next, up to `most`, and says how many: whole runs are
@@ -251,7 +171,7 @@ public:
             if (length - position < emptyCellBytes) {
                 if (streamLeft == 0)
                     break;
-                refill(0);
+                refill(0, "the cell table");
                 if (length - position < emptyCellBytes)
                     break;
             }
@@ -288,22 +208,27 @@ public:
     }
 
 private:
-    void refill(std::size_t n)
+    void refill(std::size_t n, const char* what)
     {
+        if (n > bytesLeft())
+            damaged(std::string("ends within ") + what);
         std::memmove(buffer.data(), buffer.data() + position, length - position);
         length -= position;
         position = 0;
+        // Only a record larger than a block, which the counts above have bounded by the input.
+        if (buffer.size() < n)
+            buffer.resize(n);
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - length, streamLeft));
         if (want > 0) {
             in.read(reinterpret_cast<char*>(buffer.data() + length), static_cast<std::streamsize>(want));
             if (static_cast<std::size_t>(in.gcount()) != want)
-                damaged("ends within the cell table");
+                damaged(std::string("ends within ") + what);
             length += want;
             streamLeft -= want;
         }
         if (length < n)
-            damaged("ends within the cell table");
+            damaged(std::string("ends within ") + what);
     }
 
     std::istream& in;
@@ -313,20 +238,87 @@ private:
     std::size_t length = 0;
 };
 
+void readIndexMap(ChunkReader& reader, std::map<std::int32_t, std::int32_t>& map, const char* what)
+{
+    const std::uint32_t n = reader.count(what, 8);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const unsigned char* p = reader.take(8, what);
+        // The writer gives the ids in order: each goes in at the end without a search, and a
+        // repeated id still takes the later index.
+        map.insert_or_assign(map.end(), binio::loadInt32(p), binio::loadInt32(p + 4));
+    }
+}
+
+// Holder records straight from the block read, a whole record at a time: the bytes left are
+// known, so one check per record bounds every count in it.
+template <typename Holder>
+void readHolders(ChunkReader& reader, std::vector<Holder>& holders, std::uint32_t electrodes, std::int32_t format,
+                 const char* what)
+{
+    const bool withNumbers = format == surveyFormatCurrent;
+    const std::size_t headBytes = holderRecordHeadSize(electrodes, format);
+    const std::uint32_t n = reader.count(what, headBytes);
+    holders.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const unsigned char* record = reader.peek(headBytes, what);
+        if (binio::loadUInt32(record + 4) != electrodes)
+            damaged(std::string("wrong electrode count in ") + what);
+        const std::uint32_t numbers = withNumbers ? binio::loadUInt32(record + headBytes - 4) : 0;
+        if (numbers > (reader.bytesLeft() - headBytes) / 4)
+            damaged(std::string("count larger than the data: ") + what);
+        const std::size_t numberBytes = std::size_t{4} * numbers;
+        Holder holder(9999, {});
+        try {
+            // Judged before the numbers are taken, so that the record fits the block.
+            checkSurveyNumberCount(numbers);
+            record = reader.take(headBytes + numberBytes, what);
+            readElectrodeHolder(std::span<const unsigned char>(record, headBytes),
+                                std::span<const unsigned char>(record + headBytes, numberBytes), holder, format,
+                                holders.empty() ? nullptr : &holders.back());
+        } catch (const std::runtime_error& e) {
+            damaged(std::string(what) + ": " + e.what());
+        }
+        for (unsigned e = 0; e < electrodes; ++e) {
+            const Electrode& electrode = holder.electrode(static_cast<int>(e));
+            if (!std::isfinite(electrode.getX()) || !std::isfinite(electrode.getY()))
+                damaged(std::string("electrode position not a number in ") + what);
+        }
+        holders.push_back(std::move(holder));
+    }
+}
+
+// A record with a placed electrode carries `id`: a whole placement with it as next id would move
+// that holder (a receiver) or be refused (a dipole).
+template <typename Holder>
+bool namesStandingHolder(const std::vector<Holder>& holders, std::int32_t id)
+{
+    return std::any_of(holders.begin(), holders.end(),
+                       [id](const Holder& h) { return h.getId() == id && !h.isUnplaced(); });
+}
+
+template <typename Holder>
+void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::vector<Holder>& holders,
+                   const char* what)
+{
+    for (const auto& [id, index] : map) {
+        if (index < 0 || static_cast<std::size_t>(index) >= holders.size())
+            damaged(std::string("index outside the records in ") + what);
+    }
+}
+
 CellEntry readEntry(ChunkReader& reader)
 {
-    const unsigned char* p = reader.take(cellEntryBytes);
+    const unsigned char* p = reader.take(cellEntryBytes, "the cell table");
     if (!isElectrodeType(p[4]))
         damaged("electrode type out of range in the cell table");
     return CellEntry{static_cast<std::int32_t>(binio::loadUInt32(p)), static_cast<ElectrodeType>(p[4])};
 }
 
-void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_t sizeY)
+void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::int32_t sizeY)
 {
-    const std::uint32_t count = source.count("the cell count", minimumCellBytes);
+    const std::uint32_t count = reader.count("the cell count", minimumCellBytes);
     if (count != static_cast<std::uint64_t>(sizeX) * static_cast<std::uint64_t>(sizeY))
         damaged("the cell count is not columns x rows");
-    ChunkReader reader(source.stream(), source.remaining());
     cells.reserve(count);
     std::vector<CellEntry> several;
     std::int32_t col = 0;
@@ -345,7 +337,7 @@ void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_
             if (c == count)
                 break;
         }
-        const std::uint32_t n = binio::loadUInt32(reader.take(4));
+        const std::uint32_t n = binio::loadUInt32(reader.take(4, "the cell table"));
         if (n == 0)
             damaged("a cell without entries");
         if (n > reader.bytesLeft() / cellEntryBytes)
@@ -369,7 +361,6 @@ void readCells(Source& source, CellTable& cells, std::int32_t sizeX, std::int32_
             ++row;
         }
     }
-    reader.finish();
 }
 
 // Collects the cell table's fields in a block and writes it out whole.
@@ -529,7 +520,7 @@ bool sameKelverGridImage(const KelverGrid& a, const KelverGrid& b)
 
 std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t format)
 {
-    Source source(in, format);
+    Source source(in);
     KelverGrid m;
     m.nextPotentialType = source.type("the next potential type");
     m.currentKelverId = source.int32("the receiver state");
@@ -561,11 +552,13 @@ std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t fo
         damaged(frameProblem.toStdString());
     m.highestKelverId = source.int32("the highest receiver id");
 
-    readIndexMap(source, m.kelverIndexById, "the receiver map");
-    readHolders(source, m.kelvers, 3, "a receiver record");
-    readIndexMap(source, m.dipoleIndexById, "the dipole map");
-    m.highestDipoleId = source.int32("the highest dipole id");
-    readHolders(source, m.dipoles, 2, "a dipole record");
+    // The rest in blocks: the records, then the cell table.
+    ChunkReader reader(source.stream(), source.remaining());
+    readIndexMap(reader, m.kelverIndexById, "the receiver map");
+    readHolders(reader, m.kelvers, 3, format, "a receiver record");
+    readIndexMap(reader, m.dipoleIndexById, "the dipole map");
+    m.highestDipoleId = reader.int32("the highest dipole id");
+    readHolders(reader, m.dipoles, 2, format, "a dipole record");
     checkIndexMap(m.kelverIndexById, m.kelvers, "the receiver map");
     checkIndexMap(m.dipoleIndexById, m.dipoles, "the dipole map");
     // Every id a record carries has been given: a stored highest id below one would make the next
@@ -584,7 +577,8 @@ std::istream& readKelverGrid(std::istream& in, KelverGrid& grid, std::int32_t fo
     if (namesStandingHolder(m.dipoles, m.nextDipoleId))
         m.updateDipoleState();
 
-    readCells(source, m.cells, m.sizeX, m.sizeY);
+    readCells(reader, m.cells, m.sizeX, m.sizeY);
+    reader.finish();
 
     grid.assignKeepingDrawer(std::move(m));
     return in;

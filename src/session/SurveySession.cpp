@@ -27,6 +27,17 @@ SurveySession::SurveySession(GridSurface& surface, const SurveyGridValues& prese
 {
 }
 
+void SurveySession::surveyChanged()
+{
+    // The saved image is made only now, from the survey as it still stands.
+    if (savedImagePending)
+        savedSurvey = current();
+    else if (modelHandedOver)
+        savedSurvey->model = model;
+    savedImagePending = false;
+    modelHandedOver = false;
+}
+
 void SurveySession::addListener(SurveySessionListener* listener)
 {
     if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
@@ -48,6 +59,7 @@ template <class Call> void SurveySession::notify(Call call)
 
 void SurveySession::setTarget(const Anomaly& target)
 {
+    surveyChanged();
     box = target;
     // A box typed or set is no step of its own: it belongs to the state the survey stands in.
     if (SurveyState* latest = states.latest())
@@ -57,6 +69,7 @@ void SurveySession::setTarget(const Anomaly& target)
 
 void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 {
+    surveyChanged();
     (box.*setter)(value);
     if (SurveyState* latest = states.latest())
         latest->target = box;
@@ -65,6 +78,7 @@ void SurveySession::changeTarget(void (Anomaly::*setter)(double), double value)
 
 void SurveySession::setTargetShown(bool shown)
 {
+    surveyChanged();
     box.setShown(shown ? 1 : 0);
     if (SurveyState* latest = states.latest())
         latest->target = box;
@@ -73,6 +87,7 @@ void SurveySession::setTargetShown(bool shown)
 
 void SurveySession::setGridName(const std::string& utf8)
 {
+    surveyChanged();
     gridValues.parameters.setName(utf8);
     if (SurveyState* latest = states.latest())
         latest->values.parameters = gridValues.parameters;
@@ -91,6 +106,13 @@ void SurveySession::startSurvey(const std::string& path)
 {
     // The drag's step would go with the history it belongs to.
     dropDrag();
+    // A survey that is still its saved image goes whole: its model becomes the image (takeModel)
+    // rather than a copy of it, should the new survey not be marked saved.
+    if (savedImagePending) {
+        savedSurvey = currentAround();
+        savedImagePending = false;
+        modelHandedOver = true;
+    }
     states.clear();
     filePath = path;
     // A new survey: nothing of it is selected.
@@ -101,6 +123,10 @@ void SurveySession::takeModel(KelverGrid&& grid)
 {
     // The new model replaces the old one whole, and its rebuild sizes the painted grid and writes
     // its headers: clearing or laying out the old one first would be undone at once.
+    if (modelHandedOver) {
+        savedSurvey->model.assignKeepingDrawer(std::move(model));
+        modelHandedOver = false;
+    }
     model.assignKeepingDrawer(std::move(grid));
     model.rebuildGrid();
     gridCreated = true;
@@ -191,13 +217,18 @@ void SurveySession::markSaved()
 {
     // The survey saved stands at the end of its history: no change is left without its step.
     endDrag();
-    savedSurvey = current();
+    // Until the next change the survey is its saved image: nothing to copy or compare yet.
+    savedSurvey.reset();
+    savedImagePending = true;
+    modelHandedOver = false;
     notify([](SurveySessionListener& l) { l.savedStateChanged(); });
 }
 
 bool SurveySession::hasUnsavedChanges() const
 {
     if (!gridCreated)
+        return false;
+    if (savedImagePending || modelHandedOver)
         return false;
     if (!savedSurvey)
         return true;
@@ -293,6 +324,7 @@ void SurveySession::moveOrigin(const GeoCoords& origin)
         dragStart = stateBeforeEdit();
         dragging = true;
     }
+    surveyChanged();
     // Cells and grid positions stay: only the origin moves, in the model and the values.
     gridValues.origin = origin;
     model.setOrigin(origin);
@@ -322,11 +354,13 @@ void SurveySession::dropDrag()
 
 bool SurveySession::setNextKelverId(std::int32_t id)
 {
+    surveyChanged();
     return model.setNextKelverId(id);
 }
 
 bool SurveySession::setNextDipoleId(std::int32_t id)
 {
+    surveyChanged();
     return model.setNextDipoleId(id);
 }
 
@@ -401,6 +435,7 @@ bool SurveySession::stepHistory(bool back)
 
 unsigned SurveySession::putBack(const SurveyState& state)
 {
+    surveyChanged();
     const std::int32_t columns = model.getSizeX();
     const std::int32_t rows = model.getSizeY();
     const double spacingX = model.getSpacingX();

@@ -203,6 +203,7 @@ private:
     QString recordStepFrom(std::optional<SurveyState> before, Change&& change)
     {
         unsigned told = 0;
+        surveyChanged();
         try {
             told = std::forward<Change>(change)();
         } catch (...) {
@@ -240,6 +241,9 @@ private:
     // current() without its model, which is compared where it stands.
     SurveyDocument currentAround() const;
     template <class Call> void notify(Call call);
+    // Every change of what a save writes calls this first, while the survey is as it was: the saved
+    // image, when still to be made, is copied from it.
+    void surveyChanged();
 
     KelverGrid model;
     Anomaly box{0, 0, 0, 0, 0, 0, 0};
@@ -252,6 +256,12 @@ private:
     // The survey when last opened, saved or first created (current()). Its model shares the cells
     // that did not change since with the live one.
     std::optional<SurveyDocument> savedSurvey;
+    // Nothing changed since markSaved(): the survey is its saved image, which is neither copied
+    // nor compared until the next change (surveyChanged()).
+    bool savedImagePending = false;
+    // An open has begun over a survey that was its saved image: savedSurvey holds all of it but
+    // the model, which is still the one in place until takeModel() hands it over.
+    bool modelHandedOver = false;
     // A drag of the whole grid under way, moved but not yet recorded: the state it started from,
     // when nothing was to undo.
     std::optional<SurveyState> dragStart;

@@ -572,6 +572,18 @@ TEST_F(SurveyFileTest, FromDiskAsFromBytes)
     }
     const std::string large = writeSurveyBytes(many);
     ASSERT_GT(large.size(), 4u * 64 * 1024);
+    // Receivers of as many numbers as a holder may carry: their records span the reading blocks.
+    SurveyDocument numbered = many;
+    numbered.model = KelverGrid();
+    numbered.model.createGrid({many.dialog.origin, many.dialog.azimuth, 5.0, 10.0, 200, 60});
+    for (int i = 0; i < 120; ++i) {
+        std::set<int> numbers;
+        for (int n = 0; n < static_cast<int>(maxSurveyNumbers); ++n)
+            numbers.insert(n * 3 + i % 2);
+        ASSERT_TRUE(numbered.model.addKelver(2 + (i % 66) * 3, 2 + (i / 66) * 2, numbers));
+    }
+    const std::string wide = writeSurveyBytes(numbered);
+    ASSERT_GT(wide.size(), 2u * 256 * 1024);
 
     struct Case {
         const char* name;
@@ -586,6 +598,8 @@ TEST_F(SurveyFileTest, FromDiskAsFromBytes)
         {"cut within the tail", current().substr(0, current().size() - 20)},
         {"cut within the records, past the first block", large.substr(0, 100'000)},
         {"cut within the cell table", large.substr(0, large.size() - 1000)},
+        {"records across the reading blocks", wide},
+        {"cut within a record past the first reading block", wide.substr(0, 300'000)},
         {"receiver count past the data", withBytesAt(current(), 788 + 110, bytes::i32(0x7fffffff))},
         {"model spacing X 0", withBytesAt(current(), 788 + 50, bytes::f64(0))},
     };

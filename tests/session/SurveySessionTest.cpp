@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -87,6 +88,92 @@ TEST_F(SessionTest, SavedSurveyHasNoUnsavedChangesUntilAnEdit)
     ASSERT_TRUE(read.ok()) << read.detail;
     EXPECT_EQ(read.document->dialog.parameters.nameText(), "Site");
     EXPECT_EQ(read.document->model.getSizeX(), 7);
+}
+
+// Right after markSaved the survey is known to be its saved image without a copy or a comparison:
+// every way the session changes what a save writes must end that, and a change put back compares
+// equal again.
+TEST_F(SessionTest, EveryChangeAfterTheSaveCountsAsUnsaved)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SurveySession&)> change;
+    };
+    const auto otherFrame = frame(0, 25, 6, 5);
+    const Case cases[] = {
+        {"edit", [](SurveySession& s) { ASSERT_TRUE(editSurvey(s, [](KelverGrid& g) { return g.addKelver(5, 4, {1}); })); }},
+        {"target", [](SurveySession& s) { s.setTarget(Anomaly(5, 5, 10, 10, 3, 1, 0)); }},
+        {"target field", [](SurveySession& s) { s.changeTarget(&Anomaly::setX, 12.5); }},
+        {"target shown", [](SurveySession& s) { s.setTargetShown(true); }},
+        {"grid name", [](SurveySession& s) { s.setGridName("Other"); }},
+        {"next receiver id", [](SurveySession& s) { ASSERT_TRUE(s.setNextKelverId(7)); }},
+        {"next dipole id", [](SurveySession& s) { ASSERT_TRUE(s.setNextDipoleId(9)); }},
+        {"moved origin",
+         [](SurveySession& s) {
+             s.moveOrigin(makeGeoCoords(45.3, 3.2));
+             s.recordMove();
+         }},
+        {"resize", [&otherFrame](SurveySession& s) { s.applyFrame(otherFrame); }},
+        {"dropped state",
+         [](SurveySession& s) {
+             KelverGrid moved = s.grid();
+             moved.setOrigin(makeGeoCoords(45.25, 3.15));
+             SurveyGridValues values = s.values();
+             values.origin = moved.frame().origin;
+             ASSERT_TRUE(s.replaceState(values, moved, s.target()).isEmpty());
+         }},
+        {"undo past the save", [](SurveySession& s) { ASSERT_TRUE(s.undo()); }},
+        {"survey taken, not yet marked saved", [](SurveySession& s) {
+             SurveyDocument document = s.document(CoordinateFormat::LatLongDecimal);
+             ASSERT_TRUE(document.model.addKelver(4, 4, {2}));
+             takePlanned(s, std::move(document), "/tmp/Other.tom");
+         }},
+    };
+    // A session whose survey a save can write (the record beside the grid is set).
+    struct Writable {
+        explicit Writable(const GridFrame& frame) : session(shown, recorded(frame)) { session.applyFrame(frame); }
+        static SurveyGridValues recorded(const GridFrame& frame)
+        {
+            SurveyGridValues preset;
+            preset.parameters.recordFrame(frame);
+            return preset;
+        }
+        HeadlessSurface shown;
+        SurveySession session;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writable fresh(frame(0, 50, 6, 5));
+        SurveySession& s = fresh.session;
+        ASSERT_TRUE(surveyDocumentProblem(s.document(CoordinateFormat::LatLongDecimal)).isEmpty());
+        ASSERT_TRUE(editSurvey(s, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
+        s.markSaved();
+        ASSERT_FALSE(s.hasUnsavedChanges());
+        c.change(s);
+        EXPECT_TRUE(s.hasUnsavedChanges());
+    }
+
+    // Back to what was saved: the comparison finds nothing to save.
+    Writable fresh(frame(0, 50, 6, 5));
+    fresh.session.markSaved();
+    const Anomaly saved = fresh.session.target();
+    fresh.session.setTarget(Anomaly(5, 5, 10, 10, 3, 1, 0));
+    EXPECT_TRUE(fresh.session.hasUnsavedChanges());
+    fresh.session.setTarget(saved);
+    EXPECT_FALSE(fresh.session.hasUnsavedChanges());
+
+    // The image is made as the first change begins, from the survey as saved; an open over a
+    // survey still unchanged keeps that survey as the image.
+    Writable reopened(frame(0, 50, 6, 5));
+    SurveySession& r = reopened.session;
+    ASSERT_TRUE(editSurvey(r, [](KelverGrid& g) { return g.addKelver(2, 2, {1}); }));
+    r.markSaved();
+    takePlanned(r, r.document(CoordinateFormat::LatLongDecimal), "/tmp/Same.tom");
+    EXPECT_FALSE(r.hasUnsavedChanges()) << "the same survey taken again";
+    ASSERT_TRUE(editSurvey(r, [](KelverGrid& g) { return g.addKelver(5, 4, {1}); }));
+    EXPECT_TRUE(r.hasUnsavedChanges());
+    ASSERT_TRUE(r.undo());
+    EXPECT_FALSE(r.hasUnsavedChanges()) << "back to the survey saved";
 }
 
 TEST_F(SessionTest, UndoAndRedoStepThroughEditsAndShapes)

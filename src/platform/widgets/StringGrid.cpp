@@ -175,6 +175,14 @@ class StringGridHeader : public QHeaderView {
 public:
     StringGridHeader(Qt::Orientation orientation, StringGrid* grid) : QHeaderView(orientation, grid), grid(grid) {}
 
+    // The grid fixes each header strip's depth itself (the header column's width, the header row's
+    // height), so the table never takes the depth from the hint: Qt's own hint would measure up to
+    // 200 section labels each time the sections are resized, and an open resizes them all.
+    QSize sizeHint() const override
+    {
+        return orientation() == Qt::Horizontal ? QSize(length(), minimumHeight()) : QSize(minimumWidth(), length());
+    }
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
