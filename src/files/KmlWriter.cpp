@@ -399,6 +399,35 @@ std::uint64_t pairsPerBlockOf(std::uint64_t pairs)
     return std::clamp<std::uint64_t>(pairs / 64, 16, 2048);
 }
 
+// `visit(part, pair)` for every pair of placed holders, the pairs in blocks side by side, each
+// block into a part of its own: the parts in the walk's order.
+template <class Part, class Visit>
+std::vector<Part> partsOverPairs(const PlacedPairs& pairs, Visit visit)
+{
+    const std::uint64_t count = pairs.count();
+    const std::uint64_t perBlock = pairsPerBlockOf(count);
+    std::vector<Part> parts(static_cast<std::size_t>((count + perBlock - 1) / perBlock));
+    makeBlocksInOrder(
+        parts.size(), blockWorkers(),
+        [&](std::size_t b, std::string&) {
+            const std::uint64_t first = static_cast<std::uint64_t>(b) * perBlock;
+            const std::uint64_t end = std::min(count, first + perBlock);
+            for (std::uint64_t pair = first; pair < end; ++pair)
+                visit(parts[b], pair);
+        },
+        [](const std::string&) { return true; });
+    return parts;
+}
+
+// The running minimum of the report points' z kept as a float, and only below zero, as the
+// elevation offset keeps it; `lowest` taken on from an earlier part of the walk. Rounding to a
+// float keeps the order, so the parts of a walk give the minimum of the whole.
+void takeLowest(float& lowest, double z)
+{
+    if (static_cast<double>(lowest) > z)
+        lowest = static_cast<float>(z);
+}
+
 // What a worker making report points keeps from one block to the next.
 struct ReportPointMaker {
     PlaceCache places;
@@ -941,30 +970,59 @@ private:
         PointSurvey s;
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
             return s;
-        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
-            ++s.numbered;
-            if (!p.electrodesPlaced())
-                return;
-            ++s.placed;
-            if (withElevation == 1 && static_cast<double>(s.lowest) > p.getZ())
-                s.lowest = static_cast<float>(p.getZ());
-            if (survey.target.contains(p.getX(), p.getY(), p.getZ()))
-                ++s.inside;
-            s.x.add(p.getX());
-            s.y.add(p.getY());
-            for (const double v : {std::fabs(p.getX()), std::fabs(p.getY())})
-                if (v > 0.0)
-                    s.smallest = std::min(s.smallest, v);
-            s.zMagnitude = std::max(s.zMagnitude, std::fabs(p.getZ()));
-            if (std::isfinite(p.getK()))
-                s.kMagnitude = std::max(s.kMagnitude, std::fabs(p.getK()));
-            else
-                s.kSpecial = true;
-            s.receiverLow = std::min<std::int64_t>(s.receiverLow, p.getKelver()->getId());
-            s.receiverHigh = std::max<std::int64_t>(s.receiverHigh, p.getKelver()->getId());
-            s.dipoleLow = std::min<std::int64_t>(s.dipoleLow, p.getDipole()->getId());
-            s.dipoleHigh = std::max<std::int64_t>(s.dipoleHigh, p.getDipole()->getId());
+        const PlacedPairs pairs(grid);
+        const GridExtent extent = GridExtent::of(grid);
+        const std::vector<PointSurvey> parts = partsOverPairs<PointSurvey>(pairs, [&](PointSurvey& part,
+                                                                                      std::uint64_t pair) {
+            const Kelver& receiver = pairs.receiverOf(pair);
+            const CurrentDipole& dipole = pairs.dipoleOf(pair);
+            for (int channel = 1; channel <= 2; ++channel) {
+                ++part.numbered;
+                if (!electrodesPlaced(channel, receiver, dipole))
+                    continue;
+                const MeasurePoint::Values v = MeasurePoint::compute(channel, receiver, dipole, extent);
+                const double x = v.point.x, y = v.point.y, z = v.point.z;
+                ++part.placed;
+                if (withElevation == 1)
+                    takeLowest(part.lowest, z);
+                if (survey.target.contains(x, y, z))
+                    ++part.inside;
+                part.x.add(x);
+                part.y.add(y);
+                for (const double a : {std::fabs(x), std::fabs(y)})
+                    if (a > 0.0)
+                        part.smallest = std::min(part.smallest, a);
+                part.zMagnitude = std::max(part.zMagnitude, std::fabs(z));
+                if (std::isfinite(v.k))
+                    part.kMagnitude = std::max(part.kMagnitude, std::fabs(v.k));
+                else
+                    part.kSpecial = true;
+                part.receiverLow = std::min<std::int64_t>(part.receiverLow, receiver.getId());
+                part.receiverHigh = std::max<std::int64_t>(part.receiverHigh, receiver.getId());
+                part.dipoleLow = std::min<std::int64_t>(part.dipoleLow, dipole.getId());
+                part.dipoleHigh = std::max<std::int64_t>(part.dipoleHigh, dipole.getId());
+            }
         });
+        for (const PointSurvey& part : parts) {
+            s.numbered += part.numbered;
+            s.placed += part.placed;
+            s.inside += part.inside;
+            takeLowest(s.lowest, static_cast<double>(part.lowest));
+            if (part.placed > 0) {
+                s.x.add(part.x.low);
+                s.x.add(part.x.high);
+                s.y.add(part.y.low);
+                s.y.add(part.y.high);
+            }
+            s.smallest = std::min(s.smallest, part.smallest);
+            s.zMagnitude = std::max(s.zMagnitude, part.zMagnitude);
+            s.kMagnitude = std::max(s.kMagnitude, part.kMagnitude);
+            s.kSpecial = s.kSpecial || part.kSpecial;
+            s.receiverLow = std::min(s.receiverLow, part.receiverLow);
+            s.receiverHigh = std::max(s.receiverHigh, part.receiverHigh);
+            s.dipoleLow = std::min(s.dipoleLow, part.dipoleLow);
+            s.dipoleHigh = std::max(s.dipoleHigh, part.dipoleHigh);
+        }
         return s;
     }
 
@@ -1067,12 +1125,19 @@ float kmlAltitudeOffset(const KelverGrid& grid, int withElevation)
     float offset = 0.0f;
     if (withElevation != 1 || grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
         return offset;
-    // The running minimum is kept as a float, as the offset is.
     // Only the report points the document places.
-    forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
-        if (p.electrodesPlaced() && static_cast<double>(offset) > p.getZ())
-            offset = static_cast<float>(p.getZ());
+    const PlacedPairs pairs(grid);
+    const GridExtent extent = GridExtent::of(grid);
+    const std::vector<float> parts = partsOverPairs<float>(pairs, [&](float& lowest, std::uint64_t pair) {
+        const Kelver& receiver = pairs.receiverOf(pair);
+        const CurrentDipole& dipole = pairs.dipoleOf(pair);
+        for (int channel = 1; channel <= 2; ++channel) {
+            if (electrodesPlaced(channel, receiver, dipole))
+                takeLowest(lowest, MeasurePoint::compute(channel, receiver, dipole, extent).point.z);
+        }
     });
+    for (const float lowest : parts)
+        takeLowest(offset, static_cast<double>(lowest));
     return -offset;
 }
 
