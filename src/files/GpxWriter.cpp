@@ -6,6 +6,7 @@
 #include "files/TextBounds.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
+#include "platform/process/OrderedBlocks.h"
 #include "platform/process/ProgressSink.h"
 
 #include <algorithm>
@@ -52,44 +53,71 @@ bool hasWaypoint(const Electrode& e, bool current)
     return e.isPlaced() && !(current && e.getX() >= infinityThreshold && e.getY() >= infinityThreshold);
 }
 
-// Every waypoint in the document's order: fn(electrode, name, first line of the description), the
-// placed receiver electrodes, then the placed current electrodes not at infinity. `goOn` runs
-// before each holder: false stops the walk, and the walk returns false.
-template <class GoOn, class Fn>
-bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
+// The waypoints of one holder: fn(electrode, name, first line of the description) for each placed
+// electrode (of a current dipole, not at infinity); the ids in the names as wide as `width`.
+template <class Fn>
+void receiverWaypoints(const Kelver& receiver, int width, Fn& fn)
 {
-    // The ids in the waypoint names are as wide as the count.
-    const int receiverWidth = static_cast<int>(decimalWidth(grid.getKelverCount()));
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!goOn())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const std::string id = std::to_string(receiver.getId());
-        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const char number = static_cast<char>('1' + e);
-            if (hasWaypoint(receiver.electrode(e), false))
-                fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
-        }
+    if (receiver.isUnplaced())
+        return;
+    const std::string id = std::to_string(receiver.getId());
+    const std::string paddedId = cprintf::zeroPadded(receiver.getId(), width);
+    const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+    for (int e = 0; e < count; ++e) {
+        const char number = static_cast<char>('1' + e);
+        if (hasWaypoint(receiver.electrode(e), false))
+            fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
     }
-    const int dipoleWidth = static_cast<int>(decimalWidth(grid.getDipoleCount()));
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!goOn())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const std::string id = std::to_string(dipole.getId());
-        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const std::string prefix = e == 0 ? "CA" : "CB";
-            if (hasWaypoint(dipole.electrode(e), true))
-                fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
-        }
+}
+
+template <class Fn>
+void dipoleWaypoints(const CurrentDipole& dipole, int width, Fn& fn)
+{
+    if (dipole.isUnplaced())
+        return;
+    const std::string id = std::to_string(dipole.getId());
+    const std::string paddedId = cprintf::zeroPadded(dipole.getId(), width);
+    const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
+    for (int e = 0; e < count; ++e) {
+        const std::string prefix = e == 0 ? "CA" : "CB";
+        if (hasWaypoint(dipole.electrode(e), true))
+            fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
     }
-    return true;
+}
+
+// The holders in the document's order, receivers then current dipoles, by their place in it.
+struct WaypointHolders {
+    explicit WaypointHolders(const KelverGrid& grid)
+        : grid(grid),
+          // The ids in the waypoint names are as wide as the count.
+          receiverWidth(static_cast<int>(decimalWidth(grid.getKelverCount()))),
+          dipoleWidth(static_cast<int>(decimalWidth(grid.getDipoleCount())))
+    {
+    }
+    std::size_t count() const { return grid.getKelvers().size() + grid.getDipoles().size(); }
+    template <class Fn>
+    void waypointsOf(std::size_t holder, Fn& fn) const
+    {
+        const std::size_t receivers = grid.getKelvers().size();
+        if (holder < receivers)
+            receiverWaypoints(grid.getKelvers()[holder], receiverWidth, fn);
+        else
+            dipoleWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, fn);
+    }
+
+    const KelverGrid& grid;
+    int receiverWidth;
+    int dipoleWidth;
+};
+
+// Every waypoint in the document's order: the placed receiver electrodes, then the placed current
+// electrodes not at infinity.
+template <class Fn>
+void forEachWaypoint(const KelverGrid& grid, Fn fn)
+{
+    const WaypointHolders holders(grid);
+    for (std::size_t h = 0; h < holders.count(); ++h)
+        holders.waypointsOf(h, fn);
 }
 
 constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
@@ -109,7 +137,8 @@ std::string longitudeText(double longitude)
 }
 
 // A piece with its "\n" line ends written as CR LF.
-void appendWithCrLf(TextSink& out, std::string_view text)
+template <class Out>
+void appendWithCrLf(Out& out, std::string_view text)
 {
     std::size_t from = 0;
     for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', from)) {
@@ -120,7 +149,7 @@ void appendWithCrLf(TextSink& out, std::string_view text)
     out += text.substr(from);
 }
 
-void addWaypoint(TextSink& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
+void addWaypoint(std::string& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
                  const std::string& desc)
 {
     double latitude = 0.0;
@@ -130,8 +159,12 @@ void addWaypoint(TextSink& out, const Electrode& e, const KelverGrid& grid, cons
     out += "\r\n";
 }
 
-// Holders between two looks at the sink and the cancel button.
-constexpr std::size_t checkEvery = 16;
+// Holders in one block of waypoints made side by side: the progress moves, and the cancel
+// button is looked at, some 64 times over the document.
+std::size_t holdersPerBlockOf(std::size_t holders)
+{
+    return std::clamp<std::size_t>(holders / 64, 1, 256);
+}
 
 } // namespace
 
@@ -218,18 +251,28 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     appendWithCrLf(out, gpxMetadata(gridName, 1));
     out += "\r\n";
 
-    const std::size_t holders = grid.getKelvers().size() + grid.getDipoles().size();
-    std::size_t done = 0;
-    // Before each holder: false when the writing is to stop.
-    const auto goOn = [&] {
-        if (done++ % checkEvery != 0)
+    // The waypoints are made in blocks of holders on worker threads (each a geodesic or two) and
+    // handed to the sink in order here, where alone the progress and the cancel button are asked.
+    const WaypointHolders holders(grid);
+    const std::size_t count = holders.count();
+    const std::size_t perBlock = holdersPerBlockOf(count);
+    std::size_t taken = 0;
+    const bool whole = makeBlocksInOrder(
+        (count + perBlock - 1) / perBlock, blockWorkers(),
+        [&](std::size_t b, std::string& text) {
+            const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
+                addWaypoint(text, e, grid, name, desc + metreTexts(e, grid, true, form));
+            };
+            for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
+                holders.waypointsOf(h, add);
+        },
+        [&](const std::string& text) {
+            task.step(taken * perBlock, count);
+            if (out.failed() || task.cancelled())
+                return false;
+            out += text;
+            ++taken;
             return true;
-        task.step(done - 1, holders);
-        return !out.failed() && !task.cancelled();
-    };
-    const bool whole =
-        forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
-            addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
         });
     if (!whole)
         return false;
@@ -279,10 +322,8 @@ std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridNa
     // Each waypoint as written, but with no position worked out: latitude and longitude at their
     // widest ("-90.000000" and "-180.000000" for two "0.000000") and the widest coordinate text.
     const std::uint64_t unplaced = (10 - 8) + (11 - 8) + widestCoordinateText(form, false);
-    forEachWaypoint(
-        grid, [] { return true; },
-        [&](const Electrode& e, const std::string& name, const std::string& desc) {
-            size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
-        });
+    forEachWaypoint(grid, [&](const Electrode& e, const std::string& name, const std::string& desc) {
+        size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
+    });
     return size;
 }
