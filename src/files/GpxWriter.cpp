@@ -13,23 +13,24 @@
 
 namespace {
 
-// The lines of a description after its first, for the texts of the position.
-std::string spacingLines(const std::string& x, const std::string& y, const std::string& coordinates)
+// The lines of a description after its first, for the texts of the position, at the end of `text`.
+void appendMetreTexts(std::string& text, const Electrode& e, const KelverGrid& grid, bool withCoordinates,
+                      CoordinateFormat form)
 {
-    std::string text = "\nSpacing: \n\t X: ";
-    text += x;
+    text += "\nSpacing: \n\t X: ";
+    text += cprintf::general(e.getXMeters(grid.getSpacingX()));
     text += "m Y: ";
-    text += y;
+    text += cprintf::general(e.getYMeters(grid.getSpacingY()));
     text += "m\nCoordinates: ";
-    text += coordinates;
-    return text;
+    if (withCoordinates)
+        text += xmlUtf8(e.getCoordinateText(grid.frame(), form, false));
 }
 
 std::string metreTexts(const Electrode& e, const KelverGrid& grid, bool withCoordinates, CoordinateFormat form)
 {
-    return spacingLines(cprintf::general(e.getXMeters(grid.getSpacingX())),
-                        cprintf::general(e.getYMeters(grid.getSpacingY())),
-                        withCoordinates ? xmlUtf8(e.getCoordinateText(grid.frame(), form, false)) : std::string());
+    std::string text;
+    appendMetreTexts(text, e, grid, withCoordinates, form);
+    return text;
 }
 
 std::string receiverName(const std::string& paddedId, char number)
@@ -128,12 +129,46 @@ constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
 constexpr const char* gpxTail = "</gpx>\r\n";
 
 // The schema wants lon below 180: a longitude that prints as 180 is written as -180.
-std::string longitudeText(double longitude)
+void appendLongitude(std::string& out, double longitude)
 {
-    std::string text = cprintf::fixed(longitude, 6);
-    if (text == "180.000000")
-        text = "-180.000000";
-    return text;
+    const std::size_t start = out.size();
+    cprintf::appendFixed(out, longitude, 6);
+    if (std::string_view(out).substr(start) == "180.000000")
+        out.replace(start, std::string::npos, "-180.000000");
+}
+
+// The start tag, the CDATA line and the end tag of an element, at the end of `out`.
+void appendElement(std::string& out, const char* tag, std::string_view text, unsigned level)
+{
+    out.append(level, '\t');
+    out += '<';
+    out += tag;
+    out += ">\n";
+    out.append(level + 1, '\t');
+    appendCdataSection(out, text);
+    out += '\n';
+    out.append(level, '\t');
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+// gpxWaypoint() at the end of `out`.
+void appendWaypoint(std::string& out, double latitude, double longitude, std::string_view name, std::string_view desc,
+                    unsigned level)
+{
+    out.append(level, '\t');
+    out += "<wpt lat=\"";
+    cprintf::appendFixed(out, latitude, 6);
+    out += "\" lon=\"";
+    appendLongitude(out, longitude);
+    out += "\">\n";
+    appendElement(out, "name", name, level + 1);
+    out += '\n';
+    appendElement(out, "desc", desc, level + 1);
+    out += '\n';
+    out.append(level, '\t');
+    out += "</wpt>";
 }
 
 // A piece with its "\n" line ends written as CR LF.
@@ -149,13 +184,16 @@ void appendWithCrLf(Out& out, std::string_view text)
     out += text.substr(from);
 }
 
-void addWaypoint(std::string& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
-                 const std::string& desc)
+// One waypoint with its line ends as CR LF; `piece` is the caller's buffer, reused.
+void addWaypoint(std::string& out, std::string& piece, const Electrode& e, const KelverGrid& grid,
+                 std::string_view name, std::string_view desc)
 {
     double latitude = 0.0;
     double longitude = 0.0;
     e.getLatLong(grid.frame(), latitude, longitude);
-    appendWithCrLf(out, gpxWaypoint(latitude, longitude, name, desc, 1));
+    piece.clear();
+    appendWaypoint(piece, latitude, longitude, name, desc, 1);
+    appendWithCrLf(out, piece);
     out += "\r\n";
 }
 
@@ -182,17 +220,8 @@ namespace {
 
 std::string element(const char* tag, const std::string& text, unsigned level)
 {
-    std::string out = xmlIndent(level);
-    out += '<';
-    out += tag;
-    out += ">\n";
-    out += xmlIndent(level + 1);
-    out += xmlCData(text, 0);
-    out += '\n';
-    out += xmlIndent(level);
-    out += "</";
-    out += tag;
-    out += '>';
+    std::string out;
+    appendElement(out, tag, text, level);
     return out;
 }
 
@@ -227,18 +256,8 @@ std::string gpxMetadata(const QString& gridName, unsigned level)
 std::string gpxWaypoint(double latitude, double longitude, const std::string& name, const std::string& desc,
                         unsigned level)
 {
-    std::string out = xmlIndent(level);
-    out += "<wpt lat=\"";
-    out += cprintf::fixed(latitude, 6);
-    out += "\" lon=\"";
-    out += longitudeText(longitude);
-    out += "\">\n";
-    out += xmlName(name, level + 1);
-    out += '\n';
-    out += xmlDesc(desc, level + 1);
-    out += '\n';
-    out += xmlIndent(level);
-    out += "</wpt>";
+    std::string out;
+    appendWaypoint(out, latitude, longitude, name, desc, level);
     return out;
 }
 
@@ -260,8 +279,12 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     const bool whole = makeBlocksInOrder(
         (count + perBlock - 1) / perBlock, blockWorkers(),
         [&](std::size_t b, std::string& text) {
+            std::string piece;
+            std::string description;
             const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
-                addWaypoint(text, e, grid, name, desc + metreTexts(e, grid, true, form));
+                description = desc;
+                appendMetreTexts(description, e, grid, true, form);
+                addWaypoint(text, piece, e, grid, name, description);
             };
             for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
                 holders.waypointsOf(h, add);
