@@ -234,6 +234,45 @@ void WriteSummaryFile(benchmark::State& state)
 }
 BENCHMARK(WriteSummaryFile)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The summary of 8 million measure points (some 520 MB), against the raw write of as many bytes.
+void WriteSummaryFileEightMillion(benchmark::State& state)
+{
+    const Sheets sheets(benchsurvey::eightMillion());
+    // The first 64 MB of the summary, and its size.
+    struct FirstBytes : std::streambuf {
+        std::string kept;
+        std::uint64_t size = 0;
+        std::streamsize xsputn(const char* data, std::streamsize n) override
+        {
+            const std::size_t room = (std::size_t{64} << 20) - std::min(kept.size(), std::size_t{64} << 20);
+            kept.append(data, std::min(room, static_cast<std::size_t>(n)));
+            size += static_cast<std::uint64_t>(n);
+            return n;
+        }
+        int overflow(int c) override
+        {
+            const char one = static_cast<char>(c);
+            xsputn(&one, 1);
+            return c;
+        }
+    } first;
+    std::ostream text(&first);
+    text << sheets.sheet;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Bench.txt"));
+    compareWithRawWrite(state, folder, first.kept, first.size, [&] {
+        QString error;
+        if (!writeSummaryFile(path, sheets.sheet, error) && error.isEmpty())
+            error = QStringLiteral("not written");
+        return error;
+    });
+}
+BENCHMARK(WriteSummaryFileEightMillion)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 // The KML writer into a sink that drops the bytes: the cost of making the document, without the
 // file system's (cpu_ms: the processor time of all its threads per document).
 class DroppingSink final : public TextSink {

@@ -197,4 +197,9 @@ void appendFixed(TextSink& out, double value, int decimals)
     appendFixed<TextSink>(out, value, decimals);
 }
 
+void appendFixed(std::string& out, double value, int decimals)
+{
+    appendFixed<std::string>(out, value, decimals);
+}
+
 } // namespace cprintf

@@ -52,8 +52,9 @@ public:
 void appendf(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args);
 // The same into a streamed document.
 void appendf(TextSink& out, std::string_view tmpl, std::initializer_list<Arg> args);
-// fixed(value, decimals) into a streamed document.
+// fixed(value, decimals) into a streamed document, or at the end of a text.
 void appendFixed(TextSink& out, double value, int decimals);
+void appendFixed(std::string& out, double value, int decimals);
 
 inline std::string format(std::string_view tmpl, std::initializer_list<Arg> args)
 {

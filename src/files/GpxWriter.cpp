@@ -6,29 +6,31 @@
 #include "files/TextBounds.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
+#include "platform/process/OrderedBlocks.h"
 #include "platform/process/ProgressSink.h"
 
 #include <algorithm>
 
 namespace {
 
-// The lines of a description after its first, for the texts of the position.
-std::string spacingLines(const std::string& x, const std::string& y, const std::string& coordinates)
+// The lines of a description after its first, for the texts of the position, at the end of `text`.
+void appendMetreTexts(std::string& text, const Electrode& e, const KelverGrid& grid, bool withCoordinates,
+                      CoordinateFormat form)
 {
-    std::string text = "\nSpacing: \n\t X: ";
-    text += x;
+    text += "\nSpacing: \n\t X: ";
+    text += cprintf::general(e.getXMeters(grid.getSpacingX()));
     text += "m Y: ";
-    text += y;
+    text += cprintf::general(e.getYMeters(grid.getSpacingY()));
     text += "m\nCoordinates: ";
-    text += coordinates;
-    return text;
+    if (withCoordinates)
+        text += xmlUtf8(e.getCoordinateText(grid.frame(), form, false));
 }
 
 std::string metreTexts(const Electrode& e, const KelverGrid& grid, bool withCoordinates, CoordinateFormat form)
 {
-    return spacingLines(cprintf::general(e.getXMeters(grid.getSpacingX())),
-                        cprintf::general(e.getYMeters(grid.getSpacingY())),
-                        withCoordinates ? xmlUtf8(e.getCoordinateText(grid.frame(), form, false)) : std::string());
+    std::string text;
+    appendMetreTexts(text, e, grid, withCoordinates, form);
+    return text;
 }
 
 std::string receiverName(const std::string& paddedId, char number)
@@ -52,44 +54,71 @@ bool hasWaypoint(const Electrode& e, bool current)
     return e.isPlaced() && !(current && e.getX() >= infinityThreshold && e.getY() >= infinityThreshold);
 }
 
-// Every waypoint in the document's order: fn(electrode, name, first line of the description), the
-// placed receiver electrodes, then the placed current electrodes not at infinity. `goOn` runs
-// before each holder: false stops the walk, and the walk returns false.
-template <class GoOn, class Fn>
-bool forEachWaypoint(const KelverGrid& grid, GoOn goOn, Fn fn)
+// The waypoints of one holder: fn(electrode, name, first line of the description) for each placed
+// electrode (of a current dipole, not at infinity); the ids in the names as wide as `width`.
+template <class Fn>
+void receiverWaypoints(const Kelver& receiver, int width, Fn& fn)
 {
-    // The ids in the waypoint names are as wide as the count.
-    const int receiverWidth = static_cast<int>(decimalWidth(grid.getKelverCount()));
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!goOn())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const std::string id = std::to_string(receiver.getId());
-        const std::string paddedId = cprintf::zeroPadded(receiver.getId(), receiverWidth);
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const char number = static_cast<char>('1' + e);
-            if (hasWaypoint(receiver.electrode(e), false))
-                fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
-        }
+    if (receiver.isUnplaced())
+        return;
+    const std::string id = std::to_string(receiver.getId());
+    const std::string paddedId = cprintf::zeroPadded(receiver.getId(), width);
+    const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+    for (int e = 0; e < count; ++e) {
+        const char number = static_cast<char>('1' + e);
+        if (hasWaypoint(receiver.electrode(e), false))
+            fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
     }
-    const int dipoleWidth = static_cast<int>(decimalWidth(grid.getDipoleCount()));
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!goOn())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const std::string id = std::to_string(dipole.getId());
-        const std::string paddedId = cprintf::zeroPadded(dipole.getId(), dipoleWidth);
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e) {
-            const std::string prefix = e == 0 ? "CA" : "CB";
-            if (hasWaypoint(dipole.electrode(e), true))
-                fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
-        }
+}
+
+template <class Fn>
+void dipoleWaypoints(const CurrentDipole& dipole, int width, Fn& fn)
+{
+    if (dipole.isUnplaced())
+        return;
+    const std::string id = std::to_string(dipole.getId());
+    const std::string paddedId = cprintf::zeroPadded(dipole.getId(), width);
+    const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
+    for (int e = 0; e < count; ++e) {
+        const std::string prefix = e == 0 ? "CA" : "CB";
+        if (hasWaypoint(dipole.electrode(e), true))
+            fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
     }
-    return true;
+}
+
+// The holders in the document's order, receivers then current dipoles, by their place in it.
+struct WaypointHolders {
+    explicit WaypointHolders(const KelverGrid& grid)
+        : grid(grid),
+          // The ids in the waypoint names are as wide as the count.
+          receiverWidth(static_cast<int>(decimalWidth(grid.getKelverCount()))),
+          dipoleWidth(static_cast<int>(decimalWidth(grid.getDipoleCount())))
+    {
+    }
+    std::size_t count() const { return grid.getKelvers().size() + grid.getDipoles().size(); }
+    template <class Fn>
+    void waypointsOf(std::size_t holder, Fn& fn) const
+    {
+        const std::size_t receivers = grid.getKelvers().size();
+        if (holder < receivers)
+            receiverWaypoints(grid.getKelvers()[holder], receiverWidth, fn);
+        else
+            dipoleWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, fn);
+    }
+
+    const KelverGrid& grid;
+    int receiverWidth;
+    int dipoleWidth;
+};
+
+// Every waypoint in the document's order: the placed receiver electrodes, then the placed current
+// electrodes not at infinity.
+template <class Fn>
+void forEachWaypoint(const KelverGrid& grid, Fn fn)
+{
+    const WaypointHolders holders(grid);
+    for (std::size_t h = 0; h < holders.count(); ++h)
+        holders.waypointsOf(h, fn);
 }
 
 constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
@@ -100,16 +129,51 @@ constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
 constexpr const char* gpxTail = "</gpx>\r\n";
 
 // The schema wants lon below 180: a longitude that prints as 180 is written as -180.
-std::string longitudeText(double longitude)
+void appendLongitude(std::string& out, double longitude)
 {
-    std::string text = cprintf::fixed(longitude, 6);
-    if (text == "180.000000")
-        text = "-180.000000";
-    return text;
+    const std::size_t start = out.size();
+    cprintf::appendFixed(out, longitude, 6);
+    if (std::string_view(out).substr(start) == "180.000000")
+        out.replace(start, std::string::npos, "-180.000000");
+}
+
+// The start tag, the CDATA line and the end tag of an element, at the end of `out`.
+void appendElement(std::string& out, const char* tag, std::string_view text, unsigned level)
+{
+    out.append(level, '\t');
+    out += '<';
+    out += tag;
+    out += ">\n";
+    out.append(level + 1, '\t');
+    appendCdataSection(out, text);
+    out += '\n';
+    out.append(level, '\t');
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+// gpxWaypoint() at the end of `out`.
+void appendWaypoint(std::string& out, double latitude, double longitude, std::string_view name, std::string_view desc,
+                    unsigned level)
+{
+    out.append(level, '\t');
+    out += "<wpt lat=\"";
+    cprintf::appendFixed(out, latitude, 6);
+    out += "\" lon=\"";
+    appendLongitude(out, longitude);
+    out += "\">\n";
+    appendElement(out, "name", name, level + 1);
+    out += '\n';
+    appendElement(out, "desc", desc, level + 1);
+    out += '\n';
+    out.append(level, '\t');
+    out += "</wpt>";
 }
 
 // A piece with its "\n" line ends written as CR LF.
-void appendWithCrLf(TextSink& out, std::string_view text)
+template <class Out>
+void appendWithCrLf(Out& out, std::string_view text)
 {
     std::size_t from = 0;
     for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', from)) {
@@ -120,18 +184,25 @@ void appendWithCrLf(TextSink& out, std::string_view text)
     out += text.substr(from);
 }
 
-void addWaypoint(TextSink& out, const Electrode& e, const KelverGrid& grid, const std::string& name,
-                 const std::string& desc)
+// One waypoint with its line ends as CR LF; `piece` is the caller's buffer, reused.
+void addWaypoint(std::string& out, std::string& piece, const Electrode& e, const KelverGrid& grid,
+                 std::string_view name, std::string_view desc)
 {
     double latitude = 0.0;
     double longitude = 0.0;
     e.getLatLong(grid.frame(), latitude, longitude);
-    appendWithCrLf(out, gpxWaypoint(latitude, longitude, name, desc, 1));
+    piece.clear();
+    appendWaypoint(piece, latitude, longitude, name, desc, 1);
+    appendWithCrLf(out, piece);
     out += "\r\n";
 }
 
-// Holders between two looks at the sink and the cancel button.
-constexpr std::size_t checkEvery = 16;
+// Holders in one block of waypoints made side by side: the progress moves, and the cancel
+// button is looked at, some 64 times over the document.
+std::size_t holdersPerBlockOf(std::size_t holders)
+{
+    return std::clamp<std::size_t>(holders / 64, 1, 256);
+}
 
 } // namespace
 
@@ -149,17 +220,8 @@ namespace {
 
 std::string element(const char* tag, const std::string& text, unsigned level)
 {
-    std::string out = xmlIndent(level);
-    out += '<';
-    out += tag;
-    out += ">\n";
-    out += xmlIndent(level + 1);
-    out += xmlCData(text, 0);
-    out += '\n';
-    out += xmlIndent(level);
-    out += "</";
-    out += tag;
-    out += '>';
+    std::string out;
+    appendElement(out, tag, text, level);
     return out;
 }
 
@@ -194,18 +256,8 @@ std::string gpxMetadata(const QString& gridName, unsigned level)
 std::string gpxWaypoint(double latitude, double longitude, const std::string& name, const std::string& desc,
                         unsigned level)
 {
-    std::string out = xmlIndent(level);
-    out += "<wpt lat=\"";
-    out += cprintf::fixed(latitude, 6);
-    out += "\" lon=\"";
-    out += longitudeText(longitude);
-    out += "\">\n";
-    out += xmlName(name, level + 1);
-    out += '\n';
-    out += xmlDesc(desc, level + 1);
-    out += '\n';
-    out += xmlIndent(level);
-    out += "</wpt>";
+    std::string out;
+    appendWaypoint(out, latitude, longitude, name, desc, level);
     return out;
 }
 
@@ -218,18 +270,32 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     appendWithCrLf(out, gpxMetadata(gridName, 1));
     out += "\r\n";
 
-    const std::size_t holders = grid.getKelvers().size() + grid.getDipoles().size();
-    std::size_t done = 0;
-    // Before each holder: false when the writing is to stop.
-    const auto goOn = [&] {
-        if (done++ % checkEvery != 0)
+    // The waypoints are made in blocks of holders on worker threads (each a geodesic or two) and
+    // handed to the sink in order here, where alone the progress and the cancel button are asked.
+    const WaypointHolders holders(grid);
+    const std::size_t count = holders.count();
+    const std::size_t perBlock = holdersPerBlockOf(count);
+    std::size_t taken = 0;
+    const bool whole = makeBlocksInOrder(
+        (count + perBlock - 1) / perBlock, blockWorkers(),
+        [&](std::size_t b, std::string& text) {
+            std::string piece;
+            std::string description;
+            const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
+                description = desc;
+                appendMetreTexts(description, e, grid, true, form);
+                addWaypoint(text, piece, e, grid, name, description);
+            };
+            for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
+                holders.waypointsOf(h, add);
+        },
+        [&](const std::string& text) {
+            task.step(taken * perBlock, count);
+            if (out.failed() || task.cancelled())
+                return false;
+            out += text;
+            ++taken;
             return true;
-        task.step(done - 1, holders);
-        return !out.failed() && !task.cancelled();
-    };
-    const bool whole =
-        forEachWaypoint(grid, goOn, [&](const Electrode& e, const std::string& name, const std::string& desc) {
-            addWaypoint(out, e, grid, name, desc + metreTexts(e, grid, true, form));
         });
     if (!whole)
         return false;
@@ -281,10 +347,8 @@ std::uint64_t gpxDocumentSizeBound(const KelverGrid& grid, const QString& gridNa
     // Each waypoint as written, but with no position worked out: latitude and longitude at their
     // widest ("-90.000000" and "-180.000000" for two "0.000000") and the widest coordinate text.
     const std::uint64_t unplaced = (10 - 8) + (11 - 8) + widestCoordinateText(form, false);
-    forEachWaypoint(
-        grid, [] { return true; },
-        [&](const Electrode& e, const std::string& name, const std::string& desc) {
-            size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
-        });
+    forEachWaypoint(grid, [&](const Electrode& e, const std::string& name, const std::string& desc) {
+        size += crlfSize(gpxWaypoint(0.0, 0.0, name, desc + metreTexts(e, grid, false, form), 1)) + 2 + unplaced;
+    });
     return size;
 }

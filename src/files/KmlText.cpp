@@ -113,6 +113,11 @@ void appendCdataSection(TextSink& out, std::string_view utf8)
     appendCdata(out, utf8);
 }
 
+void appendCdataSection(std::string& out, std::string_view utf8)
+{
+    appendCdata(out, utf8);
+}
+
 // ------------------------------------------------------------------------------ scanner
 
 namespace {

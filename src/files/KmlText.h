@@ -27,6 +27,7 @@ std::string xmlEscaped(const QString& text);
 std::string cdataSection(std::string_view utf8);
 // cdataSection(utf8) appended to `out`, without a copy of the text.
 void appendCdataSection(TextSink& out, std::string_view utf8);
+void appendCdataSection(std::string& out, std::string_view utf8);
 
 // --- Reading ----------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "model/MeasurePoint.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/NumberText.h"
+#include "platform/process/OrderedBlocks.h"
 #include "platform/process/ProgressSink.h"
 #include "platform/settings/Settings.h"
 
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 using cprintf::appendf;
@@ -311,6 +314,157 @@ void appendInteger(Out& out, long long value)
     out.append(buffer, static_cast<std::size_t>(res.ptr - buffer));
 }
 
+// What one report-point placemark shows.
+struct PointText {
+    bool inside;
+    std::uint32_t number;
+    std::int32_t receiverId;
+    int channel;
+    std::int32_t dipoleId;
+    double x, y, z, k;
+    double longitude, latitude, altitude;
+};
+
+// One report point's placemark at the end of `out`; `description` is the caller's buffer, reused.
+template <class Out>
+void appendReportPlacemark(Out& out, std::string& description, bool elevated, const PointText& p)
+{
+    description = "<hr />Kelver #";
+    appendInteger(description, p.receiverId);
+    description += " CH";
+    description += p.channel == 1 ? "1" : "2";
+    description += "<br />Dipole Injection ";
+    appendInteger(description, p.dipoleId);
+    description += "<br />position:<br />      X: ";
+    numbertext::appendGeneral(description, p.x, '.');
+    description += "m<br />      Y: ";
+    numbertext::appendGeneral(description, p.y, '.');
+    description += "m<br /> Report : ";
+    numbertext::appendPattern(description, p.z, 1, '.');
+    description += "m<br /> Rho = ( ";
+    numbertext::appendPattern(description, p.k, 1, '.');
+    description += " * V/I ) Ohm.m";
+    if (p.inside)
+        description += "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>";
+    out += elevated ? std::string_view("\r\n<Placemark>\r\n<visibility>1</visibility>\r\n<styleUrl>")
+                    : std::string_view("\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>");
+    out += p.inside ? std::string_view("#ReportInTarget") : std::string_view("#Report");
+    out += std::string_view("</styleUrl>\r\n<name>R");
+    appendInteger(out, p.number);
+    out += std::string_view("</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n<coordinates>");
+    cprintf::appendFixed(out, p.longitude, 6);
+    out += ',';
+    cprintf::appendFixed(out, p.latitude, 6);
+    out += ',';
+    cprintf::appendFixed(out, p.altitude, 6);
+    out += std::string_view("</coordinates>\r\n</Point>\r\n<description>");
+    appendCdataSection(out, description);
+    out += std::string_view("</description>\r\n\t\t  </Placemark>\r\n");
+}
+
+// Whether A, B, M and N of the point of `channel` (1 or 2) are all placed.
+bool electrodesPlaced(int channel, const Kelver& receiver, const CurrentDipole& dipole)
+{
+    return dipole.electrode(0).isPlaced() && dipole.electrode(1).isPlaced() &&
+           receiver.electrode(channel == 2 ? 2 : 0).isPlaced() && receiver.electrode(1).isPlaced();
+}
+
+// The pairs of placed holders in the walk's order (dipoles in record order, within each the
+// receivers in record order), by their place in it.
+class PlacedPairs {
+public:
+    explicit PlacedPairs(const KelverGrid& grid)
+    {
+        for (const Kelver& k : grid.getKelvers())
+            if (!k.isUnplaced())
+                receivers.push_back(&k);
+        for (const CurrentDipole& d : grid.getDipoles())
+            if (!d.isUnplaced())
+                dipoles.push_back(&d);
+    }
+    std::uint64_t count() const { return static_cast<std::uint64_t>(receivers.size()) * dipoles.size(); }
+    const Kelver& receiverOf(std::uint64_t pair) const { return *receivers[pair % receivers.size()]; }
+    const CurrentDipole& dipoleOf(std::uint64_t pair) const { return *dipoles[pair / receivers.size()]; }
+
+private:
+    std::vector<const Kelver*> receivers;
+    std::vector<const CurrentDipole*> dipoles;
+};
+
+// Pairs in one block of report points of `pairs`: at most some 2 MB of placemarks, so that the
+// blocks made ahead of the sink stay a few tens of MB whatever the survey, and few enough that the
+// progress moves, and the cancel button is looked at, some 64 times over the points.
+std::uint64_t pairsPerBlockOf(std::uint64_t pairs)
+{
+    return std::clamp<std::uint64_t>(pairs / 64, 16, 2048);
+}
+
+// `visit(part, pair)` for every pair of placed holders, the pairs in blocks side by side, each
+// block into a part of its own: the parts in the walk's order.
+template <class Part, class Visit>
+std::vector<Part> partsOverPairs(const PlacedPairs& pairs, Visit visit)
+{
+    const std::uint64_t count = pairs.count();
+    const std::uint64_t perBlock = pairsPerBlockOf(count);
+    std::vector<Part> parts(static_cast<std::size_t>((count + perBlock - 1) / perBlock));
+    makeBlocksInOrder(
+        parts.size(), blockWorkers(),
+        [&](std::size_t b, std::string&) {
+            const std::uint64_t first = static_cast<std::uint64_t>(b) * perBlock;
+            const std::uint64_t end = std::min(count, first + perBlock);
+            for (std::uint64_t pair = first; pair < end; ++pair)
+                visit(parts[b], pair);
+        },
+        [](const std::string&) { return true; });
+    return parts;
+}
+
+// The running minimum of the report points' z kept as a float, and only below zero, as the
+// elevation offset keeps it; `lowest` taken on from an earlier part of the walk. Rounding to a
+// float keeps the order, so the parts of a walk give the minimum of the whole.
+void takeLowest(float& lowest, double z)
+{
+    if (static_cast<double>(lowest) > z)
+        lowest = static_cast<float>(z);
+}
+
+// What a worker making report points keeps from one block to the next.
+struct ReportPointMaker {
+    PlaceCache places;
+    std::string description;
+
+    void place(const KelverGrid& grid, double x, double y, double& latitude, double& longitude)
+    {
+        if (places.find(x, y, latitude, longitude))
+            return;
+        grid.localToLatLong(x, y, latitude, longitude);
+        places.add(x, y, latitude, longitude);
+    }
+};
+
+// The makers not at work: at most one per worker is ever made.
+class ReportPointMakers {
+public:
+    std::unique_ptr<ReportPointMaker> take()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (idle.empty())
+            return std::make_unique<ReportPointMaker>();
+        std::unique_ptr<ReportPointMaker> maker = std::move(idle.back());
+        idle.pop_back();
+        return maker;
+    }
+    void give(std::unique_ptr<ReportPointMaker> maker)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        idle.push_back(std::move(maker));
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<ReportPointMaker>> idle;
+};
+
 // One KML survey document, written front to back into `out`.
 class KmlDocument {
 public:
@@ -422,14 +576,6 @@ private:
     void toLatLong(double x, double y)
     {
         grid.localToLatLong(x, y, latitude, longitude);
-    }
-
-    void pointLatLong(double x, double y)
-    {
-        if (pointPlaces.find(x, y, latitude, longitude))
-            return;
-        toLatLong(x, y);
-        pointPlaces.add(x, y, latitude, longitude);
     }
 
     // Node (column, row) of the lines, at (x, y).
@@ -571,77 +717,68 @@ private:
         out += "</Document>\r\n";
     }
 
-    // What one report-point placemark shows.
-    struct PointText {
-        bool inside;
-        std::uint32_t number;
-        std::int32_t receiverId;
-        int channel;
-        std::int32_t dipoleId;
-        double x, y, z, k;
-        double longitude, latitude, altitude;
-    };
-
-    void appendReportPoint(const PointText& p)
-    {
-        description = "<hr />Kelver #";
-        appendInteger(description, p.receiverId);
-        description += " CH";
-        description += p.channel == 1 ? "1" : "2";
-        description += "<br />Dipole Injection ";
-        appendInteger(description, p.dipoleId);
-        description += "<br />position:<br />      X: ";
-        numbertext::appendGeneral(description, p.x, '.');
-        description += "m<br />      Y: ";
-        numbertext::appendGeneral(description, p.y, '.');
-        description += "m<br /> Report : ";
-        numbertext::appendPattern(description, p.z, 1, '.');
-        description += "m<br /> Rho = ( ";
-        numbertext::appendPattern(description, p.k, 1, '.');
-        description += " * V/I ) Ohm.m";
-        if (p.inside)
-            description += "<br /><hr /><b><font color=\"teal\">measurement reaches the target</font></b>";
-        out += elevated ? "\r\n<Placemark>\r\n<visibility>1</visibility>\r\n<styleUrl>"
-                        : "\r\n<Placemark>\r\n<visibility>0</visibility>\r\n<styleUrl>";
-        out += p.inside ? "#ReportInTarget" : "#Report";
-        out += "</styleUrl>\r\n<name>R";
-        appendInteger(out, p.number);
-        out += "</name>\r\n<Point>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n<coordinates>";
-        cprintf::appendFixed(out, p.longitude, 6);
-        out += ',';
-        cprintf::appendFixed(out, p.latitude, 6);
-        out += ',';
-        cprintf::appendFixed(out, p.altitude, 6);
-        out += "</coordinates>\r\n</Point>\r\n<description>";
-        appendCdataSection(out, description);
-        out += "</description>\r\n\t\t  </Placemark>\r\n";
-    }
+    void appendReportPoint(const PointText& p) { appendReportPlacemark(out, description, elevated, p); }
 
     static constexpr const char* reportPointsHead =
         "<Document>\r\n\t<name>ReportPoint</name>\r\n    <visibility>1</visibility>\r\n";
 
+    // The placemarks are made in blocks of pairs on worker threads, each with a place cache of its
+    // own, and handed to the sink in order here, where alone the progress and the cancel button
+    // are looked at.
     void writeReportPoints()
     {
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
             return;
         out += reportPointsHead;
-        std::uint32_t k = 0;
+        const PlacedPairs pairs(grid);
         const std::size_t total = 2 * static_cast<std::size_t>(grid.getKelverCount()) *
                                   static_cast<std::size_t>(grid.getDipoleCount());
-        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int channel) {
-            ++k;
-            if (k % checkEvery == 0) {
-                checkpoint();
-                task.step(k, total);
-            }
-            // A point built on an unplaced electrode has no place; the others keep their numbers.
-            if (!p.electrodesPlaced())
-                return;
-            pointLatLong(p.getX(), p.getY());
-            appendReportPoint({survey.target.contains(p.getX(), p.getY(), p.getZ()), k, p.getKelver()->getId(),
-                               channel, p.getDipole()->getId(), p.getX(), p.getY(), p.getZ(), p.getK(), longitude,
-                               latitude, static_cast<double>(offset) + (withElevation == 1 ? p.getZ() : 0.0)});
-        });
+        const std::uint64_t count = pairs.count();
+        const std::uint64_t pairsPerBlock = pairsPerBlockOf(count);
+        const std::size_t blocks = static_cast<std::size_t>((count + pairsPerBlock - 1) / pairsPerBlock);
+        const GridExtent extent = GridExtent::of(grid);
+        ReportPointMakers makers;
+        std::size_t taken = 0;
+        const bool whole = makeBlocksInOrder(
+            blocks, blockWorkers(),
+            [&](std::size_t b, std::string& text) {
+                std::unique_ptr<ReportPointMaker> maker = makers.take();
+                const std::uint64_t first = static_cast<std::uint64_t>(b) * pairsPerBlock;
+                const std::uint64_t end = std::min(count, first + pairsPerBlock);
+                for (std::uint64_t pair = first; pair < end; ++pair) {
+                    const Kelver& receiver = pairs.receiverOf(pair);
+                    const CurrentDipole& dipole = pairs.dipoleOf(pair);
+                    for (int channel = 1; channel <= 2; ++channel) {
+                        // A point built on an unplaced electrode has no place; the others keep
+                        // their numbers.
+                        if (!electrodesPlaced(channel, receiver, dipole))
+                            continue;
+                        const MeasurePoint::Values v = MeasurePoint::compute(channel, receiver, dipole, extent);
+                        double latitude = 0.0;
+                        double longitude = 0.0;
+                        maker->place(grid, v.point.x, v.point.y, latitude, longitude);
+                        appendReportPlacemark(
+                            text, maker->description, elevated,
+                            {survey.target.contains(v.point.x, v.point.y, v.point.z),
+                             static_cast<std::uint32_t>(2 * pair + static_cast<std::uint64_t>(channel)),
+                             receiver.getId(), channel, dipole.getId(), v.point.x, v.point.y, v.point.z, v.k,
+                             longitude, latitude,
+                             static_cast<double>(offset) + (withElevation == 1 ? v.point.z : 0.0)});
+                    }
+                }
+                makers.give(std::move(maker));
+            },
+            [&](const std::string& text) {
+                task.step(std::min(total, 2 * taken * static_cast<std::size_t>(pairsPerBlock)), total);
+                if (out.failed() || task.cancelled())
+                    return false;
+                out += text;
+                ++taken;
+                return true;
+            });
+        if (!whole)
+            throw Stopped{};
+        checkpoint();
         out += "</Document>\r\n";
     }
 
@@ -833,30 +970,59 @@ private:
         PointSurvey s;
         if (grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
             return s;
-        forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
-            ++s.numbered;
-            if (!p.electrodesPlaced())
-                return;
-            ++s.placed;
-            if (withElevation == 1 && static_cast<double>(s.lowest) > p.getZ())
-                s.lowest = static_cast<float>(p.getZ());
-            if (survey.target.contains(p.getX(), p.getY(), p.getZ()))
-                ++s.inside;
-            s.x.add(p.getX());
-            s.y.add(p.getY());
-            for (const double v : {std::fabs(p.getX()), std::fabs(p.getY())})
-                if (v > 0.0)
-                    s.smallest = std::min(s.smallest, v);
-            s.zMagnitude = std::max(s.zMagnitude, std::fabs(p.getZ()));
-            if (std::isfinite(p.getK()))
-                s.kMagnitude = std::max(s.kMagnitude, std::fabs(p.getK()));
-            else
-                s.kSpecial = true;
-            s.receiverLow = std::min<std::int64_t>(s.receiverLow, p.getKelver()->getId());
-            s.receiverHigh = std::max<std::int64_t>(s.receiverHigh, p.getKelver()->getId());
-            s.dipoleLow = std::min<std::int64_t>(s.dipoleLow, p.getDipole()->getId());
-            s.dipoleHigh = std::max<std::int64_t>(s.dipoleHigh, p.getDipole()->getId());
+        const PlacedPairs pairs(grid);
+        const GridExtent extent = GridExtent::of(grid);
+        const std::vector<PointSurvey> parts = partsOverPairs<PointSurvey>(pairs, [&](PointSurvey& part,
+                                                                                      std::uint64_t pair) {
+            const Kelver& receiver = pairs.receiverOf(pair);
+            const CurrentDipole& dipole = pairs.dipoleOf(pair);
+            for (int channel = 1; channel <= 2; ++channel) {
+                ++part.numbered;
+                if (!electrodesPlaced(channel, receiver, dipole))
+                    continue;
+                const MeasurePoint::Values v = MeasurePoint::compute(channel, receiver, dipole, extent);
+                const double x = v.point.x, y = v.point.y, z = v.point.z;
+                ++part.placed;
+                if (withElevation == 1)
+                    takeLowest(part.lowest, z);
+                if (survey.target.contains(x, y, z))
+                    ++part.inside;
+                part.x.add(x);
+                part.y.add(y);
+                for (const double a : {std::fabs(x), std::fabs(y)})
+                    if (a > 0.0)
+                        part.smallest = std::min(part.smallest, a);
+                part.zMagnitude = std::max(part.zMagnitude, std::fabs(z));
+                if (std::isfinite(v.k))
+                    part.kMagnitude = std::max(part.kMagnitude, std::fabs(v.k));
+                else
+                    part.kSpecial = true;
+                part.receiverLow = std::min<std::int64_t>(part.receiverLow, receiver.getId());
+                part.receiverHigh = std::max<std::int64_t>(part.receiverHigh, receiver.getId());
+                part.dipoleLow = std::min<std::int64_t>(part.dipoleLow, dipole.getId());
+                part.dipoleHigh = std::max<std::int64_t>(part.dipoleHigh, dipole.getId());
+            }
         });
+        for (const PointSurvey& part : parts) {
+            s.numbered += part.numbered;
+            s.placed += part.placed;
+            s.inside += part.inside;
+            takeLowest(s.lowest, static_cast<double>(part.lowest));
+            if (part.placed > 0) {
+                s.x.add(part.x.low);
+                s.x.add(part.x.high);
+                s.y.add(part.y.low);
+                s.y.add(part.y.high);
+            }
+            s.smallest = std::min(s.smallest, part.smallest);
+            s.zMagnitude = std::max(s.zMagnitude, part.zMagnitude);
+            s.kMagnitude = std::max(s.kMagnitude, part.kMagnitude);
+            s.kSpecial = s.kSpecial || part.kSpecial;
+            s.receiverLow = std::min(s.receiverLow, part.receiverLow);
+            s.receiverHigh = std::max(s.receiverHigh, part.receiverHigh);
+            s.dipoleLow = std::min(s.dipoleLow, part.dipoleLow);
+            s.dipoleHigh = std::max(s.dipoleHigh, part.dipoleHigh);
+        }
         return s;
     }
 
@@ -938,7 +1104,6 @@ private:
     std::size_t coordinateWidth = 0;
     // Reused by every report point.
     std::string description;
-    PlaceCache pointPlaces;
     NodeCache nodePlaces;
     std::size_t linesDone = 0;
     std::size_t linesTotal = 0;
@@ -960,12 +1125,19 @@ float kmlAltitudeOffset(const KelverGrid& grid, int withElevation)
     float offset = 0.0f;
     if (withElevation != 1 || grid.getKelverCount() == 0 || grid.getDipoleCount() == 0)
         return offset;
-    // The running minimum is kept as a float, as the offset is.
     // Only the report points the document places.
-    forEachMeasurePoint(grid, [&](const MeasurePoint& p, int) {
-        if (p.electrodesPlaced() && static_cast<double>(offset) > p.getZ())
-            offset = static_cast<float>(p.getZ());
+    const PlacedPairs pairs(grid);
+    const GridExtent extent = GridExtent::of(grid);
+    const std::vector<float> parts = partsOverPairs<float>(pairs, [&](float& lowest, std::uint64_t pair) {
+        const Kelver& receiver = pairs.receiverOf(pair);
+        const CurrentDipole& dipole = pairs.dipoleOf(pair);
+        for (int channel = 1; channel <= 2; ++channel) {
+            if (electrodesPlaced(channel, receiver, dipole))
+                takeLowest(lowest, MeasurePoint::compute(channel, receiver, dipole, extent).point.z);
+        }
     });
+    for (const float lowest : parts)
+        takeLowest(offset, static_cast<double>(lowest));
     return -offset;
 }
 

@@ -4,12 +4,16 @@
 #include "files/TextBounds.h"
 #include "model/KelverGrid.h"
 #include "model/MeasurePoint.h"
+#include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
+#include "platform/process/OrderedBlocks.h"
 #include "platform/text/NumberText.h"
 #include "sheets/SummarySheet.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,23 +79,59 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
     const double spacingY = grid.getSpacingY();
     const auto metres = [&](double value) { return patternTextBound(value, 2, separator); };
 
-    // Measure points: their numbers, ids and common survey numbers as the sheet makes them.
+    // Measure points: their numbers, ids and common survey numbers as the sheet makes them, the
+    // dipoles in blocks side by side, each block's bytes summed apart.
     std::uint64_t size = headerLine(measurePointHeaders);
     std::uint64_t rows = 0;
-    forEachListedPair(grid, [&](const std::shared_ptr<const CurrentDipole>& dipole,
-                                const std::shared_ptr<const Kelver>& receiver) {
-        std::uint64_t common = 0;
-        for (int channel = 1; channel <= 2; ++channel) {
-            const MeasurePoint point(channel, receiver, dipole, &grid);
-            if (channel == 1)
-                common = point.commonSurveyNumbers().size();
-            size += decimalWidth(receiver->getId()) + 3 + decimalWidth(dipole->getId()) +
-                    metres(point.getX()) + metres(point.getY()) +
-                    patternTextBound(point.getZ(), 1, separator) + patternTextBound(point.getK(), 1, separator) +
-                    common + measurePointHeaders.size() * cellEnd + lineEnd;
-        }
-        rows += 2;
-    });
+    std::vector<const Kelver*> receivers;
+    for (const Kelver& k : grid.getKelvers())
+        if (!k.isUnplaced())
+            receivers.push_back(&k);
+    std::vector<const CurrentDipole*> dipoles;
+    for (const CurrentDipole& d : grid.getDipoles())
+        if (!d.isUnplaced())
+            dipoles.push_back(&d);
+    const ListedSets listed(placedReceiverSets(grid.getKelvers()));
+    const GridExtent extent = GridExtent::of(grid);
+    // Some thousands of pairs a block, and some tens of blocks for the workers.
+    const std::size_t perBlock = std::clamp<std::size_t>(4096 / std::max<std::size_t>(1, receivers.size()), 1,
+                                                         std::max<std::size_t>(1, dipoles.size() / 32));
+    struct Part {
+        std::uint64_t bytes = 0;
+        std::uint64_t rows = 0;
+    };
+    std::vector<Part> parts((dipoles.size() + perBlock - 1) / perBlock);
+    makeBlocksInOrder(
+        parts.size(), blockWorkers(),
+        [&](std::size_t b, std::string&) {
+            Part& part = parts[b];
+            std::vector<ListedSets::Word> marks;
+            std::string common;
+            for (std::size_t d = b * perBlock; d < std::min(dipoles.size(), (b + 1) * perBlock); ++d) {
+                const CurrentDipole& dipole = *dipoles[d];
+                listed.mark(dipole.surveyNumbersRef(), marks);
+                ListedSets::forEachMarked(marks, [&](std::size_t r) {
+                    const Kelver& receiver = *receivers[r];
+                    common.clear();
+                    MeasurePoint::appendCommonSurveyNumbers(common, receiver.surveyNumbersRef(),
+                                                            dipole.surveyNumbersRef());
+                    for (int channel = 1; channel <= 2; ++channel) {
+                        const MeasurePoint::Values v = MeasurePoint::compute(channel, receiver, dipole, extent);
+                        part.bytes += decimalWidth(receiver.getId()) + 3 + decimalWidth(dipole.getId()) +
+                                      metres(v.point.x) + metres(v.point.y) +
+                                      patternTextBound(v.point.z, 1, separator) +
+                                      patternTextBound(v.k, 1, separator) + common.size() +
+                                      measurePointHeaders.size() * cellEnd + lineEnd;
+                    }
+                    part.rows += 2;
+                });
+            }
+        },
+        [](const std::string&) { return true; });
+    for (const Part& part : parts) {
+        size += part.bytes;
+        rows += part.rows;
+    }
     size += rowNumberTexts(rows) + sheetEnd(static_cast<int>(measurePointHeaders.size()));
 
     // Receivers: three rows each, "P1" to "P3".

@@ -589,19 +589,21 @@ TEST_F(KmlTest, ReportPointsCarryTheirDescription)
 
 // A survey of many dipoles: the document holds the walk's report points, in its order, numbered
 // through the points that have no place.
+// Enough pairs for several blocks of placemarks, which may be made side by side: the order, the
+// numbers and the points left out go across their edges.
 TEST_F(KmlTest, ManyDipolesGiveTheWalksReportPointsInOrder)
 {
-    grid.createGrid({makeGeoCoords(45.5, -73.25), 20.0, 5.0, 5.0, 60, 60});
-    for (int i = 0; i < 7; ++i)
+    grid.createGrid({makeGeoCoords(45.5, -73.25), 20.0, 5.0, 5.0, 60, 120});
+    for (int i = 0; i < 8; ++i)
         addReceiver(10 + i, 2 + 3 * i, 3 + (i % 3));
     // Receiver 30 without P3: its channel 2 has no place.
     ASSERT_TRUE(grid.placePotentialElectrodeFor(30, 1, 40, 40, {}));
     ASSERT_TRUE(grid.placePotentialElectrodeFor(30, 2, 41, 40, {}));
-    for (int j = 0; j < 300; ++j)
+    for (int j = 0; j < 1200; ++j)
         addDipole(100 + j, 1 + j % 50, 20 + (j / 50) * 3, 2 + j % 50 + 0.5 * (j % 3), 21 + (j / 50) * 3);
     // Dipoles without CB after them.
     for (int j : {5, 150, 299})
-        ASSERT_TRUE(grid.placeCurrentElectrodeFor(3 + j % 40, 50, ElectrodeType::CA, 1000 + j, {}, false));
+        ASSERT_TRUE(grid.placeCurrentElectrodeFor(3 + j % 40, 110, ElectrodeType::CA, 5000 + j, {}, false));
     target = Anomaly(20, 20, 60, 60, 30, 0, 0);
     for (int elevation : {0, 1})
         EXPECT_EQ(nested(kml(elevation), "ReportPoint"), reportPoints(elevation)) << elevation;
