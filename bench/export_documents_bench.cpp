@@ -261,10 +261,8 @@ void WriteSummaryFileEightMillion(benchmark::State& state)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.txt"));
     compareWithRawWrite(state, folder, first.kept, first.size, [&] {
-        QString error;
-        if (!writeSummaryFile(path, sheets.sheet, error) && error.isEmpty())
-            error = QStringLiteral("not written");
-        return error;
+        const WriteOutcome written = writeSummaryFile(path, sheets.sheet);
+        return written.written() ? QString() : written.message;
     });
 }
 BENCHMARK(WriteSummaryFileEightMillion)

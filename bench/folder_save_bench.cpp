@@ -86,8 +86,8 @@ struct OpenSurvey {
         document.dialog.parameters.setName("Bench");
         document.model = grid;
         const std::string path = QDir(folder).filePath(QStringLiteral("Bench.tom")).toStdString();
-        const SurveyWriteResult written = writeSurveyFile(document, path);
-        if (!written.ok) {
+        const WriteOutcome written = writeSurveyFile(document, path);
+        if (!written.written()) {
             error = written.message;
             return;
         }
@@ -156,8 +156,8 @@ void SaveFolder(benchmark::State& state)
     const auto save = [&] {
         QDir().mkpath(folder);
         SurveyFolderSave folderSave(survey.session, *survey.summary, folder.toStdString(), options);
-        const SurveyFolderSaveResult result = folderSave.write(true);
-        return result.saved() ? QString() : result.message;
+        const WriteOutcome result = folderSave.write(true);
+        return result.written() ? QString() : result.message;
     };
     if (over) {
         const QString error = save();
