@@ -46,4 +46,19 @@ inline const KelverGrid& eightMillion()
     return grid;
 }
 
+inline // 2500 receivers and 5000 dipoles on one shared survey number of a 400 x 400 grid: 25 million.
+const KelverGrid& twentyFiveMillion()
+{
+    static const KelverGrid grid = [] {
+        KelverGrid g;
+        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400});
+        for (int i = 0; i < 2500; ++i)
+            g.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
+        for (int j = 0; j < 5000; ++j)
+            g.addDipole(1 + (j % 199) * 2, 100 + (j / 199) * 2, 2 + (j % 199) * 2, 100 + (j / 199) * 2, {1}, false);
+        return g;
+    }();
+    return grid;
+}
+
 } // namespace benchsurvey

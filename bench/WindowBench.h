@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessMemory.h"
 #include "files/SurveyFile.h"
 
 #include <QApplication>
@@ -12,19 +13,6 @@
 // What the benchmarks that drive the main window share: the process's memory figures, a wall
 // clock around a step, a plain read of a file, the event loop let run, and a survey document on a generated grid.
 namespace windowbench {
-
-// Resident memory now ("VmRSS") or its peak since the last reset ("VmHWM"), in MB.
-inline double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string wanted = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stod(line.substr(wanted.size())) / 1024.0;
-    }
-    return 0.0;
-}
 
 template <class Fn>
 double seconds(Fn&& fn)

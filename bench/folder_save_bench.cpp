@@ -12,6 +12,7 @@
 // added_peak_rss_MB the peak resident memory a save adds.
 #include "BenchSurveys.h"
 #include "HeapCount.h"
+#include "ProcessMemory.h"
 #include "RawWrite.h"
 #include "files/SurveyFile.h"
 #include "session/SurveyFolderSave.h"
@@ -42,33 +43,10 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string wanted = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stod(line.substr(wanted.size())) / 1024.0;
-    }
-    return 0.0;
-}
 
 void resetResidentPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// 2500 receivers and 5000 dipoles on one shared survey number of a 400 x 400 grid: 25 million.
-KelverGrid twentyFiveMillion()
-{
-    KelverGrid g;
-    g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400});
-    for (int i = 0; i < 2500; ++i)
-        g.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
-    for (int j = 0; j < 5000; ++j)
-        g.addDipole(1 + (j % 199) * 2, 100 + (j / 199) * 2, 2 + (j % 199) * 2, 100 + (j / 199) * 2, {1}, false);
-    return g;
 }
 
 // The survey opened as the program opens it: written as a survey file, read and taken.
@@ -144,7 +122,7 @@ void SaveFolder(benchmark::State& state)
     }
     const bool over = state.range(1) == 1;
     QTemporaryDir scratch;
-    const KelverGrid built = large ? twentyFiveMillion() : KelverGrid(benchsurvey::eightMillion());
+    const KelverGrid built = large ? benchsurvey::twentyFiveMillion() : benchsurvey::eightMillion();
     OpenSurvey survey(built, scratch.path());
     if (!survey.error.isEmpty()) {
         state.SkipWithError(survey.error.toStdString().c_str());

@@ -59,20 +59,6 @@ const KelverGrid& eightMillion()
     return benchsurvey::eightMillion();
 }
 
-// 2500 receivers and 5000 dipoles on one shared survey number of a 400 x 400 grid: 25 million.
-const KelverGrid& twentyFiveMillion()
-{
-    static const KelverGrid grid = [] {
-        KelverGrid g;
-        g.createGrid({makeGeoCoords(45.5, 6.25), 0.0, 2.0, 2.0, 400, 400});
-        for (int i = 0; i < 2500; ++i)
-            g.addKelver(2 + (i % 99) * 4, 2 + (i / 99) * 3, {1});
-        for (int j = 0; j < 5000; ++j)
-            g.addDipole(1 + (j % 199) * 2, 100 + (j / 199) * 2, 2 + (j % 199) * 2, 100 + (j / 199) * 2, {1}, false);
-        return g;
-    }();
-    return grid;
-}
 
 struct Sheets {
     SheetTable measurePoints;
@@ -243,7 +229,7 @@ BENCHMARK(ShowAndScrollSheet)->UseManualTime()->Repetitions(5)->ReportAggregates
 void ScrollMillionsOfRows(benchmark::State& state)
 {
     const long long points = state.range(0);
-    const KelverGrid& grid = points == 25'000'000 ? twentyFiveMillion() : eightMillion();
+    const KelverGrid& grid = points == 25'000'000 ? benchsurvey::twentyFiveMillion() : eightMillion();
     double refresh = 0.0, first = 0.0, end = 0.0, middle = 0.0, bytesPerPoint = 0.0, bare = 0.0, shown = 0.0;
     double residentPerPoint = 0.0;
     for (auto _ : state) {

@@ -3,21 +3,11 @@
 
 #include "model/KelverGrid.h"
 #include "model/MeasureWalk.h"
+#include "model/NumberSets.h"
 
 #include <algorithm>
 
 namespace {
-
-std::uint64_t hashOf(const std::set<int>& numbers)
-{
-    std::uint64_t h = 0x9e37'79b9'7f4a'7c15ull ^ numbers.size();
-    for (int n : numbers) {
-        h ^= static_cast<std::uint32_t>(n);
-        h *= 0x1000'0000'01b3ull;
-        h ^= h >> 29;
-    }
-    return h;
-}
 
 // The sets beside the index are asked one by one: past this many numbers, or a sixteenth of the
 // indexed ones, the index is made anew.
@@ -33,7 +23,7 @@ std::uint32_t ListedSide<Holder>::setOf(const std::set<int>& numbers,
     const auto known = seen.find(&numbers);
     if (known != seen.end())
         return known->second;
-    const std::uint64_t hash = hashOf(numbers);
+    const std::uint64_t hash = numberSetHash(numbers);
     const auto [first, last] = byHash.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         const std::vector<int>& candidate = sets[it->second].numbers;

@@ -7,17 +7,6 @@
 
 namespace {
 
-std::uint64_t hashOf(std::span<const int> numbers)
-{
-    std::uint64_t h = 0x9e37'79b9'7f4a'7c15ull ^ numbers.size();
-    for (int n : numbers) {
-        h ^= static_cast<std::uint32_t>(n);
-        h *= 0x1000'0000'01b3ull;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
 // Sets by the hash of their numbers, open-addressed in one array: a look-up per holder
 // allocates nothing.
 class SetTable {
@@ -71,7 +60,7 @@ NumberSets::NumberSets(const std::vector<Holder>& holders)
             numbers.resize(begin + given.size());
             std::copy(given.begin(), given.end(), numbers.begin() + static_cast<std::ptrdiff_t>(begin));
             const std::span<const int> flat(numbers.data() + begin, given.size());
-            const std::uint64_t hash = hashOf(flat);
+            const std::uint64_t hash = numberSetHash(flat);
             SetTable::Slot& equal = byNumbers.find(hash, [&](std::uint32_t set) {
                 const std::span<const int> other = numbersOf(set);
                 return std::equal(other.begin(), other.end(), flat.begin(), flat.end());

@@ -8,6 +8,19 @@
 #include <span>
 #include <vector>
 
+// A hash of a survey-number set (a std::set or a flat ascending array): the same numbers give the
+// same hash in either form.
+template <class Numbers> std::uint64_t numberSetHash(const Numbers& numbers)
+{
+    std::uint64_t h = 0x9e37'79b9'7f4a'7c15ull ^ numbers.size();
+    for (int n : numbers) {
+        h ^= static_cast<std::uint32_t>(n);
+        h *= 0x1000'0000'01b3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
 // The distinct survey-number sets of a list of holders, each kept once as an ascending array in
 // one buffer, and the set of each placed record. Equal sets are found by a hash of their numbers;
 // holders in a row that share a set object (holders read one after another) are looked up once.
