@@ -449,14 +449,20 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
     QWindow& ours = *page.view()->scatter();
     settleFrames(ours);
     const std::function<void(int, int, bool)> hotSpot = page.chartModel().onDataHotSpot;
+    // The selection signal: the graph's own, or the hot spot when it answers within the signal.
+    auto signalled = [&] {
+        if (oursSignalled == Clock::time_point{})
+            oursSignalled = Clock::now();
+    };
     page.chartModel().onDataHotSpot = [&](int subset, int point, bool twice) {
+        signalled();
         trace("hot spot");
         hotSpot(subset, point, twice);
         trace("hot spot answered");
     };
     QObject::connect(page.view()->scatter(), &QAbstract3DGraph::selectedElementChanged, [&] {
         trace("selected");
-        oursSignalled = Clock::now();
+        signalled();
     });
     const FrameWatch traced(ours, [] { trace("frame"); });
 
