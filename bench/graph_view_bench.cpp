@@ -425,9 +425,9 @@ struct ClickTimes {
 
 // The graph tab of a survey, on screen beside a bare chart of the points it draws with the same
 // camera, axes and size: a left click on a point of the kind asked for until the tab's
-// clicked-point line shows its text and the recolour of an electrode click is drawn (the last frame
-// the click starts), against the same click on the bare chart until the frame that shows its own
-// selection of a point is drawn. Each click on the tab follows a build (its first click, which
+// clicked-point line shows its text and the recolour of an electrode click is drawn, against the
+// same click on the bare chart until its own selection of a point is drawn: for both, the last
+// frame that the click starts. Each click on the tab follows a build (its first click, which
 // recolours every point when it highlights) and each starts with nothing selected.
 // Counters (medians): the whole click, ours and the anchor's, and their ratio; the line alone; the
 // part after the chart's selection signal (the pick itself is the chart's, alike in both), ours
@@ -557,13 +557,17 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
                 });
             const Clock::time_point start = Clock::now();
             QTest::mouseClick(&anchor, Qt::LeftButton, Qt::NoModifier, at);
+            // As on the tab: the last frame that the click starts.
+            Clock::time_point drawn = start;
+            const FrameWatch frames(anchor, [&] { drawn = Clock::now(); });
             const bool done = wait.run();
             QObject::disconnect(connection);
             if (!done) {
                 state.SkipWithError("the bare chart selected nothing");
                 return;
             }
-            anchorTimes.add(start, signalled, selected, selected);
+            settleFrames(anchor);
+            anchorTimes.add(start, signalled, selected, drawn);
         }
     }
     // Medians of the clicks: one slow frame on a shared machine moves no figure.
