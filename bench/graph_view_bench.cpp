@@ -1,7 +1,7 @@
 // The report-point graph on screen (Xvfb with Mesa's software OpenGL): build and first rendered
 // frame against a bare chart of the same points, with the memory each adds; a highlight click
-// drawn; a click on the graph tab until its clicked-point line shows, against the bare chart's own
-// selection of a point in the same points.
+// drawn; a click on the graph tab until its clicked-point line shows and its recolour is drawn,
+// against the bare chart's own selection of a point in the same points.
 #include "GraphSurvey.h"
 #include "graph/Plot.h"
 #include "model/Anomaly.h"
@@ -433,15 +433,41 @@ BENCHMARK(FrameFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 enum class ClickOn { ReportPoint, ReceiverElectrode };
 
+// The times of one click, from the mouse button's release: the chart's selection signal, and what
+// the click shows once drawn.
+struct ClickTimes {
+    std::vector<double> signal, line, drawn;
+    void add(Clock::time_point start, Clock::time_point signalled, Clock::time_point lineShown,
+             Clock::time_point lastFrame)
+    {
+        signal.push_back(Milliseconds(signalled - start).count());
+        line.push_back(Milliseconds(lineShown - start).count());
+        drawn.push_back(Milliseconds(std::max(lineShown, lastFrame) - start).count());
+    }
+    // From the selection signal to the click's whole effect drawn: the chart's own pick left out.
+    std::vector<double> afterSignal() const
+    {
+        std::vector<double> after;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            after.push_back(drawn[i] - signal[i]);
+        return after;
+    }
+};
+
 // The graph tab of a survey, on screen beside a bare chart of the points it draws with the same
 // camera, axes and size: a left click on a point of the kind asked for until the tab's
-// clicked-point line shows its text, against the same click on the bare chart until its own
-// selection of a point is drawn. Each click on the tab follows a build (its first click, which
+// clicked-point line shows its text and the recolour of an electrode click is drawn, against the
+// same click on the bare chart until its own selection of a point is drawn: for both, the last
+// frame that the click starts. Each click on the tab follows a build (its first click, which
 // recolours every point when it highlights) and each starts with nothing selected.
-// Counters: the anchor's time, ours over it, and the time until our highlight is drawn.
+// Counters (medians): the whole click, ours and the anchor's, and their ratio; the line alone; the
+// part after the chart's selection signal (the pick itself is the chart's, alike in both), ours
+// and the anchor's, and their ratio.
 void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
 {
     const Anomaly target;
+    // Set by the page's graph, which it outlives.
+    Clock::time_point oursSignalled;
     GraphPage page;
     page.setSurvey(&grid, &target);
     page.setGeometry(0, 0, 630, 600);
@@ -454,12 +480,21 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
     QWindow& ours = *page.view()->scatter();
     settleFrames(ours);
     const std::function<void(int, int, bool)> hotSpot = page.chartModel().onDataHotSpot;
+    // The selection signal: the graph's own, or the hot spot when it answers within the signal.
+    auto signalled = [&] {
+        if (oursSignalled == Clock::time_point{})
+            oursSignalled = Clock::now();
+    };
     page.chartModel().onDataHotSpot = [&](int subset, int point, bool twice) {
+        signalled();
         trace("hot spot");
         hotSpot(subset, point, twice);
         trace("hot spot answered");
     };
-    QObject::connect(page.view()->scatter(), &QAbstract3DGraph::selectedElementChanged, [] { trace("selected"); });
+    QObject::connect(page.view()->scatter(), &QAbstract3DGraph::selectedElementChanged, [&] {
+        trace("selected");
+        signalled();
+    });
     const FrameWatch traced(ours, [] { trace("frame"); });
 
     BareChart bare;
@@ -498,7 +533,7 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
     for (const Kelver& k : grid.getKelvers())
         hints << k.getHint();
 
-    std::vector<double> oursTaken, anchorTaken, drawnTaken;
+    ClickTimes oursTimes, anchorTimes;
     bool expected = true;
     for (auto _ : state) {
         // A build, as the tab shows it, with nothing selected and no point named.
@@ -518,22 +553,19 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
                 wait.finished();
             });
             trace("click");
+            oursSignalled = {};
             const Clock::time_point start = Clock::now();
             QTest::mouseClick(&ours, Qt::LeftButton, Qt::NoModifier, at);
+            // The frames from the click on: the last one drawn is the click's whole effect.
+            Clock::time_point drawn = start;
+            const FrameWatch frames(ours, [&] { drawn = Clock::now(); });
             if (!wait.run()) {
                 state.SkipWithError("the clicked-point line never came");
                 return;
             }
-            const double taken = Milliseconds(shown - start).count() / 1000.0;
-            state.SetIterationTime(taken);
-            oursTaken.push_back(taken);
-            // Then the highlight, drawn in the frames that follow.
-            Clock::time_point drawn = shown;
-            {
-                const FrameWatch frames(ours, [&] { drawn = Clock::now(); });
-                settleFrames(ours);
-            }
-            drawnTaken.push_back(Milliseconds(drawn - start).count() / 1000.0);
+            settleFrames(ours);
+            oursTimes.add(start, oursSignalled, shown, drawn);
+            state.SetIterationTime(oursTimes.drawn.back() / 1000.0);
             expected = expected && hints.contains(line.text()) == (on == ClickOn::ReceiverElectrode);
         }
 
@@ -541,12 +573,13 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
         settleFrames(anchor);
         {
             EventWait wait;
-            Clock::time_point selected;
+            Clock::time_point signalled, selected;
             QScatter3DSeries* series = bare.series();
             const QMetaObject::Connection connection =
                 QObject::connect(series, &QScatter3DSeries::selectedItemChanged, series, [&](int item) {
                     if (item < 0)
                         return;
+                    signalled = Clock::now();
                     // Raised while the graph draws the frame that shows the selection.
                     QTimer::singleShot(0, series, [&] {
                         selected = Clock::now();
@@ -555,23 +588,34 @@ void measureClick(benchmark::State& state, const KelverGrid& grid, ClickOn on)
                 });
             const Clock::time_point start = Clock::now();
             QTest::mouseClick(&anchor, Qt::LeftButton, Qt::NoModifier, at);
+            // As on the tab: the last frame that the click starts.
+            Clock::time_point drawn = start;
+            const FrameWatch frames(anchor, [&] { drawn = Clock::now(); });
             const bool done = wait.run();
             QObject::disconnect(connection);
             if (!done) {
                 state.SkipWithError("the bare chart selected nothing");
                 return;
             }
-            anchorTaken.push_back(Milliseconds(selected - start).count() / 1000.0);
+            settleFrames(anchor);
+            anchorTimes.add(start, signalled, selected, drawn);
         }
     }
     // Medians of the clicks: one slow frame on a shared machine moves no figure.
-    const double oursMedian = median(oursTaken);
-    const double anchorMedian = median(anchorTaken);
+    const double oursMedian = median(oursTimes.drawn);
+    const double anchorMedian = median(anchorTimes.drawn);
+    const double oursAfter = median(oursTimes.afterSignal());
+    const double anchorAfter = median(anchorTimes.afterSignal());
     state.counters["plotted"] = double(page.graph().getCountPlotted());
-    state.counters["median_ms"] = 1000.0 * oursMedian;
-    state.counters["anchor_median_ms"] = 1000.0 * anchorMedian;
+    state.counters["median_ms"] = oursMedian;
+    state.counters["anchor_median_ms"] = anchorMedian;
     state.counters["ratio_of_medians"] = anchorMedian > 0.0 ? oursMedian / anchorMedian : 0.0;
-    state.counters["drawn_median_ms"] = 1000.0 * median(drawnTaken);
+    state.counters["line_median_ms"] = median(oursTimes.line);
+    state.counters["pick_median_ms"] = median(oursTimes.signal);
+    state.counters["anchor_pick_median_ms"] = median(anchorTimes.signal);
+    state.counters["after_signal_ms"] = oursAfter;
+    state.counters["anchor_after_signal_ms"] = anchorAfter;
+    state.counters["after_signal_ratio"] = anchorAfter > 0.0 ? oursAfter / anchorAfter : 0.0;
     state.counters["hit_kind_asked"] = expected ? 1.0 : 0.0;
 }
 

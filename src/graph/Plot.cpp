@@ -239,6 +239,7 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     receiverHints.clear();
     dipoleHints.clear();
     pointHolders.clear();
+    scalePlaces.clear();
 
     // The chart's reset lets go of the last build's list.
     setupChart(pointSizeBar, gridButton);
@@ -313,10 +314,12 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points->size());
+    scalePlaces.reserve(points->size());
     const bool shown = target.getShow() != 0;
     for (const GraphPoint& p : *points) {
         const float lightness = shown && p.inTarget ? lightnessInTarget : lightnessPlain;
-        reportColors.push_back(toChartColor(valueToColor(p.absK, minK, maxK, lightness)));
+        scalePlaces.push_back(scaleOf(p.absK, minK, maxK));
+        reportColors.push_back(toChartColor(colourAtScale(scalePlaces.back(), lightness)));
     }
 
     std::size_t n = subsetX[ReportPoints].size();

@@ -83,6 +83,9 @@ public:
     // |value| on the logarithmic scale from |smallest| (green) to |largest| (red); 0x00BBGGRR.
     static std::uint32_t valueToColor(double value, double smallest, double largest, float lightness);
     static float hueToRgb(float p, float q, float t);
+    // valueToColor in two steps: the scale position of |value|, then its colour at a lightness.
+    static float scaleOf(double value, double smallest, double largest);
+    static std::uint32_t colourAtScale(float position, float lightness);
 
     // The 16-vertex line over the twelve edges of the box.
     static void addTargetBox(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
@@ -140,4 +143,7 @@ private:
     std::vector<QString> receiverHints;
     std::vector<QString> dipoleHints;
     std::vector<Holders> pointHolders;
+    // Per plotted point its place on the colour scale of this build: a click recolours every
+    // point without taking two logarithms for each.
+    std::vector<float> scalePlaces;
 };

@@ -47,7 +47,9 @@ void Plot::highlightPoint(int subset, int point, const Anomaly& target, const Ke
         float lightness = lightnessOther;
         if (related)
             lightness = shown && points[i].inTarget ? lightnessRelatedInTarget : lightnessRelated;
-        chart->setPointColor(ReportPoints, static_cast<int>(i), valueToColor(points[i].absK, minK, maxK, lightness));
+        // valueToColor (absK, minK, maxK, lightness), its scale place kept from the build.
+        const float place = i < scalePlaces.size() ? scalePlaces[i] : scaleOf(points[i].absK, minK, maxK);
+        chart->setPointColor(ReportPoints, static_cast<int>(i), colourAtScale(place, lightness));
     }
 
     if (subset == CurrentElectrodes) {

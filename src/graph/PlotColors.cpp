@@ -35,7 +35,16 @@ std::uint32_t channelByte(float intensity)
 
 std::uint32_t Plot::valueToColor(double value, double smallest, double largest, float lightness)
 {
-    const float h = scalePosition(value, smallest, largest);
+    return colourAtScale(scalePosition(value, smallest, largest), lightness);
+}
+
+float Plot::scaleOf(double value, double smallest, double largest)
+{
+    return scalePosition(value, smallest, largest);
+}
+
+std::uint32_t Plot::colourAtScale(float h, float lightness)
+{
     const float hue = static_cast<float>((1.0 - static_cast<double>(h)) / 3.0);
     const float saturation = 0.98F;
     const double l = lightness;

@@ -376,8 +376,24 @@ void GraphView::redraw()
     const ChartSettings& s = chart.settings();
     const bool sameLayout = chart.layoutRevision() == layoutSeen && s.nullDataValueX == nullsSeen[0] &&
                             s.nullDataValueY == nullsSeen[1] && s.nullDataValueZ == nullsSeen[2];
-    if (!(sameLayout && recolour()))
+    if (!(sameLayout && recolour())) {
+        // Series are not added or given new arrays while the graph draws: the rebuild waits for
+        // the frame to end (recolour changed nothing when it declined).
+        if (answeringPick) {
+            if (!redrawWaiting) {
+                redrawWaiting = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        redrawWaiting = false;
+                        redraw();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
         rebuild();
+    }
     // A new layout or view direction is framed again: on screen it shows first in the last frame,
     // and is framed once drawn, so that the build does not wait for the measuring.
     if (!sameLayout || resets != cameraResetSeen)
@@ -832,6 +848,7 @@ void GraphView::pickAt(QPoint at)
 {
     pickCentre = at;
     pickTry = 0;
+    picked.reset();
     graph->scene()->setSelectionQueryPosition(at);
 }
 
@@ -846,9 +863,25 @@ void GraphView::pickAnswered(bool hit)
         pickTry = -1;
         if (!hit)
             doubleClickPending = false;
+        if (hit && picked)
+            answerNow(*std::exchange(picked, std::nullopt));
         return;
     }
     graph->scene()->setSelectionQueryPosition(pickCentre + around[pickTry++]);
+}
+
+void GraphView::answerNow(const HotSpot& spot)
+{
+    // The graph tells its pick before it draws the frame: what the answer changes is drawn in that
+    // same frame, not one frame later. Nothing here may wait for the graph, which is drawing.
+    answeringPick = true;
+    try {
+        chart.raiseDataHotSpot(spot.subset, spot.point, spot.doubleClick);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromStdString(e.what());
+        QMetaObject::invokeMethod(this, [text] { prompt().showMessage(text); }, Qt::QueuedConnection);
+    }
+    answeringPick = false;
 }
 
 std::pair<int, int> GraphView::chartPointOf(const QScatter3DSeries* series, int item) const
@@ -872,12 +905,17 @@ void GraphView::itemSelected(const QScatter3DSeries* series, int item)
     const bool doubleClick = std::exchange(doubleClickPending, false);
     if (subset < 0)
         return;
-    // Raised once the graph has finished its selection: the answer redraws every series.
+    // The graph's own pick is answered once it has finished (pickAnswered), within the same
+    // frame; a selection made another way is answered after it.
+    if (pickTry >= 0) {
+        picked = HotSpot{subset, point, doubleClick};
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, subset, point, doubleClick] {
+        [this, spot = HotSpot{subset, point, doubleClick}] {
             try {
-                chart.raiseDataHotSpot(subset, point, doubleClick);
+                chart.raiseDataHotSpot(spot.subset, spot.point, spot.doubleClick);
             } catch (const std::exception& e) {
                 prompt().showMessage(QString::fromStdString(e.what()));
             }

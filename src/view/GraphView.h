@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,9 @@ class Q3DScatter;
 // exports and prints.
 //
 // Left click selects a point, left drag turns the view, the wheel is handed to whoever listens
-// (wheelTurned), a press of any button raises the chart's mouse-down event.
+// (wheelTurned), a press of any button raises the chart's mouse-down event. A point the graph picks
+// raises the chart's hot spot as soon as the pick is known, before the graph draws its next frame,
+// so that the answer (the clicked point's line, a recolour) is drawn in that frame.
 class GraphView : public QWidget, public ChartListener {
     Q_OBJECT
 public:
@@ -116,7 +119,15 @@ private:
     void styleSeries(QScatter3DSeries& series, int subset) const;
     QScatter3DSeries* addSeries(QScatterDataArray* items, std::uint32_t colour, int subset);
     void buildPool();
+    // A clicked chart point.
+    struct HotSpot {
+        int subset = 0;
+        int point = 0;
+        bool doubleClick = false;
+    };
     void itemSelected(const QScatter3DSeries* series, int item);
+    // Raises the chart's hot spot while the graph is between its pick and the frame it draws.
+    void answerNow(const HotSpot& spot);
     // A click asks the graph what lies under it; a miss asks again a few pixels around.
     void pickAt(QPoint at);
     void pickAnswered(bool hit);
@@ -180,4 +191,9 @@ private:
     QPoint pickCentre;
     // The next place around the click to ask, or -1 when no click waits for its answer.
     int pickTry = -1;
+    // The point the graph's pick selected, answered once the pick is over.
+    std::optional<HotSpot> picked;
+    bool answeringPick = false;
+    // A redraw asked for while answering a pick that waits for the frame to end.
+    bool redrawWaiting = false;
 };

@@ -4,6 +4,7 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "view/GraphFrame.h"
+#include "view/GraphPage.h"
 #include "view/GraphView.h"
 #include "support/WriteFaults.h"
 
@@ -361,6 +362,33 @@ TEST_F(GraphViewTest, ClickOnALonePointGivesItsHotSpot)
     ASSERT_EQ(hotSpots.size(), 1U);
     EXPECT_EQ(hotSpots.front(), std::make_pair(0, 0));
     EXPECT_EQ(caption, plot.getPoints()[0].point.getLabel());
+}
+
+// The answer to a click comes while the graph draws: one that needs the series built again gets
+// them once the frame is over.
+TEST_F(GraphViewTest, AClickWhoseAnswerChangesTheLayoutIsDrawnAfterIt)
+{
+    chart.setPointColor(ReportPoints, 0, yellow);
+    chart.perform(ChartAction::ReinitAndReset);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
+    const ColourHits lone = find(view->renderImage(view->size()), yellowish);
+    ASSERT_GT(lone.count, 3);
+
+    int answers = 0;
+    chart.onDataHotSpot = [&](int, int, bool) {
+        ++answers;
+        plot.setPointSize(int(ChartPointSize::Large));
+    };
+    QTest::mouseClick(view->scatter(), Qt::LeftButton, Qt::NoModifier, lone.centre);
+    auto reportSeries = [&] {
+        const DrawnAt at = drawnAt(*view, ReportPoints, 0);
+        return at.size() == 1 ? at.front().first : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportSeries() && reportSeries()->itemSize() == 0.13F; }, 30000));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(reportSeries()->baseColor(), QColor(255, 255, 0));
+    ASSERT_EQ(drawnAt(*view, ReportPoints, 1).size(), 1U);
 }
 
 TEST_F(GraphViewTest, MousePressesAndWheelAreHandedOn)
@@ -722,3 +750,109 @@ TEST_F(FramingTest, TheHeaderStandsAboveTheGraphAndItsPictures)
 }
 
 } // namespace
+
+namespace {
+
+// Two receivers and a dipole on the graph tab's page, on screen.
+class GraphPageClickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid.createGrid({makeGeoCoords(45.5, -73.25), 0.0, 10.0, 10.0, 20, 20});
+        grid.addKelver(3, 5, {});
+        grid.addKelver(15, 5, {});
+        grid.addDipole(8, 14, 9, 14, {}, false);
+        page.setSurvey(&grid, &target);
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, 30000));
+        if (!page.view() || !page.view()->hasGraphics())
+            page.view()->renderImage(QSize(64, 64));
+        if (!page.view()->hasGraphics())
+            GTEST_SKIP() << "no OpenGL context";
+        page.pageShown();
+    }
+    GraphView& view() { return *page.view(); }
+    // A pixel of the receiver's electrodes on screen, found with them alone in yellow.
+    QPoint spotOfReceiver(int receiver)
+    {
+        ChartModel& chart = page.chartModel();
+        for (int e = 0; e < 3; ++e)
+            chart.setPointColor(ReceiverElectrodes, 3 * receiver + e, yellow);
+        chart.perform(ChartAction::ReinitAndReset);
+        const QImage image = view().renderImage(view().scatter()->size());
+        for (int e = 0; e < 3; ++e)
+            chart.setPointColor(ReceiverElectrodes, 3 * receiver + e, navy);
+        chart.perform(ChartAction::ReinitAndReset);
+        const ColourHits hits = find(image, yellowish);
+        QPoint best(-1, -1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (yellowish(image.pixelColor(x, y)) &&
+                    (best.x() < 0 || (QPoint(x, y) - hits.centre).manhattanLength() <
+                                         (best - hits.centre).manhattanLength()))
+                    best = QPoint(x, y);
+        return best;
+    }
+    void click(QPoint at) { QTest::mouseClick(view().scatter(), Qt::LeftButton, Qt::NoModifier, at); }
+    // Each receiver electrode drawn once, in the colour the clicked receiver gives it.
+    void expectReceiversDrawn(int clicked)
+    {
+        for (int p = 0; p < 6; ++p) {
+            const DrawnAt at = drawnAt(view(), ReceiverElectrodes, p);
+            ASSERT_EQ(at.size(), 1U) << "point " << p;
+            EXPECT_EQ(at.front().first->baseColor(), p / 3 == clicked ? QColor(0, 255, 255) : QColor(0, 0, 128))
+                << "point " << p;
+        }
+        for (QScatter3DSeries* s : view().scatter()->seriesList())
+            EXPECT_EQ(s->selectedItem(), QScatter3DSeries::invalidSelectionIndex());
+    }
+
+    KelverGrid grid;
+    Anomaly target;
+    GraphPage page;
+};
+
+} // namespace
+
+// A click on a receiver electrode names the receiver, draws its electrodes aqua and the others
+// navy with no selection over them, and relates its report points; a click beside every point
+// changes nothing, and a click on the other receiver moves the highlight.
+TEST_F(GraphPageClickTest, ClickedReceiverIsNamedAndRecoloured)
+{
+    const QPoint first = spotOfReceiver(0);
+    const QPoint second = spotOfReceiver(1);
+    ASSERT_GE(first.x(), 0);
+    ASSERT_GE(second.x(), 0);
+    QLabel& line = *page.dataValueText();
+    const QString firstHint = grid.getKelver(0).getHint();
+    const QString secondHint = grid.getKelver(1).getHint();
+
+    click(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.text() == firstHint; }, 30000)) << line.text().toStdString();
+    expectReceiversDrawn(0);
+    const std::vector<GraphPoint>& points = page.graph().getPoints();
+    ASSERT_EQ(points.size(), 4U);
+    const double minK = page.graph().getMinK(), maxK = page.graph().getMaxK();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool related = points[i].point.getKelver()->getHint() == firstHint;
+        EXPECT_EQ(page.chartModel().pointColor(ReportPoints, int(i)),
+                  Plot::valueToColor(points[i].absK, minK, maxK, related ? 0.4F : 0.9F))
+            << "report point " << i;
+    }
+    EXPECT_GT(find(view().renderImage(view().scatter()->size()),
+                   [](QColor c) { return c.red() < 60 && c.green() > 150 && c.blue() > 150; })
+                  .count,
+              10);
+
+    QSignalSpy answered(view().scatter(), &QAbstract3DGraph::selectedElementChanged);
+    click(QPoint(4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.isEmpty(); }, 30000));
+    EXPECT_EQ(answered.front().front().value<QAbstract3DGraph::ElementType>(), QAbstract3DGraph::ElementNone);
+    EXPECT_EQ(line.text(), firstHint);
+    expectReceiversDrawn(0);
+
+    click(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.text() == secondHint; }, 30000)) << line.text().toStdString();
+    expectReceiversDrawn(1);
+}
