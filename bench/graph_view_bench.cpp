@@ -627,9 +627,14 @@ void ClickToLine(benchmark::State& state)
     measureClick(state, grid, state.range(1) == 0 ? ClickOn::ReportPoint : ClickOn::ReceiverElectrode);
 }
 // Surveys of 10 thousand, 1 and 8 million measure points; a click on a report point and on a
-// receiver electrode.
+// receiver electrode. Not the electrode at 10 thousand: there the graph draws its electrodes far
+// larger than the bare chart's points, and the bare chart's click at the same spot selects nothing.
 BENCHMARK(ClickToLine)
-    ->ArgsProduct({{0, 1, 8}, {0, 1}})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
     ->ArgNames({"millions", "electrode"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
