@@ -184,13 +184,16 @@ void appendWithCrLf(Out& out, std::string_view text)
     out += text.substr(from);
 }
 
-// One waypoint with its line ends as CR LF; `piece` is the caller's buffer, reused.
-void addWaypoint(std::string& out, std::string& piece, const Electrode& e, const KelverGrid& grid,
-                 std::string_view name, std::string_view desc)
+// One waypoint with its line ends as CR LF; `piece` and `desc` are the caller's buffers, reused:
+// `desc` holds the description's first line, and the position is worked out once for the lat and
+// lon and the coordinate text.
+void addWaypoint(std::string& out, std::string& piece, std::string& desc, const Electrode& e, const KelverGrid& grid,
+                 CoordinateFormat form, std::string_view name)
 {
+    appendMetreTexts(desc, e, grid, false, form);
     double latitude = 0.0;
     double longitude = 0.0;
-    e.getLatLong(grid.frame(), latitude, longitude);
+    e.getLatLongAndCoordinateText(grid.frame(), form, false, latitude, longitude, desc);
     piece.clear();
     appendWaypoint(piece, latitude, longitude, name, desc, 1);
     appendWithCrLf(out, piece);
@@ -283,8 +286,7 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
             std::string description;
             const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
                 description = desc;
-                appendMetreTexts(description, e, grid, true, form);
-                addWaypoint(text, piece, e, grid, name, description);
+                addWaypoint(text, piece, description, e, grid, form, name);
             };
             for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
                 holders.waypointsOf(h, add);

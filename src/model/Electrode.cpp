@@ -133,6 +133,21 @@ void Electrode::getLatLong(const GridFrame& frame, double& latitude, double& lon
     normalizeLatLong(latitude, longitude);
 }
 
+void Electrode::getLatLongAndCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise,
+                                            double& latitude, double& longitude, std::string& text) const
+{
+    getLatLong(frame, latitude, longitude);
+    if (!placed)
+        return;
+    // The same geodesic as geoPosition(), which keeps the origin itself within 1 mm.
+    const double dx = metricOffset(x, frame.spacingX);
+    const double dy = metricOffset(y, frame.spacingY);
+    if (std::sqrt(dx * dx + dy * dy) < 0.001)
+        appendCoordinateText(text, frame.origin, form, precise);
+    else
+        appendCoordinateText(text, latitude, longitude, form, precise);
+}
+
 std::ostream& operator<<(std::ostream& out, const Electrode& electrode)
 {
     binio::writeByte(out, electrode.placed ? 1 : 0);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 class KelverGrid;
 
@@ -45,6 +46,9 @@ public:
     double getLongitude(const GridFrame& frame) const;
     // The exports' form: no 1 mm shortcut, and an unplaced electrode mirrored through the origin.
     void getLatLong(const GridFrame& frame, double& latitude, double& longitude) const;
+    // getLatLong() and getCoordinateText() in UTF-8 at the end of `text`, from one geodesic.
+    void getLatLongAndCoordinateText(const GridFrame& frame, CoordinateFormat form, bool precise, double& latitude,
+                                     double& longitude, std::string& text) const;
 
     // Defined with the grid's geographic conversions: x and y become the position's local metres
     // on `grid` (on it moved to `origin`) over the spacings, plus 1; no clamp, the placed state

@@ -4,8 +4,10 @@
 #include "model/BinaryIO.h"
 
 #include <GeographicLib/Constants.hpp>
+#include <GeographicLib/DMS.hpp>
 #include <GeographicLib/Math.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -52,7 +54,10 @@ void normalizeLatLong(double& latitude, double& longitude)
     longitude = GeographicLib::Math::AngNormalize(longitude);
 }
 
-QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool precise)
+namespace {
+
+// The library's text of a coordinate in `form`.
+std::string representation(const GeoCoords& coordinate, CoordinateFormat form, bool precise)
 {
     std::string text;
     switch (form) {
@@ -72,7 +77,54 @@ QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool
     default:
         break;
     }
-    return QString::fromStdString(text);
+    return text;
+}
+
+// The decimal digits the library gives each angle: its precision plus 5.
+int angleDecimals(int precision)
+{
+    return precision + 5;
+}
+
+void appendDecimalAngle(std::string& out, double angle, int decimals)
+{
+    char buffer[64];
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, angle, std::chars_format::fixed, decimals);
+    out.append(buffer, res.ptr);
+}
+
+} // namespace
+
+QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool precise)
+{
+    return QString::fromStdString(representation(coordinate, form, precise));
+}
+
+void appendCoordinateText(std::string& out, const GeoCoords& coordinate, CoordinateFormat form, bool precise)
+{
+    out += representation(coordinate, form, precise);
+}
+
+void appendCoordinateText(std::string& out, double latitude, double longitude, CoordinateFormat form, bool precise)
+{
+    const bool angles = form == CoordinateFormat::LatLongDecimal || form == CoordinateFormat::LatLongDms;
+    if (!angles || !std::isfinite(latitude) || !std::isfinite(longitude) || !(std::fabs(latitude) <= 90.0)) {
+        out += representation(makeGeoCoords(latitude, longitude), form, precise);
+        return;
+    }
+    // As a coordinate value keeps it.
+    longitude = GeographicLib::Math::AngNormalize(longitude);
+    if (form == CoordinateFormat::LatLongDecimal) {
+        const int decimals = angleDecimals(precise ? 9 : 3);
+        appendDecimalAngle(out, latitude, decimals);
+        out += ' ';
+        appendDecimalAngle(out, longitude, decimals);
+        return;
+    }
+    const auto components = static_cast<unsigned>(angleDecimals(precise ? 10 : 5));
+    out += GeographicLib::DMS::Encode(latitude, components, GeographicLib::DMS::LATITUDE, 0);
+    out += ' ';
+    out += GeographicLib::DMS::Encode(longitude, components, GeographicLib::DMS::LONGITUDE, 0);
 }
 
 std::ostream& operator<<(std::ostream& out, const GeoCoords& coordinate)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 using GeographicLib::GeoCoords;
 
@@ -51,6 +52,11 @@ void normalizeLatLong(double& latitude, double& longitude);
 
 // The text of a coordinate in `form`; precise picks the longer precision.
 QString toDisplayString(const GeoCoords& coordinate, CoordinateFormat form, bool precise);
+// The text toDisplayString(makeGeoCoords(latitude, longitude), form, precise) gives (ASCII), at the
+// end of `out`: the latitude/longitude forms without the UTM/UPS projection and with no QString.
+void appendCoordinateText(std::string& out, double latitude, double longitude, CoordinateFormat form, bool precise);
+// toDisplayString() in UTF-8 at the end of `out`.
+void appendCoordinateText(std::string& out, const GeoCoords& coordinate, CoordinateFormat form, bool precise);
 
 // Coordinate record: int32 tag 2, float64 latitude, float64 longitude.
 std::ostream& operator<<(std::ostream& out, const GeoCoords& coordinate);

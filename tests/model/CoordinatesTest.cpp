@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -114,6 +117,46 @@ TEST_F(Coordinates, MadeCoordinatesAreNormalised)
     EXPECT_THROW(makeGeoCoords(91, 0), GeographicLib::GeographicErr);
     lat = 91;
     EXPECT_THROW(normalizeLatLong(lat, lon), GeographicLib::GeographicErr);
+}
+
+// appendCoordinateText() against the text of the coordinate value, in every form and precision,
+// on hard cases (poles, the antimeridian, signed zeros, digits about to carry) and random positions.
+TEST_F(Coordinates, AppendedTextIsTheTextOfTheCoordinateValue)
+{
+    std::vector<std::pair<double, double>> positions = {
+        {0.0, 0.0},          {-0.0, -0.0},        {90.0, 180.0},        {-90.0, -180.0},
+        {45.5, 180.0},       {45.5, -180.0},      {-1e-12, -1e-12},     {1e-9, 179.999999999999},
+        {45.999999999999, -73.999999999999},      {-12.000000005, 0.000000005},
+        {59.9999999, 359.5}, {10.0, -359.5},      {89.99999999999, 540.0},
+    };
+    std::mt19937_64 random(49);
+    std::uniform_real_distribution<double> latitude(-90.0, 90.0);
+    std::uniform_real_distribution<double> longitude(-180.0, 180.0);
+    for (int i = 0; i < 2000; ++i)
+        positions.emplace_back(latitude(random), longitude(random));
+    // Near the seconds' and degrees' carries: whole degrees and minutes, a hair off.
+    std::uniform_int_distribution<int> whole(-89, 89);
+    for (int i = 0; i < 500; ++i) {
+        const double hair = std::ldexp(1.0, -(20 + i % 30)) * (i % 2 ? 1 : -1);
+        positions.emplace_back(whole(random) + (i % 60) / 60.0 + hair, 2 * whole(random) + hair);
+    }
+    const CoordinateFormat forms[] = {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms,
+                                      CoordinateFormat::Mgrs, CoordinateFormat::Utm,
+                                      CoordinateFormat::UtmAlternateZone};
+    for (const auto& [lat, lon] : positions) {
+        for (const CoordinateFormat form : forms) {
+            for (const bool precise : {false, true}) {
+                std::string text = "x";
+                appendCoordinateText(text, lat, lon, form, precise);
+                const std::string shown = toDisplayString(makeGeoCoords(lat, lon), form, precise).toStdString();
+                const std::string expected = std::string("x").append(shown);
+                ASSERT_EQ(text, expected) << lat << ' ' << lon << " form " << int(form) << " precise " << precise;
+            }
+        }
+    }
+    std::string text;
+    EXPECT_THROW(appendCoordinateText(text, 91.0, 0.0, CoordinateFormat::LatLongDecimal, false),
+                 GeographicLib::GeographicErr);
 }
 
 } // namespace

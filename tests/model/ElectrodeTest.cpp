@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -197,6 +199,48 @@ TEST(Electrode, LatLongOfAnUnplacedElectrodeIsMirroredThroughTheOrigin)
     o.getLatLong(GridFrame{makeGeoCoords(0, 179.99999999), 90, 10, 10, 0, 0}, lat1, lon1);
     EXPECT_NEAR(lat1, 0.0, 1e-12);
     EXPECT_NEAR(lon1, 179.99999999, 1e-12);
+}
+
+// The writers' one geodesic for the lat/long and the text gives what getLatLong() and
+// getCoordinateText() give, in every form: at and within 1 mm of the origin, unplaced, on random
+// positions around origins all over the globe, one of them in a zone of its own choosing.
+TEST(Electrode, LatLongAndCoordinateTextFromOneGeodesic)
+{
+    std::mt19937_64 random(49);
+    std::uniform_real_distribution<double> latitude(-89.0, 89.0);
+    std::uniform_real_distribution<double> longitude(-180.0, 180.0);
+    std::uniform_real_distribution<double> angle(0.0, 360.0);
+    std::uniform_real_distribution<double> place(-500.0, 500.0);
+    std::vector<GeoCoords> origins = {origin, parseGeoCoords(QStringLiteral("19n 400000 5000000")),
+                                      makeGeoCoords(0.0, 180.0), makeGeoCoords(-60.0, -180.0)};
+    for (int i = 0; i < 20; ++i)
+        origins.push_back(makeGeoCoords(latitude(random), longitude(random)));
+    const CoordinateFormat forms[] = {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms,
+                                      CoordinateFormat::Mgrs, CoordinateFormat::Utm,
+                                      CoordinateFormat::UtmAlternateZone};
+    for (const GeoCoords& o : origins) {
+        const GridFrame frame{o, angle(random), 10, 5, 0, 0};
+        std::vector<Electrode> electrodes = {Electrode(1, 1), Electrode(1.00005, 1), Electrode(-3, 12)};
+        electrodes.back().unplace();
+        for (int i = 0; i < 40; ++i)
+            electrodes.emplace_back(place(random), place(random));
+        for (const Electrode& e : electrodes) {
+            double lat = 0, lon = 0;
+            e.getLatLong(frame, lat, lon);
+            for (const CoordinateFormat form : forms) {
+                for (const bool precise : {false, true}) {
+                    double gotLat = 1, gotLon = 1;
+                    std::string text = "x";
+                    e.getLatLongAndCoordinateText(frame, form, precise, gotLat, gotLon, text);
+                    const std::string shown = e.getCoordinateText(frame, form, precise).toStdString();
+                    ASSERT_EQ(text, std::string("x").append(shown))
+                        << e.getX() << ' ' << e.getY() << " form " << int(form) << " precise " << precise;
+                    ASSERT_EQ(gotLat, lat);
+                    ASSERT_EQ(gotLon, lon);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
