@@ -10,6 +10,8 @@
 #include "platform/process/ProgressSink.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -207,6 +209,9 @@ std::size_t holdersPerBlockOf(std::size_t holders)
     return std::clamp<std::size_t>(holders / 64, 1, 256);
 }
 
+// Holders one worker makes at a time, in a run of blocks.
+constexpr std::size_t holdersPerRun = 256;
+
 } // namespace
 
 std::string xmlIndent(unsigned level)
@@ -273,30 +278,42 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
     appendWithCrLf(out, gpxMetadata(gridName, 1));
     out += "\r\n";
 
-    // The waypoints are made in blocks of holders on worker threads (each a geodesic or two) and
-    // handed to the sink in order here, where alone the progress and the cancel button are asked.
+    // The waypoints are made in blocks of holders on worker threads (each a geodesic) and handed
+    // to the sink in order here, where alone the progress and the cancel button are asked, once a
+    // block. A worker makes a run of blocks at a time, some 256 holders, so that handing work over
+    // costs little beside the work; `ends` keeps where each block ends in its run's text.
     const WaypointHolders holders(grid);
     const std::size_t count = holders.count();
     const std::size_t perBlock = holdersPerBlockOf(count);
+    const std::size_t blocks = (count + perBlock - 1) / perBlock;
+    const std::size_t perRun = std::max<std::size_t>(1, holdersPerRun / perBlock);
+    std::vector<std::size_t> ends(blocks);
     std::size_t taken = 0;
     const bool whole = makeBlocksInOrder(
-        (count + perBlock - 1) / perBlock, blockWorkers(),
-        [&](std::size_t b, std::string& text) {
+        (blocks + perRun - 1) / perRun, blockWorkers(),
+        [&](std::size_t r, std::string& text) {
             std::string piece;
             std::string description;
             const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
                 description = desc;
                 addWaypoint(text, piece, description, e, grid, form, name);
             };
-            for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
-                holders.waypointsOf(h, add);
+            for (std::size_t b = r * perRun; b < std::min(blocks, (r + 1) * perRun); ++b) {
+                for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
+                    holders.waypointsOf(h, add);
+                ends[b] = text.size();
+            }
         },
         [&](const std::string& text) {
-            task.step(taken * perBlock, count);
-            if (out.failed() || task.cancelled())
-                return false;
-            out += text;
-            ++taken;
+            std::size_t from = 0;
+            const std::size_t runEnd = std::min(blocks, taken + perRun);
+            for (; taken < runEnd; ++taken) {
+                task.step(taken * perBlock, count);
+                if (out.failed() || task.cancelled())
+                    return false;
+                out += std::string_view(text).substr(from, ends[taken] - from);
+                from = ends[taken];
+            }
             return true;
         });
     if (!whole)
