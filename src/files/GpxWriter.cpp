@@ -10,6 +10,7 @@
 #include "platform/process/ProgressSink.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -35,20 +36,34 @@ std::string metreTexts(const Electrode& e, const KelverGrid& grid, bool withCoor
     return text;
 }
 
-std::string receiverName(const std::string& paddedId, char number)
-{
-    return "Kr" + paddedId + "-P" + number;
-}
+// The name and the first line of the description of a waypoint, made in buffers reused from one
+// waypoint to the next.
+struct WaypointTexts {
+    std::string id;
+    std::string paddedId;
+    std::string name;
+    std::string desc;
 
-std::string receiverDescription(const std::string& id, char number)
-{
-    return "Kelver #" + id + " Electrode P" + number;
-}
-
-std::string dipoleDescription(const std::string& prefix, const std::string& id)
-{
-    return "Current electrode " + prefix + id;
-}
+    void setIds(long long value, int width)
+    {
+        char buffer[24];
+        id.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        paddedId = id;
+        // As cprintf::zeroPadded() gives it: the sign counts in the width and stands before the zeros.
+        if (id.size() < static_cast<std::size_t>(std::max(width, 0)))
+            paddedId.insert(value < 0 ? 1 : 0, static_cast<std::size_t>(width) - id.size(), '0');
+    }
+    void setReceiver(char number)
+    {
+        name.assign("Kr").append(paddedId).append("-P").push_back(number);
+        desc.assign("Kelver #").append(id).append(" Electrode P").push_back(number);
+    }
+    void setDipole(const char* prefix)
+    {
+        name.assign(prefix).append(paddedId);
+        desc.assign("Current electrode ").append(prefix).append(id);
+    }
+};
 
 // Whether the electrode has a waypoint: placed, and not at infinity on both axes.
 bool hasWaypoint(const Electrode& e, bool current)
@@ -59,32 +74,32 @@ bool hasWaypoint(const Electrode& e, bool current)
 // The waypoints of one holder: fn(electrode, name, first line of the description) for each placed
 // electrode (of a current dipole, not at infinity); the ids in the names as wide as `width`.
 template <class Fn>
-void receiverWaypoints(const Kelver& receiver, int width, Fn& fn)
+void receiverWaypoints(const Kelver& receiver, int width, Fn& fn, WaypointTexts& texts)
 {
     if (receiver.isUnplaced())
         return;
-    const std::string id = std::to_string(receiver.getId());
-    const std::string paddedId = cprintf::zeroPadded(receiver.getId(), width);
+    texts.setIds(receiver.getId(), width);
     const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
     for (int e = 0; e < count; ++e) {
-        const char number = static_cast<char>('1' + e);
-        if (hasWaypoint(receiver.electrode(e), false))
-            fn(receiver.electrode(e), receiverName(paddedId, number), receiverDescription(id, number));
+        if (hasWaypoint(receiver.electrode(e), false)) {
+            texts.setReceiver(static_cast<char>('1' + e));
+            fn(receiver.electrode(e), texts.name, texts.desc);
+        }
     }
 }
 
 template <class Fn>
-void dipoleWaypoints(const CurrentDipole& dipole, int width, Fn& fn)
+void dipoleWaypoints(const CurrentDipole& dipole, int width, Fn& fn, WaypointTexts& texts)
 {
     if (dipole.isUnplaced())
         return;
-    const std::string id = std::to_string(dipole.getId());
-    const std::string paddedId = cprintf::zeroPadded(dipole.getId(), width);
+    texts.setIds(dipole.getId(), width);
     const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
     for (int e = 0; e < count; ++e) {
-        const std::string prefix = e == 0 ? "CA" : "CB";
-        if (hasWaypoint(dipole.electrode(e), true))
-            fn(dipole.electrode(e), prefix + paddedId, dipoleDescription(prefix, id));
+        if (hasWaypoint(dipole.electrode(e), true)) {
+            texts.setDipole(e == 0 ? "CA" : "CB");
+            fn(dipole.electrode(e), texts.name, texts.desc);
+        }
     }
 }
 
@@ -99,13 +114,13 @@ struct WaypointHolders {
     }
     std::size_t count() const { return grid.getKelvers().size() + grid.getDipoles().size(); }
     template <class Fn>
-    void waypointsOf(std::size_t holder, Fn& fn) const
+    void waypointsOf(std::size_t holder, Fn& fn, WaypointTexts& texts) const
     {
         const std::size_t receivers = grid.getKelvers().size();
         if (holder < receivers)
-            receiverWaypoints(grid.getKelvers()[holder], receiverWidth, fn);
+            receiverWaypoints(grid.getKelvers()[holder], receiverWidth, fn, texts);
         else
-            dipoleWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, fn);
+            dipoleWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, fn, texts);
     }
 
     const KelverGrid& grid;
@@ -119,8 +134,9 @@ template <class Fn>
 void forEachWaypoint(const KelverGrid& grid, Fn fn)
 {
     const WaypointHolders holders(grid);
+    WaypointTexts texts;
     for (std::size_t h = 0; h < holders.count(); ++h)
-        holders.waypointsOf(h, fn);
+        holders.waypointsOf(h, fn, texts);
 }
 
 constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
@@ -294,13 +310,14 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
         [&](std::size_t r, std::string& text) {
             std::string piece;
             std::string description;
+            WaypointTexts texts;
             const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
                 description = desc;
                 addWaypoint(text, piece, description, e, grid, form, name);
             };
             for (std::size_t b = r * perRun; b < std::min(blocks, (r + 1) * perRun); ++b) {
                 for (std::size_t h = b * perBlock; h < std::min(count, (b + 1) * perBlock); ++h)
-                    holders.waypointsOf(h, add);
+                    holders.waypointsOf(h, add, texts);
                 ends[b] = text.size();
             }
         },
