@@ -202,9 +202,28 @@ void appendWithCrLf(Out& out, std::string_view text)
     out += text.substr(from);
 }
 
-// One waypoint with its line ends as CR LF; `piece` and `desc` are the caller's buffers, reused:
-// `desc` holds the description's first line, and the position is worked out once for the lat and
-// lon and the coordinate text.
+// appendElement() with its line ends as CR LF; `piece` is the caller's buffer, reused.
+void appendElementCrLf(std::string& out, std::string& piece, const char* tag, std::string_view text, unsigned level)
+{
+    out.append(level, '\t');
+    out += '<';
+    out += tag;
+    out += ">\r\n";
+    out.append(level + 1, '\t');
+    piece.clear();
+    appendCdataSection(piece, text);
+    appendWithCrLf(out, piece);
+    out += "\r\n";
+    out.append(level, '\t');
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+// One waypoint as gpxWaypoint() makes it at level 1, with its line ends as CR LF, written
+// straight into `out`. `piece` and `desc` are the caller's buffers, reused: `desc` holds the
+// description's first line, and the position is worked out once for the lat and lon and the
+// coordinate text.
 void addWaypoint(std::string& out, std::string& piece, std::string& desc, const Electrode& e, const KelverGrid& grid,
                  CoordinateFormat form, std::string_view name)
 {
@@ -212,10 +231,15 @@ void addWaypoint(std::string& out, std::string& piece, std::string& desc, const 
     double latitude = 0.0;
     double longitude = 0.0;
     e.getLatLongAndCoordinateText(grid.frame(), form, false, latitude, longitude, desc);
-    piece.clear();
-    appendWaypoint(piece, latitude, longitude, name, desc, 1);
-    appendWithCrLf(out, piece);
+    out += "\t<wpt lat=\"";
+    cprintf::appendFixed(out, latitude, 6);
+    out += "\" lon=\"";
+    appendLongitude(out, longitude);
+    out += "\">\r\n";
+    appendElementCrLf(out, piece, "name", name, 2);
     out += "\r\n";
+    appendElementCrLf(out, piece, "desc", desc, 2);
+    out += "\r\n\t</wpt>\r\n";
 }
 
 // Holders in one block of waypoints made side by side: the progress moves, and the cancel
