@@ -155,40 +155,6 @@ void appendLongitude(std::string& out, double longitude)
         out.replace(start, std::string::npos, "-180.000000");
 }
 
-// The start tag, the CDATA line and the end tag of an element, at the end of `out`.
-void appendElement(std::string& out, const char* tag, std::string_view text, unsigned level)
-{
-    out.append(level, '\t');
-    out += '<';
-    out += tag;
-    out += ">\n";
-    out.append(level + 1, '\t');
-    appendCdataSection(out, text);
-    out += '\n';
-    out.append(level, '\t');
-    out += "</";
-    out += tag;
-    out += '>';
-}
-
-// gpxWaypoint() at the end of `out`.
-void appendWaypoint(std::string& out, double latitude, double longitude, std::string_view name, std::string_view desc,
-                    unsigned level)
-{
-    out.append(level, '\t');
-    out += "<wpt lat=\"";
-    cprintf::appendFixed(out, latitude, 6);
-    out += "\" lon=\"";
-    appendLongitude(out, longitude);
-    out += "\">\n";
-    appendElement(out, "name", name, level + 1);
-    out += '\n';
-    appendElement(out, "desc", desc, level + 1);
-    out += '\n';
-    out.append(level, '\t');
-    out += "</wpt>";
-}
-
 // A piece with its "\n" line ends written as CR LF.
 template <class Out>
 void appendWithCrLf(Out& out, std::string_view text)
@@ -202,22 +168,53 @@ void appendWithCrLf(Out& out, std::string_view text)
     out += text.substr(from);
 }
 
-// appendElement() with its line ends as CR LF; `piece` is the caller's buffer, reused.
-void appendElementCrLf(std::string& out, std::string& piece, const char* tag, std::string_view text, unsigned level)
+// How the elements below end their lines: "\n", which the document turns into CR LF as a whole,
+// or CR LF at once, the CDATA text then made in `piece` (the caller's buffer, reused).
+struct LineEnds {
+    std::string_view eol = "\n";
+    std::string* piece = nullptr;
+};
+
+// The start tag, the CDATA line and the end tag of an element, at the end of `out`.
+void appendElement(std::string& out, const char* tag, std::string_view text, unsigned level, LineEnds ends = {})
 {
     out.append(level, '\t');
     out += '<';
     out += tag;
-    out += ">\r\n";
+    out += '>';
+    out += ends.eol;
     out.append(level + 1, '\t');
-    piece.clear();
-    appendCdataSection(piece, text);
-    appendWithCrLf(out, piece);
-    out += "\r\n";
+    if (ends.piece) {
+        ends.piece->clear();
+        appendCdataSection(*ends.piece, text);
+        appendWithCrLf(out, *ends.piece);
+    } else {
+        appendCdataSection(out, text);
+    }
+    out += ends.eol;
     out.append(level, '\t');
     out += "</";
     out += tag;
     out += '>';
+}
+
+// gpxWaypoint() at the end of `out`.
+void appendWaypoint(std::string& out, double latitude, double longitude, std::string_view name, std::string_view desc,
+                    unsigned level, LineEnds ends = {})
+{
+    out.append(level, '\t');
+    out += "<wpt lat=\"";
+    cprintf::appendFixed(out, latitude, 6);
+    out += "\" lon=\"";
+    appendLongitude(out, longitude);
+    out += "\">";
+    out += ends.eol;
+    appendElement(out, "name", name, level + 1, ends);
+    out += ends.eol;
+    appendElement(out, "desc", desc, level + 1, ends);
+    out += ends.eol;
+    out.append(level, '\t');
+    out += "</wpt>";
 }
 
 // One waypoint as gpxWaypoint() makes it at level 1, with its line ends as CR LF, written
@@ -231,15 +228,8 @@ void addWaypoint(std::string& out, std::string& piece, std::string& desc, const 
     double latitude = 0.0;
     double longitude = 0.0;
     e.getLatLongAndCoordinateText(grid.frame(), form, false, latitude, longitude, desc);
-    out += "\t<wpt lat=\"";
-    cprintf::appendFixed(out, latitude, 6);
-    out += "\" lon=\"";
-    appendLongitude(out, longitude);
-    out += "\">\r\n";
-    appendElementCrLf(out, piece, "name", name, 2);
+    appendWaypoint(out, latitude, longitude, name, desc, 1, {"\r\n", &piece});
     out += "\r\n";
-    appendElementCrLf(out, piece, "desc", desc, 2);
-    out += "\r\n\t</wpt>\r\n";
 }
 
 // Holders in one block of waypoints made side by side: the progress moves, and the cancel
