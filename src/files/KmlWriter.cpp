@@ -374,13 +374,8 @@ bool electrodesPlaced(int channel, const Kelver& receiver, const CurrentDipole& 
 class PlacedPairs {
 public:
     explicit PlacedPairs(const KelverGrid& grid)
+        : receivers(placedHolders(grid.getKelvers())), dipoles(placedHolders(grid.getDipoles()))
     {
-        for (const Kelver& k : grid.getKelvers())
-            if (!k.isUnplaced())
-                receivers.push_back(&k);
-        for (const CurrentDipole& d : grid.getDipoles())
-            if (!d.isUnplaced())
-                dipoles.push_back(&d);
     }
     std::uint64_t count() const { return static_cast<std::uint64_t>(receivers.size()) * dipoles.size(); }
     const Kelver& receiverOf(std::uint64_t pair) const { return *receivers[pair % receivers.size()]; }

@@ -43,6 +43,18 @@ bool isListedPair(const Receiver& receiver, const Dipole& dipole)
 // The survey-number sets of the placed receivers, in record order.
 std::vector<const std::set<int>*> placedReceiverSets(const std::vector<Kelver>& receivers);
 
+// The placed holders among `records`, in record order.
+template <class Holder>
+std::vector<const Holder*> placedHolders(const std::vector<Holder>& records)
+{
+    std::vector<const Holder*> placed;
+    for (const Holder& h : records) {
+        if (!h.isUnplaced())
+            placed.push_back(&h);
+    }
+    return placed;
+}
+
 // Measure points (two per listed pair of placed holders), counted up to just past `limit`. The
 // cost grows with the distinct dipole sets' numbers times at most the receivers / 32, not with the
 // pairs.

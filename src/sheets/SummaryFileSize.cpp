@@ -83,14 +83,8 @@ std::uint64_t summaryFileSizeBound(const KelverGrid& grid, CoordinateFormat form
     // dipoles in blocks side by side, each block's bytes summed apart.
     std::uint64_t size = headerLine(measurePointHeaders);
     std::uint64_t rows = 0;
-    std::vector<const Kelver*> receivers;
-    for (const Kelver& k : grid.getKelvers())
-        if (!k.isUnplaced())
-            receivers.push_back(&k);
-    std::vector<const CurrentDipole*> dipoles;
-    for (const CurrentDipole& d : grid.getDipoles())
-        if (!d.isUnplaced())
-            dipoles.push_back(&d);
+    const std::vector<const Kelver*> receivers = placedHolders(grid.getKelvers());
+    const std::vector<const CurrentDipole*> dipoles = placedHolders(grid.getDipoles());
     const ListedSets listed(placedReceiverSets(grid.getKelvers()));
     const GridExtent extent = GridExtent::of(grid);
     // Some thousands of pairs a block, and some tens of blocks for the workers.
