@@ -11,6 +11,7 @@
 #include "model/Anomaly.h"
 #include "model/KelverGrid.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/FileSetCommit.h"
 #include "platform/files/FolderLock.h"
 #include "platform/settings/SettingsStore.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -354,6 +356,61 @@ TEST_F(AtomicWriteFaultTest, FilesCommittedTogetherStandAllOrGoBackToTheOldOnes)
     EXPECT_EQ(after.at(QStringLiteral("kept.txt")), QByteArray("new kept"));
     EXPECT_EQ(after.at(QStringLiteral("fresh.txt")), QByteArray("new fresh"));
     EXPECT_EQ(after.at(QStringLiteral("blocked.txt")), QByteArray("new blocked"));
+}
+
+// The files this process holds open that lost their last name in `folder`.
+int heldDeletedFilesIn(const QString& folder)
+{
+    int held = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = fd.symLinkTarget();
+        held += target.startsWith(folder + QLatin1Char('/')) && target.endsWith(QStringLiteral(" (deleted)"));
+    }
+    return held;
+}
+
+TEST_F(AtomicWriteFaultTest, ReplacedFilesAreFreedOnceTheirLateClosesAreDone)
+{
+    const std::string big(1 << 20, 'o');
+    const QString single = dir.filePath(QStringLiteral("single.gpx"));
+    const QString first = dir.filePath(QStringLiteral("first.kml"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    for (const QString& path : {single, first, second})
+        ASSERT_EQ(writeFileAtomically(path, big), QString());
+
+    ASSERT_EQ(writeFileAtomically(single, "new single"), QString());
+    AtomicFile a(first), b(second);
+    ASSERT_TRUE(a.open() && b.open() && a.write("new first") && b.write("new second"));
+    AtomicFile* files[] = {&a, &b};
+    ASSERT_TRUE(FileSetCommit::commitTogether(files, {}).ok);
+
+    filecalls::awaitLateCloses();
+    EXPECT_EQ(heldDeletedFilesIn(dir.path()), 0);
+    const auto after = folderImage(dir.path());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at(QStringLiteral("single.gpx")), QByteArray("new single"));
+    EXPECT_EQ(after.at(QStringLiteral("first.kml")), QByteArray("new first"));
+}
+
+TEST_F(AtomicWriteFaultTest, OnlyAPlainFileIsHeldThroughTheLossOfItsName)
+{
+    const QByteArray plain = QFile::encodeName(dir.filePath(QStringLiteral("plain")));
+    const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("link")));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    ASSERT_EQ(writeFileAtomically(QFile::decodeName(plain), "bytes"), QString());
+    ASSERT_EQ(::symlink(plain.constData(), link.constData()), 0);
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    // A link or a pipe is taken away as it is, never opened (a pipe's open would wait for a writer).
+    for (const QByteArray& name : {link, pipe}) {
+        EXPECT_EQ(filecalls::holdUntilGone(name), -1) << name.constData();
+        EXPECT_EQ(filecalls::unlinkFreeingLater(name), 0);
+    }
+    EXPECT_EQ(filecalls::unlinkFreeingLater(plain), 0);
+    EXPECT_EQ(filecalls::unlinkFreeingLater(plain), ENOENT);
+    filecalls::awaitLateCloses();
+    EXPECT_EQ(heldDeletedFilesIn(dir.path()), 0);
+    EXPECT_TRUE(folderImage(dir.path()).empty());
 }
 
 TEST_F(AtomicWriteFaultTest, AFileReachedByALinkReplacesItsTargetAndKeepsTheLink)

@@ -20,6 +20,9 @@ using namespace filecalls;
 namespace {
 
 constexpr std::size_t bufferBytes = 64 * 1024;
+// Written bytes are sent on to the disk in runs of this size, so that the sync before the commit
+// finds little left to write.
+constexpr qint64 writeOutBytes = 1 << 20;
 
 } // namespace
 
@@ -44,6 +47,8 @@ bool AtomicFile::open(Access access)
     message.clear();
     reason.clear();
     given = 0;
+    written = 0;
+    sentOut = 0;
     prepared = false;
     if (path.isEmpty())
         return fail("Cannot create file", QStringLiteral("No file name was given."));
@@ -82,7 +87,15 @@ bool AtomicFile::open(Access access)
 bool AtomicFile::writeThrough(const char* data, std::size_t size)
 {
     const int error = writeAll(fd, data, size);
-    return error == 0 || fail("Cannot write file", systemReason(error));
+    if (error != 0)
+        return fail("Cannot write file", systemReason(error));
+    written += static_cast<qint64>(size);
+    // Only a hint: what it could not start, the sync of the commit writes and checks.
+    if (written - sentOut >= writeOutBytes) {
+        ::sync_file_range(fd, sentOut, written - sentOut, SYNC_FILE_RANGE_WRITE);
+        sentOut = written;
+    }
+    return true;
 }
 
 bool AtomicFile::drain()
@@ -167,8 +180,13 @@ bool AtomicFile::commit()
 {
     if (!stage())
         return false;
-    if (::rename(tempName.constData(), native(target).constData()) != 0)
-        return fail("Cannot write file", systemReason(errno));
+    const QByteArray place = native(target);
+    const int old = holdUntilGone(place);
+    const bool renamed = ::rename(tempName.constData(), place.constData()) == 0;
+    const int error = errno;
+    closeLater(old);
+    if (!renamed)
+        return fail("Cannot write file", systemReason(error));
     tempName.clear();
     closeFile();
     return true;
@@ -233,6 +251,8 @@ QString writeAtomically(const QString& path, const std::function<bool(AtomicFile
 DiskRoom diskRoomFor(const QString& folder, const std::vector<std::uint64_t>& fileSizes)
 {
     DiskRoom room;
+    // The blocks of files replaced a moment ago may still be being freed.
+    awaitLateCloses();
     const QStorageInfo disk(folder.isEmpty() ? QStringLiteral(".") : folder);
     const bool known = disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() >= 0;
     const std::uint64_t block = known && disk.blockSize() > 0 ? static_cast<std::uint64_t>(disk.blockSize()) : 4096;

@@ -74,6 +74,10 @@ private:
     QByteArray tempName;
     std::vector<char> buffer;
     qint64 given = 0;
+    // The bytes in the file, and how many of them the disk was told to start writing: it writes
+    // while more are made.
+    qint64 written = 0;
+    qint64 sentOut = 0;
     bool prepared = false;
     QString message;
     QString reason;

@@ -5,7 +5,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +97,78 @@ void syncFolder(const QByteArray& folder)
 
 namespace {
 
+// One worker, started at the first file it is given; it closes what it holds before the program
+// ends.
+class LateCloser {
+public:
+    ~LateCloser()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void add(int fd)
+    {
+        std::unique_lock lock(mutex);
+        if (!worker.joinable()) {
+            try {
+                worker = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                lock.unlock();
+                ::close(fd);
+                return;
+            }
+        }
+        waiting.push_back(fd);
+        wake.notify_one();
+    }
+
+    void await()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return waiting.empty() && !closing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+            if (waiting.empty())
+                return;
+            const int fd = waiting.front();
+            waiting.pop_front();
+            closing = true;
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+            closing = false;
+            if (waiting.empty())
+                idle.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<int> waiting;
+    bool closing = false;
+    bool stopping = false;
+    std::thread worker;
+};
+
+LateCloser& lateCloser()
+{
+    static LateCloser closer;
+    return closer;
+}
+
 template <class Text>
 bool lettersAfter(const Text& fileName, qsizetype from)
 {
@@ -118,6 +195,41 @@ bool isTaggedName(const QByteArray& fileName, const QByteArray& base, const char
     const qsizetype tagLength = static_cast<qsizetype>(std::strlen(tag));
     return fileName.size() == base.size() + tagLength + randomLength && fileName.startsWith(base) &&
            fileName.mid(base.size(), tagLength) == tag && lettersAfter(fileName, base.size() + tagLength);
+}
+
+int holdUntilGone(const QByteArray& name)
+{
+    // Neither a link nor a device is opened: only a plain file can hold blocks to free.
+    if (!isRegularFile(name))
+        return -1;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closeLater(int fd)
+{
+    if (fd >= 0)
+        lateCloser().add(fd);
+}
+
+int unlinkFreeingLater(const QByteArray& name)
+{
+    const int held = holdUntilGone(name);
+    const int error = ::unlink(name.constData()) == 0 ? 0 : errno;
+    closeLater(held);
+    return error;
+}
+
+void awaitLateCloses()
+{
+    lateCloser().await();
 }
 
 QString resolvedTarget(const QString& path)

@@ -61,6 +61,18 @@ void syncFolder(const QByteArray& folder);
 bool isTaggedName(const QString& fileName, const QString& base, const char* tag);
 bool isTaggedName(const QByteArray& fileName, const QByteArray& base, const char* tag);
 
+// A file loses its last name in one call, and that call frees its blocks: on a file system that
+// discards them, up to a second a gigabyte. Held open, the file is freed when it is closed, which
+// a worker of its own does, so that a save does not wait for it.
+// Opens `name` to hold it through the loss of its name: -1 for a link or what is not a regular file.
+int holdUntilGone(const QByteArray& name);
+// Hands `fd` (from holdUntilGone; -1 is nothing) to the worker that closes it.
+void closeLater(int fd);
+// Takes `name` away, its blocks freed later; 0 or the system's error, as unlink(2).
+int unlinkFreeingLater(const QByteArray& name);
+// Returns once every file handed to the worker is closed: what the disk has free is read after.
+void awaitLateCloses();
+
 // `path` with its links followed, as far as they lead (a link to a file still to be made
 // included).
 QString resolvedTarget(const QString& path);

@@ -355,7 +355,7 @@ void dropAsides(const std::vector<SetEntry>& entries)
 {
     for (const SetEntry& e : entries) {
         if (!e.aside.isEmpty())
-            ::unlink(e.aside.constData());
+            unlinkFreeingLater(e.aside);
     }
 }
 
