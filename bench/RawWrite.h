@@ -13,8 +13,10 @@
 namespace benchio {
 
 // `size` bytes made of `sample` over and over (a document too large to hold is anchored by as
-// many bytes of its first part): seconds taken; the file is removed afterwards.
-inline double rawWrite(const std::string& path, std::string_view sample, std::uint64_t size, bool sync)
+// many bytes of its first part): seconds taken; the file is removed afterwards. With `writeOut`,
+// every that many bytes are handed to the disk at once (sync_file_range), as the atomic writer does.
+inline double rawWrite(const std::string& path, std::string_view sample, std::uint64_t size, bool sync,
+                       std::uint64_t writeOut = 0)
 {
     if (sample.empty() && size > 0)
         return 0.0;
@@ -25,10 +27,14 @@ inline double rawWrite(const std::string& path, std::string_view sample, std::ui
     std::uint64_t done = 0;
     while (done < size) {
         const std::size_t at = static_cast<std::size_t>(done % sample.size());
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(sample.size() - at, size - done));
-        const ssize_t n = ::write(fd, sample.data() + at, piece);
+        std::uint64_t piece = std::min<std::uint64_t>(sample.size() - at, size - done);
+        if (writeOut > 0)
+            piece = std::min(piece, writeOut);
+        const ssize_t n = ::write(fd, sample.data() + at, static_cast<std::size_t>(piece));
         if (n <= 0)
             break;
+        if (writeOut > 0)
+            ::sync_file_range(fd, static_cast<off_t>(done), n, SYNC_FILE_RANGE_WRITE);
         done += static_cast<std::uint64_t>(n);
     }
     if (sync)

@@ -4,6 +4,8 @@
 // Counters of the file benchmarks (medians of the repetitions):
 //   x_raw         the writer's time over that of write(2) + fdatasync of its bytes (what the
 //                 atomic file does too: the same durability)
+//   x_raw_writeout the same over that write handed to the disk every megabyte, as the atomic
+//                 file hands its bytes
 //   x_raw_nosync  the same over write(2) alone, into the page cache (StreamKmlToPlainFile: the
 //                 writer into a plain file without sync over that, the writer's own cost)
 //   peak_heap_MB  the most bytes held through operator new during one write above what was held
@@ -64,7 +66,7 @@ void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, s
                          std::uint64_t size, const std::function<QString()>& write)
 {
     const std::string rawPath = folder.filePath(QStringLiteral("raw.bin")).toStdString();
-    double writer = 0.0, raw = 0.0, rawNoSync = 0.0, peak = 0.0;
+    double writer = 0.0, raw = 0.0, rawWriteOut = 0.0, rawNoSync = 0.0, peak = 0.0;
     for (auto _ : state) {
         HeapWindow window;
         const auto start = Clock::now();
@@ -78,10 +80,12 @@ void compareWithRawWrite(benchmark::State& state, const QTemporaryDir& folder, s
         state.SetIterationTime(seconds);
         writer += seconds;
         raw += rawWrite(rawPath, sample, size, true);
+        rawWriteOut += rawWrite(rawPath, sample, size, true, 1 << 20);
         rawNoSync += rawWrite(rawPath, sample, size, false);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     state.counters["x_raw"] = raw > 0 ? writer / raw : 0.0;
+    state.counters["x_raw_writeout"] = rawWriteOut > 0 ? writer / rawWriteOut : 0.0;
     state.counters["x_raw_nosync"] = rawNoSync > 0 ? writer / rawNoSync : 0.0;
     state.counters["raw_MBps"] = raw > 0 ? static_cast<double>(size) * state.iterations() / raw / 1e6 : 0.0;
     state.counters["peak_heap_MB"] = peak;

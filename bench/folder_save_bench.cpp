@@ -7,7 +7,8 @@
 //   with KELVE_BENCH_LARGE=1 in the environment, and room for twice its bytes.
 //
 // Counters (medians of the repetitions): x_raw the save's time over write(2) + fdatasync of as many
-// bytes into one new file of the same folder; raw_s that write; files_MB what the save wrote;
+// bytes into one new file of the same folder; raw_s that write; x_raw_writeout the save's time over
+// the same write handed to the disk every megabyte, as the save's files are; files_MB what the save wrote;
 // peak_heap_MB the most bytes held through operator new during a save above what was held before;
 // added_peak_rss_MB the peak resident memory a save adds.
 #include "BenchSurveys.h"
@@ -146,7 +147,7 @@ void SaveFolder(benchmark::State& state)
     }
     const std::string rawPath = scratch.filePath(QStringLiteral("raw.bin")).toStdString();
     std::string sample;
-    double bytes = 0, writer = 0, raw = 0, peakHeap = 0, peakResident = 0;
+    double bytes = 0, writer = 0, raw = 0, rawWriteOut = 0, peakHeap = 0, peakResident = 0;
     for (auto _ : state) {
         if (!over)
             QDir(folder).removeRecursively();
@@ -177,10 +178,13 @@ void SaveFolder(benchmark::State& state)
             return;
         }
         raw += benchio::rawWrite(rawPath, sample, static_cast<std::uint64_t>(bytes), true);
+        ::sync();
+        rawWriteOut += benchio::rawWrite(rawPath, sample, static_cast<std::uint64_t>(bytes), true, 1 << 20);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["x_raw"] = raw > 0 ? writer / raw : 0.0;
     state.counters["raw_s"] = state.iterations() > 0 ? raw / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["x_raw_writeout"] = rawWriteOut > 0 ? writer / rawWriteOut : 0.0;
     state.counters["files_MB"] = bytes / 1e6;
     state.counters["peak_heap_MB"] = peakHeap;
     state.counters["added_peak_rss_MB"] = peakResident;
