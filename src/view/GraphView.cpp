@@ -235,6 +235,11 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     font.setPointSize(40);
     graph->activeTheme()->setFont(font);
     graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    // The renderer starts with shadows on and, at the first frame of a real size, makes their
+    // depth texture (nine times the frame's pixels, kept while the graph lives) before it learns
+    // they are off. A picture of one pixel tells it while that texture is a few bytes.
+    if (graph->hasContext())
+        graph->renderToImage(0, QSize(1, 1));
     graph->setSelectionMode(QAbstract3DGraph::SelectionItem);
     graph->axisX()->setTitleVisible(true);
     graph->axisY()->setTitleVisible(true);
