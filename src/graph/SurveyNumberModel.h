@@ -32,10 +32,6 @@ private:
         // How many numbers come before the run.
         std::uint32_t before = 0;
     };
-    // Takes the ascending numbers one by one, then settles on the smaller form.
-    void add(int value);
-    void finish();
-
     std::size_t count = 0;
     // One of the two forms: the runs, or the numbers themselves.
     std::vector<Run> runs;
