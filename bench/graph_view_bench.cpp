@@ -693,19 +693,25 @@ bool showTab(const KelverGrid& grid, TabShowing& out)
 
 // The floor under the graph tab's first showing: a bare chart in a window of the graph's size,
 // shown and drawn empty, then given the points the tab draws (the holders' electrodes, one series
-// per subset, as pyramids in the graph's static mode) and drawn. Returns the memory this adds at
-// its peak, or a negative value when the window is not shown.
-double bareChartPeak(const ChartModel& chart, QSize size)
+// per subset, as pyramids in the graph's static mode) and drawn. With `switching` the empty chart
+// is drawn in the default mode, as the graph's window is, and turned to the static mode with the
+// points: the chart's own cost of that turn is in the figure. Returns the memory this adds at its
+// peak, or a negative value when the window is not shown.
+double bareChartPeak(const ChartModel& chart, QSize size, bool switching)
 {
     Q3DScatter graph;
     graph.setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-    graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
+    // Shadows off before the first frame of real size, as the graph does.
+    graph.renderToImage(0, QSize(1, 1));
+    if (!switching)
+        graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
     graph.resize(size);
     graph.show();
     if (!QTest::qWaitForWindowExposed(&graph))
         return -1.0;
     settleFrames(graph);
     const PeakWindow window;
+    graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
     const std::vector<double>& xs = chart.xCells();
     const std::vector<double>& ys = chart.yCells();
     const std::vector<double>& zs = chart.zCells();
@@ -735,8 +741,8 @@ double bareChartPeak(const ChartModel& chart, QSize size)
 // measure point, against a bare editable combo box given the same count of items (texts made
 // beforehand) and shown, and closed; and the tab of the same holders with one number each, for
 // what the page costs whatever its list; and the bare chart of the points the tab draws, the
-// floor of its graph. Counters: medians of the times; the memory each adds at its peak, the most
-// and the median.
+// floor of its graph, drawn in the static mode from the start and turned to it with the points.
+// Counters: medians of the times; the memory each adds at its peak, the most and the median.
 void TabShownManyNumbers(benchmark::State& state)
 {
     const KelverGrid& grid = graphsurvey::manyNumbers();
@@ -757,7 +763,7 @@ void TabShownManyNumbers(benchmark::State& state)
         plot.buildGraph(bar, button, grid, target, -1);
     }
     std::vector<double> first, again, popup, closed, anchor, anchorClosed, few;
-    std::vector<double> peaks, anchorPeaks, fewPeaks, barePeaks;
+    std::vector<double> peaks, anchorPeaks, fewPeaks, barePeaks, bareSwitchingPeaks;
     QSize graphSize(900, 600);
     for (auto _ : state) {
         TabShowing shown;
@@ -795,12 +801,14 @@ void TabShownManyNumbers(benchmark::State& state)
         few.push_back(alone.first);
         fewPeaks.push_back(alone.peak);
 
-        const double bare = bareChartPeak(drawn, graphSize);
-        if (bare < 0.0) {
+        const double bare = bareChartPeak(drawn, graphSize, false);
+        const double bareSwitching = bareChartPeak(drawn, graphSize, true);
+        if (bare < 0.0 || bareSwitching < 0.0) {
             state.SkipWithError("the bare chart is not shown");
             return;
         }
         barePeaks.push_back(bare);
+        bareSwitchingPeaks.push_back(bareSwitching);
     }
     auto most = [](const std::vector<double>& values) {
         return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
@@ -821,6 +829,7 @@ void TabShownManyNumbers(benchmark::State& state)
     state.counters["few_peak_MB"] = most(fewPeaks) / 1e6;
     state.counters["few_peak_median_MB"] = median(fewPeaks) / 1e6;
     state.counters["bare_chart_peak_median_MB"] = median(barePeaks) / 1e6;
+    state.counters["bare_chart_switching_peak_median_MB"] = median(bareSwitchingPeaks) / 1e6;
 }
 BENCHMARK(TabShownManyNumbers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
