@@ -647,6 +647,8 @@ BENCHMARK(ClickToLine)
 // the memory the first showing adds at its peak.
 struct TabShowing {
     double first = 0, again = 0, popup = 0, closed = 0, peak = 0;
+    // The graph's size on the page.
+    QSize graphSize;
 };
 bool showTab(const KelverGrid& grid, TabShowing& out)
 {
@@ -671,6 +673,8 @@ bool showTab(const KelverGrid& grid, TabShowing& out)
         });
         out.peak = window.addedBytes();
     }
+    if (page->view())
+        out.graphSize = page->view()->scatter()->size();
     out.again = secondsOf([&] {
         page->pageShown();
         QCoreApplication::processEvents();
@@ -687,11 +691,58 @@ bool showTab(const KelverGrid& grid, TabShowing& out)
     return true;
 }
 
+// The floor under the graph tab's first showing: a bare chart in a window of the graph's size,
+// shown and drawn empty, then given the points the tab draws (the holders' electrodes, one series
+// per subset, as pyramids in the graph's static mode) and drawn. With `switching` the empty chart
+// is drawn in the default mode, as the graph's window is, and turned to the static mode with the
+// points: the chart's own cost of that turn is in the figure. Returns the memory this adds at its
+// peak, or a negative value when the window is not shown.
+double bareChartPeak(const ChartModel& chart, QSize size, bool switching)
+{
+    Q3DScatter graph;
+    graph.setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    // Shadows off before the first frame of real size, as the graph does.
+    graph.renderToImage(0, QSize(1, 1));
+    if (!switching)
+        graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
+    graph.resize(size);
+    graph.show();
+    if (!QTest::qWaitForWindowExposed(&graph))
+        return -1.0;
+    settleFrames(graph);
+    const PeakWindow window;
+    graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
+    const std::vector<double>& xs = chart.xCells();
+    const std::vector<double>& ys = chart.yCells();
+    const std::vector<double>& zs = chart.zCells();
+    for (int subset = 0; subset < chart.subsets(); ++subset) {
+        auto* items = new QScatterDataArray;
+        const std::size_t first = chart.firstCell(subset);
+        for (std::size_t i = first; i < first + std::size_t(chart.heldPoints(subset)); ++i) {
+            if (xs[i] != chartNullValue && ys[i] != chartNullValue && zs[i] != chartNullValue)
+                items->append(QScatterDataItem(QVector3D(float(xs[i]), float(ys[i]), float(zs[i]))));
+        }
+        if (items->isEmpty()) {
+            delete items;
+            continue;
+        }
+        auto* series = new QScatter3DSeries(new QScatterDataProxy);
+        series->dataProxy()->resetArray(items);
+        series->setMesh(subset == 0 ? QAbstract3DSeries::MeshPoint : QAbstract3DSeries::MeshPyramid);
+        graph.addSeries(series);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    settleFrames(graph);
+    return window.addedBytes();
+}
+
 // The graph tab of a survey whose holders carry 2 million distinct survey numbers and make no
 // measure point, against a bare editable combo box given the same count of items (texts made
 // beforehand) and shown, and closed; and the tab of the same holders with one number each, for
-// what the page costs whatever its list. Counters: medians of the times, the most memory each
-// adds at its peak.
+// what the page costs whatever its list; and the bare chart of the points the tab draws, the
+// floor of its graph, drawn in the static mode from the start and turned to it with the points.
+// Counters: medians of the times; the memory each adds at its peak, the most and the median.
 void TabShownManyNumbers(benchmark::State& state)
 {
     const KelverGrid& grid = graphsurvey::manyNumbers();
@@ -703,8 +754,17 @@ void TabShownManyNumbers(benchmark::State& state)
         step();
         return secondsSince(start);
     };
+    // The points the tab draws, as its graph holds them.
+    ChartModel drawn;
+    {
+        const Anomaly target;
+        ToolControlState bar, button;
+        Plot plot(&drawn);
+        plot.buildGraph(bar, button, grid, target, -1);
+    }
     std::vector<double> first, again, popup, closed, anchor, anchorClosed, few;
-    double peak = 0.0, anchorPeak = 0.0, fewPeak = 0.0;
+    std::vector<double> peaks, anchorPeaks, fewPeaks, barePeaks, bareSwitchingPeaks;
+    QSize graphSize(900, 600);
     for (auto _ : state) {
         TabShowing shown;
         if (!showTab(grid, shown)) {
@@ -716,7 +776,9 @@ void TabShownManyNumbers(benchmark::State& state)
         again.push_back(shown.again);
         popup.push_back(shown.popup);
         closed.push_back(shown.closed);
-        peak = std::max(peak, shown.peak);
+        peaks.push_back(shown.peak);
+        if (shown.graphSize.isValid())
+            graphSize = shown.graphSize;
 
         {
             const PeakWindow window;
@@ -727,7 +789,7 @@ void TabShownManyNumbers(benchmark::State& state)
                 combo->show();
                 QCoreApplication::processEvents();
             }));
-            anchorPeak = std::max(anchorPeak, window.addedBytes());
+            anchorPeaks.push_back(window.addedBytes());
             anchorClosed.push_back(secondsOf([&] { combo.reset(); }));
         }
 
@@ -737,20 +799,37 @@ void TabShownManyNumbers(benchmark::State& state)
             return;
         }
         few.push_back(alone.first);
-        fewPeak = std::max(fewPeak, alone.peak);
+        fewPeaks.push_back(alone.peak);
+
+        const double bare = bareChartPeak(drawn, graphSize, false);
+        const double bareSwitching = bareChartPeak(drawn, graphSize, true);
+        if (bare < 0.0 || bareSwitching < 0.0) {
+            state.SkipWithError("the bare chart is not shown");
+            return;
+        }
+        barePeaks.push_back(bare);
+        bareSwitchingPeaks.push_back(bareSwitching);
     }
+    auto most = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
     state.counters["numbers"] = double(texts.size() - 1);
     state.counters["first_ms"] = 1000.0 * median(first);
     state.counters["again_ms"] = 1000.0 * median(again);
     state.counters["popup_ms"] = 1000.0 * median(popup);
     state.counters["close_ms"] = 1000.0 * median(closed);
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_MB"] = most(peaks) / 1e6;
+    state.counters["peak_median_MB"] = median(peaks) / 1e6;
     state.counters["anchor_ms"] = 1000.0 * median(anchor);
     state.counters["anchor_close_ms"] = 1000.0 * median(anchorClosed);
-    state.counters["anchor_peak_MB"] = anchorPeak / 1e6;
+    state.counters["anchor_peak_MB"] = most(anchorPeaks) / 1e6;
+    state.counters["anchor_peak_median_MB"] = median(anchorPeaks) / 1e6;
     state.counters["ratio"] = median(first) / median(anchor);
     state.counters["few_first_ms"] = 1000.0 * median(few);
-    state.counters["few_peak_MB"] = fewPeak / 1e6;
+    state.counters["few_peak_MB"] = most(fewPeaks) / 1e6;
+    state.counters["few_peak_median_MB"] = median(fewPeaks) / 1e6;
+    state.counters["bare_chart_peak_median_MB"] = median(barePeaks) / 1e6;
+    state.counters["bare_chart_switching_peak_median_MB"] = median(bareSwitchingPeaks) / 1e6;
 }
 BENCHMARK(TabShownManyNumbers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

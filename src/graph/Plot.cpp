@@ -8,6 +8,7 @@
 #include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -60,11 +61,20 @@ public:
                 dipoles.push_back(MeasurePoint::sharedCopy(d));
         }
         if (surveyNumber == -1) {
+            // Only a number some dipole carries can list a receiver: the others stay out of the
+            // index, which would otherwise hold every receiver's every number.
+            std::vector<const std::set<int>*> dipoleSets;
+            dipoleSets.reserve(dipoles.size());
+            for (const auto& d : dipoles)
+                dipoleSets.push_back(&d->surveyNumbersRef());
+            std::sort(dipoleSets.begin(), dipoleSets.end());
+            dipoleSets.erase(std::unique(dipoleSets.begin(), dipoleSets.end()), dipoleSets.end());
+            const CarriedNumbers asked(dipoleSets);
             std::vector<const std::set<int>*> sets;
             sets.reserve(receivers.size());
             for (const auto& r : receivers)
                 sets.push_back(&r->surveyNumbersRef());
-            listedSets = ListedSets(std::move(sets));
+            listedSets = ListedSets(sets, &asked);
         } else {
             for (std::size_t r = 0; r < receivers.size(); ++r) {
                 if (receivers[r]->surveyNumbersRef().count(surveyNumber) != 0)

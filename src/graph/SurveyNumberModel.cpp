@@ -13,50 +13,134 @@ namespace {
 // Past this span of values a bit per value costs more than sorting them.
 constexpr std::int64_t bitSpanLimit = std::int64_t(1) << 27;
 
+// The distinct numbers of some sets, ascending, to be read once or more: a bit per value over
+// their span when they lie close together, else the numbers sorted.
+class DistinctNumbers {
+public:
+    explicit DistinctNumbers(const std::vector<const std::set<int>*>& sets)
+    {
+        std::int64_t high = std::numeric_limits<int>::min();
+        std::size_t total = 0;
+        for (const std::set<int>* s : sets) {
+            if (s->empty())
+                continue;
+            low = std::min<std::int64_t>(low, *s->begin());
+            high = std::max<std::int64_t>(high, *s->rbegin());
+            total += s->size();
+        }
+        if (total == 0)
+            return;
+        const std::int64_t span = high - low + 1;
+        if (span > bitSpanLimit || span > std::int64_t(64 * total)) {
+            sorted.reserve(total);
+            for (const std::set<int>* s : sets)
+                sorted.insert(sorted.end(), s->begin(), s->end());
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            count = sorted.size();
+            return;
+        }
+        bits.assign(std::size_t((span + 63) / 64), 0);
+        for (const std::set<int>* s : sets) {
+            for (int n : *s) {
+                const std::uint64_t at = std::uint64_t(std::int64_t(n) - low);
+                bits[at / 64] |= std::uint64_t(1) << (at % 64);
+            }
+        }
+        for (std::uint64_t word : bits)
+            count += std::size_t(__builtin_popcountll(word));
+    }
+
+    std::size_t size() const { return count; }
+
+    template <class Fn>
+    void forEach(Fn&& fn) const
+    {
+        if (bits.empty()) {
+            for (int n : sorted)
+                fn(n);
+            return;
+        }
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                fn(int(low + std::int64_t(w * 64 + std::size_t(__builtin_ctzll(word)))));
+        }
+    }
+
+private:
+    std::int64_t low = std::numeric_limits<int>::max();
+    std::vector<std::uint64_t> bits;
+    std::vector<int> sorted;
+    std::size_t count = 0;
+};
+
 } // namespace
 
 std::vector<int> distinctSurveyNumbers(const std::vector<const std::set<int>*>& sets)
 {
-    std::int64_t low = std::numeric_limits<int>::max();
-    std::int64_t high = std::numeric_limits<int>::min();
-    std::size_t total = 0;
-    for (const std::set<int>* s : sets) {
-        if (s->empty())
-            continue;
-        low = std::min<std::int64_t>(low, *s->begin());
-        high = std::max<std::int64_t>(high, *s->rbegin());
-        total += s->size();
-    }
+    const DistinctNumbers distinct(sets);
     std::vector<int> numbers;
-    if (total == 0)
-        return numbers;
-    const std::int64_t span = high - low + 1;
-    if (span > bitSpanLimit || span > std::int64_t(64 * total)) {
-        numbers.reserve(total);
-        for (const std::set<int>* s : sets)
-            numbers.insert(numbers.end(), s->begin(), s->end());
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-        return numbers;
-    }
-    // The values of a survey lie close together: one bit each, read back in order.
-    std::vector<std::uint64_t> bits(std::size_t((span + 63) / 64), 0);
-    for (const std::set<int>* s : sets) {
-        for (int n : *s) {
-            const std::uint64_t at = std::uint64_t(std::int64_t(n) - low);
-            bits[at / 64] |= std::uint64_t(1) << (at % 64);
-        }
-    }
-    // Counted first, so that the list is made once at its size, without growing through copies.
-    std::size_t count = 0;
-    for (std::uint64_t word : bits)
-        count += std::size_t(__builtin_popcountll(word));
-    numbers.reserve(count);
-    for (std::size_t w = 0; w < bits.size(); ++w) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-            numbers.push_back(int(low + std::int64_t(w * 64 + std::size_t(__builtin_ctzll(word)))));
-    }
+    // Made once at its size, without growing through copies.
+    numbers.reserve(distinct.size());
+    distinct.forEach([&numbers](int n) { numbers.push_back(n); });
     return numbers;
+}
+
+SurveyNumberList::SurveyNumberList(const std::vector<const std::set<int>*>& sets)
+{
+    const DistinctNumbers distinct(sets);
+    // The runs are counted first: the list is made in the smaller form, at its size.
+    std::size_t runCount = 0;
+    std::int64_t last = 0;
+    distinct.forEach([&](int n) {
+        runCount += runCount == 0 || std::int64_t(n) != last + 1 ? 1 : 0;
+        last = n;
+    });
+    if (2 * runCount <= distinct.size()) {
+        runs.reserve(runCount);
+        distinct.forEach([&](int n) {
+            if (count == 0 || std::int64_t(n) != last + 1)
+                runs.push_back(Run{n, std::uint32_t(count)});
+            last = n;
+            ++count;
+        });
+    } else {
+        plain.reserve(distinct.size());
+        distinct.forEach([&](int n) { plain.push_back(n); });
+        count = plain.size();
+    }
+}
+
+int SurveyNumberList::at(std::size_t index) const
+{
+    if (runs.empty())
+        return plain[index];
+    // The last run starting at or before the index.
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](std::size_t i, const Run& r) { return i < std::size_t(r.before); });
+    const Run& run = *(after - 1);
+    return int(std::int64_t(run.first) + std::int64_t(index - run.before));
+}
+
+bool SurveyNumberList::contains(int value) const
+{
+    if (runs.empty())
+        return std::binary_search(plain.begin(), plain.end(), value);
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), value, [](int v, const Run& r) { return v < r.first; });
+    if (after == runs.begin())
+        return false;
+    const Run& run = *(after - 1);
+    const std::size_t end = after == runs.end() ? count : std::size_t(after->before);
+    return std::int64_t(value) - run.first < std::int64_t(end - run.before);
+}
+
+bool SurveyNumberList::operator==(const SurveyNumberList& other) const
+{
+    // The same numbers always take the same form.
+    auto sameRuns = [](const Run& a, const Run& b) { return a.first == b.first && a.before == b.before; };
+    return count == other.count && plain == other.plain &&
+           std::equal(runs.begin(), runs.end(), other.runs.begin(), other.runs.end(), sameRuns);
 }
 
 bool SurveyNumberModel::update(const KelverGrid& grid)
@@ -85,7 +169,7 @@ bool SurveyNumberModel::update(const KelverGrid& grid)
         distinct.push_back(set.get());
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<int> numbers = distinctSurveyNumbers(distinct);
+    SurveyNumberList numbers(distinct);
     sets.assign(now.begin(), now.end());
     if (filled && numbers == values)
         return false;
@@ -100,7 +184,7 @@ QString SurveyNumberModel::keptChoice(const QString& previous) const
 {
     bool ok = false;
     const int value = previous.toInt(&ok, 10);
-    if (ok && intToText(value) == previous && std::binary_search(values.begin(), values.end(), value))
+    if (ok && intToText(value) == previous && values.contains(value))
         return previous;
     return QStringLiteral("All");
 }
@@ -110,8 +194,8 @@ int SurveyNumberModel::widestText() const
     // The longest texts are those of the values furthest from zero.
     int widest = 3;
     if (!values.empty()) {
-        widest = std::max(widest, int(intToText(values.front()).size()));
-        widest = std::max(widest, int(intToText(values.back()).size()));
+        widest = std::max(widest, int(intToText(values.at(0)).size()));
+        widest = std::max(widest, int(intToText(values.at(values.size() - 1)).size()));
     }
     return widest;
 }
@@ -128,5 +212,5 @@ QVariant SurveyNumberModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (index.row() == 0)
         return QStringLiteral("All");
-    return intToText(values[std::size_t(index.row()) - 1]);
+    return intToText(values.at(std::size_t(index.row()) - 1));
 }

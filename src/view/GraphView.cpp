@@ -61,6 +61,9 @@ constexpr std::size_t liftedShadeLimit = 4;
 // A click lifts one colour out of an electrode subset, the clicked holder's: two series leave room
 // for one more.
 constexpr std::size_t electrodeLiftedShades = 2;
+// A click recolours one holder's electrodes, three at most: room for a few dozen is plenty, and
+// every item a pool series holds, shown or not, costs its place in the graph's buffers.
+constexpr std::size_t electrodeLiftRoom = 64;
 
 // Closes the window it belongs to when Escape reaches the object it watches.
 class CloseOnEscape : public QObject {
@@ -235,6 +238,11 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     font.setPointSize(40);
     graph->activeTheme()->setFont(font);
     graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    // The renderer starts with shadows on and, at the first frame of a real size, makes their
+    // depth texture (nine times the frame's pixels, kept while the graph lives) before it learns
+    // they are off. A picture of one pixel tells it while that texture is a few bytes.
+    if (graph->hasContext())
+        graph->renderToImage(0, QSize(1, 1));
     graph->setSelectionMode(QAbstract3DGraph::SelectionItem);
     graph->axisX()->setTitleVisible(true);
     graph->axisY()->setTitleVisible(true);
@@ -636,7 +644,8 @@ void GraphView::buildPool()
         const bool electrode = subset == 1 || subset == 2;
         const std::size_t seriesCount = std::min(electrode ? electrodeLiftedShades : liftedShadeLimit, count);
         const std::size_t lifts = std::min({liftLimit, drawnPoints / 4 + 16, count});
-        const std::size_t capacity = std::min(lifts, std::max<std::size_t>(liftShare * lifts / seriesCount, 64));
+        const std::size_t capacity = electrode ? std::min(count, electrodeLiftRoom)
+                                               : std::min(lifts, std::max<std::size_t>(liftShare * lifts / seriesCount, 64));
         poolCapacities[std::size_t(subset)] = int(capacity);
         pools[std::size_t(subset)] = {drawn.size(), seriesCount};
         // A point series with no item in the axes' ranges when the graph loads it takes no later

@@ -129,4 +129,71 @@ TEST(SurveyNumberModelTest, DistinctNumbersOfCloseAndFarValues)
     EXPECT_TRUE(distinctSurveyNumbers({}).empty());
 }
 
+// The list reads back every number once, in order, in either of its forms: runs of consecutive
+// numbers, or the numbers themselves when runs would take more room.
+TEST(SurveyNumberModelTest, NumberListReadsBackEveryNumberInOrder)
+{
+    constexpr int lowest = -2147483647 - 1;
+    constexpr int highest = 2147483647;
+    auto range = [](int from, int to) {
+        std::set<int> s;
+        for (long long n = from; n <= to; ++n)
+            s.insert(int(n));
+        return s;
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> anywhere(lowest, highest);
+    std::set<int> scattered;
+    while (scattered.size() < 300)
+        scattered.insert(anywhere(random));
+    const std::vector<std::vector<std::set<int>>> cases = {
+        {},
+        {{}},
+        {{5}},
+        {range(1, 1000)},
+        {range(1, 500), range(501, 1000), {}},
+        {range(-20, -5), {0}, range(3, 9), {40, 42, 44}},
+        {{1, 3, 5, 7, 9}, {2}},
+        {range(lowest, lowest + 3), range(highest - 3, highest)},
+        {{lowest, highest}},
+        {{lowest, 0, highest}, range(-2, 2)},
+        {scattered},
+        {scattered, range(10, 400)},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<const std::set<int>*> sets;
+        std::set<int> all;
+        for (const std::set<int>& s : cases[c]) {
+            sets.push_back(&s);
+            all.insert(s.begin(), s.end());
+        }
+        const SurveyNumberList list(sets);
+        ASSERT_EQ(list.size(), all.size()) << "case " << c;
+        EXPECT_EQ(list.empty(), all.empty()) << "case " << c;
+        std::size_t i = 0;
+        for (int n : all) {
+            ASSERT_EQ(list.at(i), n) << "case " << c << " index " << i;
+            EXPECT_TRUE(list.contains(n)) << "case " << c << " value " << n;
+            for (long long beside : {(long long)n - 1, (long long)n + 1}) {
+                if (beside >= lowest && beside <= highest)
+                    EXPECT_EQ(list.contains(int(beside)), all.count(int(beside)) != 0)
+                        << "case " << c << " value " << beside;
+            }
+            ++i;
+        }
+        for (int outside : {lowest, -1, 0, 1, 6, 1001, highest})
+            EXPECT_EQ(list.contains(outside), all.count(outside) != 0) << "case " << c << " value " << outside;
+        EXPECT_EQ(distinctSurveyNumbers(sets), std::vector<int>(all.begin(), all.end())) << "case " << c;
+        // Lists of the same numbers are equal, however the sets hold them.
+        const std::set<int> together(all.begin(), all.end());
+        EXPECT_TRUE(SurveyNumberList({&together}) == list) << "case " << c;
+        const std::set<int> more = [&] {
+            std::set<int> s = all;
+            s.insert(all.empty() || *all.rbegin() < highest ? (all.empty() ? 0 : *all.rbegin() + 1) : lowest + 7);
+            return s;
+        }();
+        EXPECT_FALSE(SurveyNumberList({&more}) == list) << "case " << c;
+    }
+}
+
 } // namespace

@@ -260,6 +260,44 @@ TEST_F(GraphViewTest, RecolouringsInARowDrawEachPointOnceInItsColour)
     }
 }
 
+// Electrodes recoloured in place, as a click recolours a holder's, and in numbers past what the
+// graph keeps room for in place: every electrode stays drawn once, in its own colour.
+TEST(GraphViewElectrodesTest, RecolouredElectrodesDrawnOnceInTheirColourHoweverMany)
+{
+    constexpr int count = 600;
+    ChartModel chart;
+    chart.setSubsets(2);
+    chart.setPoints(count);
+    std::vector<double> xs, ys, zs;
+    for (int i = 0; i < count; ++i) {
+        xs.push_back(1 + i % 30);
+        ys.push_back(1);
+        zs.push_back(-(1 + i / 30));
+    }
+    const std::vector<std::uint32_t> colours(count, navy);
+    chart.storeValues(chartarray::xData, count, count, xs.data());
+    chart.storeValues(chartarray::yData, count, count, ys.data());
+    chart.storeValues(chartarray::zData, count, count, zs.data());
+    chart.storeValues(chartarray::pointColors, count, count, colours.data());
+    GraphView view(chart);
+    if (view.renderImage(QSize(64, 64)).isNull() || !view.hasGraphics())
+        GTEST_SKIP() << "no OpenGL context";
+    chart.perform(ChartAction::ReinitAndReset);
+
+    // How many electrodes, from the first, turn yellow; the rest are navy.
+    for (const int yellowOnes : {3, 1, 64, 65, 150, 599, 0}) {
+        for (int p = 0; p < count; ++p)
+            chart.setPointColor(ReceiverElectrodes, p, p < yellowOnes ? yellow : navy);
+        chart.perform(ChartAction::ReinitAndReset);
+        for (int p = 0; p < count; ++p) {
+            const DrawnAt at = drawnAt(view, ReceiverElectrodes, p);
+            ASSERT_EQ(at.size(), 1U) << yellowOnes << " yellow, point " << p;
+            EXPECT_EQ(at.front().first->baseColor(), p < yellowOnes ? QColor(255, 255, 0) : QColor(0, 0, 128))
+                << yellowOnes << " yellow, point " << p;
+        }
+    }
+}
+
 // The graph sets its axis ranges itself: every drawn point lies within them, and an axis on which
 // all points share one value still gets a span.
 TEST_F(GraphViewTest, EveryDrawnPointLiesWithinTheAxisRanges)
