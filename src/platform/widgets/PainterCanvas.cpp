@@ -11,7 +11,28 @@ QColor toQColor(Colour colour)
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
-PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont) : painter(p), font(baseFont) {}
+PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont, std::optional<QRect> clipRect)
+    : painter(p), font(baseFont), clip(clipRect)
+{
+}
+
+PainterCanvas::~PainterCanvas()
+{
+    if (begun)
+        painter.restore();
+}
+
+QPainter& PainterCanvas::drawing()
+{
+    if (!begun) {
+        begun = true;
+        painter.save();
+        if (clip)
+            painter.setClipRect(*clip, Qt::IntersectClip);
+        antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    }
+    return painter;
+}
 
 void PainterCanvas::setBrushColour(Colour colour)
 {
@@ -58,33 +79,33 @@ void PainterCanvas::fillRect(const CellRect& r)
 {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), brush());
+    drawing().fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), brush());
 }
 
 void PainterCanvas::rectangle(int left, int top, int right, int bottom)
 {
     if (right <= left || bottom <= top)
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Each drawing sets the pen, brush and font it uses, so none is put back between them.
+    QPainter& p = drawing();
+    p.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(Qt::black);
     pen.setWidth(0);
-    painter.setPen(pen);
-    painter.setBrush(brush());
+    p.setPen(pen);
+    p.setBrush(brush());
     // The outline runs on the outer pixels, inside the right and bottom edges.
-    painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
-    painter.restore();
+    p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void PainterCanvas::textOut(int x, int y, const QString& text)
 {
-    painter.save();
-    painter.setFont(font);
-    const QFontMetrics metrics(font, painter.device());
-    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+    QPainter& p = drawing();
+    p.setFont(font);
+    const QFontMetrics metrics(font, p.device());
+    // Only a solid brush backs the text: measuring its width lays the text out once more.
     if (brushStyle == BrushStyle::Solid)
-        painter.fillRect(box, brushColour);
-    painter.setPen(fontColour);
-    painter.drawText(QPoint(x, y + metrics.ascent()), text);
-    painter.restore();
+        p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), brushColour);
+    p.setPen(fontColour);
+    p.drawText(QPoint(x, y + metrics.ascent()), text);
 }

@@ -5,6 +5,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QRect>
+
+#include <optional>
 
 class QPainter;
 
@@ -14,10 +17,16 @@ QColor toQColor(Colour colour);
 // The cell canvas on a QPainter, with the drawing rules of the old canvas: a hatched brush
 // leaves the background showing, a solid brush also backs the text drawn after it, rectangles
 // take a one-pixel black outline, and text is placed by its top-left corner.
+//
+// The painter is left as it was found once the canvas is gone. It is saved, and clipped to `clip`
+// when one is given, only at the first drawing, so that a cell with nothing to draw costs nothing.
 class PainterCanvas : public CellCanvas {
 public:
     // `baseFont` gives the family; sizes and weight are set through the canvas.
-    PainterCanvas(QPainter& painter, const QFont& baseFont);
+    PainterCanvas(QPainter& painter, const QFont& baseFont, std::optional<QRect> clip = std::nullopt);
+    ~PainterCanvas() override;
+    PainterCanvas(const PainterCanvas&) = delete;
+    PainterCanvas& operator=(const PainterCanvas&) = delete;
 
     void setBrushColour(Colour colour) override;
     void setBrushStyle(BrushStyle style) override;
@@ -30,9 +39,14 @@ public:
 
 private:
     QBrush brush() const;
+    // The painter, saved and clipped on the first call.
+    QPainter& drawing();
 
     QPainter& painter;
     QFont font;
+    std::optional<QRect> clip;
+    bool begun = false;
+    bool antialiased = false;
     QColor brushColour = Qt::white;
     BrushStyle brushStyle = BrushStyle::Solid;
     QColor fontColour = Qt::black;

@@ -208,7 +208,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        // The style draws nothing for a cell without text that is not selected, current with focus,
+        // under the mouse nor on an alternate row: most cells of a large grid, each costing the
+        // style's whole item layout.
+        constexpr QStyle::State shownStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        const bool styleDrawsNothing = !(option.state & shownStates) &&
+                                       !option.features.testFlag(QStyleOptionViewItem::Alternate) &&
+                                       grid->cellText(index.column() + 1, index.row() + 1).isEmpty();
+        if (!styleDrawsNothing)
+            QStyledItemDelegate::paint(painter, option, index);
         grid->paintCellExtras(painter, index.column() + 1, index.row() + 1, option.rect);
     }
 
@@ -486,11 +494,9 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
 {
     if (!cellPainter || !painter)
         return;
-    painter->save();
     // The painter's symbols reach a few pixels past the cell's right edge: each cell keeps its
     // painting to itself.
-    painter->setClipRect(rect, Qt::IntersectClip);
-    PainterCanvas canvas(*painter, font());
+    PainterCanvas canvas(*painter, font(), rect);
     activeCanvas = &canvas;
     try {
         cellPainter(col, row, drawCellRect(rect));
@@ -500,7 +506,6 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
         NorvaneLogger::error() << "drawCell : " << col << ", " << row << std::endl;
     }
     activeCanvas = nullptr;
-    painter->restore();
 }
 
 int StringGrid::virtualKeyCode(const QKeyEvent& event)

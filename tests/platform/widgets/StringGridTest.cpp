@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QTest>
 
@@ -192,6 +193,58 @@ TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
     EXPECT_EQ(box, QColor(0, 0, 128));
     EXPECT_EQ(image.pixelColor(grid->cellRect(4, 4).center()), QColor(255, 255, 255));
     EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("50"));
+}
+
+TEST_F(StringGridTest, SelectedCellsAndTextsAreDrawnWhereEmptyCellsAreLeftBare)
+{
+    grid->setCellText(3, 2, QStringLiteral("MMMM"));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 1)),
+                                   QItemSelectionModel::Select);
+    const QImage image = grid->grab().toImage();
+    const QColor base = grid->palette().color(QPalette::Base);
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    auto differsFromBase = [&](const QRect& cell) {
+        int found = 0;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                found += image.pixelColor(x, y) != base ? 1 : 0;
+        return found;
+    };
+    const QColor selected = image.pixelColor(centre(2, 2));
+    EXPECT_NE(selected, base) << "a selected cell is highlighted";
+    EXPECT_TRUE(selected == highlight || selected == grid->palette().color(QPalette::Inactive, QPalette::Highlight))
+        << qPrintable(selected.name());
+    EXPECT_GT(differsFromBase(grid->cellRect(3, 2)), 4) << "a cell's text is drawn";
+    EXPECT_EQ(differsFromBase(grid->cellRect(4, 3)), 0) << "an empty cell shows the base";
+}
+
+TEST(PainterCanvas, LeavesThePainterAsItFoundItAndKeepsToItsClip)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 255, 0));
+    painter.setBrush(QColor(0, 0, 255));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    {
+        PainterCanvas canvas(painter, QFont(), QRect(10, 10, 10, 10));
+        canvas.setBrushColour(0x0000FF);
+        canvas.fillRect({0, 0, 40, 40});
+        canvas.rectangle(0, 0, 40, 40);
+        canvas.setFontSize(20);
+        canvas.textOut(22, 22, QStringLiteral("W"));
+    }
+    EXPECT_EQ(painter.pen().color(), QColor(0, 255, 0));
+    EXPECT_EQ(painter.brush().color(), QColor(0, 0, 255));
+    EXPECT_EQ(painter.font(), font);
+    EXPECT_TRUE(painter.testRenderHint(QPainter::Antialiasing));
+    EXPECT_FALSE(painter.hasClipping());
+    painter.end();
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0)) << "inside the clip";
+    for (const QPoint outside : {QPoint(5, 5), QPoint(25, 15), QPoint(15, 25), QPoint(0, 0), QPoint(26, 30)})
+        EXPECT_EQ(image.pixelColor(outside), QColor(255, 255, 255)) << outside.x() << ", " << outside.y();
 }
 
 TEST(PainterCanvas, FollowsTheOldCanvasRules)
