@@ -2,6 +2,7 @@
 #include "platform/widgets/PainterCanvas.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 
@@ -11,8 +12,29 @@ QColor toQColor(Colour colour)
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
-PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont, std::optional<QRect> clipRect)
-    : painter(p), font(baseFont), clip(clipRect)
+QBrush HatchTiles::brush(BrushStyle style, const QColor& colour)
+{
+    const Qt::BrushStyle pattern = style == BrushStyle::FDiagonal   ? Qt::FDiagPattern
+                                   : style == BrushStyle::BDiagonal ? Qt::BDiagPattern
+                                                                    : Qt::DiagCrossPattern;
+    const QPair<int, QRgb> key(static_cast<int>(style), colour.rgba());
+    if (const auto found = tiles.constFind(key); found != tiles.constEnd())
+        return *found;
+    // The patterns repeat every 8 pixels; a tile of several periods, painted from the origin as the
+    // pattern brush is, keeps the same phase. The few colours of the grid's symbols keep this small.
+    if (tiles.size() >= 64)
+        tiles.clear();
+    QImage tile(32, 32, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter painter(&tile);
+        painter.fillRect(tile.rect(), QBrush(colour, pattern));
+    }
+    return *tiles.insert(key, QBrush(tile));
+}
+
+PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont, std::optional<QRect> clipRect, HatchTiles* hatchTiles)
+    : painter(p), tiles(hatchTiles), font(baseFont), clip(clipRect)
 {
 }
 
@@ -62,6 +84,8 @@ void PainterCanvas::setFontSize(int points)
 
 QBrush PainterCanvas::brush() const
 {
+    if (tiles && brushStyle != BrushStyle::Solid && brushColour.alpha() == 255)
+        return tiles->brush(brushStyle, brushColour);
     switch (brushStyle) {
     case BrushStyle::FDiagonal:
         return QBrush(brushColour, Qt::FDiagPattern);

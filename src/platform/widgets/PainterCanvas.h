@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPair>
 #include <QRect>
 
 #include <optional>
@@ -13,6 +15,16 @@ class QPainter;
 
 // 0x00BBGGRR as a Qt colour.
 QColor toQColor(Colour colour);
+
+// Hatched brushes as tiles coloured once: a fill with a pattern brush colours the pattern afresh
+// each time, a tile is only copied. A tile draws the same pixels as its pattern brush.
+class HatchTiles {
+public:
+    QBrush brush(BrushStyle style, const QColor& colour);
+
+private:
+    QHash<QPair<int, QRgb>, QBrush> tiles;
+};
 
 // The cell canvas on a QPainter, with the drawing rules of the old canvas: a hatched brush
 // leaves the background showing, a solid brush also backs the text drawn after it, rectangles
@@ -23,7 +35,9 @@ QColor toQColor(Colour colour);
 class PainterCanvas : public CellCanvas {
 public:
     // `baseFont` gives the family; sizes and weight are set through the canvas.
-    PainterCanvas(QPainter& painter, const QFont& baseFont, std::optional<QRect> clip = std::nullopt);
+    // `tiles`, when given, makes the hatched brushes and outlives the canvas.
+    PainterCanvas(QPainter& painter, const QFont& baseFont, std::optional<QRect> clip = std::nullopt,
+                  HatchTiles* tiles = nullptr);
     ~PainterCanvas() override;
     PainterCanvas(const PainterCanvas&) = delete;
     PainterCanvas& operator=(const PainterCanvas&) = delete;
@@ -43,6 +57,7 @@ private:
     QPainter& drawing();
 
     QPainter& painter;
+    HatchTiles* tiles;
     QFont font;
     std::optional<QRect> clip;
     bool begun = false;

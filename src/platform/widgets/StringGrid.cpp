@@ -496,7 +496,7 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
         return;
     // The painter's symbols reach a few pixels past the cell's right edge: each cell keeps its
     // painting to itself.
-    PainterCanvas canvas(*painter, font(), rect);
+    PainterCanvas canvas(*painter, font(), rect, &hatchTiles);
     activeCanvas = &canvas;
     try {
         cellPainter(col, row, drawCellRect(rect));

@@ -103,6 +103,7 @@ private:
     QWidget* cornerWidget = nullptr;
     CellPainter cellPainter;
     CellCanvas* activeCanvas = nullptr;
+    HatchTiles hatchTiles;
     NullCanvas idleCanvas;
     int headerColumnWidth = 64;
     int headerRowHeight = 24;

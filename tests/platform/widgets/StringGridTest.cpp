@@ -247,6 +247,42 @@ TEST(PainterCanvas, LeavesThePainterAsItFoundItAndKeepsToItsClip)
         EXPECT_EQ(image.pixelColor(outside), QColor(255, 255, 255)) << outside.x() << ", " << outside.y();
 }
 
+TEST(PainterCanvas, HatchTilesDrawWhatTheirPatternBrushesDraw)
+{
+    struct Case {
+        BrushStyle style;
+        Qt::BrushStyle pattern;
+        QColor colour;
+        QRect area;
+    };
+    // Areas off the pattern's 8-pixel period and larger than a tile, so that the phase and the
+    // repeat both show.
+    const Case cases[] = {
+        {BrushStyle::FDiagonal, Qt::FDiagPattern, QColor(0, 0, 255), QRect(3, 5, 70, 45)},
+        {BrushStyle::BDiagonal, Qt::BDiagPattern, QColor(255, 0, 0), QRect(1, 0, 33, 66)},
+        {BrushStyle::DiagCross, Qt::DiagCrossPattern, QColor(0, 128, 0), QRect(7, 9, 50, 50)},
+        {BrushStyle::FDiagonal, Qt::FDiagPattern, QColor(12, 34, 56), QRect(0, 0, 80, 80)},
+    };
+    HatchTiles tiles;
+    for (const Case& c : cases) {
+        QImage expected(80, 80, QImage::Format_RGB32);
+        QImage drawn(80, 80, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(c.area, QBrush(c.colour, c.pattern));
+        }
+        // Asked twice: the second brush is the one kept.
+        (void)tiles.brush(c.style, c.colour);
+        {
+            QPainter painter(&drawn);
+            painter.fillRect(c.area, tiles.brush(c.style, c.colour));
+        }
+        EXPECT_EQ(drawn, expected) << static_cast<int>(c.style) << " " << qPrintable(c.colour.name());
+    }
+}
+
 TEST(PainterCanvas, FollowsTheOldCanvasRules)
 {
     QImage image(40, 40, QImage::Format_RGB32);
