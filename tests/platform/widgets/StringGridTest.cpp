@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -60,6 +62,34 @@ TEST_F(StringGridTest, TextsLiveInTheCellsAndTheHeaders)
     grid->setRowCount(0);
     EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+TEST_F(StringGridTest, TheHeaderTextsVersionMovesWithEveryHeaderChangeAndOnlyThen)
+{
+    grid->setCellText(2, 0, QStringLiteral("50"));
+    grid->setCellText(0, 2, QStringLiteral("100"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a column label", [&] { grid->setCellText(2, 0, QStringLiteral("52")); }, true},
+        {"a row label", [&] { grid->setCellText(0, 2, QStringLiteral("102")); }, true},
+        {"the corner", [&] { grid->setCellText(0, 0, QStringLiteral("y\\x")); }, true},
+        {"the same column label again", [&] { grid->setCellText(2, 0, QStringLiteral("52")); }, false},
+        {"the same row label again", [&] { grid->setCellText(0, 2, QStringLiteral("102")); }, false},
+        {"a node cell", [&] { grid->setCellText(3, 3, QStringLiteral("text")); }, false},
+        {"a label outside the grid", [&] { grid->setCellText(9, 0, QStringLiteral("9")); }, false},
+        {"more columns", [&] { grid->setColCount(7); }, true},
+        {"the same row count", [&] { grid->setRowCount(4); }, false},
+        {"fewer rows", [&] { grid->setRowCount(3); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = grid->headerTextsVersion();
+        c.change();
+        EXPECT_EQ(grid->headerTextsVersion() != before, c.moves) << c.what;
+    }
 }
 
 TEST_F(StringGridTest, SizesAreOnePerAxisHeadersIncluded)
