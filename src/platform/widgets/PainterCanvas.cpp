@@ -33,8 +33,27 @@ QBrush HatchTiles::brush(BrushStyle style, const QColor& colour)
     return *tiles.insert(key, QBrush(tile));
 }
 
-PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont, std::optional<QRect> clipRect, HatchTiles* hatchTiles)
-    : painter(p), tiles(hatchTiles), font(baseFont), clip(clipRect)
+const TextLayouts::Laid& TextLayouts::laid(const QFont& font, const QFontMetrics& metrics, const QString& text)
+{
+    QHash<QString, Laid>& texts = byFont[font];
+    if (const auto found = texts.constFind(text); found != texts.constEnd())
+        return *found;
+    // Ids run to the thousands; a bound keeps the layouts of a long session few.
+    if (count >= 4096) {
+        byFont.clear();
+        count = 0;
+        return laid(font, metrics, text);
+    }
+    Laid entry{QStaticText(text), metrics.horizontalAdvance(text)};
+    entry.text.setTextFormat(Qt::PlainText);
+    entry.text.prepare(QTransform(), font);
+    ++count;
+    return *texts.insert(text, std::move(entry));
+}
+
+PainterCanvas::PainterCanvas(QPainter& p, const QFont& baseFont, std::optional<QRect> clipRect, HatchTiles* hatchTiles,
+                             TextLayouts* textLayouts)
+    : painter(p), tiles(hatchTiles), layouts(textLayouts), font(baseFont), clip(clipRect)
 {
 }
 
@@ -127,6 +146,14 @@ void PainterCanvas::textOut(int x, int y, const QString& text)
     QPainter& p = drawing();
     p.setFont(font);
     const QFontMetrics metrics(font, p.device());
+    if (layouts) {
+        const TextLayouts::Laid& laid = layouts->laid(font, metrics, text);
+        if (brushStyle == BrushStyle::Solid)
+            p.fillRect(QRect(x, y, laid.advance, metrics.height()), brushColour);
+        p.setPen(fontColour);
+        p.drawStaticText(QPointF(x, y), laid.text);
+        return;
+    }
     // Only a solid brush backs the text: measuring its width lays the text out once more.
     if (brushStyle == BrushStyle::Solid)
         p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), brushColour);

@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QHash>
 #include <QPair>
+#include <QStaticText>
 #include <QRect>
 
 #include <optional>
 
+class QFontMetrics;
 class QPainter;
 
 // 0x00BBGGRR as a Qt colour.
@@ -26,6 +28,21 @@ private:
     QHash<QPair<int, QRgb>, QBrush> tiles;
 };
 
+// Texts laid out once for each font, with their advance: the grid draws the same few labels and
+// ids in cell after cell, and laying a text out costs more than drawing it.
+class TextLayouts {
+public:
+    struct Laid {
+        QStaticText text;
+        int advance = 0;
+    };
+    const Laid& laid(const QFont& font, const QFontMetrics& metrics, const QString& text);
+
+private:
+    QHash<QFont, QHash<QString, Laid>> byFont;
+    int count = 0;
+};
+
 // The cell canvas on a QPainter, with the drawing rules of the old canvas: a hatched brush
 // leaves the background showing, a solid brush also backs the text drawn after it, rectangles
 // take a one-pixel black outline, and text is placed by its top-left corner.
@@ -35,9 +52,10 @@ private:
 class PainterCanvas : public CellCanvas {
 public:
     // `baseFont` gives the family; sizes and weight are set through the canvas.
-    // `tiles`, when given, makes the hatched brushes and outlives the canvas.
+    // `tiles` and `layouts`, when given, make the hatched brushes and lay the texts out, and
+    // outlive the canvas.
     PainterCanvas(QPainter& painter, const QFont& baseFont, std::optional<QRect> clip = std::nullopt,
-                  HatchTiles* tiles = nullptr);
+                  HatchTiles* tiles = nullptr, TextLayouts* layouts = nullptr);
     ~PainterCanvas() override;
     PainterCanvas(const PainterCanvas&) = delete;
     PainterCanvas& operator=(const PainterCanvas&) = delete;
@@ -58,6 +76,7 @@ private:
 
     QPainter& painter;
     HatchTiles* tiles;
+    TextLayouts* layouts;
     QFont font;
     std::optional<QRect> clip;
     bool begun = false;

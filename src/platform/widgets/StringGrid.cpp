@@ -507,7 +507,7 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
         return;
     // The painter's symbols reach a few pixels past the cell's right edge: each cell keeps its
     // painting to itself.
-    PainterCanvas canvas(*painter, font(), rect, &hatchTiles);
+    PainterCanvas canvas(*painter, font(), rect, &hatchTiles, &textLayouts);
     activeCanvas = &canvas;
     try {
         cellPainter(col, row, drawCellRect(rect));

@@ -108,6 +108,7 @@ private:
     CellPainter cellPainter;
     CellCanvas* activeCanvas = nullptr;
     HatchTiles hatchTiles;
+    TextLayouts textLayouts;
     NullCanvas idleCanvas;
     int headerColumnWidth = 64;
     int headerRowHeight = 24;

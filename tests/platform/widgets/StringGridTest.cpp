@@ -313,6 +313,44 @@ TEST(PainterCanvas, HatchTilesDrawWhatTheirPatternBrushesDraw)
     }
 }
 
+TEST(PainterCanvas, TextsLaidOutOnceDrawWhatTextsLaidOutEachTimeDraw)
+{
+    struct Case {
+        const char* text;
+        int points;
+        bool bold;
+        BrushStyle brush;
+    };
+    // The same texts in several sizes one after another, as zoom steps give them, backed by a solid
+    // brush (whose box takes the text's width) or not.
+    const Case cases[] = {
+        {"P1", 7, true, BrushStyle::FDiagonal}, {"P1", 12, true, BrushStyle::FDiagonal},
+        {"123", 7, false, BrushStyle::Solid},   {"123", 12, false, BrushStyle::Solid},
+        {"CA", 4, true, BrushStyle::BDiagonal}, {"9999", 2, false, BrushStyle::Solid},
+        {"P1", 7, true, BrushStyle::Solid},     {"W", 18, true, BrushStyle::DiagCross},
+    };
+    TextLayouts layouts;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            auto draw = [&](TextLayouts* with) {
+                QImage image(60, 40, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                PainterCanvas canvas(painter, QFont(QStringLiteral("DejaVu Sans")), std::nullopt, nullptr, with);
+                canvas.setBrushStyle(c.brush);
+                canvas.setBrushColour(0x800000);
+                canvas.setFontColour(0xFF0000);
+                canvas.setFontBold(c.bold);
+                canvas.setFontSize(c.points);
+                canvas.textOut(3, 5, QString::fromLatin1(c.text));
+                painter.end();
+                return image;
+            };
+            EXPECT_EQ(draw(&layouts), draw(nullptr)) << c.text << " at " << c.points << (round ? ", laid out already" : "");
+        }
+    }
+}
+
 TEST(PainterCanvas, FollowsTheOldCanvasRules)
 {
     QImage image(40, 40, QImage::Format_RGB32);
