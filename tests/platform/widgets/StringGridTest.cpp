@@ -346,7 +346,8 @@ TEST(PainterCanvas, TextsLaidOutOnceDrawWhatTextsLaidOutEachTimeDraw)
                 painter.end();
                 return image;
             };
-            EXPECT_EQ(draw(&layouts), draw(nullptr)) << c.text << " at " << c.points << (round ? ", laid out already" : "");
+            EXPECT_EQ(draw(&layouts), draw(nullptr))
+                << c.text << " at " << c.points << (round ? ", laid out already" : "");
         }
     }
 }
