@@ -138,12 +138,12 @@ void KelverGrid::writeHeaderTexts(std::int32_t columns, std::int32_t rows, doubl
     // The user's decimal separator asked once for every label, not once a label.
     const numbertext::UserNumbers numbers;
     for (std::int32_t i = 1; i < columns; ++i) {
-        setCellText(i, 0, numbers.general((i - 1) * xSpacing));
+        setCellNumber(i, 0, (i - 1) * xSpacing, numbers);
         if (task)
             task->step(static_cast<std::size_t>(i), total);
     }
     for (std::int32_t j = 1; j < rows; ++j) {
-        setCellText(0, j, numbers.general((j - 1) * ySpacing));
+        setCellNumber(0, j, (j - 1) * ySpacing, numbers);
         if (task)
             task->step(static_cast<std::size_t>(columns) + static_cast<std::size_t>(j), total);
     }
@@ -171,6 +171,11 @@ void KelverGrid::setCellText(std::int32_t col, std::int32_t row, const QString& 
 void KelverGrid::setCellNumber(std::int32_t col, std::int32_t row, double value)
 {
     setCellText(col, row, numbertext::general(value));
+}
+
+void KelverGrid::setCellNumber(std::int32_t col, std::int32_t row, double value, const numbertext::UserNumbers& numbers)
+{
+    setCellText(col, row, numbers.general(value));
 }
 
 std::size_t KelverGrid::cellIndex(std::int32_t col, std::int32_t row) const
