@@ -8,6 +8,11 @@
 // the same window, which already shows the survey's tabs, stands beside the read too: the first open
 // of a window also shows its tabs for the first time.
 //
+// What showing costs here, whatever is read, stands beside them: the window with the survey open
+// repainted whole, a fresh window's tabs shown with no survey opened (what a first open shows
+// besides the survey), and a bare table view of the grid's cells at the string grid's size, shown
+// and then repainted.
+//
 // Runs on the display it is given (xvfb-run, or QT_QPA_PLATFORM=offscreen); argument: the
 // repetitions (3).
 #include "WindowBench.h"
@@ -15,11 +20,16 @@
 #include "dialogs/ChooseColorElectrodeFrm.h"
 #include "files/SurveyFile.h"
 #include "platform/widgets/QtPrompt.h"
+#include "platform/widgets/StringGrid.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,6 +59,26 @@ struct Figures {
     double read = 0.0;
     double peakMB = 0.0;
     double fileMB = 0.0;
+    double repaint = 0.0;
+    double tabsShown = 0.0;
+    double bareShown = 0.0;
+    double bareRepaint = 0.0;
+};
+
+// The bare library's table: as many empty cells as the survey grid's nodes, no texts, no painter.
+class BareCells : public QAbstractTableModel {
+public:
+    BareCells(int rows, int columns) : rows(rows), columns(columns) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : columns;
+    }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    int rows;
+    int columns;
 };
 
 double median(std::vector<double> values)
@@ -108,6 +138,10 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
     std::vector<double> opens;
     std::vector<double> agains;
     std::vector<double> reads;
+    std::vector<double> repaints;
+    std::vector<double> tabsShown;
+    std::vector<double> bareShown;
+    std::vector<double> bareRepaints;
     for (int rep = 0; rep < repetitions && !prompt.failed; ++rep) {
         auto main = std::make_unique<TMainForm>();
         auto colours = std::make_unique<TChooseColorElectrodeFrm>();
@@ -124,14 +158,50 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
             settle();
         }));
         out.peakMB = std::max(out.peakMB, statusMegabytes("VmHWM"));
+        repaints.push_back(seconds([&] { main->repaint(); }));
+
+        // The bare table where the survey grid stands, its cells of the same sizes.
+        const StringGrid* grid = main->findChild<StringGrid*>(QStringLiteral("SurveyGridStringGrid"));
+        BareCells cells(grid ? grid->rowCount() - 1 : 0, grid ? grid->colCount() - 1 : 0);
+        QTableView bare;
+        bare.setModel(&cells);
+        if (grid) {
+            bare.horizontalHeader()->setDefaultSectionSize(grid->columnWidthAt(1));
+            bare.verticalHeader()->setDefaultSectionSize(grid->rowHeightAt(1));
+            bare.resize(grid->size());
+        }
+        bareShown.push_back(seconds([&] {
+            bare.show();
+            settle();
+        }));
+        bareRepaints.push_back(seconds([&] { bare.repaint(); }));
+        bare.hide();
         colours.reset();
         main.reset();
+        settle();
+
+        // A fresh window's tabs shown over no survey: what the first open shows for the first time.
+        auto fresh = std::make_unique<TMainForm>();
+        fresh->resize(1280, 900);
+        fresh->show();
+        settle();
+        if (auto* tabs = fresh->findChild<QTabWidget*>(QStringLiteral("PageControl1"))) {
+            tabsShown.push_back(seconds([&] {
+                tabs->setVisible(true);
+                settle();
+            }));
+        }
+        fresh.reset();
         settle();
     }
     setPrompt(nullptr);
     out.open = median(opens);
     out.again = median(agains);
     out.read = median(reads);
+    out.repaint = median(repaints);
+    out.tabsShown = median(tabsShown);
+    out.bareShown = median(bareShown);
+    out.bareRepaint = median(bareRepaints);
     out.fileMB = double(QFile(path).size()) / 1e6;
     return !prompt.failed;
 }
@@ -183,6 +253,16 @@ int main(int argc, char** argv)
         std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %9.4f %8.1f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open,
                     f.read, f.read > 0 ? f.open / f.read : 0.0, figures[0].open > 0 ? f.open / figures[0].open : 0.0,
                     f.again, f.read > 0 ? f.again / f.read : 0.0, f.peakMB, f.peakMB - figures[0].peakMB);
+    }
+    // What showing costs beside the read: the open can come within 3x the read only where these do.
+    std::printf("%-5s %10s %8s %10s %8s %12s %8s %13s %8s\n", "size", "repaint s", "x read", "tabs s", "x read",
+                "bare show s", "x read", "bare paint s", "x read");
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Figures& f = figures[i];
+        auto ofRead = [&f](double value) { return f.read > 0 ? value / f.read : 0.0; };
+        std::printf("%-5s %10.4f %8.1f %10.4f %8.1f %12.4f %8.1f %13.4f %8.1f\n", sizes[i].name, f.repaint,
+                    ofRead(f.repaint), f.tabsShown, ofRead(f.tabsShown), f.bareShown, ofRead(f.bareShown),
+                    f.bareRepaint, ofRead(f.bareRepaint));
     }
     return 0;
 }

@@ -135,13 +135,15 @@ void KelverGrid::writeHeaderTexts(std::int32_t columns, std::int32_t rows, doubl
 {
     const std::size_t total = static_cast<std::size_t>(std::max(columns, 1)) + static_cast<std::size_t>(std::max(rows, 1));
     setCellText(0, 0, QStringLiteral("y\\x"));
+    // The user's decimal separator asked once for every label, not once a label.
+    const numbertext::UserNumbers numbers;
     for (std::int32_t i = 1; i < columns; ++i) {
-        setCellNumber(i, 0, (i - 1) * xSpacing);
+        setCellNumber(i, 0, (i - 1) * xSpacing, numbers);
         if (task)
             task->step(static_cast<std::size_t>(i), total);
     }
     for (std::int32_t j = 1; j < rows; ++j) {
-        setCellNumber(0, j, (j - 1) * ySpacing);
+        setCellNumber(0, j, (j - 1) * ySpacing, numbers);
         if (task)
             task->step(static_cast<std::size_t>(columns) + static_cast<std::size_t>(j), total);
     }
@@ -169,6 +171,11 @@ void KelverGrid::setCellText(std::int32_t col, std::int32_t row, const QString& 
 void KelverGrid::setCellNumber(std::int32_t col, std::int32_t row, double value)
 {
     setCellText(col, row, numbertext::general(value));
+}
+
+void KelverGrid::setCellNumber(std::int32_t col, std::int32_t row, double value, const numbertext::UserNumbers& numbers)
+{
+    setCellText(col, row, numbers.general(value));
 }
 
 std::size_t KelverGrid::cellIndex(std::int32_t col, std::int32_t row) const

@@ -9,6 +9,7 @@
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
 #include "platform/process/ProgressSink.h"
+#include "platform/text/NumberText.h"
 
 #include <QString>
 
@@ -71,6 +72,8 @@ public:
     void setDipoleSurveyNumbers(std::int32_t id, std::set<int> numbers);
     void setCellText(std::int32_t col, std::int32_t row, const QString& text);
     void setCellNumber(std::int32_t col, std::int32_t row, double value);
+    // The same with the user's number texts already looked up, for a run of cells.
+    void setCellNumber(std::int32_t col, std::int32_t row, double value, const numbertext::UserNumbers& numbers);
 
     // True when the position shows nothing; `entry` gets what it shows. Outside the table a
     // dipole whose CB lies exactly there counts as occupying it.

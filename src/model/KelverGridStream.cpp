@@ -267,14 +267,15 @@ void readHolders(ChunkReader& reader, std::vector<Holder>& holders, std::uint32_
         if (numbers > (reader.bytesLeft() - headBytes) / 4)
             damaged(std::string("count larger than the data: ") + what);
         const std::size_t numberBytes = std::size_t{4} * numbers;
-        Holder holder(9999, {});
+        // Read in its place: a refusal throws the whole reading away, the holders with it.
+        Holder& holder = holders.emplace_back(9999, std::set<int>());
         try {
             // Judged before the numbers are taken, so that the record fits the block.
             checkSurveyNumberCount(numbers);
             record = reader.take(headBytes + numberBytes, what);
             readElectrodeHolder(std::span<const unsigned char>(record, headBytes),
                                 std::span<const unsigned char>(record + headBytes, numberBytes), holder, format,
-                                holders.empty() ? nullptr : &holders.back());
+                                holders.size() > 1 ? &holders[holders.size() - 2] : nullptr);
         } catch (const std::runtime_error& e) {
             damaged(std::string(what) + ": " + e.what());
         }
@@ -283,7 +284,6 @@ void readHolders(ChunkReader& reader, std::vector<Holder>& holders, std::uint32_
             if (!std::isfinite(electrode.getX()) || !std::isfinite(electrode.getY()))
                 damaged(std::string("electrode position not a number in ") + what);
         }
-        holders.push_back(std::move(holder));
     }
 }
 

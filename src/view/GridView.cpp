@@ -389,6 +389,20 @@ void GridView::fitHeaderLabels()
     StringGrid* grid = ui->SurveyGridStringGrid;
     QHeaderView* columns = grid->horizontalHeader();
     QHeaderView* rows = grid->verticalHeader();
+    HeaderFit fit;
+    fit.texts = grid->headerTextsVersion();
+    fit.font = grid->font();
+    fit.style = grid->style();
+    fit.cellWidth = grid->columnWidthAt(1);
+    fit.cellHeight = grid->rowHeightAt(1);
+    fit.headerHeight = grid->rowHeightAt(0);
+    if (headerFit && headerFit->texts == fit.texts && headerFit->style == fit.style &&
+        headerFit->cellWidth == fit.cellWidth && headerFit->cellHeight == fit.cellHeight &&
+        headerFit->headerHeight == fit.headerHeight && headerFit->font == fit.font) {
+        grid->setHeaderColumnWidth(headerFit->headerWidth);
+        columns->setFont(headerFit->columnFont);
+        return;
+    }
     // What the style keeps off a label's sides in a header section.
     auto sideRoom = [](const QHeaderView* header, const QFont& font, int width, int height) {
         QStyleOptionHeader option;
@@ -441,7 +455,8 @@ void GridView::fitHeaderLabels()
         fontMetrics, widestCandidates(fontMetrics, grid->rowCount(), [grid](int j) { return grid->cellText(0, j); }));
     const int cornerLabel = fontMetrics.horizontalAdvance(grid->cellText(0, 0));
     const int headerWidth = std::max(rowLabels, cornerLabel) + sideRoom(rows, font, cellWidth, grid->rowHeightAt(1));
-    grid->setHeaderColumnWidth(std::max(cellWidth, headerWidth));
+    fit.headerWidth = std::max(cellWidth, headerWidth);
+    grid->setHeaderColumnWidth(fit.headerWidth);
 
     // The column labels share the cells' width: where the widest does not fit, a smaller font.
     const int room = cellWidth - sideRoom(columns, font, cellWidth, grid->rowHeightAt(0));
@@ -470,6 +485,8 @@ void GridView::fitHeaderLabels()
         }
     }
     columns->setFont(columnFont);
+    fit.columnFont = columnFont;
+    headerFit = fit;
 }
 
 void GridView::SurveyGridStringGridKeyDown(int& key, Qt::KeyboardModifiers)

@@ -4,11 +4,15 @@
 #include "platform/canvas/CellCanvas.h"
 #include "session/SurveySession.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
+
+class QStyle;
 
 class Anomaly;
 class QLineEdit;
@@ -183,4 +187,17 @@ private:
     bool popupEnabled = true;
     // The hover popup is never narrower than designed.
     int popupDesignedWidth = 0;
+    // The last fit of the header labels and what it was worked out from: an open of a grid of the
+    // same frame, or a layout that changed nothing of it, takes it again without measuring.
+    struct HeaderFit {
+        std::uint64_t texts = 0;
+        QFont font;
+        const QStyle* style = nullptr;
+        int cellWidth = 0;
+        int cellHeight = 0;
+        int headerHeight = 0;
+        int headerWidth = 0;
+        QFont columnFont;
+    };
+    std::optional<HeaderFit> headerFit;
 };

@@ -60,12 +60,14 @@ public:
 
     int colTotal() const { return columns; }
     int rowTotal() const { return rows; }
+    std::uint64_t headerVersion() const { return headers; }
 
     void setColumns(int total)
     {
         total = std::max(total, 0);
         if (total == columns)
             return;
+        ++headers;
         const int oldCells = std::max(columns - 1, 0);
         const int newCells = std::max(total - 1, 0);
         if (newCells > oldCells) {
@@ -90,6 +92,7 @@ public:
         total = std::max(total, 0);
         if (total == rows)
             return;
+        ++headers;
         const int oldCells = std::max(rows - 1, 0);
         const int newCells = std::max(total - 1, 0);
         if (newCells > oldCells) {
@@ -129,12 +132,13 @@ public:
         // Header texts are not announced as header data changes: that makes the headers measure
         // their sections' texts again on the next layout, thousands of sections for a large grid.
         // The grid repaints the one section itself; its header sizes are fixed.
-        if (row == 0) {
-            headerRow[static_cast<std::size_t>(col)] = value;
-            return true;
-        }
-        if (col == 0) {
-            headerColumn[static_cast<std::size_t>(row)] = value;
+        if (row == 0 || col == 0) {
+            QString& text =
+                row == 0 ? headerRow[static_cast<std::size_t>(col)] : headerColumn[static_cast<std::size_t>(row)];
+            if (text != value) {
+                text = value;
+                ++headers;
+            }
             return true;
         }
         if (value.isEmpty())
@@ -165,6 +169,8 @@ private:
 
     int columns = 0;
     int rows = 0;
+    // Counts every change of a header text or of the counts.
+    std::uint64_t headers = 0;
     std::vector<QString> headerRow;    // index: column
     std::vector<QString> headerColumn; // index: row
     std::unordered_map<std::uint64_t, QString> cells;
@@ -208,7 +214,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        // The style draws nothing for a cell without text that is not selected, current with focus,
+        // under the mouse nor on an alternate row: most cells of a large grid, each costing the
+        // style's whole item layout.
+        constexpr QStyle::State shownStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        const bool styleDrawsNothing = !(option.state & shownStates) &&
+                                       !option.features.testFlag(QStyleOptionViewItem::Alternate) &&
+                                       grid->cellText(index.column() + 1, index.row() + 1).isEmpty();
+        if (!styleDrawsNothing)
+            QStyledItemDelegate::paint(painter, option, index);
         grid->paintCellExtras(painter, index.column() + 1, index.row() + 1, option.rect);
     }
 
@@ -293,6 +307,11 @@ int StringGrid::rowCount() const
 int StringGrid::colCount() const
 {
     return textModel->colTotal();
+}
+
+std::uint64_t StringGrid::headerTextsVersion() const
+{
+    return textModel->headerVersion();
 }
 
 QString StringGrid::cellText(int col, int row) const
@@ -486,11 +505,9 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
 {
     if (!cellPainter || !painter)
         return;
-    painter->save();
     // The painter's symbols reach a few pixels past the cell's right edge: each cell keeps its
     // painting to itself.
-    painter->setClipRect(rect, Qt::IntersectClip);
-    PainterCanvas canvas(*painter, font());
+    PainterCanvas canvas(*painter, font(), rect, &hatchTiles, &textLayouts);
     activeCanvas = &canvas;
     try {
         cellPainter(col, row, drawCellRect(rect));
@@ -500,7 +517,6 @@ void StringGrid::paintCellExtras(QPainter* painter, int col, int row, const QRec
         NorvaneLogger::error() << "drawCell : " << col << ", " << row << std::endl;
     }
     activeCanvas = nullptr;
-    painter->restore();
 }
 
 int StringGrid::virtualKeyCode(const QKeyEvent& event)

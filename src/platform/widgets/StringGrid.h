@@ -5,6 +5,7 @@
 
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
 
 class StringGridModel;
@@ -39,6 +40,9 @@ public:
     QString cellText(int col, int row) const override;
     void setCellText(int col, int row, const QString& text) override;
     CellCanvas& canvas() override;
+    // Changes whenever a header text or the row or column count does: work on the header texts
+    // can be kept while it stays.
+    std::uint64_t headerTextsVersion() const;
 
     // --- Sizes ------------------------------------------------------------------------------
     int columnWidthAt(int col) const;
@@ -103,6 +107,8 @@ private:
     QWidget* cornerWidget = nullptr;
     CellPainter cellPainter;
     CellCanvas* activeCanvas = nullptr;
+    HatchTiles hatchTiles;
+    TextLayouts textLayouts;
     NullCanvas idleCanvas;
     int headerColumnWidth = 64;
     int headerRowHeight = 24;

@@ -10,9 +10,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QTest>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -59,6 +62,34 @@ TEST_F(StringGridTest, TextsLiveInTheCellsAndTheHeaders)
     grid->setRowCount(0);
     EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+TEST_F(StringGridTest, TheHeaderTextsVersionMovesWithEveryHeaderChangeAndOnlyThen)
+{
+    grid->setCellText(2, 0, QStringLiteral("50"));
+    grid->setCellText(0, 2, QStringLiteral("100"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a column label", [&] { grid->setCellText(2, 0, QStringLiteral("52")); }, true},
+        {"a row label", [&] { grid->setCellText(0, 2, QStringLiteral("102")); }, true},
+        {"the corner", [&] { grid->setCellText(0, 0, QStringLiteral("y\\x")); }, true},
+        {"the same column label again", [&] { grid->setCellText(2, 0, QStringLiteral("52")); }, false},
+        {"the same row label again", [&] { grid->setCellText(0, 2, QStringLiteral("102")); }, false},
+        {"a node cell", [&] { grid->setCellText(3, 3, QStringLiteral("text")); }, false},
+        {"a label outside the grid", [&] { grid->setCellText(9, 0, QStringLiteral("9")); }, false},
+        {"more columns", [&] { grid->setColCount(7); }, true},
+        {"the same row count", [&] { grid->setRowCount(4); }, false},
+        {"fewer rows", [&] { grid->setRowCount(3); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = grid->headerTextsVersion();
+        c.change();
+        EXPECT_EQ(grid->headerTextsVersion() != before, c.moves) << c.what;
+    }
 }
 
 TEST_F(StringGridTest, SizesAreOnePerAxisHeadersIncluded)
@@ -192,6 +223,133 @@ TEST_F(StringGridTest, TheGridModelPaintsItsElectrodesThroughTheCanvas)
     EXPECT_EQ(box, QColor(0, 0, 128));
     EXPECT_EQ(image.pixelColor(grid->cellRect(4, 4).center()), QColor(255, 255, 255));
     EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("50"));
+}
+
+TEST_F(StringGridTest, SelectedCellsAndTextsAreDrawnWhereEmptyCellsAreLeftBare)
+{
+    grid->setCellText(3, 2, QStringLiteral("MMMM"));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 1)),
+                                   QItemSelectionModel::Select);
+    const QImage image = grid->grab().toImage();
+    const QColor base = grid->palette().color(QPalette::Base);
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    auto differsFromBase = [&](const QRect& cell) {
+        int found = 0;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                found += image.pixelColor(x, y) != base ? 1 : 0;
+        return found;
+    };
+    const QColor selected = image.pixelColor(centre(2, 2));
+    EXPECT_NE(selected, base) << "a selected cell is highlighted";
+    EXPECT_TRUE(selected == highlight || selected == grid->palette().color(QPalette::Inactive, QPalette::Highlight))
+        << qPrintable(selected.name());
+    EXPECT_GT(differsFromBase(grid->cellRect(3, 2)), 4) << "a cell's text is drawn";
+    EXPECT_EQ(differsFromBase(grid->cellRect(4, 3)), 0) << "an empty cell shows the base";
+}
+
+TEST(PainterCanvas, LeavesThePainterAsItFoundItAndKeepsToItsClip)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 255, 0));
+    painter.setBrush(QColor(0, 0, 255));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    {
+        PainterCanvas canvas(painter, QFont(), QRect(10, 10, 10, 10));
+        canvas.setBrushColour(0x0000FF);
+        canvas.fillRect({0, 0, 40, 40});
+        canvas.rectangle(0, 0, 40, 40);
+        canvas.setFontSize(20);
+        canvas.textOut(22, 22, QStringLiteral("W"));
+    }
+    EXPECT_EQ(painter.pen().color(), QColor(0, 255, 0));
+    EXPECT_EQ(painter.brush().color(), QColor(0, 0, 255));
+    EXPECT_EQ(painter.font(), font);
+    EXPECT_TRUE(painter.testRenderHint(QPainter::Antialiasing));
+    EXPECT_FALSE(painter.hasClipping());
+    painter.end();
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0)) << "inside the clip";
+    for (const QPoint outside : {QPoint(5, 5), QPoint(25, 15), QPoint(15, 25), QPoint(0, 0), QPoint(26, 30)})
+        EXPECT_EQ(image.pixelColor(outside), QColor(255, 255, 255)) << outside.x() << ", " << outside.y();
+}
+
+TEST(PainterCanvas, HatchTilesDrawWhatTheirPatternBrushesDraw)
+{
+    struct Case {
+        BrushStyle style;
+        Qt::BrushStyle pattern;
+        QColor colour;
+        QRect area;
+    };
+    // Areas off the pattern's 8-pixel period and larger than a tile, so that the phase and the
+    // repeat both show.
+    const Case cases[] = {
+        {BrushStyle::FDiagonal, Qt::FDiagPattern, QColor(0, 0, 255), QRect(3, 5, 70, 45)},
+        {BrushStyle::BDiagonal, Qt::BDiagPattern, QColor(255, 0, 0), QRect(1, 0, 33, 66)},
+        {BrushStyle::DiagCross, Qt::DiagCrossPattern, QColor(0, 128, 0), QRect(7, 9, 50, 50)},
+        {BrushStyle::FDiagonal, Qt::FDiagPattern, QColor(12, 34, 56), QRect(0, 0, 80, 80)},
+    };
+    HatchTiles tiles;
+    for (const Case& c : cases) {
+        QImage expected(80, 80, QImage::Format_RGB32);
+        QImage drawn(80, 80, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(c.area, QBrush(c.colour, c.pattern));
+        }
+        // Asked twice: the second brush is the one kept.
+        (void)tiles.brush(c.style, c.colour);
+        {
+            QPainter painter(&drawn);
+            painter.fillRect(c.area, tiles.brush(c.style, c.colour));
+        }
+        EXPECT_EQ(drawn, expected) << static_cast<int>(c.style) << " " << qPrintable(c.colour.name());
+    }
+}
+
+TEST(PainterCanvas, TextsLaidOutOnceDrawWhatTextsLaidOutEachTimeDraw)
+{
+    struct Case {
+        const char* text;
+        int points;
+        bool bold;
+        BrushStyle brush;
+    };
+    // The same texts in several sizes one after another, as zoom steps give them, backed by a solid
+    // brush (whose box takes the text's width) or not.
+    const Case cases[] = {
+        {"P1", 7, true, BrushStyle::FDiagonal}, {"P1", 12, true, BrushStyle::FDiagonal},
+        {"123", 7, false, BrushStyle::Solid},   {"123", 12, false, BrushStyle::Solid},
+        {"CA", 4, true, BrushStyle::BDiagonal}, {"9999", 2, false, BrushStyle::Solid},
+        {"P1", 7, true, BrushStyle::Solid},     {"W", 18, true, BrushStyle::DiagCross},
+    };
+    TextLayouts layouts;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            auto draw = [&](TextLayouts* with) {
+                QImage image(60, 40, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                PainterCanvas canvas(painter, QFont(QStringLiteral("DejaVu Sans")), std::nullopt, nullptr, with);
+                canvas.setBrushStyle(c.brush);
+                canvas.setBrushColour(0x800000);
+                canvas.setFontColour(0xFF0000);
+                canvas.setFontBold(c.bold);
+                canvas.setFontSize(c.points);
+                canvas.textOut(3, 5, QString::fromLatin1(c.text));
+                painter.end();
+                return image;
+            };
+            EXPECT_EQ(draw(&layouts), draw(nullptr))
+                << c.text << " at " << c.points << (round ? ", laid out already" : "");
+        }
+    }
 }
 
 TEST(PainterCanvas, FollowsTheOldCanvasRules)
