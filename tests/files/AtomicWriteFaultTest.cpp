@@ -31,7 +31,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -411,6 +414,31 @@ TEST_F(AtomicWriteFaultTest, OnlyAPlainFileIsHeldThroughTheLossOfItsName)
     filecalls::awaitLateCloses();
     EXPECT_EQ(heldDeletedFilesIn(dir.path()), 0);
     EXPECT_TRUE(folderImage(dir.path()).empty());
+}
+
+TEST_F(AtomicWriteFaultTest, AForkedChildReplacesFilesWithoutItsParentsWorker)
+{
+    const QString path = dir.filePath(QStringLiteral("child.txt"));
+    ASSERT_EQ(writeFileAtomically(path, "first"), QString());
+    // The parent's worker is running now.
+    ASSERT_EQ(writeFileAtomically(path, "second"), QString());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool replaced = writeFileAtomically(path, "third").isEmpty();
+        diskRoomFor(dir.path(), {1});
+        ::_exit(replaced && heldDeletedFilesIn(dir.path()) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+        ::usleep(10'000);
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(folderImage(dir.path()).at(QStringLiteral("child.txt")), QByteArray("third"));
 }
 
 TEST_F(AtomicWriteFaultTest, AFileReachedByALinkReplacesItsTargetAndKeepsTheLink)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -97,27 +98,22 @@ void syncFolder(const QByteArray& folder)
 
 namespace {
 
-// One worker, started at the first file it is given; it closes what it holds before the program
-// ends.
+// One worker, started at the first file it is given and never stopped: what it still holds when
+// the program ends, the system closes.
 class LateCloser {
 public:
-    ~LateCloser()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        if (worker.joinable())
-            worker.join();
-    }
-
     void add(int fd)
     {
+        // A forked child has no worker (and maybe a lock held by none): it closes the file itself.
+        if (owner.load() != 0 && owner.load() != ::getpid()) {
+            ::close(fd);
+            return;
+        }
         std::unique_lock lock(mutex);
-        if (!worker.joinable()) {
+        if (owner.load() == 0) {
             try {
-                worker = std::thread([this] { run(); });
+                std::thread([this] { run(); }).detach();
+                owner = ::getpid();
             } catch (const std::system_error&) {
                 lock.unlock();
                 ::close(fd);
@@ -130,6 +126,8 @@ public:
 
     void await()
     {
+        if (owner.load() != ::getpid())
+            return;
         std::unique_lock lock(mutex);
         idle.wait(lock, [this] { return waiting.empty() && !closing; });
     }
@@ -139,9 +137,7 @@ private:
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-            if (waiting.empty())
-                return;
+            wake.wait(lock, [this] { return !waiting.empty(); });
             const int fd = waiting.front();
             waiting.pop_front();
             closing = true;
@@ -159,14 +155,14 @@ private:
     std::condition_variable idle;
     std::deque<int> waiting;
     bool closing = false;
-    bool stopping = false;
-    std::thread worker;
+    std::atomic<pid_t> owner{0};
 };
 
 LateCloser& lateCloser()
 {
-    static LateCloser closer;
-    return closer;
+    // Never destroyed: the worker may still wait on it while the program ends.
+    static LateCloser* const closer = new LateCloser;
+    return *closer;
 }
 
 template <class Text>
