@@ -145,6 +145,9 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
     BareChart bare;
     double ours = 0.0;
     double anchor = 0.0;
+    // The first build draws new axes, labels and shaders on both sides and the graph measures its
+    // frame; later ones redraw the same axes.
+    double oursFirst = -1.0, anchorFirst = -1.0;
     double oursKept = -1.0, anchorKept = -1.0, oursPeak = 0.0, anchorPeak = 0.0;
     for (auto _ : state) {
         const PeakWindow oursWindow;
@@ -164,7 +167,12 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
         const double anchorBefore = heldBytes();
         start = Clock::now();
         benchmark::DoNotOptimize(bare.draw(chart));
-        anchor += secondsSince(start);
+        const double anchorTaken = secondsSince(start);
+        anchor += anchorTaken;
+        if (oursFirst < 0.0) {
+            oursFirst = taken;
+            anchorFirst = anchorTaken;
+        }
         if (anchorKept < 0.0)
             anchorKept = heldBytes() - anchorBefore;
         anchorPeak = std::max(anchorPeak, anchorWindow.addedBytes());
@@ -174,6 +182,9 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
     state.counters["plotted"] = plotted;
     state.counters["anchor_ms"] = 1000.0 * anchor / double(state.iterations());
     state.counters["ratio"] = anchor > 0.0 ? ours / anchor : 0.0;
+    state.counters["first_ratio"] = anchorFirst > 0.0 ? oursFirst / anchorFirst : 0.0;
+    if (state.iterations() > 1 && anchor > anchorFirst)
+        state.counters["again_ratio"] = (ours - oursFirst) / (anchor - anchorFirst);
     state.counters["kept_MB"] = oursKept / 1e6;
     state.counters["anchor_kept_MB"] = anchorKept / 1e6;
     state.counters["peak_MB"] = oursPeak / 1e6;
