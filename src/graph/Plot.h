@@ -142,6 +142,10 @@ private:
     };
     std::vector<QString> receiverHints;
     std::vector<QString> dipoleHints;
+    // Per placed receiver and dipole in record order, its hint's place in the lists above; -1 for
+    // a holder with no point plotted.
+    std::vector<std::int32_t> hintOfPlacedReceiver;
+    std::vector<std::int32_t> hintOfPlacedDipole;
     std::vector<Holders> pointHolders;
     // Per plotted point its place on the colour scale of this build: a click recolours every
     // point without taking two logarithms for each.
