@@ -320,12 +320,11 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points->size());
-    scalePlaces.reserve(points->size());
+    scaleOfEach(*points, minK, maxK, scalePlaces);
     const bool shown = target.getShow() != 0;
-    for (const GraphPoint& p : *points) {
-        const float lightness = shown && p.inTarget ? lightnessInTarget : lightnessPlain;
-        scalePlaces.push_back(scaleOf(p.absK, minK, maxK));
-        reportColors.push_back(toChartColor(colourAtScale(scalePlaces.back(), lightness)));
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        const float lightness = shown && (*points)[i].inTarget ? lightnessInTarget : lightnessPlain;
+        reportColors.push_back(toChartColor(colourAtScale(scalePlaces[i], lightness)));
     }
 
     std::size_t n = subsetX[ReportPoints].size();
