@@ -247,10 +247,10 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     QFont font = graph->activeTheme()->font();
     font.setPointSize(40);
     graph->activeTheme()->setFont(font);
-    graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     // A change of this hint makes the graph set its shaders up again at its next frame: it starts
     // with the one of graphs too large for spheres, whose first frame counts most.
     graph->setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
+    graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     graph->setSelectionMode(QAbstract3DGraph::SelectionItem);
     graph->axisX()->setTitleVisible(true);
     graph->axisY()->setTitleVisible(true);
