@@ -1,5 +1,6 @@
 // The report-point graph on screen (Xvfb with Mesa's software OpenGL): build and first rendered
-// frame against a bare chart of the same points, with the memory each adds; a highlight click
+// frame against a bare chart of the same points, and against a bare chart of the graph's own
+// content, with the memory each adds; a highlight click
 // drawn; a click on the graph tab until its clicked-point line shows and its recolour is drawn,
 // against the bare chart's own selection of a point in the same points.
 #include "GraphSurvey.h"
@@ -19,6 +20,7 @@
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
@@ -127,10 +129,92 @@ private:
     QScatter3DSeries* shown = nullptr;
 };
 
+// The floor of what the graph shows: a Q3DScatter drawing the graph's content with nothing of
+// its build, framing or recolouring: the report points as plain points, each electrode subset in
+// pyramids and the target's outline in small cubes along its edges, one series each, with the
+// graph's label font and axis titles. Like the graph's window it has drawn once before.
+class ContentChart {
+public:
+    ContentChart()
+    {
+        graph.setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+        graph.setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
+        QFont font = graph.activeTheme()->font();
+        font.setPointSize(40);
+        graph.activeTheme()->setFont(font);
+        for (QValue3DAxis* axis : {graph.axisX(), graph.axisY(), graph.axisZ()})
+            axis->setTitleVisible(true);
+        graph.renderToImage(0, frame);
+    }
+
+    QImage draw(const ChartModel& chart)
+    {
+        const ChartSettings& s = chart.settings();
+        graph.axisX()->setTitle(s.xAxisLabel);
+        graph.axisY()->setTitle(s.yAxisLabel);
+        graph.axisZ()->setTitle(s.zAxisLabel);
+        graph.scene()->activeCamera()->setXRotation(float(s.degreeOfRotation));
+        graph.scene()->activeCamera()->setYRotation(float(s.viewingHeight));
+        for (QScatter3DSeries* old : shown) {
+            graph.removeSeries(old);
+            delete old;
+        }
+        shown.clear();
+        auto at = [&](std::size_t cell) {
+            return QVector3D(float(chart.xCells()[cell]), float(chart.yCells()[cell]), float(chart.zCells()[cell]));
+        };
+        auto isNull = [&](std::size_t cell) {
+            return chart.xCells()[cell] == chartNullValue || chart.yCells()[cell] == chartNullValue ||
+                   chart.zCells()[cell] == chartNullValue;
+        };
+        const int outline = chart.subsets() - chart.getComparisonSubsets();
+        for (int subset = 0; subset < chart.subsets(); ++subset) {
+            auto* items = new QScatterDataArray;
+            const std::size_t first = chart.firstCell(subset);
+            const int held = chart.heldPoints(subset);
+            items->reserve(held);
+            std::ptrdiff_t previous = -1;
+            for (int p = 0; p < held; ++p) {
+                const std::size_t cell = first + std::size_t(p);
+                if (isNull(cell))
+                    continue;
+                if (subset >= outline && previous >= 0) {
+                    const QVector3D from = at(std::size_t(previous));
+                    for (int step = 1; step <= 24; ++step)
+                        items->append(QScatterDataItem(from + (at(cell) - from) * (float(step) / 24.0F)));
+                } else {
+                    items->append(QScatterDataItem(at(cell)));
+                }
+                previous = std::ptrdiff_t(cell);
+            }
+            auto* series = new QScatter3DSeries(new QScatterDataProxy);
+            series->dataProxy()->resetArray(items);
+            if (subset >= outline) {
+                series->setMesh(QAbstract3DSeries::MeshCube);
+                series->setItemSize(0.02F);
+            } else if (subset == 0) {
+                series->setMesh(QAbstract3DSeries::MeshPoint);
+            } else {
+                series->setMesh(QAbstract3DSeries::MeshPyramid);
+                series->setMeshSmooth(false);
+                series->setItemSize(0.09F);
+            }
+            graph.addSeries(series);
+            shown.push_back(series);
+        }
+        return graph.renderToImage(0, frame);
+    }
+
+private:
+    Q3DScatter graph;
+    std::vector<QScatter3DSeries*> shown;
+};
+
 // The graph's window exists and has drawn once, as on the graph tab; then a whole build and the
-// first frame that shows it, against the bare chart's new series and first frame of the same
-// points. Counters: the anchor's time and ours over it; the memory each keeps once drawn (from
-// nothing plotted) and adds at its peak, and what ours keeps per plotted report point.
+// first frame that shows it, against the anchor's new series and first frame of the same points.
+// Counters: the anchor's time and ours over it; the memory each keeps once drawn (from nothing
+// plotted) and adds at its peak, and what ours keeps per plotted report point.
+template <class Anchor = BareChart>
 void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
 {
     const Anomaly target(0, 0, 200, 200, 50, 0, 1);
@@ -142,9 +226,12 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    BareChart bare;
+    Anchor bare;
     double ours = 0.0;
     double anchor = 0.0;
+    // The first build draws new axes, labels and shaders on both sides and the graph measures its
+    // frame; later ones redraw the same axes.
+    double oursFirst = -1.0, anchorFirst = -1.0;
     double oursKept = -1.0, anchorKept = -1.0, oursPeak = 0.0, anchorPeak = 0.0;
     for (auto _ : state) {
         const PeakWindow oursWindow;
@@ -164,7 +251,12 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
         const double anchorBefore = heldBytes();
         start = Clock::now();
         benchmark::DoNotOptimize(bare.draw(chart));
-        anchor += secondsSince(start);
+        const double anchorTaken = secondsSince(start);
+        anchor += anchorTaken;
+        if (oursFirst < 0.0) {
+            oursFirst = taken;
+            anchorFirst = anchorTaken;
+        }
         if (anchorKept < 0.0)
             anchorKept = heldBytes() - anchorBefore;
         anchorPeak = std::max(anchorPeak, anchorWindow.addedBytes());
@@ -174,6 +266,9 @@ void measureBuildAndFirstFrame(benchmark::State& state, const KelverGrid& grid)
     state.counters["plotted"] = plotted;
     state.counters["anchor_ms"] = 1000.0 * anchor / double(state.iterations());
     state.counters["ratio"] = anchor > 0.0 ? ours / anchor : 0.0;
+    state.counters["first_ratio"] = anchorFirst > 0.0 ? oursFirst / anchorFirst : 0.0;
+    if (state.iterations() > 1 && anchor > anchorFirst)
+        state.counters["again_ratio"] = (ours - oursFirst) / (anchor - anchorFirst);
     state.counters["kept_MB"] = oursKept / 1e6;
     state.counters["anchor_kept_MB"] = anchorKept / 1e6;
     state.counters["peak_MB"] = oursPeak / 1e6;
@@ -199,6 +294,21 @@ BENCHMARK(BuildAndFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The same builds beside a bare chart of the graph's own content (pyramids, cubes, titles, its
+// label font): the floor of the figures above.
+void BuildAndFirstFrameBesideItsContent(benchmark::State& state)
+{
+    measureBuildAndFirstFrame<ContentChart>(state, graphsurvey::withReportPoints(int(state.range(0))));
+}
+BENCHMARK(BuildAndFirstFrameBesideItsContent)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 

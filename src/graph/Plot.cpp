@@ -13,7 +13,6 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace {
 
@@ -306,30 +305,36 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         subsetZ[subset].push_back(e.isPlaced() ? -e.getYMeters(spacingY) : s.nullDataValueZ);
     };
 
-    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint.
-    auto addHolder = [&](int subset, const auto& holder, int electrodes, std::uint32_t colour) {
+    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint: the
+    // one made for its points when it has some (the placed holders come in the walk's order).
+    auto addHolder = [&](int subset, const auto& holder, int electrodes, std::uint32_t colour,
+                         const std::vector<std::int32_t>& made, const std::vector<QString>& hints, std::size_t& placed) {
         if (holder.isUnplaced())
             return;
-        const QString hint = holder.getHint();
+        const std::int32_t at = placed < made.size() ? made[placed] : -1;
+        ++placed;
+        const QString hint = at >= 0 ? hints[static_cast<std::size_t>(at)] : holder.getHint();
         for (int e = 0; e < electrodes; ++e) {
             addElectrode(subset, holder.electrode(e));
             subsetLabels[subset].push_back(hint);
             subsetColors[subset].push_back(toChartColor(colour));
         }
     };
+    std::size_t placedDipoles = 0;
     for (const CurrentDipole& dipole : grid.getDipoles())
-        addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, graphcolour::red);
+        addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, graphcolour::red,
+                  hintOfPlacedDipole, dipoleHints, placedDipoles);
+    std::size_t placedReceivers = 0;
     for (const Kelver& receiver : grid.getKelvers())
-        addHolder(ReceiverElectrodes, receiver, 3, graphcolour::navy);
+        addHolder(ReceiverElectrodes, receiver, 3, graphcolour::navy, hintOfPlacedReceiver, receiverHints, placedReceivers);
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points->size());
-    scalePlaces.reserve(points->size());
+    scaleOfEach(*points, minK, maxK, scalePlaces);
     const bool shown = target.getShow() != 0;
-    for (const GraphPoint& p : *points) {
-        const float lightness = shown && p.inTarget ? lightnessInTarget : lightnessPlain;
-        scalePlaces.push_back(scaleOf(p.absK, minK, maxK));
-        reportColors.push_back(toChartColor(colourAtScale(scalePlaces.back(), lightness)));
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        const float lightness = shown && (*points)[i].inTarget ? lightnessInTarget : lightnessPlain;
+        reportColors.push_back(toChartColor(colourAtScale(scalePlaces[i], lightness)));
     }
 
     std::size_t n = subsetX[ReportPoints].size();
@@ -412,10 +417,13 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     plotted.reserve(plottedCount);
     pointHolders.reserve(plottedCount);
 
-    std::unordered_map<const Kelver*, std::int32_t> receiverSlots;
+    // The hints made, by the walk's receiver and dipole: the electrodes' labels take them again.
+    hintOfPlacedReceiver.assign(walk.receiverCount(), -1);
+    hintOfPlacedDipole.assign(static_cast<std::size_t>(walk.rows()), -1);
     const CurrentDipole* lastDipole = nullptr;
-    auto plot = [&](int channel, const std::shared_ptr<const CurrentDipole>& dipole,
-                    const std::shared_ptr<const Kelver>& receiver, bool inTarget) {
+    auto plot = [&](int channel, std::int64_t row, std::int32_t r, bool inTarget) {
+        const std::shared_ptr<const CurrentDipole>& dipole = walk.dipole(row);
+        const std::shared_ptr<const Kelver>& receiver = walk.receiver(r);
         GraphPoint graphPoint;
         graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
         const MeasurePoint& p = graphPoint.point;
@@ -427,12 +435,15 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
         // The holders of the plotted points, each hint made once.
         if (dipole.get() != lastDipole) {
             lastDipole = dipole.get();
+            hintOfPlacedDipole[static_cast<std::size_t>(row)] = static_cast<std::int32_t>(dipoleHints.size());
             dipoleHints.push_back(dipole->getHint());
         }
-        auto [slot, added] = receiverSlots.try_emplace(receiver.get(), static_cast<std::int32_t>(receiverHints.size()));
-        if (added)
+        std::int32_t& slot = hintOfPlacedReceiver[static_cast<std::size_t>(r)];
+        if (slot < 0) {
+            slot = static_cast<std::int32_t>(receiverHints.size());
             receiverHints.push_back(receiver->getHint());
-        pointHolders.push_back(Holders{slot->second, static_cast<std::int32_t>(dipoleHints.size()) - 1});
+        }
+        pointHolders.push_back(Holders{slot, static_cast<std::int32_t>(dipoleHints.size()) - 1});
 
         xs.push_back(p.getX());
         ys.push_back(p.getZ());
@@ -449,7 +460,7 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
         for (std::int64_t row = 0; row < walk.rows(); ++row) {
             for (std::int32_t r : walk.listed(row)) {
                 for (int channel : {0, 2})
-                    plot(channel, walk.dipole(row), walk.receiver(r), false);
+                    plot(channel, row, r, false);
             }
         }
         return;
@@ -470,7 +481,7 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                 const std::int32_t r = listed[static_cast<std::size_t>(column)];
                 for (int channel : {0, 2}) {
                     if (room-- > 0)
-                        plot(channel, walk.dipole(row), walk.receiver(r), false);
+                        plot(channel, row, r, false);
                 }
             }
         }
@@ -520,10 +531,10 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
             for (int i = 0; i < 2; ++i) {
                 const int channel = i == 0 ? 0 : 2;
                 if (inside[i]) {
-                    plot(channel, walk.dipole(row), walk.receiver(r), true);
+                    plot(channel, row, r, true);
                 } else if (isPicked && room > 0) {
                     --room;
-                    plot(channel, walk.dipole(row), walk.receiver(r), false);
+                    plot(channel, row, r, false);
                 }
             }
         }

@@ -85,6 +85,9 @@ public:
     static float hueToRgb(float p, float q, float t);
     // valueToColor in two steps: the scale position of |value|, then its colour at a lightness.
     static float scaleOf(double value, double smallest, double largest);
+    // scaleOf of each point's |K|, appended to `places`.
+    static void scaleOfEach(const std::vector<GraphPoint>& points, double smallest, double largest,
+                            std::vector<float>& places);
     static std::uint32_t colourAtScale(float position, float lightness);
 
     // The 16-vertex line over the twelve edges of the box.
@@ -142,6 +145,10 @@ private:
     };
     std::vector<QString> receiverHints;
     std::vector<QString> dipoleHints;
+    // Per placed receiver and dipole in record order, its hint's place in the lists above; -1 for
+    // a holder with no point plotted.
+    std::vector<std::int32_t> hintOfPlacedReceiver;
+    std::vector<std::int32_t> hintOfPlacedDipole;
     std::vector<Holders> pointHolders;
     // Per plotted point its place on the colour scale of this build: a click recolours every
     // point without taking two logarithms for each.

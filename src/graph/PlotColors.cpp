@@ -6,20 +6,40 @@
 
 namespace {
 
-// Scale position of |value| between |smallest| and |largest|, on whole multiples of the smallest.
+// Scale positions between |smallest| and |largest|, on whole multiples of the smallest; what
+// depends on the ends alone is worked out once for a build's many values.
+class ScaleRange {
+public:
+    ScaleRange(double smallest, double largest)
+        : smallest(smallest), ratioLargest(smallest == 0.0 ? 0.0 : std::floor(std::fabs(largest / smallest))),
+          logLargest(std::log10(ratioLargest))
+    {
+    }
+
+    // Scale position of |value|.
+    float position(double value) const
+    {
+        // No smallest, or a ratio below 1: the top of the scale.
+        if (smallest == 0.0)
+            return 1.0F;
+        const double ratioValue = std::floor(std::fabs(value / smallest));
+        if (ratioLargest == 0.0 || ratioValue == 0.0)
+            return 1.0F;
+        // Every |K| under twice the smallest: no steps on the scale, so its low end.
+        if (ratioLargest == 1.0)
+            return 0.0F;
+        return static_cast<float>(std::log10(ratioValue) / logLargest);
+    }
+
+private:
+    double smallest;
+    double ratioLargest;
+    double logLargest;
+};
+
 float scalePosition(double value, double smallest, double largest)
 {
-    // No smallest, or a ratio below 1: the top of the scale.
-    if (smallest == 0.0)
-        return 1.0F;
-    const double ratioLargest = std::floor(std::fabs(largest / smallest));
-    const double ratioValue = std::floor(std::fabs(value / smallest));
-    if (ratioLargest == 0.0 || ratioValue == 0.0)
-        return 1.0F;
-    // Every |K| under twice the smallest: no steps on the scale, so its low end.
-    if (ratioLargest == 1.0)
-        return 0.0F;
-    return static_cast<float>(std::log10(ratioValue) / std::log10(ratioLargest));
+    return ScaleRange(smallest, largest).position(value);
 }
 
 // The channel byte: truncated toward zero, low eight bits; nothing past the int range.
@@ -41,6 +61,14 @@ std::uint32_t Plot::valueToColor(double value, double smallest, double largest, 
 float Plot::scaleOf(double value, double smallest, double largest)
 {
     return scalePosition(value, smallest, largest);
+}
+
+void Plot::scaleOfEach(const std::vector<GraphPoint>& points, double smallest, double largest, std::vector<float>& places)
+{
+    const ScaleRange range(smallest, largest);
+    places.reserve(places.size() + points.size());
+    for (const GraphPoint& p : points)
+        places.push_back(range.position(p.absK));
 }
 
 std::uint32_t Plot::colourAtScale(float h, float lightness)

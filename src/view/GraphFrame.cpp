@@ -22,7 +22,7 @@ namespace {
 // drawn.
 constexpr int backgroundTolerance = 40;
 // The measuring pictures are this wide at most: the frame is a matter of shares, not of pixels.
-constexpr int probeWidth = 480;
+constexpr int probeWidth = 320;
 // The zoom the first fit starts at: near the fit of most graphs, yet far enough that nothing falls
 // outside; later fits start at the last one's.
 constexpr float measureZoom = 80.0F;
@@ -95,24 +95,45 @@ QValue3DAxisFormatter* GraphFrame::newVerticalFormatter()
 QRectF GraphFrame::drawnArea(const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = line[x];
-            if (255 - qRed(c) <= backgroundTolerance && 255 - qGreen(c) <= backgroundTolerance &&
-                255 - qBlue(c) <= backgroundTolerance)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+    const int width = image.width();
+    const int height = image.height();
+    auto drawn = [](QRgb c) {
+        return 255 - qRed(c) > backgroundTolerance || 255 - qGreen(c) > backgroundTolerance ||
+               255 - qBlue(c) > backgroundTolerance;
+    };
+    auto line = [&](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+    auto anyDrawn = [&](int y) {
+        const QRgb* row = line(y);
+        return std::any_of(row, row + width, drawn);
+    };
+    // From each edge inwards: a picture is most often drawn in its middle, so only the bands
+    // around the drawing are read.
+    int top = 0;
+    while (top < height && !anyDrawn(top))
+        ++top;
+    if (top == height)
+        return QRectF();
+    int bottom = height - 1;
+    while (!anyDrawn(bottom))
+        --bottom;
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb* row = line(y);
+        for (int x = 0; x < left; ++x) {
+            if (drawn(row[x])) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = width - 1; x > right; --x) {
+            if (drawn(row[x])) {
+                right = x;
+                break;
+            }
         }
     }
-    if (right < 0)
-        return QRectF();
-    const double w = image.width();
-    const double h = image.height();
+    const double w = width;
+    const double h = height;
     return QRectF(QPointF(left / w, top / h), QPointF((right + 1) / w, (bottom + 1) / h));
 }
 

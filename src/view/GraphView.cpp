@@ -104,12 +104,25 @@ std::uint32_t bucketOf(std::uint32_t colour, int shift)
 // The fewest low bits per channel to drop so that these colours fall into shadeLimit groups.
 int shadeShift(const std::uint32_t* colours, std::size_t count, std::size_t limit = shadeLimit)
 {
+    // A few groups at most: a short list searched in turn beats a hash per point, and neighbours
+    // most often share their colour.
+    std::vector<std::uint32_t> seen;
+    seen.reserve(limit + 1);
     for (int shift = 0; shift < 8; ++shift) {
-        std::unordered_map<std::uint32_t, char> seen;
+        seen.clear();
         bool fits = true;
+        std::uint32_t last = 0;
+        bool any = false;
         for (std::size_t i = 0; i < count && fits; ++i) {
-            seen.emplace(bucketOf(colours[i] & 0x00FFFFFFU, shift), 0);
-            fits = seen.size() <= limit;
+            const std::uint32_t bucket = bucketOf(colours[i] & 0x00FFFFFFU, shift);
+            if (any && bucket == last)
+                continue;
+            any = true;
+            last = bucket;
+            if (std::find(seen.begin(), seen.end(), bucket) == seen.end()) {
+                seen.push_back(bucket);
+                fits = seen.size() <= limit;
+            }
         }
         if (fits)
             return shift;
@@ -237,6 +250,9 @@ GraphView::GraphView(ChartModel& chart, bool answersDialogs, QWidget* parent)
     QFont font = graph->activeTheme()->font();
     font.setPointSize(40);
     graph->activeTheme()->setFont(font);
+    // A change of this hint makes the graph set its shaders up again at its next frame: it starts
+    // with the one of graphs too large for spheres, whose first frame counts most.
+    graph->setOptimizationHints(QAbstract3DGraph::OptimizationStatic);
     graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     // The renderer starts with shadows on and, at the first frame of a real size, makes their
     // depth texture (nine times the frame's pixels, kept while the graph lives) before it learns
@@ -471,8 +487,10 @@ void GraphView::rebuild()
     isLifted.assign(xs.size(), 0);
     shadeShifts.assign(std::size_t(subsets), 0);
     drawnCounts.assign(std::size_t(subsets), 0);
-    graph->setOptimizationHints(points > sphereLimit ? QAbstract3DGraph::OptimizationStatic
-                                                     : QAbstract3DGraph::OptimizationDefault);
+    // A layout of no points draws alike either way: the graph keeps the shaders it has.
+    if (points > 0)
+        graph->setOptimizationHints(points > sphereLimit ? QAbstract3DGraph::OptimizationStatic
+                                                         : QAbstract3DGraph::OptimizationDefault);
 
     struct Group {
         QScatterDataArray* items;
@@ -496,6 +514,7 @@ void GraphView::rebuild()
             high[axis] = std::max(high[axis], at[axis]);
         }
     };
+    std::vector<int> groupOf;
     for (int subset = 0; subset < subsets; ++subset) {
         // The last subsets, as many as the comparison subsets, are lines through their points.
         const bool outline = subset >= subsets - chart.getComparisonSubsets();
@@ -529,18 +548,43 @@ void GraphView::rebuild()
             // Shades: exact colours, or buckets of them when a subset has too many to draw apiece.
             const int shift = shadeShift(colours.data() + first, std::size_t(held));
             shadeShifts[std::size_t(subset)] = shift;
-            std::unordered_map<std::uint32_t, std::size_t> byColour;
+            // The groups in the order their first points come, each sized before it is filled.
+            std::vector<std::uint32_t> buckets;
+            std::vector<int> counts;
+            groupOf.assign(std::size_t(held), -1);
+            int lastGroup = -1;
+            std::uint32_t lastBucket = 0;
             for (int p = 0; p < held; ++p) {
                 const std::size_t cell = first + std::size_t(p);
                 if (isNull(cell))
                     continue;
                 const std::uint32_t colour = colours[cell] & 0x00FFFFFFU;
-                auto [at, added] = byColour.try_emplace(bucketOf(colour, shift), made.size() - firstGroup);
-                if (added)
-                    made.push_back(Group{new QScatterDataArray, {}, colour, subset});
-                Group& g = made[firstGroup + at->second];
+                const std::uint32_t bucket = bucketOf(colour, shift);
+                if (lastGroup < 0 || bucket != lastBucket) {
+                    const auto at = std::find(buckets.begin(), buckets.end(), bucket);
+                    lastGroup = int(at - buckets.begin());
+                    lastBucket = bucket;
+                    if (at == buckets.end()) {
+                        buckets.push_back(bucket);
+                        counts.push_back(0);
+                        made.push_back(Group{new QScatterDataArray, {}, colour, subset});
+                    }
+                }
+                groupOf[std::size_t(p)] = lastGroup;
+                ++counts[std::size_t(lastGroup)];
+            }
+            for (std::size_t g = 0; g < counts.size(); ++g) {
+                made[firstGroup + g].items->reserve(counts[g]);
+                made[firstGroup + g].points.reserve(std::size_t(counts[g]));
+            }
+            for (int p = 0; p < held; ++p) {
+                const int group = groupOf[std::size_t(p)];
+                if (group < 0)
+                    continue;
+                const std::size_t cell = first + std::size_t(p);
+                Group& g = made[firstGroup + std::size_t(group)];
                 // Groups of a point subset are never empty: each becomes the series at its index.
-                places[cell] = Place{int(firstGroup + at->second), int(g.points.size())};
+                places[cell] = Place{int(firstGroup) + group, int(g.points.size())};
                 const QVector3D here = positionOf(cell);
                 extend(here);
                 g.items->append(QScatterDataItem(here));

@@ -89,6 +89,50 @@ TEST_F(BuildTest, ElectrodeSubsetsInRecordOrderWithHints)
     EXPECT_EQ(chart.actions().back(), ChartAction::ReinitAndReset);
 }
 
+// Each electrode is labelled with its own holder's hint, whether the holder has points plotted or
+// not: holders that share no survey number, a removed one, and a selection past the bound.
+TEST_F(BuildTest, ElectrodeHintsOfHoldersWithAndWithoutPoints)
+{
+    struct Case {
+        const char* what;
+        int filter;
+        std::int64_t bound;
+    };
+    const Case cases[] = {
+        {"every survey number", -1, defaultPlotBound},
+        {"one survey number", 2, defaultPlotBound},
+        {"a selection", -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        grid.addKelver(3, 5, {1});
+        grid.addKelver(8, 5, {2});
+        grid.addKelver(13, 5, {9});
+        grid.addKelver(18, 5, {1, 2});
+        grid.addDipole(2, 12, 3, 12, {9}, false);
+        grid.addDipole(6, 12, 7, 12, {2}, false);
+        grid.addDipole(10, 12, 11, 12, {5}, false);
+        grid.addDipole(14, 12, 15, 12, {1, 2}, false);
+        grid.removeKelver(1);
+        grid.removeDipole(3);
+        plot.setPlotBound(c.bound);
+        build(c.filter);
+        ASSERT_FALSE(plot.getPoints().empty());
+        std::vector<QString> receiverHints, dipoleHints;
+        for (const Kelver& k : grid.getKelvers()) {
+            if (!k.isUnplaced())
+                receiverHints.insert(receiverHints.end(), 3, k.getHint());
+        }
+        for (const CurrentDipole& d : grid.getDipoles()) {
+            if (!d.isUnplaced())
+                dipoleHints.insert(dipoleHints.end(), 2, d.getHint());
+        }
+        EXPECT_EQ(labels(ReceiverElectrodes, int(receiverHints.size())), receiverHints);
+        EXPECT_EQ(labels(CurrentElectrodes, int(dipoleHints.size())), dipoleHints);
+    }
+}
+
 TEST_F(BuildTest, SurveyNumberFilter)
 {
     struct Case {

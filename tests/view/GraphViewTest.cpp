@@ -747,6 +747,10 @@ TEST(GraphFrameTest, DrawnAreaOfAPicture)
         {{{QPoint(3, 2), QColor(230, 230, 230)}}, QRectF()},
         {{{QPoint(0, 9), QColor(192, 192, 192)}, {QPoint(9, 0), Qt::red}}, QRectF(0.0, 0.0, 1.0, 1.0)},
         {{{QPoint(5, 5), QColor(255, 255, 100)}, {QPoint(6, 7), Qt::blue}}, QRectF(0.5, 0.5, 0.2, 0.3)},
+        // The last row and column count; each side is found on whichever row reaches furthest.
+        {{{QPoint(9, 9), Qt::black}}, QRectF(0.9, 0.9, 0.1, 0.1)},
+        {{{QPoint(7, 1), Qt::black}, {QPoint(2, 8), Qt::black}, {QPoint(4, 5), Qt::black}}, QRectF(0.2, 0.1, 0.6, 0.8)},
+        {{{QPoint(4, 3), Qt::black}, {QPoint(8, 3), Qt::black}, {QPoint(1, 6), Qt::black}}, QRectF(0.1, 0.3, 0.8, 0.4)},
     };
     for (const Case& c : cases) {
         QImage image(10, 10, QImage::Format_ARGB32);
