@@ -420,8 +420,9 @@ TEST_F(AtomicWriteFaultTest, AForkedChildReplacesFilesWithoutItsParentsWorker)
 {
     const QString path = dir.filePath(QStringLiteral("child.txt"));
     ASSERT_EQ(writeFileAtomically(path, "first"), QString());
-    // The parent's worker is running now.
+    // The parent's worker is running now; what it held is closed before the child would inherit it.
     ASSERT_EQ(writeFileAtomically(path, "second"), QString());
+    filecalls::awaitLateCloses();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
