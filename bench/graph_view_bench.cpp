@@ -281,14 +281,18 @@ void BuildAndFirstFrame(benchmark::State& state)
 {
     measureBuildAndFirstFrame(state, graphsurvey::withReportPoints(int(state.range(0))));
 }
-BENCHMARK(BuildAndFirstFrame)
-    ->Arg(10000)
-    ->Arg(80000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
+// 10k and 80k points, three builds in each of five windows.
+void smallGraphsInFiveWindows(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)
+        ->Arg(80000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BuildAndFirstFrame)->Apply(smallGraphsInFiveWindows);
 BENCHMARK(BuildAndFirstFrame)
     ->Arg(int(defaultPlotBound))
     ->UseManualTime()
@@ -303,14 +307,7 @@ void BuildAndFirstFrameBesideItsContent(benchmark::State& state)
 {
     measureBuildAndFirstFrame<ContentChart>(state, graphsurvey::withReportPoints(int(state.range(0))));
 }
-BENCHMARK(BuildAndFirstFrameBesideItsContent)
-    ->Arg(10000)
-    ->Arg(80000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
+BENCHMARK(BuildAndFirstFrameBesideItsContent)->Apply(smallGraphsInFiveWindows);
 
 // The survey of 8 million report points: the graph plots as many as its bound of them.
 void EightMillionPointSurvey(benchmark::State& state)
