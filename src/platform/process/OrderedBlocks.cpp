@@ -116,5 +116,7 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
 unsigned blockWorkers()
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores, 8u);
+    // One core is left to the calling thread, which hands every block to the file; on two or
+    // three cores two workers still make blocks while it writes.
+    return cores <= 1 ? 0 : std::clamp(cores - 1, 2u, 8u);
 }

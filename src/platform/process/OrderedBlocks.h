@@ -15,5 +15,6 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
                        const std::function<void(std::size_t, std::string&)>& make,
                        const std::function<bool(const std::string&)>& take);
 
-// Workers for makeBlocksInOrder: as many as the cores, at most 8; none on a single core.
+// Workers for makeBlocksInOrder: one fewer than the cores, at least 2 and at most 8; none on a
+// single core.
 unsigned blockWorkers();
