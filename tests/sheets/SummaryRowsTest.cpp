@@ -50,24 +50,40 @@ QString shape(std::string text)
     return QString::fromStdString(text);
 }
 
+// As UTF-8, for readable failures.
+std::vector<std::string> utf8(const std::vector<QString>& texts)
+{
+    std::vector<std::string> out;
+    for (const QString& t : texts)
+        out.push_back(t.toStdString());
+    return out;
+}
+
+// Holders' sets on both sides and the widest survey-number texts the sheet makes of them.
+struct WidestCase {
+    const char* name;
+    std::vector<std::set<int>> receivers;
+    std::vector<std::set<int>> dipoles;
+    std::vector<QString> widest;
+
+    void check() const
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(utf8(widestNumbers(surveyOf(receivers, dipoles))), utf8(widest));
+    }
+};
+
 TEST(SummaryRowsTest, SharedNumbersGiveOneTextOfEachShape)
 {
-    const struct {
-        const char* name;
-        std::vector<std::set<int>> receivers;
-        std::vector<std::set<int>> dipoles;
-        std::vector<QString> widest;
-    } cases[] = {
+    const WidestCase cases[] = {
         {"nothing listed", {{1}}, {{2}}, {}},
         {"both without numbers", {{}}, {{}}, {""}},
         {"several shared, counted once", {{10, 200, 3000}}, {{10, 200, 4000}}, {"00,000"}},
         {"each pair its own", {{1, 2}, {}}, {{1}, {2, 35}, {}}, {"", "0"}},
         {"numbers of a set shared with different sets", {{1, 22}}, {{1}, {22}, {5}}, {"0", "00"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(widestNumbers(surveyOf(c.receivers, c.dipoles)), c.widest);
-    }
+    for (const WidestCase& c : cases)
+        c.check();
 }
 
 // Millions of listed pairs of a few distinct sets are still few pairs of sets: their texts are
@@ -116,15 +132,6 @@ TEST(SummaryRowsTest, ManySharedNumbersAreNeverWiderThanTheWidestTexts)
     }
 }
 
-// As UTF-8, for readable failures.
-std::vector<std::string> utf8(const std::vector<QString>& texts)
-{
-    std::vector<std::string> out;
-    for (const QString& t : texts)
-        out.push_back(t.toStdString());
-    return out;
-}
-
 // `count` sets, each `shared` and a number of its own: `own`, `own + 1`...
 std::vector<std::set<int>> eachWithOneOfItsOwn(std::set<int> shared, int own, int count)
 {
@@ -147,12 +154,7 @@ TEST(SummaryRowsTest, ManyDistinctSetsAreBoundedByWhatTheOtherSideCarries)
         sets.back() = std::move(last);
         return sets;
     };
-    const struct {
-        const char* name;
-        std::vector<std::set<int>> receivers;
-        std::vector<std::set<int>> dipoles;
-        std::vector<QString> widest;
-    } cases[] = {
+    const WidestCase cases[] = {
         {"numbers the other side never carries are left out", eachWithOneOfItsOwn({5}, 100, 300),
          eachWithOneOfItsOwn({5, 7}, 1000, 300), {"0"}},
         {"the narrower side's texts", eachWithOneOfItsOwn({5, 7}, 100, 300),
@@ -164,10 +166,8 @@ TEST(SummaryRowsTest, ManyDistinctSetsAreBoundedByWhatTheOtherSideCarries)
         {"negative numbers", eachWithOneOfItsOwn({-5, 12}, 100, 300), eachWithOneOfItsOwn({-5, 12, 14}, 1000, 300),
          {"-0,00"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(utf8(widestNumbers(surveyOf(c.receivers, c.dipoles))), utf8(c.widest));
-    }
+    for (const WidestCase& c : cases)
+        c.check();
 }
 
 // The texts of the survey-number column as the sheet makes them, worked out plainly from the
