@@ -72,33 +72,20 @@ bool hasWaypoint(const Electrode& e, bool current)
 }
 
 // The waypoints of one holder: fn(electrode, name, first line of the description) for each placed
-// electrode (of a current dipole, not at infinity); the ids in the names as wide as `width`.
-template <class Fn>
-void receiverWaypoints(const Kelver& receiver, int width, Fn& fn, WaypointTexts& texts)
+// electrode of its first `most` (of a current dipole, not at infinity); `name(e)` sets the texts of
+// electrode e, the ids in them as wide as `width`.
+template <class Holder, class Name, class Fn>
+void holderWaypoints(const Holder& holder, int width, int most, bool current, Name name, Fn& fn,
+                     WaypointTexts& texts)
 {
-    if (receiver.isUnplaced())
+    if (holder.isUnplaced())
         return;
-    texts.setIds(receiver.getId(), width);
-    const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
+    texts.setIds(holder.getId(), width);
+    const int count = std::min(most, static_cast<int>(holder.getNbElectrodes()));
     for (int e = 0; e < count; ++e) {
-        if (hasWaypoint(receiver.electrode(e), false)) {
-            texts.setReceiver(static_cast<char>('1' + e));
-            fn(receiver.electrode(e), texts.name, texts.desc);
-        }
-    }
-}
-
-template <class Fn>
-void dipoleWaypoints(const CurrentDipole& dipole, int width, Fn& fn, WaypointTexts& texts)
-{
-    if (dipole.isUnplaced())
-        return;
-    texts.setIds(dipole.getId(), width);
-    const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-    for (int e = 0; e < count; ++e) {
-        if (hasWaypoint(dipole.electrode(e), true)) {
-            texts.setDipole(e == 0 ? "CA" : "CB");
-            fn(dipole.electrode(e), texts.name, texts.desc);
+        if (hasWaypoint(holder.electrode(e), current)) {
+            name(e);
+            fn(holder.electrode(e), texts.name, texts.desc);
         }
     }
 }
@@ -118,9 +105,11 @@ struct WaypointHolders {
     {
         const std::size_t receivers = grid.getKelvers().size();
         if (holder < receivers)
-            receiverWaypoints(grid.getKelvers()[holder], receiverWidth, fn, texts);
+            holderWaypoints(grid.getKelvers()[holder], receiverWidth, 3, false,
+                            [&texts](int e) { texts.setReceiver(static_cast<char>('1' + e)); }, fn, texts);
         else
-            dipoleWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, fn, texts);
+            holderWaypoints(grid.getDipoles()[holder - receivers], dipoleWidth, 2, true,
+                            [&texts](int e) { texts.setDipole(e == 0 ? "CA" : "CB"); }, fn, texts);
     }
 
     const KelverGrid& grid;
