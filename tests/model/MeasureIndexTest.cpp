@@ -1,6 +1,7 @@
 // The index of listed measure points against the walk every other part makes.
 #include "model/MeasureIndex.h"
 #include "model/MeasureWalk.h"
+#include "support/DrawnNumbers.h"
 #include "support/ListedPairOracle.h"
 
 #include <gtest/gtest.h>
@@ -164,16 +165,10 @@ TEST(MeasureIndexTest, RandomSurveysOfManySharedNumbersMatchTheWalk)
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         auto numbers = [&] {
-            std::set<int> set;
-            if (random() % static_cast<unsigned>(shape.none) == 0)
-                return set;
-            const int wanted = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most));
-            for (int n = 0; n < wanted; ++n) {
-                const auto drawn = 1u + static_cast<unsigned>(random() % static_cast<unsigned>(shape.pool));
+            return testsupport::drawnNumbers(random, shape.pool, shape.most, shape.none, [&](unsigned drawn) {
                 // An odd factor keeps distinct numbers distinct and sets every part of them.
-                set.insert(shape.scattered ? static_cast<int>(drawn * 2'654'435'761u) : static_cast<int>(drawn));
-            }
-            return set;
+                return shape.scattered ? static_cast<int>(drawn * 2'654'435'761u) : static_cast<int>(drawn);
+            });
         };
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE(round);

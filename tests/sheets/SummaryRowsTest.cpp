@@ -3,6 +3,7 @@
 #include "model/MeasureWalk.h"
 #include "sheets/SummaryRows.h"
 
+#include "support/DrawnNumbers.h"
 #include "support/EndsWithin.h"
 #include "support/ListedPairOracle.h"
 #include "support/ManyPairs.h"
@@ -284,17 +285,10 @@ TEST(SummaryRowsTest, PoolsOfManyHoldersGetTheirTextsUnchanged)
     for (const auto& pool : pools) {
         SCOPED_TRACE(pool.name);
         auto drawn = [&](bool upper) {
-            std::set<int> numbers;
-            if (pool.none != 0 && random() % static_cast<unsigned>(pool.none) == 0)
-                return numbers;
-            const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(pool.most));
-            for (int n = 0; n < count; ++n) {
-                int number = 1 + static_cast<int>(random() % static_cast<unsigned>(pool.pool));
-                if (upper)
-                    number = (number + pool.pool + 1) / 2;
-                numbers.insert((number + pool.offset) * pool.scale);
-            }
-            return numbers;
+            return testsupport::drawnNumbers(random, pool.pool, pool.most, pool.none, [&](unsigned d) {
+                const int number = upper ? (static_cast<int>(d) + pool.pool + 1) / 2 : static_cast<int>(d);
+                return (number + pool.offset) * pool.scale;
+            });
         };
         std::vector<std::set<int>> receivers(static_cast<std::size_t>(pool.receivers));
         std::vector<std::set<int>> dipoles(static_cast<std::size_t>(pool.dipoles));
