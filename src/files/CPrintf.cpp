@@ -4,7 +4,9 @@
 #include "files/TextSink.h"
 #include "platform/text/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
@@ -48,16 +50,57 @@ void appendFixed(Out& out, double value, int decimals)
         appendNonFinite(out, value);
         return;
     }
-    if (decimals >= 0 && decimals <= numbertext::exactFixedDecimals && std::fabs(value) < numbertext::exactFixedLimit) {
-        char buffer[32];
-        buffer[0] = '-';
-        char* const start = std::signbit(value) ? buffer + 1 : buffer;
-        const char* const end = numbertext::writeExactFixed(start, std::fabs(value), decimals, '.',
-                                                            numbertext::Ties::ToEven);
+    char buffer[32];
+    if (const char* end = numbertext::writePrintfFixed(buffer, value, decimals)) {
         out.append(buffer, static_cast<std::size_t>(end - buffer));
         return;
     }
     appendChars(out, value, std::chars_format::fixed, decimals);
+}
+
+// "%.Pg" of a value that is a decimal of at most P significant digits and 4 decimals from 1e-4 up
+// to below 10^P (P up to 15): most lengths and spacings. Its value times 10^k rounds to that
+// integer, so it lies within 2^-53 of the decimal, far nearer than any rounding boundary of P
+// digits: printf writes that decimal, trailing zeros dropped. nullptr for any other value.
+char* writeShortGeneral(char* out, double value, int significant)
+{
+    static constexpr double powers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double a = std::fabs(value);
+    if (significant < 1 || significant > 15 || !(a >= 1e-4) || !(a < 1e15))
+        return nullptr;
+    for (int k = 0; k <= 4; ++k) {
+        const double scaled = a * powers[k];
+        if (scaled >= 9007199254740992.0)
+            return nullptr;
+        if (scaled != std::floor(scaled))
+            continue;
+        std::uint64_t n = static_cast<std::uint64_t>(scaled);
+        int decimals = k;
+        while (decimals > 0 && n % 10 == 0) {
+            n /= 10;
+            --decimals;
+        }
+        char digits[20];
+        char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        const int count = static_cast<int>(end - digits);
+        // Every digit of n is significant; at most P of them also keeps the leading one below 10^P.
+        if (count > significant)
+            return nullptr;
+        if (std::signbit(value))
+            *out++ = '-';
+        if (decimals == 0)
+            return std::copy(digits, end, out);
+        if (decimals >= count) {
+            *out++ = '0';
+            *out++ = '.';
+            out = std::fill_n(out, decimals - count, '0');
+            return std::copy(digits, end, out);
+        }
+        out = std::copy(digits, end - decimals, out);
+        *out++ = '.';
+        return std::copy(end - decimals, end, out);
+    }
+    return nullptr;
 }
 
 template <class Out>
@@ -65,6 +108,11 @@ void appendGeneral(Out& out, double value, int significant)
 {
     if (!std::isfinite(value)) {
         appendNonFinite(out, value);
+        return;
+    }
+    char buffer[32];
+    if (const char* end = writeShortGeneral(buffer, value, significant)) {
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
         return;
     }
     appendChars(out, value, std::chars_format::general, significant);

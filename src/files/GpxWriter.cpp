@@ -173,7 +173,12 @@ void appendElement(std::string& out, const char* tag, std::string_view text, uns
     out += '>';
     out += ends.eol;
     out.append(level + 1, '\t');
-    if (ends.piece) {
+    if (ends.piece && text.find("]]>") == std::string_view::npos) {
+        // One section, its line ends turned on the way.
+        out += "<![CDATA[";
+        appendWithCrLf(out, text);
+        out += "]]>";
+    } else if (ends.piece) {
         ends.piece->clear();
         appendCdataSection(*ends.piece, text);
         appendWithCrLf(out, *ends.piece);

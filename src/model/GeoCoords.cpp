@@ -2,6 +2,7 @@
 #include "model/GeoCoords.h"
 
 #include "model/BinaryIO.h"
+#include "platform/text/NumberText.h"
 
 #include <GeographicLib/Constants.hpp>
 #include <GeographicLib/DMS.hpp>
@@ -89,8 +90,10 @@ int angleDecimals(int precision)
 void appendDecimalAngle(std::string& out, double angle, int decimals)
 {
     char buffer[64];
-    const auto res = std::to_chars(buffer, buffer + sizeof buffer, angle, std::chars_format::fixed, decimals);
-    out.append(buffer, res.ptr);
+    const char* end = numbertext::writePrintfFixed(buffer, angle, decimals);
+    if (!end)
+        end = std::to_chars(buffer, buffer + sizeof buffer, angle, std::chars_format::fixed, decimals).ptr;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,37 @@ TEST(CPrintfTest, GeneralKeepsSixSignificantDigits)
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(cprintf::general(value), text) << value;
+}
+
+// general() against the library's "%g" at every precision: short decimals (lengths and spacings,
+// written without the library), what lies near their rounding and carry points, and any double.
+TEST(CPrintfTest, GeneralMatchesTheLibraryAtEveryPrecision)
+{
+    const auto library = [](double value, int significant) {
+        char buffer[64];
+        const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significant);
+        return std::string(buffer, res.ptr);
+    };
+    std::vector<double> values = {0.0001, 0.00015, 0.00009999, 1e-5, 0.1, 0.3, 2.675, 0.5, 2.5, 1200.5,
+                                  123456.5, 999999.5, 999999, 1000000, 120000, 100, 1e15 - 1, 1e15,
+                                  9007199254740993.0, 4503599627370496.5, 5e-324, 387.5, 12.25, 0.0};
+    std::mt19937_64 random(4906);
+    std::uniform_int_distribution<long long> digits(1, 999'999'999'999'999LL);
+    std::uniform_int_distribution<int> scale(0, 7);
+    std::uniform_real_distribution<double> exponent(-6.0, 16.0);
+    const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    for (int i = 0; i < 20000; ++i) {
+        const double n = double(digits(random) >> (i % 40));
+        values.push_back(n / powers[scale(random)]);
+        values.push_back(std::nextafter(values.back(), 0.0));
+        values.push_back(std::pow(10.0, exponent(random)));
+    }
+    for (const double v : values) {
+        for (int significant = 1; significant <= 17; ++significant) {
+            ASSERT_EQ(cprintf::general(v, significant), library(v, significant)) << v << " " << significant;
+            ASSERT_EQ(cprintf::general(-v, significant), library(-v, significant)) << -v << " " << significant;
+        }
+    }
 }
 
 TEST(CPrintfTest, ZeroPaddingCountsTheSign)

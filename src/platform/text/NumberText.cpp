@@ -298,6 +298,15 @@ char* writeExactFixed(char* out, double magnitude, int decimals, char sep, Ties 
     return out;
 }
 
+char* writePrintfFixed(char* out, double value, int decimals)
+{
+    if (decimals < 0 || decimals > exactFixedDecimals || !(std::fabs(value) < exactFixedLimit))
+        return nullptr;
+    if (std::signbit(value))
+        *out++ = '-';
+    return writeExactFixed(out, std::fabs(value), decimals, '.', Ties::ToEven);
+}
+
 void appendGeneral(std::string& out, double value, char sep)
 {
     if (!std::isfinite(value)) {

@@ -54,6 +54,10 @@ inline constexpr double exactFixedLimit = 1e15;
 // exactFixedDecimals), rounded on its exact binary value: ToEven as printf's "%.Nf", AwayFromZero
 // as pattern(). No sign; at most 26 characters. Returns the end of the text.
 char* writeExactFixed(char* out, double magnitude, int decimals, char decimalSeparator, Ties ties);
+// printf's "%.Nf" in the C locale (ties to even, the "-" of a negative value or zero kept) of a
+// finite value within writeExactFixed()'s limits; nullptr, and nothing written, outside them.
+// At most 27 characters.
+char* writePrintfFixed(char* out, double value, int decimals);
 
 namespace detail {
 // The pattern rounded on the exact decimal expansion, without the 1E18 rule; the reference the
