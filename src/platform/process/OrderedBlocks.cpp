@@ -4,9 +4,21 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// How many of a call's workers are still at work.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned count = 0;
+};
+
+} // namespace
 
 bool makeBlocksInOrder(std::size_t count, unsigned workers,
                        const std::function<void(std::size_t, std::string&)>& make,
@@ -72,11 +84,34 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
         }
     };
 
-    std::vector<std::thread> threads;
+    // The workers are not joined: each says when its part is done, and its thread ends on its own
+    // after, off the writer's way (ending seven threads takes a quarter of a millisecond here). Each
+    // holds `running`, so its last signal never reaches a call that has returned.
+    const auto running = std::make_shared<Running>();
+    const auto addRunning = [&](int by) {
+        std::lock_guard<std::mutex> hold(running->mutex);
+        running->count += by;
+    };
+    unsigned begun = 0;
+    for (; begun < workers; ++begun) {
+        addRunning(1);
+        try {
+            std::thread([&work, running] {
+                work();
+                std::lock_guard<std::mutex> hold(running->mutex);
+                if (--running->count == 0)
+                    running->ended.notify_all();
+            }).detach();
+        } catch (...) {
+            // No more threads, or no memory for one: those begun make the blocks.
+            addRunning(-1);
+            break;
+        }
+    }
+    if (begun == 0)
+        return makeBlocksInOrder(count, 0, make, take);
     bool whole = true;
     try {
-        for (unsigned w = 0; w < workers; ++w)
-            threads.emplace_back(work);
         for (std::size_t t = 0; t < count; ++t) {
             Slot& slot = slots[t % ahead];
             {
@@ -106,8 +141,10 @@ bool makeBlocksInOrder(std::size_t count, unsigned workers,
         stop = true;
     }
     taken.notify_all();
-    for (std::thread& thread : threads)
-        thread.join();
+    {
+        std::unique_lock<std::mutex> hold(running->mutex);
+        running->ended.wait(hold, [&] { return running->count == 0; });
+    }
     if (failure)
         std::rethrow_exception(failure);
     return whole;
