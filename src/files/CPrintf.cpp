@@ -58,15 +58,53 @@ void appendFixed(Out& out, double value, int decimals)
     appendChars(out, value, std::chars_format::fixed, decimals);
 }
 
-// "%.Pg" of a value that is a decimal of at most P significant digits and 4 decimals from 1e-4 up
-// to below 10^P (P up to 15): most lengths and spacings. Its value times 10^k rounds to that
-// integer, so it lies within 2^-53 of the decimal, far nearer than any rounding boundary of P
-// digits: printf writes that decimal, trailing zeros dropped. nullptr for any other value.
+template <class Out>
+void appendGeneral(Out& out, double value, int significant)
+{
+    if (!std::isfinite(value)) {
+        appendNonFinite(out, value);
+        return;
+    }
+    char buffer[32];
+    if (const char* end = writeShortGeneral(buffer, value, significant)) {
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        return;
+    }
+    appendChars(out, value, std::chars_format::general, significant);
+}
+
+[[noreturn]] void badTemplate(std::string_view tmpl, const char* what)
+{
+    throw std::logic_error(std::string("template \"") + std::string(tmpl.substr(0, 60)) + "\": " + what);
+}
+
+const Arg& take(std::string_view tmpl, const Arg*& next, const Arg* end, Arg::Kind kind)
+{
+    if (next == end)
+        badTemplate(tmpl, "too few arguments");
+    if (next->kind != kind)
+        badTemplate(tmpl, "argument of the wrong kind");
+    return *next++;
+}
+
+} // namespace
+
+// The value times 10^k rounds to an integer of at most P digits, so it lies within 2^-53 of that
+// decimal, far nearer than any rounding boundary of P digits: printf writes the decimal, trailing
+// zeros dropped.
 char* writeShortGeneral(char* out, double value, int significant)
 {
     static constexpr double powers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
     const double a = std::fabs(value);
-    if (significant < 1 || significant > 15 || !(a >= 1e-4) || !(a < 1e15))
+    if (significant < 1 || significant > 15)
+        return nullptr;
+    if (a == 0.0) {
+        if (std::signbit(value))
+            *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    if (!(a >= 1e-4) || !(a < 1e15))
         return nullptr;
     for (int k = 0; k <= 4; ++k) {
         const double scaled = a * powers[k];
@@ -102,37 +140,6 @@ char* writeShortGeneral(char* out, double value, int significant)
     }
     return nullptr;
 }
-
-template <class Out>
-void appendGeneral(Out& out, double value, int significant)
-{
-    if (!std::isfinite(value)) {
-        appendNonFinite(out, value);
-        return;
-    }
-    char buffer[32];
-    if (const char* end = writeShortGeneral(buffer, value, significant)) {
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
-        return;
-    }
-    appendChars(out, value, std::chars_format::general, significant);
-}
-
-[[noreturn]] void badTemplate(std::string_view tmpl, const char* what)
-{
-    throw std::logic_error(std::string("template \"") + std::string(tmpl.substr(0, 60)) + "\": " + what);
-}
-
-const Arg& take(std::string_view tmpl, const Arg*& next, const Arg* end, Arg::Kind kind)
-{
-    if (next == end)
-        badTemplate(tmpl, "too few arguments");
-    if (next->kind != kind)
-        badTemplate(tmpl, "argument of the wrong kind");
-    return *next++;
-}
-
-} // namespace
 
 std::string fixed(double value, int decimals)
 {

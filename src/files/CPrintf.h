@@ -55,6 +55,11 @@ void appendf(TextSink& out, std::string_view tmpl, std::initializer_list<Arg> ar
 // fixed(value, decimals) into a streamed document, or at the end of a text.
 void appendFixed(TextSink& out, double value, int decimals);
 void appendFixed(std::string& out, double value, int decimals);
+// general(value, significant) written at `out` when the value is zero or a decimal of at most
+// `significant` digits (up to 15) and 4 decimals, from 1e-4 up to below 10^significant, as most
+// lengths and spacings are: the end of the text (at most 22 characters); nullptr, and nothing
+// written, for any other value.
+char* writeShortGeneral(char* out, double value, int significant = 6);
 
 inline std::string format(std::string_view tmpl, std::initializer_list<Arg> args)
 {

@@ -6,11 +6,13 @@
 #include "files/TextBounds.h"
 #include "files/TextSink.h"
 #include "model/KelverGrid.h"
+#include "platform/text/NumberText.h"
 #include "platform/process/OrderedBlocks.h"
 #include "platform/process/ProgressSink.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -226,6 +228,66 @@ void addWaypoint(std::string& out, std::string& piece, std::string& desc, const 
     out += "\r\n";
 }
 
+// Pieces of a waypoint put one after the other in a buffer.
+template <std::size_t N>
+char* put(char* at, const char (&text)[N])
+{
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+char* put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// addWaypoint() made in one buffer, for the waypoints of most surveys: false, with nothing
+// written, where a number or a text is not of the short forms that have no "]]>" and no line end
+// to turn, and addWaypoint() then writes it. `coordinates` is the caller's buffer, reused.
+bool addShortWaypoint(std::string& out, std::string& coordinates, const Electrode& e, const KelverGrid& grid,
+                      CoordinateFormat form, std::string_view name, std::string_view firstLine)
+{
+    constexpr std::size_t textsAtMost = 400;
+    if (name.size() + firstLine.size() > textsAtMost)
+        return false;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    coordinates.clear();
+    e.getLatLongAndCoordinateText(grid.frame(), form, false, latitude, longitude, coordinates);
+    const auto plain = [](std::string_view t) {
+        return t.find('\n') == std::string_view::npos && t.find("]]>") == std::string_view::npos;
+    };
+    if (coordinates.size() > textsAtMost || !plain(name) || !plain(firstLine) || !plain(coordinates))
+        return false;
+    char buffer[4 * textsAtMost];
+    char* at = put(buffer, "\t<wpt lat=\"");
+    if (!(at = numbertext::writePrintfFixed(at, latitude, 6)))
+        return false;
+    at = put(at, "\" lon=\"");
+    char* const lon = at;
+    if (!(at = numbertext::writePrintfFixed(at, longitude, 6)))
+        return false;
+    // As appendLongitude(): the schema wants lon below 180.
+    if (std::string_view(lon, static_cast<std::size_t>(at - lon)) == "180.000000")
+        at = put(lon, "-180.000000");
+    at = put(at, "\">\r\n\t\t<name>\r\n\t\t\t<![CDATA[");
+    at = put(at, name);
+    at = put(at, "]]>\r\n\t\t</name>\r\n\t\t<desc>\r\n\t\t\t<![CDATA[");
+    at = put(at, firstLine);
+    at = put(at, "\r\nSpacing: \r\n\t X: ");
+    if (!(at = cprintf::writeShortGeneral(at, e.getXMeters(grid.getSpacingX()))))
+        return false;
+    at = put(at, "m Y: ");
+    if (!(at = cprintf::writeShortGeneral(at, e.getYMeters(grid.getSpacingY()))))
+        return false;
+    at = put(at, "m\r\nCoordinates: ");
+    at = put(at, coordinates);
+    at = put(at, "]]>\r\n\t\t</desc>\r\n\t</wpt>\r\n");
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    return true;
+}
+
 // Holders in one block of waypoints made side by side: the progress moves, and the cancel
 // button is looked at, some 64 times over the document.
 std::size_t holdersPerBlockOf(std::size_t holders)
@@ -320,6 +382,8 @@ bool writeGpxDocument(TextSink& out, const KelverGrid& grid, const QString& grid
             std::string description;
             WaypointTexts texts;
             const auto add = [&](const Electrode& e, const std::string& name, const std::string& desc) {
+                if (addShortWaypoint(text, description, e, grid, form, name, desc))
+                    return;
                 description = desc;
                 addWaypoint(text, piece, description, e, grid, form, name);
             };

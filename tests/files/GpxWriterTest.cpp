@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using exporttest::count;
@@ -173,6 +176,60 @@ TEST_F(GpxTest, RemovedHoldersLeaveNoWaypoint)
     EXPECT_EQ(count(doc, "<wpt "), 6u);
     EXPECT_EQ(doc.find("Kelver #2 "), std::string::npos);
     EXPECT_LT(doc.find("Kelver #1 "), doc.find("Kelver #3 "));
+}
+
+// Every waypoint of surveys with awkward spacings, origins and turns, in every coordinate form,
+// against the waypoint put together from printf's own texts.
+TEST_F(GpxTest, WaypointsOfManyGridsAreThePrintfTexts)
+{
+    const auto g = [](double v) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", v);
+        return std::string(buffer);
+    };
+    struct Case {
+        double latitude, longitude, azimuth, spacingX, spacingY;
+    };
+    const Case cases[] = {
+        {45.5, -73.25, 0.0, 10.0, 10.0},       {-33.9, 151.2, 30.0, 2.675, 0.1},
+        {0.0, 0.0, 359.9, 12.3456789, 1e-5},   {89.9, 179.99, 123.4, 1.0 / 3, 250.0},
+        {-89.9, -179.99, 45.0, 0.3, 99999.5},   {12.0, 3.0, 10.0, 1234.5678, 0.0125},
+    };
+    for (const Case& c : cases) {
+        grid = KelverGrid();
+        grid.createGrid({makeGeoCoords(c.latitude, c.longitude), c.azimuth, c.spacingX, c.spacingY, 12, 12});
+        ASSERT_TRUE(grid.addKelver(2, 2, {}));
+        ASSERT_TRUE(grid.addKelver(7, 9, {}));
+        ASSERT_TRUE(grid.addDipole(1, 1, 11, 11, {}, false));
+        for (CoordinateFormat each : {CoordinateFormat::LatLongDecimal, CoordinateFormat::LatLongDms,
+                                      CoordinateFormat::Utm, CoordinateFormat::UtmAlternateZone, CoordinateFormat::Mgrs}) {
+            form = each;
+            std::string expected = gpxHead;
+            const auto add = [&](const Electrode& e, const std::string& name, const std::string& first) {
+                expected += waypoint(latLon(e), name,
+                                     first + "\r\nSpacing: \r\n\t X: " + g(e.getXMeters(c.spacingX)) + "m Y: " +
+                                         g(e.getYMeters(c.spacingY)) + "m\r\nCoordinates: " + coordinates(e));
+            };
+            for (int r = 0; r < 2; ++r)
+                for (int e = 0; e < 3; ++e) {
+                    const std::string id = std::to_string(r + 1);
+                    const std::string n = std::to_string(e + 1);
+                    add(grid.getKelver(r).getElectrode(e), "Kr" + id + "-P" + n, "Kelver #" + id + " Electrode P" + n);
+                }
+            add(grid.getDipole(0).getElectrode(0), "CA1", "Current electrode CA1");
+            add(grid.getDipole(0).getElectrode(1), "CB1", "Current electrode CB1");
+            ASSERT_EQ(gpx(), expected + "</gpx>\r\n") << c.latitude << " " << c.spacingX << " form " << int(form);
+        }
+    }
+}
+
+TEST_F(GpxTest, ALongitudeThatPrintsAs180IsWrittenAsMinus180)
+{
+    grid.createGrid({makeGeoCoords(10.0, 179.9999999), 0.0, 10.0, 10.0, 3, 3});
+    ASSERT_TRUE(grid.addDipole(1, 1, 2, 2, {}, false)); // CA at the origin itself
+    const std::string doc = gpx();
+    EXPECT_NE(doc.find("<wpt lat=\"10.000000\" lon=\"-180.000000\">"), std::string::npos);
+    EXPECT_EQ(doc.find("lon=\"180.000000\""), std::string::npos);
 }
 
 TEST_F(GpxTest, DocumentsPassTheGpxSchema)
