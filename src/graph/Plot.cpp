@@ -9,6 +9,7 @@
 #include "model/MeasureWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -442,11 +443,32 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     hintOfPlacedReceiver.assign(walk.receiverCount(), -1);
     hintOfPlacedDipole.assign(static_cast<std::size_t>(walk.rows()), -1);
     const CurrentDipole* lastDipole = nullptr;
+    // The electrodes' places, taken once per holder: a holder stands in many points.
+    Vec3 dipolePlaces[2];
+    std::vector<std::array<Vec3, 3>> receiverPlaces;
     auto plot = [&](int channel, std::int64_t row, std::int32_t r, bool inTarget) {
         const std::shared_ptr<const CurrentDipole>& dipole = walk.dipole(row);
         const std::shared_ptr<const Kelver>& receiver = walk.receiver(r);
+        if (dipole.get() != lastDipole) {
+            lastDipole = dipole.get();
+            hintOfPlacedDipole[static_cast<std::size_t>(row)] = static_cast<std::int32_t>(dipoleHolders.size());
+            dipoleHolders.push_back(dipole);
+            for (int e = 0; e < 2; ++e)
+                dipolePlaces[e] = MeasurePoint::electrodeMetres(*dipole, e, extent);
+        }
+        std::int32_t& slot = hintOfPlacedReceiver[static_cast<std::size_t>(r)];
+        if (slot < 0) {
+            slot = static_cast<std::int32_t>(receiverHolders.size());
+            receiverHolders.push_back(receiver);
+            receiverPlaces.push_back({MeasurePoint::electrodeMetres(*receiver, 0, extent),
+                                      MeasurePoint::electrodeMetres(*receiver, 1, extent),
+                                      MeasurePoint::electrodeMetres(*receiver, 2, extent)});
+        }
+        const std::array<Vec3, 3>& places = receiverPlaces[static_cast<std::size_t>(slot)];
         GraphPoint graphPoint;
-        graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
+        graphPoint.point =
+            MeasurePoint(channel, receiver, dipole,
+                         MeasurePoint::computeAt(dipolePlaces[0], dipolePlaces[1], places[channel == 2 ? 2 : 0], places[1], extent));
         const MeasurePoint& p = graphPoint.point;
         if (!keepTarget) {
             inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
@@ -454,16 +476,6 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                 ++countInTarget;
         }
         // The holders of the plotted points, each once.
-        if (dipole.get() != lastDipole) {
-            lastDipole = dipole.get();
-            hintOfPlacedDipole[static_cast<std::size_t>(row)] = static_cast<std::int32_t>(dipoleHolders.size());
-            dipoleHolders.push_back(dipole);
-        }
-        std::int32_t& slot = hintOfPlacedReceiver[static_cast<std::size_t>(r)];
-        if (slot < 0) {
-            slot = static_cast<std::int32_t>(receiverHolders.size());
-            receiverHolders.push_back(receiver);
-        }
         pointHolders.push_back(Holders{slot, static_cast<std::int32_t>(dipoleHolders.size()) - 1});
 
         xs.push_back(p.getX());
