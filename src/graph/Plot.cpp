@@ -465,26 +465,22 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                                       MeasurePoint::electrodeMetres(*receiver, 2, extent)});
         }
         const std::array<Vec3, 3>& places = receiverPlaces[static_cast<std::size_t>(slot)];
-        GraphPoint graphPoint;
-        graphPoint.point =
-            MeasurePoint(channel, receiver, dipole,
-                         MeasurePoint::computeAt(dipolePlaces[0], dipolePlaces[1], places[channel == 2 ? 2 : 0], places[1], extent));
-        const MeasurePoint& p = graphPoint.point;
+        // Made in its place in the list: a point moved costs its holders' counts and its label.
+        const MeasurePoint::Values values =
+            MeasurePoint::computeAt(dipolePlaces[0], dipolePlaces[1], places[channel == 2 ? 2 : 0], places[1], extent);
         if (!keepTarget) {
-            inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
+            inTarget = shown && target.contains(values.point.x, values.point.y, values.point.z);
             if (!selecting && inTarget)
                 ++countInTarget;
         }
+        const double absK = std::fabs(values.k);
+        plotted.push_back(GraphPoint{absK, inTarget, MeasurePoint(channel, receiver, dipole, values)});
         // The holders of the plotted points, each once.
         pointHolders.push_back(Holders{slot, static_cast<std::int32_t>(dipoleHolders.size()) - 1});
 
-        xs.push_back(p.getX());
-        ys.push_back(p.getZ());
-        zs.push_back(-p.getY());
-        const double absK = std::fabs(p.getK());
-        graphPoint.absK = absK;
-        graphPoint.inTarget = inTarget;
-        plotted.push_back(std::move(graphPoint));
+        xs.push_back(values.point.x);
+        ys.push_back(values.point.z);
+        zs.push_back(-values.point.y);
         minK = std::min(minK, absK);
         maxK = std::max(maxK, absK);
     };
