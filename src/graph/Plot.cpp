@@ -9,10 +9,13 @@
 #include "model/MeasureWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -245,8 +248,8 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
 {
     minK = noSmallestK;
     maxK = 0.0;
-    receiverHints.clear();
-    dipoleHints.clear();
+    receiverHolders.clear();
+    dipoleHolders.clear();
     pointHolders.clear();
     scalePlaces.clear();
 
@@ -285,7 +288,6 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     std::map<int, std::vector<double>> subsetX;
     std::map<int, std::vector<double>> subsetY;
     std::map<int, std::vector<double>> subsetZ;
-    std::map<int, std::vector<QString>> subsetLabels;
     std::map<int, std::vector<std::uint32_t>> subsetColors;
 
     makeReportPoints(grid, target, surveyNumber, subsetX[ReportPoints], subsetY[ReportPoints], subsetZ[ReportPoints],
@@ -305,28 +307,43 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         subsetZ[subset].push_back(e.isPlaced() ? -e.getYMeters(spacingY) : s.nullDataValueZ);
     };
 
-    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint: the
-    // one made for its points when it has some (the placed holders come in the walk's order).
+    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint: from
+    // the copy its points hold when it has some (the placed holders come in the walk's order).
     auto addHolder = [&](int subset, const auto& holder, int electrodes, std::uint32_t colour,
-                         const std::vector<std::int32_t>& made, const std::vector<QString>& hints, std::size_t& placed) {
+                         const std::vector<std::int32_t>& made, const auto& copies, ElectrodeLabels& labels,
+                         std::size_t& placed) {
         if (holder.isUnplaced())
             return;
         const std::int32_t at = placed < made.size() ? made[placed] : -1;
         ++placed;
-        const QString hint = at >= 0 ? hints[static_cast<std::size_t>(at)] : holder.getHint();
+        HolderLabel label;
+        label.id = holder.getId();
+        if (at < 0)
+            label.hint = holder.getHint();
+        else if constexpr (std::is_same_v<std::decay_t<decltype(holder)>, Kelver>)
+            label.receiver = copies[static_cast<std::size_t>(at)];
+        else
+            label.dipole = copies[static_cast<std::size_t>(at)];
+        const auto index = static_cast<std::int32_t>(labels.holders.size());
+        labels.holders.push_back(std::move(label));
         for (int e = 0; e < electrodes; ++e) {
             addElectrode(subset, holder.electrode(e));
-            subsetLabels[subset].push_back(hint);
+            labels.holderOfPoint.push_back(index);
             subsetColors[subset].push_back(toChartColor(colour));
         }
     };
+    auto dipoleLabelling = std::make_shared<ElectrodeLabels>();
     std::size_t placedDipoles = 0;
     for (const CurrentDipole& dipole : grid.getDipoles())
         addHolder(CurrentElectrodes, dipole, isAtInfinity(dipole.electrode(1)) ? 1 : 2, graphcolour::red,
-                  hintOfPlacedDipole, dipoleHints, placedDipoles);
+                  hintOfPlacedDipole, dipoleHolders, *dipoleLabelling, placedDipoles);
+    auto receiverLabelling = std::make_shared<ElectrodeLabels>();
     std::size_t placedReceivers = 0;
     for (const Kelver& receiver : grid.getKelvers())
-        addHolder(ReceiverElectrodes, receiver, 3, graphcolour::navy, hintOfPlacedReceiver, receiverHints, placedReceivers);
+        addHolder(ReceiverElectrodes, receiver, 3, graphcolour::navy, hintOfPlacedReceiver, receiverHolders,
+                  *receiverLabelling, placedReceivers);
+    dipoleLabels = std::move(dipoleLabelling);
+    receiverLabels = std::move(receiverLabelling);
 
     std::vector<std::uint32_t>& reportColors = subsetColors[ReportPoints];
     reportColors.reserve(points->size());
@@ -346,10 +363,15 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         if (const auto colours = subsetColors.find(subset); colours != subsetColors.end())
             setPointColors(colours->second, chartarray::pointColors, subset, toChartColor(graphcolour::black));
         setSubsetPoints(subsetX[subset], subsetY[subset], subsetZ[subset], subset);
-        if (const auto labels = subsetLabels.find(subset); labels != subsetLabels.end()) {
-            for (std::size_t i = 0; i < labels->second.size(); ++i)
-                chart->setDataPointLabel(subset, static_cast<int>(i), labels->second[i]);
-        }
+    }
+    // An electrode's label is its holder's hint, made when read.
+    for (const auto& [subset, labels] : {std::pair{int(ReceiverElectrodes), receiverLabels},
+                                          std::pair{int(CurrentElectrodes), dipoleLabels}}) {
+        chart->setLabelSource(subset, [labels = labels](int point) {
+            return point >= 0 && static_cast<std::size_t>(point) < labels->holderOfPoint.size()
+                       ? labels->holders[static_cast<std::size_t>(labels->holderOfPoint[static_cast<std::size_t>(point)])].text()
+                       : QString();
+        });
     }
     // A report point's label is composed when a click asks for it.
     chart->setLabelSource(ReportPoints, [plotted = points](int point) {
@@ -417,41 +439,48 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
     plotted.reserve(plottedCount);
     pointHolders.reserve(plottedCount);
 
-    // The hints made, by the walk's receiver and dipole: the electrodes' labels take them again.
+    // The holders taken, by the walk's receiver and dipole: the electrodes' labels take them again.
     hintOfPlacedReceiver.assign(walk.receiverCount(), -1);
     hintOfPlacedDipole.assign(static_cast<std::size_t>(walk.rows()), -1);
     const CurrentDipole* lastDipole = nullptr;
+    // The electrodes' places, taken once per holder: a holder stands in many points.
+    Vec3 dipolePlaces[2];
+    std::vector<std::array<Vec3, 3>> receiverPlaces;
     auto plot = [&](int channel, std::int64_t row, std::int32_t r, bool inTarget) {
         const std::shared_ptr<const CurrentDipole>& dipole = walk.dipole(row);
         const std::shared_ptr<const Kelver>& receiver = walk.receiver(r);
-        GraphPoint graphPoint;
-        graphPoint.point = MeasurePoint(channel, receiver, dipole, &grid);
-        const MeasurePoint& p = graphPoint.point;
-        if (!keepTarget) {
-            inTarget = shown && target.contains(p.getX(), p.getY(), p.getZ());
-            if (!selecting && inTarget)
-                ++countInTarget;
-        }
-        // The holders of the plotted points, each hint made once.
         if (dipole.get() != lastDipole) {
             lastDipole = dipole.get();
-            hintOfPlacedDipole[static_cast<std::size_t>(row)] = static_cast<std::int32_t>(dipoleHints.size());
-            dipoleHints.push_back(dipole->getHint());
+            hintOfPlacedDipole[static_cast<std::size_t>(row)] = static_cast<std::int32_t>(dipoleHolders.size());
+            dipoleHolders.push_back(dipole);
+            for (int e = 0; e < 2; ++e)
+                dipolePlaces[e] = MeasurePoint::electrodeMetres(*dipole, e, extent);
         }
         std::int32_t& slot = hintOfPlacedReceiver[static_cast<std::size_t>(r)];
         if (slot < 0) {
-            slot = static_cast<std::int32_t>(receiverHints.size());
-            receiverHints.push_back(receiver->getHint());
+            slot = static_cast<std::int32_t>(receiverHolders.size());
+            receiverHolders.push_back(receiver);
+            receiverPlaces.push_back({MeasurePoint::electrodeMetres(*receiver, 0, extent),
+                                      MeasurePoint::electrodeMetres(*receiver, 1, extent),
+                                      MeasurePoint::electrodeMetres(*receiver, 2, extent)});
         }
-        pointHolders.push_back(Holders{slot, static_cast<std::int32_t>(dipoleHints.size()) - 1});
+        const std::array<Vec3, 3>& places = receiverPlaces[static_cast<std::size_t>(slot)];
+        // Made in its place in the list: a point moved costs its holders' counts and its label.
+        const MeasurePoint::Values values =
+            MeasurePoint::computeAt(dipolePlaces[0], dipolePlaces[1], places[channel == 2 ? 2 : 0], places[1], extent);
+        if (!keepTarget) {
+            inTarget = shown && target.contains(values.point.x, values.point.y, values.point.z);
+            if (!selecting && inTarget)
+                ++countInTarget;
+        }
+        const double absK = std::fabs(values.k);
+        plotted.push_back(GraphPoint{absK, inTarget, MeasurePoint(channel, receiver, dipole, values)});
+        // The holders of the plotted points, each once.
+        pointHolders.push_back(Holders{slot, static_cast<std::int32_t>(dipoleHolders.size()) - 1});
 
-        xs.push_back(p.getX());
-        ys.push_back(p.getZ());
-        zs.push_back(-p.getY());
-        const double absK = std::fabs(p.getK());
-        graphPoint.absK = absK;
-        graphPoint.inTarget = inTarget;
-        plotted.push_back(std::move(graphPoint));
+        xs.push_back(values.point.x);
+        ys.push_back(values.point.z);
+        zs.push_back(-values.point.y);
         minK = std::min(minK, absK);
         maxK = std::max(maxK, absK);
     };

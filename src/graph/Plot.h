@@ -137,18 +137,35 @@ private:
     double maxK = 0.0;
     std::int64_t plotBound = defaultPlotBound;
 
-    // One hint text per holder of the plotted points, and per point the holders it was measured
-    // with: a click compares each holder once, not each point.
+    // The holders of the plotted points, each once, and per point the holders it was measured
+    // with: a click compares each holder once, not each point. Their hint texts are made only
+    // when a label is read or a click compares them: a build makes none.
     struct Holders {
         std::int32_t receiver = 0;
         std::int32_t dipole = 0;
     };
-    std::vector<QString> receiverHints;
-    std::vector<QString> dipoleHints;
-    // Per placed receiver and dipole in record order, its hint's place in the lists above; -1 for
-    // a holder with no point plotted.
+    std::vector<std::shared_ptr<const Kelver>> receiverHolders;
+    std::vector<std::shared_ptr<const CurrentDipole>> dipoleHolders;
+    // Per placed receiver and dipole in record order, its place in the lists above; -1 for a
+    // holder with no point plotted.
     std::vector<std::int32_t> hintOfPlacedReceiver;
     std::vector<std::int32_t> hintOfPlacedDipole;
+    // What an electrode subset's labels are made of, shared with the chart: per placed holder its
+    // id and either its copy, whose hint is made when read, or the hint of a holder with no point
+    // (made with the build, as no copy of it is kept); per electrode point, its holder.
+    struct HolderLabel {
+        std::int32_t id = 0;
+        std::shared_ptr<const Kelver> receiver;
+        std::shared_ptr<const CurrentDipole> dipole;
+        QString hint;
+        QString text() const { return receiver ? receiver->getHint() : dipole ? dipole->getHint() : hint; }
+    };
+    struct ElectrodeLabels {
+        std::vector<HolderLabel> holders;
+        std::vector<std::int32_t> holderOfPoint;
+    };
+    std::shared_ptr<const ElectrodeLabels> receiverLabels;
+    std::shared_ptr<const ElectrodeLabels> dipoleLabels;
     std::vector<Holders> pointHolders;
     // Per plotted point its place on the colour scale of this build: a click recolours every
     // point without taking two logarithms for each.

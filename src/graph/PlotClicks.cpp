@@ -30,13 +30,21 @@ void Plot::highlightPoint(int subset, int point, const Anomaly& target, const Ke
         return;
     const QString label = chart->dataPointLabel(subset, point);
 
-    // Each holder's hint is compared once; the points follow their holders.
-    std::vector<char> receiverRelated(receiverHints.size());
-    for (std::size_t r = 0; r < receiverHints.size(); ++r)
-        receiverRelated[r] = receiverHints[r] == label ? 1 : 0;
-    std::vector<char> dipoleRelated(dipoleHints.size());
-    for (std::size_t d = 0; d < dipoleHints.size(); ++d)
-        dipoleRelated[d] = dipoleHints[d] == label ? 1 : 0;
+    // Each holder is compared once; the points follow their holders. A hint opens with the
+    // holder's kind and id ("KR : 7", "CA : 7"), so only a holder of the clicked one's kind and id
+    // can have its hint: only its hint is made.
+    const std::shared_ptr<const ElectrodeLabels>& labels = subset == ReceiverElectrodes ? receiverLabels : dipoleLabels;
+    const bool known = labels && point >= 0 && static_cast<std::size_t>(point) < labels->holderOfPoint.size();
+    const std::int32_t id =
+        known ? labels->holders[static_cast<std::size_t>(labels->holderOfPoint[static_cast<std::size_t>(point)])].id : 0;
+    auto relatedOf = [&](const auto& holders, bool kind) {
+        std::vector<char> related(holders.size(), 0);
+        for (std::size_t h = 0; h < holders.size() && known && kind; ++h)
+            related[h] = holders[h]->getId() == id && holders[h]->getHint() == label ? 1 : 0;
+        return related;
+    };
+    const std::vector<char> receiverRelated = relatedOf(receiverHolders, subset == ReceiverElectrodes);
+    const std::vector<char> dipoleRelated = relatedOf(dipoleHolders, subset == CurrentElectrodes);
 
     const bool shown = target.getShow() != 0;
     const std::vector<GraphPoint>& points = *this->points;

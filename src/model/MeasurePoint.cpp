@@ -93,6 +93,15 @@ MeasurePoint::MeasurePoint(int channel, std::shared_ptr<const Kelver> sharedRece
     build(*receiver, *dipole, grid);
 }
 
+MeasurePoint::MeasurePoint(int channel, std::shared_ptr<const Kelver> sharedReceiver,
+                           std::shared_ptr<const CurrentDipole> sharedDipole, const Values& values)
+    : point(values.point), k(values.k), receiver(std::move(sharedReceiver)), dipole(std::move(sharedDipole)),
+      channel(channel == 2 ? 2 : 0), labelPending(true)
+{
+    if (!receiver || !dipole)
+        throw std::invalid_argument("MeasurePoint: no receiver or no dipole");
+}
+
 void MeasurePoint::build(const Kelver& kelver, const CurrentDipole& currentDipole, const KelverGrid* grid)
 {
     const Values values = compute(channel, kelver, currentDipole, GridExtent::of(*grid));
@@ -104,12 +113,17 @@ void MeasurePoint::build(const Kelver& kelver, const CurrentDipole& currentDipol
 MeasurePoint::Values MeasurePoint::compute(int channel, const Kelver& kelver, const CurrentDipole& currentDipole,
                                            const GridExtent& extent)
 {
-    const double spacingX = extent.spacingX;
-    const double spacingY = extent.spacingY;
-    const Vec3 a = metres(currentDipole, 0, spacingX, spacingY);
-    const Vec3 b = metres(currentDipole, 1, spacingX, spacingY);
-    const Vec3 m = metres(kelver, channel == 2 ? 2 : 0, spacingX, spacingY);
-    const Vec3 n = metres(kelver, 1, spacingX, spacingY);
+    return computeAt(electrodeMetres(currentDipole, 0, extent), electrodeMetres(currentDipole, 1, extent),
+                     electrodeMetres(kelver, channel == 2 ? 2 : 0, extent), electrodeMetres(kelver, 1, extent), extent);
+}
+
+Vec3 MeasurePoint::electrodeMetres(const ElectrodeHolder& holder, int index, const GridExtent& extent)
+{
+    return metres(holder, index, extent.spacingX, extent.spacingY);
+}
+
+MeasurePoint::Values MeasurePoint::computeAt(Vec3 a, Vec3 b, Vec3 m, Vec3 n, const GridExtent& extent)
+{
     const Vec3 report = computeReportPoint(a, b, m, n, extent);
     const Vec3 depth = computePseudoDepth(a, b, m, n);
     return {Vec3(report.x, report.y, -depth.z), computeGeometricFactor(a, b, m, n)};

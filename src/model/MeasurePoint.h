@@ -82,6 +82,14 @@ public:
         double k = 0.0;
     };
     static Values compute(int channel, const Kelver& receiver, const CurrentDipole& dipole, const GridExtent& extent);
+    // The same from the electrodes' places: A and B the dipole's, M the channel's, N the receiver's
+    // P2, each as electrodeMetres gives it; for many points of few holders, each place taken once.
+    static Values computeAt(Vec3 A, Vec3 B, Vec3 M, Vec3 N, const GridExtent& extent);
+    // An electrode's place in metres from grid node (1, 1), at the surface.
+    static Vec3 electrodeMetres(const ElectrodeHolder& holder, int index, const GridExtent& extent);
+    // A point of these holders whose values computeAt gave for them.
+    MeasurePoint(int channel, std::shared_ptr<const Kelver> receiver, std::shared_ptr<const CurrentDipole> dipole,
+                 const Values& values);
 
     // A, B: current electrodes CA, CB; M: the receiver's channel electrode; N: P2; all in metres
     // from grid node (1, 1). A current electrode outside the grid is left out of the current centre.

@@ -573,8 +573,12 @@ void GraphView::rebuild()
                 groupOf[std::size_t(p)] = lastGroup;
                 ++counts[std::size_t(lastGroup)];
             }
+            // Each group's items made at once and written in place: an append per item costs
+            // more than the item.
+            std::vector<QScatterDataItem*> itemsAt(counts.size());
             for (std::size_t g = 0; g < counts.size(); ++g) {
-                made[firstGroup + g].items->reserve(counts[g]);
+                made[firstGroup + g].items->resize(counts[g]);
+                itemsAt[g] = made[firstGroup + g].items->data();
                 made[firstGroup + g].points.reserve(std::size_t(counts[g]));
             }
             for (int p = 0; p < held; ++p) {
@@ -587,7 +591,8 @@ void GraphView::rebuild()
                 places[cell] = Place{int(firstGroup) + group, int(g.points.size())};
                 const QVector3D here = positionOf(cell);
                 extend(here);
-                g.items->append(QScatterDataItem(here));
+                itemsAt[std::size_t(group)]->setPosition(here);
+                ++itemsAt[std::size_t(group)];
                 g.points.push_back(p);
             }
         }

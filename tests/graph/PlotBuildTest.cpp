@@ -664,6 +664,30 @@ TEST_F(SelectionTest, TheInTargetCountOfASelectionIsTheMeasurePointsOne)
     }
 }
 
+// Each plotted point holds, to the last bit, the values its measure point has built alone, poles
+// and partly placed holders included; the chart draws them as x, minus z and y.
+TEST_F(SelectionTest, PlottedValuesAreTheMeasurePointsOwn)
+{
+    grid.addDipole(4, 15, 99999999.0, 99999999.0, {1}, true);
+    grid.addDipole(6, 16, 500, 3, {1}, true);
+    ASSERT_TRUE(grid.placePotentialElectrodeFor(7, 1, 14, 9, {1}));
+    build();
+    std::vector<MeasurePoint> alone;
+    forEachMeasurePoint(grid, [&](const MeasurePoint& m, int) { alone.push_back(m); });
+    ASSERT_EQ(plot.getPoints().size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        const MeasurePoint& p = plot.getPoints()[i].point;
+        EXPECT_EQ(p.getX(), alone[i].getX()) << i;
+        EXPECT_EQ(p.getY(), alone[i].getY()) << i;
+        EXPECT_EQ(p.getZ(), alone[i].getZ()) << i;
+        EXPECT_EQ(p.getK(), alone[i].getK()) << i;
+        EXPECT_EQ(p.getLabel(), alone[i].getLabel()) << i;
+        EXPECT_EQ(chart.xValue(ReportPoints, int(i)), alone[i].getX()) << i;
+        EXPECT_EQ(chart.yValue(ReportPoints, int(i)), alone[i].getZ()) << i;
+        EXPECT_EQ(chart.zValue(ReportPoints, int(i)), -alone[i].getY()) << i;
+    }
+}
+
 // A survey-number filter counts and selects among the points it lets through.
 TEST_F(SelectionTest, TheFilterCountsWhatItLetsThrough)
 {
