@@ -372,7 +372,8 @@ BENCHMARK(FrameUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 // Lets the event loop run until `finished` is called, or a time far beyond any click passes (a
-// hang); false then.
+// hang, or a click that hits nothing): false then. The slowest click measured here, on 8 million
+// points, takes some seconds.
 class EventWait {
 public:
     EventWait()
@@ -382,7 +383,7 @@ public:
     }
     bool run()
     {
-        guard.start(600000);
+        guard.start(60000);
         const bool done = loop.exec() == 0;
         guard.stop();
         return done;
