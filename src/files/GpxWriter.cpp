@@ -137,13 +137,40 @@ constexpr const char* gpxHead = "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
                                 "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
 constexpr const char* gpxTail = "</gpx>\r\n";
 
-// The schema wants lon below 180: a longitude that prints as 180 is written as -180.
+// Pieces of a waypoint put one after the other in a buffer.
+template <std::size_t N>
+char* put(char* at, const char (&text)[N])
+{
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+char* put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The schema wants lon below 180: a longitude that prints as 180 is written as -180. Written at
+// `at` with its end returned; nullptr, and nothing written, for a value past printf's fixed form
+// from the bits (not finite, or huge), which never prints as 180.
+char* writeLongitude(char* at, double longitude)
+{
+    char* const start = at;
+    if (!(at = numbertext::writePrintfFixed(at, longitude, 6)))
+        return nullptr;
+    if (std::string_view(start, static_cast<std::size_t>(at - start)) == "180.000000")
+        at = put(start, "-180.000000");
+    return at;
+}
+
 void appendLongitude(std::string& out, double longitude)
 {
-    const std::size_t start = out.size();
-    cprintf::appendFixed(out, longitude, 6);
-    if (std::string_view(out).substr(start) == "180.000000")
-        out.replace(start, std::string::npos, "-180.000000");
+    char buffer[32];
+    if (const char* end = writeLongitude(buffer, longitude))
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+    else
+        cprintf::appendFixed(out, longitude, 6);
 }
 
 // A piece with its "\n" line ends written as CR LF.
@@ -175,12 +202,7 @@ void appendElement(std::string& out, const char* tag, std::string_view text, uns
     out += '>';
     out += ends.eol;
     out.append(level + 1, '\t');
-    if (ends.piece && text.find("]]>") == std::string_view::npos) {
-        // One section, its line ends turned on the way.
-        out += "<![CDATA[";
-        appendWithCrLf(out, text);
-        out += "]]>";
-    } else if (ends.piece) {
+    if (ends.piece) {
         ends.piece->clear();
         appendCdataSection(*ends.piece, text);
         appendWithCrLf(out, *ends.piece);
@@ -228,20 +250,6 @@ void addWaypoint(std::string& out, std::string& piece, std::string& desc, const 
     out += "\r\n";
 }
 
-// Pieces of a waypoint put one after the other in a buffer.
-template <std::size_t N>
-char* put(char* at, const char (&text)[N])
-{
-    std::memcpy(at, text, N - 1);
-    return at + N - 1;
-}
-
-char* put(char* at, std::string_view text)
-{
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
-
 // addWaypoint() made in one buffer, for the waypoints of most surveys: false, with nothing
 // written, where a number or a text is not of the short forms that have no "]]>" and no line end
 // to turn, and addWaypoint() then writes it. `coordinates` is the caller's buffer, reused.
@@ -265,12 +273,8 @@ bool addShortWaypoint(std::string& out, std::string& coordinates, const Electrod
     if (!(at = numbertext::writePrintfFixed(at, latitude, 6)))
         return false;
     at = put(at, "\" lon=\"");
-    char* const lon = at;
-    if (!(at = numbertext::writePrintfFixed(at, longitude, 6)))
+    if (!(at = writeLongitude(at, longitude)))
         return false;
-    // As appendLongitude(): the schema wants lon below 180.
-    if (std::string_view(lon, static_cast<std::size_t>(at - lon)) == "180.000000")
-        at = put(lon, "-180.000000");
     at = put(at, "\">\r\n\t\t<name>\r\n\t\t\t<![CDATA[");
     at = put(at, name);
     at = put(at, "]]>\r\n\t\t</name>\r\n\t\t<desc>\r\n\t\t\t<![CDATA[");
