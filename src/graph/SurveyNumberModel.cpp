@@ -135,14 +135,6 @@ bool SurveyNumberList::contains(int value) const
     return std::int64_t(value) - run.first < std::int64_t(end - run.before);
 }
 
-bool SurveyNumberList::operator==(const SurveyNumberList& other) const
-{
-    // The same numbers always take the same form.
-    auto sameRuns = [](const Run& a, const Run& b) { return a.first == b.first && a.before == b.before; };
-    return count == other.count && plain == other.plain &&
-           std::equal(runs.begin(), runs.end(), other.runs.begin(), other.runs.end(), sameRuns);
-}
-
 bool SurveyNumberModel::update(const KelverGrid& grid)
 {
     std::vector<std::shared_ptr<const std::set<int>>> now;

@@ -24,13 +24,15 @@ public:
     // The number at `index` (0 to size() - 1).
     int at(std::size_t index) const;
     bool contains(int value) const;
-    bool operator==(const SurveyNumberList& other) const;
+    // The same numbers always take the same form.
+    bool operator==(const SurveyNumberList& other) const = default;
 
 private:
     struct Run {
         int first = 0;
         // How many numbers come before the run.
         std::uint32_t before = 0;
+        bool operator==(const Run&) const = default;
     };
     std::size_t count = 0;
     // One of the two forms: the runs, or the numbers themselves.

@@ -390,15 +390,9 @@ void GridView::fitHeaderLabels()
     QHeaderView* columns = grid->horizontalHeader();
     QHeaderView* rows = grid->verticalHeader();
     HeaderFit fit;
-    fit.texts = grid->headerTextsVersion();
-    fit.font = grid->font();
-    fit.style = grid->style();
-    fit.cellWidth = grid->columnWidthAt(1);
-    fit.cellHeight = grid->rowHeightAt(1);
-    fit.headerHeight = grid->rowHeightAt(0);
-    if (headerFit && headerFit->texts == fit.texts && headerFit->style == fit.style &&
-        headerFit->cellWidth == fit.cellWidth && headerFit->cellHeight == fit.cellHeight &&
-        headerFit->headerHeight == fit.headerHeight && headerFit->font == fit.font) {
+    fit.inputs = {grid->headerTextsVersion(), grid->font(),       grid->style(),
+                  grid->columnWidthAt(1),     grid->rowHeightAt(1), grid->rowHeightAt(0)};
+    if (headerFit && headerFit->inputs == fit.inputs) {
         grid->setHeaderColumnWidth(headerFit->headerWidth);
         columns->setFont(headerFit->columnFont);
         return;

@@ -189,13 +189,17 @@ private:
     int popupDesignedWidth = 0;
     // The last fit of the header labels and what it was worked out from: an open of a grid of the
     // same frame, or a layout that changed nothing of it, takes it again without measuring.
-    struct HeaderFit {
+    struct HeaderFitInputs {
         std::uint64_t texts = 0;
         QFont font;
         const QStyle* style = nullptr;
         int cellWidth = 0;
         int cellHeight = 0;
         int headerHeight = 0;
+        bool operator==(const HeaderFitInputs&) const = default;
+    };
+    struct HeaderFit {
+        HeaderFitInputs inputs;
         int headerWidth = 0;
         QFont columnFont;
     };
