@@ -14,7 +14,8 @@
 // and then repainted.
 //
 // Runs on the display it is given (xvfb-run, or QT_QPA_PLATFORM=offscreen); argument: the
-// repetitions (3).
+// repetitions (3). `--write SIZE FILE` (2h, 1M, 8M or 25M) only saves that survey, for a profile of
+// its reading alone (survey_file_bench --fresh open FILE).
 #include "WindowBench.h"
 #include "app/MainForm.h"
 #include "dialogs/ChooseColorElectrodeFrm.h"
@@ -210,9 +211,21 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
 
 int main(int argc, char** argv)
 {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     // The same grid with two holders first: what an open costs that does not grow with them.
     const Size sizes[] = {{"2h", 1, 1}, {"1M", 500, 1000}, {"8M", 2000, 2000}, {"25M", 2500, 5000}};
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        for (const Size& size : sizes) {
+            if (std::string(argv[2]) == size.name) {
+                const WriteOutcome written = writeSurveyFile(generatedSurvey(size), argv[3]);
+                if (!written.written())
+                    std::fprintf(stderr, "%s\n", qPrintable(written.message));
+                return written.written() ? 0 : 1;
+            }
+        }
+        std::fprintf(stderr, "no survey of size %s\n", argv[2]);
+        return 2;
+    }
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<Figures> figures;
     for (const Size& size : sizes) {
         int channel[2];

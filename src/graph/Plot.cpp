@@ -349,9 +349,10 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
     reportColors.reserve(points->size());
     scaleOfEach(*points, minK, maxK, scalePlaces);
     const bool shown = target.getShow() != 0;
+    ScaleColours scaleColours;
     for (std::size_t i = 0; i < points->size(); ++i) {
         const float lightness = shown && (*points)[i].inTarget ? lightnessInTarget : lightnessPlain;
-        reportColors.push_back(toChartColor(colourAtScale(scalePlaces[i], lightness)));
+        reportColors.push_back(toChartColor(scaleColours.at(scalePlaces[i], lightness)));
     }
 
     std::size_t n = subsetX[ReportPoints].size();

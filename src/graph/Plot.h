@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/ChartModel.h"
+#include "graph/RecentResults.h"
 #include "graph/ToolControl.h"
 #include "model/MeasurePoint.h"
 
@@ -89,6 +90,14 @@ public:
     static void scaleOfEach(const std::vector<GraphPoint>& points, double smallest, double largest,
                             std::vector<float>& places);
     static std::uint32_t colourAtScale(float position, float lightness);
+    // colourAtScale, each (position, lightness) pair worked out once while it recurs.
+    class ScaleColours {
+    public:
+        std::uint32_t at(float position, float lightness);
+
+    private:
+        RecentResults<std::uint32_t> recent;
+    };
 
     // The 16-vertex line over the twelve edges of the box.
     static void addTargetBox(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,

@@ -48,6 +48,7 @@ void Plot::highlightPoint(int subset, int point, const Anomaly& target, const Ke
 
     const bool shown = target.getShow() != 0;
     const std::vector<GraphPoint>& points = *this->points;
+    ScaleColours colours;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Holders& h = pointHolders[i];
         const bool related = receiverRelated[static_cast<std::size_t>(h.receiver)] != 0 ||
@@ -57,7 +58,7 @@ void Plot::highlightPoint(int subset, int point, const Anomaly& target, const Ke
             lightness = shown && points[i].inTarget ? lightnessRelatedInTarget : lightnessRelated;
         // valueToColor (absK, minK, maxK, lightness), its scale place kept from the build.
         const float place = i < scalePlaces.size() ? scalePlaces[i] : scaleOf(points[i].absK, minK, maxK);
-        chart->setPointColor(ReportPoints, static_cast<int>(i), colourAtScale(place, lightness));
+        chart->setPointColor(ReportPoints, static_cast<int>(i), colours.at(place, lightness));
     }
 
     if (subset == CurrentElectrodes) {

@@ -1,6 +1,7 @@
 // The K colour scale: a logarithmic hue from green (smallest |K|) to red (largest) in HSL.
 #include "graph/Plot.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -17,12 +18,23 @@ public:
     }
 
     // Scale position of |value|.
-    float position(double value) const
+    float position(double value) const { return smallest == 0.0 ? 1.0F : positionOfRatio(ratioOf(value)); }
+
+    // The same through `recent`: values of one whole multiple share their position.
+    float position(double value, RecentResults<float>& recent) const
     {
-        // No smallest, or a ratio below 1: the top of the scale.
         if (smallest == 0.0)
             return 1.0F;
-        const double ratioValue = std::floor(std::fabs(value / smallest));
+        const double ratio = ratioOf(value);
+        return recent.get(std::bit_cast<std::uint64_t>(ratio), [&] { return positionOfRatio(ratio); });
+    }
+
+private:
+    double ratioOf(double value) const { return std::floor(std::fabs(value / smallest)); }
+
+    float positionOfRatio(double ratioValue) const
+    {
+        // No smallest, or a ratio below 1: the top of the scale.
         if (ratioLargest == 0.0 || ratioValue == 0.0)
             return 1.0F;
         // Every |K| under twice the smallest: no steps on the scale, so its low end.
@@ -31,7 +43,6 @@ public:
         return static_cast<float>(std::log10(ratioValue) / logLargest);
     }
 
-private:
     double smallest;
     double ratioLargest;
     double logLargest;
@@ -66,9 +77,17 @@ float Plot::scaleOf(double value, double smallest, double largest)
 void Plot::scaleOfEach(const std::vector<GraphPoint>& points, double smallest, double largest, std::vector<float>& places)
 {
     const ScaleRange range(smallest, largest);
+    RecentResults<float> recent;
     places.reserve(places.size() + points.size());
     for (const GraphPoint& p : points)
-        places.push_back(range.position(p.absK));
+        places.push_back(range.position(p.absK, recent));
+}
+
+std::uint32_t Plot::ScaleColours::at(float position, float lightness)
+{
+    const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(position)} << 32 |
+                              std::bit_cast<std::uint32_t>(lightness);
+    return recent.get(key, [&] { return colourAtScale(position, lightness); });
 }
 
 std::uint32_t Plot::colourAtScale(float h, float lightness)

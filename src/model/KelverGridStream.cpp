@@ -113,6 +113,13 @@ constexpr std::size_t emptyRunCells = 1024;
 // Steps within a run that a cell of another kind ends.
 constexpr std::size_t emptyStepCells = 16;
 
+// One empty cell as the writer lays it out, compared in place rather than through memcmp.
+bool isEmptyCell(const unsigned char* p)
+{
+    return binio::loadUInt32(p) == 1 && binio::loadInt32(p + 4) == emptyCellEntry.id &&
+           p[8] == static_cast<unsigned char>(emptyCellEntry.type);
+}
+
 // emptyRunCells empty cells, byte for byte.
 const unsigned char* emptyRun()
 {
@@ -178,6 +185,9 @@ public:
             const std::size_t cells =
                 std::min({most - taken, (length - position) / emptyCellBytes, emptyRunCells});
             const unsigned char* p = buffer.data() + position;
+            // Most calls meet an electrode's cell first, among the cells of a holder: no run to compare.
+            if (!isEmptyCell(p))
+                break;
             if (std::memcmp(p, run, cells * emptyCellBytes) == 0) {
                 position += cells * emptyCellBytes;
                 taken += cells;
@@ -188,7 +198,7 @@ public:
             while (k + emptyStepCells <= cells &&
                    std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
                 k += emptyStepCells;
-            while (k < cells && std::memcmp(p + k * emptyCellBytes, run, emptyCellBytes) == 0)
+            while (k < cells && isEmptyCell(p + k * emptyCellBytes))
                 ++k;
             position += k * emptyCellBytes;
             taken += k;

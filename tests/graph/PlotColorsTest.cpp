@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -75,6 +78,77 @@ TEST(ColourScaleTest, HueBreakpointsAreProducts)
     // One correction each way.
     EXPECT_FLOAT_EQ(Plot::hueToRgb(0.0F, 1.0F, -0.9F), Plot::hueToRgb(0.0F, 1.0F, 0.1F));
     EXPECT_FLOAT_EQ(Plot::hueToRgb(0.0F, 1.0F, 1.4F), 1.0F);
+}
+
+// Two places for keys that collide on them in turn: a result found is always the function's own,
+// and only a key that kept its place since is found rather than worked out again.
+TEST(RecentResultsTest, AKeyFindsItsOwnResultOrWorksItOut)
+{
+    RecentResults<std::uint64_t, 2> recent;
+    int worked = 0;
+    auto squareOf = [&](std::uint64_t key) {
+        return recent.get(key, [&] {
+            ++worked;
+            return key * key;
+        });
+    };
+    std::mt19937_64 random(7);
+    std::vector<std::uint64_t> keys = {0, 1, 2, 3, 0, 0, 1, 1, 3, 2};
+    for (int i = 0; i < 2000; ++i)
+        keys.push_back(random() % 5);
+    for (std::uint64_t key : keys)
+        EXPECT_EQ(squareOf(key), key * key) << key;
+    EXPECT_LT(worked, int(keys.size()));
+    worked = 0;
+    EXPECT_EQ(squareOf(4), 16U);
+    EXPECT_EQ(squareOf(4), 16U);
+    EXPECT_EQ(worked, 1);
+}
+
+// The build's and the clicks' colours go through the kept results: the same colours and scale
+// places, bit for bit, as each worked out alone, over more distinct values than places kept.
+TEST(ColourScaleTest, KeptResultsGiveTheColoursWorkedOutOneByOne)
+{
+    std::mt19937_64 random(11);
+    std::vector<float> distinct;
+    for (int i = 0; i < 10000; ++i)
+        distinct.push_back(std::uniform_real_distribution<float>(0.0F, 1.0F)(random));
+    distinct.insert(distinct.end(), {0.0F, 1.0F, -0.0F, std::numeric_limits<float>::quiet_NaN()});
+    const float lightnesses[] = {0.22F, 0.5F, 0.4F, 0.9F};
+    Plot::ScaleColours colours;
+    for (int i = 0; i < 200000; ++i) {
+        const float place = distinct[random() % distinct.size()];
+        const float lightness = lightnesses[random() % 4];
+        ASSERT_EQ(colours.at(place, lightness), Plot::colourAtScale(place, lightness)) << place << " " << lightness;
+    }
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Range {
+        double smallest, largest;
+    };
+    const Range ranges[] = {{3.7, 1e7}, {10, 1000}, {10, 19.9}, {0, 100}, {-2.5, 4e5}, {1e-9, 1e12}};
+    for (const Range& range : ranges) {
+        std::vector<GraphPoint> points;
+        for (int i = 0; i < 50000; ++i) {
+            GraphPoint p;
+            // A few hundred whole multiples of the smallest, each with values apart in their last bits.
+            p.absK = std::fabs(range.smallest) * double(random() % 700) * (1.0 + double(random() % 8) * 1e-16) +
+                     double(random() % 3);
+            points.push_back(p);
+        }
+        for (double odd : {0.0, -0.0, nan, inf, range.largest, range.smallest})
+            points.push_back(GraphPoint{odd, false, {}});
+        std::vector<float> places{0.25F};
+        Plot::scaleOfEach(points, range.smallest, range.largest, places);
+        ASSERT_EQ(places.size(), points.size() + 1);
+        EXPECT_EQ(places[0], 0.25F);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const float alone = Plot::scaleOf(points[i].absK, range.smallest, range.largest);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(places[i + 1]), std::bit_cast<std::uint32_t>(alone))
+                << points[i].absK << " on " << range.smallest << " to " << range.largest;
+        }
+    }
 }
 
 TEST(ChartColourTest, OpaqueWithTheLowBytes)
