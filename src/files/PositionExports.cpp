@@ -76,6 +76,27 @@ std::size_t holderCount(const KelverGrid& grid)
     return grid.getKelvers().size() + grid.getDipoles().size();
 }
 
+// Each electrode of the placed holders, the dipoles' first and then the receivers', with its name
+// from `dipoleNames` or `receiverNames`: line(receiver, id, name, electrode). False when cancelled.
+template <class Line>
+bool eachPlacedHolderElectrode(const KelverGrid& grid, Steps& steps, const char* const (&dipoleNames)[2],
+                               const char* const (&receiverNames)[3], Line&& line)
+{
+    const auto holders = [&](const auto& list, const char* const* names, int most, bool receiver) {
+        for (const auto& holder : list) {
+            if (!steps.next())
+                return false;
+            if (holder.isUnplaced())
+                continue;
+            const int count = std::min(most, static_cast<int>(holder.getNbElectrodes()));
+            for (int e = 0; e < count; ++e)
+                line(receiver, holder.getId(), names[e], holder.electrode(e));
+        }
+        return true;
+    };
+    return holders(grid.getDipoles(), dipoleNames, 2, false) && holders(grid.getKelvers(), receiverNames, 3, true);
+}
+
 template <class Write>
 std::string inString(Write&& write)
 {
@@ -146,10 +167,10 @@ bool writeViewerPositions(TextSink& out, const KelverGrid& grid, ProgressSink* p
     const double sy = grid.getSpacingY();
     Steps steps(progress, QStringLiteral("Writing the viewer positions..."), out, holderCount(grid),
                 holdersPerCheck);
-    const auto line = [&](const char* kind, std::int32_t id, const char* electrodeName, const Electrode& e) {
+    const auto line = [&](bool receiver, std::int32_t id, const char* electrodeName, const Electrode& e) {
         if (!e.isPlaced())
             return;
-        out += kind;
+        out += receiver ? "VP" : "IN";
         out += cprintf::zeroPadded(id, 4);
         out += "@000000_000000";
         out += electrodeName;
@@ -158,27 +179,8 @@ bool writeViewerPositions(TextSink& out, const KelverGrid& grid, ProgressSink* p
         out += metres(e.getYMeters(sy));
         out += "\r\n";
     };
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!steps.next())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const char* names[] = {"_Ca,", "_Cb,"};
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e)
-            line("IN", dipole.getId(), names[e], dipole.electrode(e));
-    }
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!steps.next())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const char* names[] = {"_P1,", "_P2,", "_P3,"};
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e)
-            line("VP", receiver.getId(), names[e], receiver.electrode(e));
-    }
-    return steps.finish();
+    return eachPlacedHolderElectrode(grid, steps, {"_Ca,", "_Cb,"}, {"_P1,", "_P2,", "_P3,"}, line) &&
+           steps.finish();
 }
 
 std::string viewerPositions(const KelverGrid& grid)
@@ -191,7 +193,7 @@ bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSin
     const GridFrame frame = grid.frame();
     Steps steps(progress, QStringLiteral("Writing the network positions..."), out, holderCount(grid),
                 holdersPerCheck);
-    const auto line = [&](std::int32_t id, const char* tag, const Electrode& e) {
+    const auto line = [&](bool, std::int32_t id, const char* tag, const Electrode& e) {
         if (!e.isPlaced())
             return;
         out += std::to_string(id);
@@ -214,27 +216,7 @@ bool writeNetworkPositionsCsv(TextSink& out, const KelverGrid& grid, ProgressSin
         }
         out += "\r\n";
     };
-    for (const CurrentDipole& dipole : grid.getDipoles()) {
-        if (!steps.next())
-            return false;
-        if (dipole.isUnplaced())
-            continue;
-        const char* tags[] = {"a", "b"};
-        const int count = std::min(2, static_cast<int>(dipole.getNbElectrodes()));
-        for (int e = 0; e < count; ++e)
-            line(dipole.getId(), tags[e], dipole.electrode(e));
-    }
-    for (const Kelver& receiver : grid.getKelvers()) {
-        if (!steps.next())
-            return false;
-        if (receiver.isUnplaced())
-            continue;
-        const char* tags[] = {"p1", "p2", "p3"};
-        const int count = std::min(3, static_cast<int>(receiver.getNbElectrodes()));
-        for (int e = 0; e < count; ++e)
-            line(receiver.getId(), tags[e], receiver.electrode(e));
-    }
-    return steps.finish();
+    return eachPlacedHolderElectrode(grid, steps, {"a", "b"}, {"p1", "p2", "p3"}, line) && steps.finish();
 }
 
 std::string networkPositionsCsv(const KelverGrid& grid)
