@@ -1,6 +1,7 @@
 // Every atomic writer under a file-size limit and on a full disk: the call fails, names the file and
 // the system's reason, and leaves the folder as it was.
 #include "support/FolderLockHolder.h"
+#include "support/ForkedChild.h"
 #include "support/WriteFaults.h"
 
 #include "files/GpxWriter.h"
@@ -31,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -430,14 +430,9 @@ TEST_F(AtomicWriteFaultTest, AForkedChildReplacesFilesWithoutItsParentsWorker)
         diskRoomFor(dir.path(), {1});
         ::_exit(replaced && heldDeletedFilesIn(dir.path()) == 0 ? 0 : 1);
     }
-    int status = -1;
-    for (int waited = 0; waited < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
-        ::usleep(10'000);
-    if (status == -1) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    const int status = awaitForkedChild(child);
+    if (status == -1)
         FAIL() << "the child hung";
-    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(folderImage(dir.path()).at(QStringLiteral("child.txt")), QByteArray("third"));
 }

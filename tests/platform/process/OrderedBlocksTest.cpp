@@ -1,13 +1,14 @@
 // Blocks made on workers come out whole and in order, and a stop or a failure ends the work.
 #include "platform/process/OrderedBlocks.h"
 
+#include "support/ForkedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -132,14 +133,9 @@ TEST(OrderedBlocks, ThreadsThatCannotStartLeaveTheWorkToTheOthers)
         ASSERT_GE(child, 0);
         if (child == 0)
             ::_exit(childWithRoomFor(stacks, 6));
-        int status = -1;
-        for (int waited = 0; waited < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
-            ::usleep(10'000);
-        if (status == -1) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+        const int status = awaitForkedChild(child);
+        if (status == -1)
             FAIL() << "the child hung with room for " << stacks << " stacks";
-        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "room for " << stacks << " stacks: " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
     }
