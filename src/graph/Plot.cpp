@@ -307,23 +307,25 @@ void Plot::buildGraph(ToolControl& pointSizeBar, ToolControl& gridButton, const 
         subsetZ[subset].push_back(e.isPlaced() ? -e.getYMeters(spacingY) : s.nullDataValueZ);
     };
 
-    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint: from
-    // the copy its points hold when it has some (the placed holders come in the walk's order).
+    // A placed holder's first `electrodes` electrodes, each labelled with the holder's hint when
+    // read: from the copy its points hold when it has some (the placed holders come in the walk's
+    // order), else from a copy of its own, as the grid may change before a label is read.
     auto addHolder = [&](int subset, const auto& holder, int electrodes, std::uint32_t colour,
                          const std::vector<std::int32_t>& made, const auto& copies, ElectrodeLabels& labels,
                          std::size_t& placed) {
         if (holder.isUnplaced())
             return;
+        using Holder = std::decay_t<decltype(holder)>;
         const std::int32_t at = placed < made.size() ? made[placed] : -1;
         ++placed;
         HolderLabel label;
         label.id = holder.getId();
-        if (at < 0)
-            label.hint = holder.getHint();
-        else if constexpr (std::is_same_v<std::decay_t<decltype(holder)>, Kelver>)
-            label.receiver = copies[static_cast<std::size_t>(at)];
+        const std::shared_ptr<const Holder> copy =
+            at < 0 ? std::make_shared<const Holder>(holder) : copies[static_cast<std::size_t>(at)];
+        if constexpr (std::is_same_v<Holder, Kelver>)
+            label.receiver = copy;
         else
-            label.dipole = copies[static_cast<std::size_t>(at)];
+            label.dipole = copy;
         const auto index = static_cast<std::int32_t>(labels.holders.size());
         labels.holders.push_back(std::move(label));
         for (int e = 0; e < electrodes; ++e) {

@@ -166,8 +166,7 @@ private:
         std::int32_t id = 0;
         std::shared_ptr<const Kelver> receiver;
         std::shared_ptr<const CurrentDipole> dipole;
-        QString hint;
-        QString text() const { return receiver ? receiver->getHint() : dipole ? dipole->getHint() : hint; }
+        QString text() const { return receiver ? receiver->getHint() : dipole ? dipole->getHint() : QString(); }
     };
     struct ElectrodeLabels {
         std::vector<HolderLabel> holders;

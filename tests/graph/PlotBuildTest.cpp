@@ -130,6 +130,18 @@ TEST_F(BuildTest, ElectrodeHintsOfHoldersWithAndWithoutPoints)
         }
         EXPECT_EQ(labels(ReceiverElectrodes, int(receiverHints.size())), receiverHints);
         EXPECT_EQ(labels(CurrentElectrodes, int(dipoleHints.size())), dipoleHints);
+        // The labels are those of the survey built, until the next build: receivers moved since,
+        // with points or without, keep their built hints.
+        int x = 2;
+        for (const Kelver& k : std::vector<Kelver>(grid.getKelvers())) {
+            if (k.isUnplaced())
+                continue;
+            ASSERT_TRUE(grid.setNextKelverId(k.getId()));
+            ASSERT_TRUE(grid.addKelver(x, 17, k.getSurveyNumbers()));
+            x += 3;
+        }
+        EXPECT_EQ(labels(ReceiverElectrodes, int(receiverHints.size())), receiverHints);
+        EXPECT_EQ(labels(CurrentElectrodes, int(dipoleHints.size())), dipoleHints);
     }
 }
 
