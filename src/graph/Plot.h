@@ -160,8 +160,8 @@ private:
     std::vector<std::int32_t> hintOfPlacedReceiver;
     std::vector<std::int32_t> hintOfPlacedDipole;
     // What an electrode subset's labels are made of, shared with the chart: per placed holder its
-    // id and either its copy, whose hint is made when read, or the hint of a holder with no point
-    // (made with the build, as no copy of it is kept); per electrode point, its holder.
+    // id and a copy of it (its points' copy, or one of its own when it has no point), whose hint is
+    // made when read; per electrode point, its holder.
     struct HolderLabel {
         std::int32_t id = 0;
         std::shared_ptr<const Kelver> receiver;
