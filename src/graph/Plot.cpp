@@ -7,12 +7,14 @@
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
+#include "model/NumberSets.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -28,21 +30,6 @@ std::uint32_t argb(std::uint32_t alpha, std::uint32_t r, std::uint32_t g, std::u
     return (alpha << 24) | (b << 16) | (g << 8) | r;
 }
 
-// The report points of the whole survey that the filter lets through: survey-number sets are
-// compared, not pairs.
-std::int64_t listedReportPoints(const KelverGrid& grid, int surveyNumber)
-{
-    if (surveyNumber == -1)
-        return countListedMeasurePoints(grid, std::numeric_limits<long long>::max());
-    auto carrying = [surveyNumber](const auto& holders) {
-        std::int64_t n = 0;
-        for (const auto& h : holders)
-            n += !h.isUnplaced() && h.surveyNumbersRef().count(surveyNumber) != 0 ? 1 : 0;
-        return n;
-    };
-    return 2 * carrying(grid.getKelvers()) * carrying(grid.getDipoles());
-}
-
 // Where an electrode lies, in metres on the ground.
 Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
 {
@@ -52,40 +39,59 @@ Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
 // The placed holders in the walk's order (dipoles outer, receivers inner), each copied once and
 // shared by its points, and per dipole the receivers the filter pairs it with. The receivers listed
 // with a dipole are found per survey number (ListedSets), and dipoles of the same survey numbers
-// as the one before share its list: a survey's pairs are not compared one by one.
+// as the one before share its list: a survey's pairs are not compared one by one. The dipoles'
+// sets are made flat once (NumberSets): the count, the index's numbers and the lists read them
+// there, not in their trees.
 class PairRows {
 public:
     PairRows(const KelverGrid& grid, int surveyNumber)
         : surveyNumber(surveyNumber), receivers(placedReceiverCopies(grid))
     {
-        for (const CurrentDipole& d : grid.getDipoles()) {
-            if (!d.isUnplaced())
-                dipoles.push_back(MeasurePoint::sharedCopy(d));
+        const std::vector<CurrentDipole>& records = grid.getDipoles();
+        if (surveyNumber == -1)
+            dipoleSets = NumberSets(records);
+        for (std::size_t d = 0; d < records.size(); ++d) {
+            if (records[d].isUnplaced())
+                continue;
+            dipoles.push_back(MeasurePoint::sharedCopy(records[d]));
+            if (surveyNumber == -1)
+                setOfRow.push_back(dipoleSets.setOf(d));
+            else
+                carryingDipoles += records[d].surveyNumbersRef().count(surveyNumber) != 0 ? 1 : 0;
         }
         if (surveyNumber == -1) {
             // Only a number some dipole carries can list a receiver: the others stay out of the
             // index, which would otherwise hold every receiver's every number.
-            std::vector<const std::set<int>*> dipoleSets;
-            dipoleSets.reserve(dipoles.size());
-            for (const auto& d : dipoles)
-                dipoleSets.push_back(&d->surveyNumbersRef());
-            std::sort(dipoleSets.begin(), dipoleSets.end());
-            dipoleSets.erase(std::unique(dipoleSets.begin(), dipoleSets.end()), dipoleSets.end());
-            const CarriedNumbers asked(dipoleSets);
+            std::vector<std::span<const int>> flat;
+            flat.reserve(dipoleSets.size());
+            for (std::uint32_t set = 0; set < dipoleSets.size(); ++set)
+                flat.push_back(dipoleSets.numbersOf(set));
+            const CarriedNumbers asked(flat);
             std::vector<const std::set<int>*> sets;
             sets.reserve(receivers.size());
             for (const auto& r : receivers)
                 sets.push_back(&r->surveyNumbersRef());
             listedSets = ListedSets(sets, &asked);
+            // Each distinct set's receivers once, times its dipoles.
+            std::vector<std::int64_t> dipolesOfSet(dipoleSets.size(), 0);
+            for (std::uint32_t set : setOfRow)
+                ++dipolesOfSet[set];
+            for (std::uint32_t set = 0; set < dipoleSets.size(); ++set) {
+                if (dipolesOfSet[set] != 0)
+                    pairs += dipolesOfSet[set] * static_cast<std::int64_t>(listedSets.mark(dipoleSets.numbersOf(set), marks));
+            }
         } else {
             for (std::size_t r = 0; r < receivers.size(); ++r) {
                 if (receivers[r]->surveyNumbersRef().count(surveyNumber) != 0)
                     carrying.push_back(static_cast<std::int32_t>(r));
             }
+            pairs = carryingDipoles * static_cast<std::int64_t>(carrying.size());
         }
     }
     std::int64_t rows() const { return static_cast<std::int64_t>(dipoles.size()); }
     std::size_t receiverCount() const { return receivers.size(); }
+    // The measure points the filter lets through: two per listed pair.
+    std::int64_t listedPoints() const { return 2 * pairs; }
     const std::shared_ptr<const CurrentDipole>& dipole(std::int64_t row) const
     {
         return dipoles[static_cast<std::size_t>(row)];
@@ -97,17 +103,16 @@ public:
     // The receivers listed with the row's dipole, by their index, in the walk's order.
     const std::vector<std::int32_t>& listed(std::int64_t row)
     {
-        const std::set<int>& numbers = dipole(row)->surveyNumbersRef();
-        if (listedFor && *listedFor == numbers)
-            return listedNow;
-        listedFor = &numbers;
-        listedNow.clear();
         if (surveyNumber != -1) {
-            if (numbers.count(surveyNumber) != 0)
-                listedNow = carrying;
-            return listedNow;
+            const bool carries = dipole(row)->surveyNumbersRef().count(surveyNumber) != 0;
+            return carries ? carrying : nothing;
         }
-        listedSets.mark(numbers, marks);
+        const std::uint32_t set = setOfRow[static_cast<std::size_t>(row)];
+        if (set == listedFor)
+            return listedNow;
+        listedFor = set;
+        listedNow.clear();
+        listedSets.mark(dipoleSets.numbersOf(set), marks);
         ListedSets::forEachMarked(marks, [&](std::size_t r) { listedNow.push_back(static_cast<std::int32_t>(r)); });
         return listedNow;
     }
@@ -116,11 +121,17 @@ private:
     int surveyNumber;
     std::vector<std::shared_ptr<const Kelver>> receivers;
     std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
-    // With every survey number shown, the receivers' sets by number; with one, its carriers.
+    // With every survey number shown, the dipoles' distinct sets, each row's, and the receivers'
+    // sets by number; with one, the carriers of it on either side.
+    NumberSets dipoleSets;
+    std::vector<std::uint32_t> setOfRow;
     ListedSets listedSets;
     std::vector<ListedSets::Word> marks;
     std::vector<std::int32_t> carrying;
-    const std::set<int>* listedFor = nullptr;
+    const std::vector<std::int32_t> nothing;
+    std::int64_t carryingDipoles = 0;
+    std::int64_t pairs = 0;
+    std::uint32_t listedFor = NumberSets::none;
     std::vector<std::int32_t> listedNow;
 };
 
@@ -390,9 +401,9 @@ void Plot::makeReportPoints(const KelverGrid& grid, const Anomaly& target, int s
                             std::vector<GraphPoint>& plotted)
 {
     const bool shown = target.getShow() != 0;
-    countTotal = listedReportPoints(grid, surveyNumber);
-    countInTarget = 0;
     PairRows walk(grid, surveyNumber);
+    countTotal = walk.listedPoints();
+    countInTarget = 0;
 
     // Past the bound the points inside the target box are counted first, keeping nothing per
     // point: when they fit, all are plotted and the rest of the bound goes to the others.

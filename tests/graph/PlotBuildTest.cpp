@@ -168,31 +168,42 @@ TEST_F(BuildTest, SurveyNumberFilter)
 }
 
 // With every number shown, each dipole is paired with the receivers sharing one of its numbers
-// (or with those of none when it has none), whatever numbers only the receivers carry.
+// (or with those of none when it has none), whatever numbers only the receivers carry; dipoles of
+// equal sets apart from each other, and a removed one between them, count and list alike.
 TEST_F(BuildTest, PairsWithNumbersOnlyReceiversCarry)
 {
     const std::vector<Numbers> receivers = {{1, 2}, {9, 30}, {}, {2, 9}, {40, 41, 42}, {7}};
-    const std::vector<Numbers> dipoles = {{2}, {}, {7, 50}, {9, 2}, {60}};
+    const std::vector<Numbers> dipoles = {{2}, {}, {7, 50}, {9, 2}, {60}, {2}, {7, 50}, {}, {2, 9}, {1}};
     fresh();
     for (std::size_t r = 0; r < receivers.size(); ++r)
         grid.addKelver(2 + 3 * int(r), 5, receivers[r]);
     for (std::size_t d = 0; d < dipoles.size(); ++d)
-        grid.addDipole(2 + 3 * int(d), 12, 3 + 3 * int(d), 12, dipoles[d], false);
-    build(-1);
-    std::vector<std::pair<const CurrentDipole*, const Kelver*>> expected;
-    for (const CurrentDipole& d : grid.getDipoles()) {
-        for (const Kelver& k : grid.getKelvers()) {
-            if (isListedPair(k.surveyNumbersRef(), d.surveyNumbersRef())) {
-                expected.emplace_back(&d, &k);
-                expected.emplace_back(&d, &k);
+        grid.addDipole(1 + 2 * int(d), 12, 2 + 2 * int(d), 12, dipoles[d], false);
+    grid.removeDipole(3);
+    for (int filter : {-1, 1, 2, 7, 9, 60, 99}) {
+        SCOPED_TRACE(filter);
+        build(filter);
+        std::vector<std::pair<const CurrentDipole*, const Kelver*>> expected;
+        for (const CurrentDipole& d : grid.getDipoles()) {
+            for (const Kelver& k : grid.getKelvers()) {
+                const bool listed = filter == -1 ? isListedPair(k.surveyNumbersRef(), d.surveyNumbersRef())
+                                                 : k.surveyNumbersRef().count(filter) != 0 &&
+                                                       d.surveyNumbersRef().count(filter) != 0;
+                if (!d.isUnplaced() && listed) {
+                    expected.emplace_back(&d, &k);
+                    expected.emplace_back(&d, &k);
+                }
             }
         }
-    }
-    const std::vector<GraphPoint>& points = plot.getPoints();
-    ASSERT_EQ(points.size(), expected.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(points[i].point.getDipole()->getHint(), expected[i].first->getHint()) << "point " << i;
-        EXPECT_EQ(points[i].point.getKelver()->getHint(), expected[i].second->getHint()) << "point " << i;
+        EXPECT_EQ(plot.getCountTotal(), std::int64_t(expected.size()));
+        if (filter == -1)
+            EXPECT_EQ(plot.getCountTotal(), countListedMeasurePoints(grid));
+        const std::vector<GraphPoint>& points = plot.getPoints();
+        ASSERT_EQ(points.size(), expected.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].point.getDipole()->getHint(), expected[i].first->getHint()) << "point " << i;
+            EXPECT_EQ(points[i].point.getKelver()->getHint(), expected[i].second->getHint()) << "point " << i;
+        }
     }
 }
 
