@@ -67,6 +67,33 @@ public:
         }
     }
 
+    // fn(first, before) for each run of consecutive numbers, ascending: its first number and how
+    // many numbers come before it. The bits are read a word at a time: a run starts at a bit set
+    // with the bit below it clear.
+    template <class Fn>
+    void forEachRun(Fn&& fn) const
+    {
+        if (bits.empty()) {
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                if (i == 0 || std::int64_t(sorted[i]) != std::int64_t(sorted[i - 1]) + 1)
+                    fn(sorted[i], i);
+            }
+            return;
+        }
+        std::size_t before = 0;
+        std::uint64_t below = 0;
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            const std::uint64_t word = bits[w];
+            for (std::uint64_t starts = word & ~((word << 1) | below); starts != 0; starts &= starts - 1) {
+                const int bit = __builtin_ctzll(starts);
+                const std::uint64_t lower = word & ((std::uint64_t(1) << bit) - 1);
+                fn(int(low + std::int64_t(w * 64 + std::size_t(bit))), before + std::size_t(__builtin_popcountll(lower)));
+            }
+            before += std::size_t(__builtin_popcountll(word));
+            below = word >> 63;
+        }
+    }
+
 private:
     std::int64_t low = std::numeric_limits<int>::max();
     std::vector<std::uint64_t> bits;
@@ -91,23 +118,14 @@ SurveyNumberList::SurveyNumberList(const std::vector<const std::set<int>*>& sets
     const DistinctNumbers distinct(sets);
     // The runs are counted first: the list is made in the smaller form, at its size.
     std::size_t runCount = 0;
-    std::int64_t last = 0;
-    distinct.forEach([&](int n) {
-        runCount += runCount == 0 || std::int64_t(n) != last + 1 ? 1 : 0;
-        last = n;
-    });
-    if (2 * runCount <= distinct.size()) {
+    distinct.forEachRun([&runCount](int, std::size_t) { ++runCount; });
+    count = distinct.size();
+    if (2 * runCount <= count) {
         runs.reserve(runCount);
-        distinct.forEach([&](int n) {
-            if (count == 0 || std::int64_t(n) != last + 1)
-                runs.push_back(Run{n, std::uint32_t(count)});
-            last = n;
-            ++count;
-        });
+        distinct.forEachRun([this](int first, std::size_t before) { runs.push_back(Run{first, std::uint32_t(before)}); });
     } else {
-        plain.reserve(distinct.size());
-        distinct.forEach([&](int n) { plain.push_back(n); });
-        count = plain.size();
+        plain.reserve(count);
+        distinct.forEach([this](int n) { plain.push_back(n); });
     }
 }
 

@@ -159,6 +159,9 @@ TEST(SurveyNumberModelTest, NumberListReadsBackEveryNumberInOrder)
         {{lowest, 0, highest}, range(-2, 2)},
         {scattered},
         {scattered, range(10, 400)},
+        // Runs that end, start and go on at the edges of 64 numbers from the lowest.
+        {range(1, 64), range(66, 129), {192}, range(194, 300), {320}, range(322, 385)},
+        {range(0, 62), range(64, 127), range(129, 1000)},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         std::vector<const std::set<int>*> sets;
