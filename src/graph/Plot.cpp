@@ -7,14 +7,12 @@
 #include "model/KelverGrid.h"
 #include "model/ListedSets.h"
 #include "model/MeasureWalk.h"
-#include "model/NumberSets.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <span>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -39,53 +37,51 @@ Vec3 groundMetres(const Electrode& e, const GridExtent& extent)
 // The placed holders in the walk's order (dipoles outer, receivers inner), each copied once and
 // shared by its points, and per dipole the receivers the filter pairs it with. The receivers listed
 // with a dipole are found per survey number (ListedSets), and dipoles of the same survey numbers
-// as the one before share its list: a survey's pairs are not compared one by one. The dipoles'
-// sets are made flat once (NumberSets): the count, the index's numbers and the lists read them
-// there, not in their trees.
+// as the one before share its list: a survey's pairs are not compared one by one. The count of
+// listed points comes from the same index, each set of numbers asked once.
 class PairRows {
 public:
     PairRows(const KelverGrid& grid, int surveyNumber)
         : surveyNumber(surveyNumber), receivers(placedReceiverCopies(grid))
     {
-        const std::vector<CurrentDipole>& records = grid.getDipoles();
-        if (surveyNumber == -1)
-            dipoleSets = NumberSets(records);
-        for (std::size_t d = 0; d < records.size(); ++d) {
-            if (records[d].isUnplaced())
-                continue;
-            dipoles.push_back(MeasurePoint::sharedCopy(records[d]));
-            if (surveyNumber == -1)
-                setOfRow.push_back(dipoleSets.setOf(d));
-            else
-                carryingDipoles += records[d].surveyNumbersRef().count(surveyNumber) != 0 ? 1 : 0;
+        for (const CurrentDipole& d : grid.getDipoles()) {
+            if (!d.isUnplaced())
+                dipoles.push_back(MeasurePoint::sharedCopy(d));
         }
         if (surveyNumber == -1) {
             // Only a number some dipole carries can list a receiver: the others stay out of the
             // index, which would otherwise hold every receiver's every number.
-            std::vector<std::span<const int>> flat;
-            flat.reserve(dipoleSets.size());
-            for (std::uint32_t set = 0; set < dipoleSets.size(); ++set)
-                flat.push_back(dipoleSets.numbersOf(set));
-            const CarriedNumbers asked(flat);
+            std::vector<const std::set<int>*> dipoleSets;
+            dipoleSets.reserve(dipoles.size());
+            for (const auto& d : dipoles)
+                dipoleSets.push_back(&d->surveyNumbersRef());
+            std::sort(dipoleSets.begin(), dipoleSets.end());
+            // Each set's dipoles, the sets once each.
+            std::vector<std::int64_t> dipolesOfSet;
+            std::size_t distinct = 0;
+            for (std::size_t i = 0; i < dipoleSets.size(); ++i) {
+                if (i == 0 || dipoleSets[i] != dipoleSets[distinct - 1]) {
+                    dipoleSets[distinct++] = dipoleSets[i];
+                    dipolesOfSet.push_back(0);
+                }
+                ++dipolesOfSet.back();
+            }
+            dipoleSets.resize(distinct);
+            const CarriedNumbers asked(dipoleSets);
             std::vector<const std::set<int>*> sets;
             sets.reserve(receivers.size());
             for (const auto& r : receivers)
                 sets.push_back(&r->surveyNumbersRef());
             listedSets = ListedSets(sets, &asked);
-            // Each distinct set's receivers once, times its dipoles.
-            std::vector<std::int64_t> dipolesOfSet(dipoleSets.size(), 0);
-            for (std::uint32_t set : setOfRow)
-                ++dipolesOfSet[set];
-            for (std::uint32_t set = 0; set < dipoleSets.size(); ++set) {
-                if (dipolesOfSet[set] != 0)
-                    pairs += dipolesOfSet[set] * static_cast<std::int64_t>(listedSets.mark(dipoleSets.numbersOf(set), marks));
-            }
+            for (std::size_t set = 0; set < distinct; ++set)
+                pairs += dipolesOfSet[set] * static_cast<std::int64_t>(listedSets.mark(*dipoleSets[set], marks));
         } else {
             for (std::size_t r = 0; r < receivers.size(); ++r) {
                 if (receivers[r]->surveyNumbersRef().count(surveyNumber) != 0)
                     carrying.push_back(static_cast<std::int32_t>(r));
             }
-            pairs = carryingDipoles * static_cast<std::int64_t>(carrying.size());
+            for (const auto& d : dipoles)
+                pairs += d->surveyNumbersRef().count(surveyNumber) != 0 ? static_cast<std::int64_t>(carrying.size()) : 0;
         }
     }
     std::int64_t rows() const { return static_cast<std::int64_t>(dipoles.size()); }
@@ -103,16 +99,14 @@ public:
     // The receivers listed with the row's dipole, by their index, in the walk's order.
     const std::vector<std::int32_t>& listed(std::int64_t row)
     {
-        if (surveyNumber != -1) {
-            const bool carries = dipole(row)->surveyNumbersRef().count(surveyNumber) != 0;
-            return carries ? carrying : nothing;
-        }
-        const std::uint32_t set = setOfRow[static_cast<std::size_t>(row)];
-        if (set == listedFor)
+        const std::set<int>& numbers = dipole(row)->surveyNumbersRef();
+        if (surveyNumber != -1)
+            return numbers.count(surveyNumber) != 0 ? carrying : nothing;
+        if (listedFor && (listedFor == &numbers || *listedFor == numbers))
             return listedNow;
-        listedFor = set;
+        listedFor = &numbers;
         listedNow.clear();
-        listedSets.mark(dipoleSets.numbersOf(set), marks);
+        listedSets.mark(numbers, marks);
         ListedSets::forEachMarked(marks, [&](std::size_t r) { listedNow.push_back(static_cast<std::int32_t>(r)); });
         return listedNow;
     }
@@ -121,17 +115,13 @@ private:
     int surveyNumber;
     std::vector<std::shared_ptr<const Kelver>> receivers;
     std::vector<std::shared_ptr<const CurrentDipole>> dipoles;
-    // With every survey number shown, the dipoles' distinct sets, each row's, and the receivers'
-    // sets by number; with one, the carriers of it on either side.
-    NumberSets dipoleSets;
-    std::vector<std::uint32_t> setOfRow;
+    // With every survey number shown, the receivers' sets by number; with one, its carriers.
     ListedSets listedSets;
     std::vector<ListedSets::Word> marks;
     std::vector<std::int32_t> carrying;
     const std::vector<std::int32_t> nothing;
-    std::int64_t carryingDipoles = 0;
     std::int64_t pairs = 0;
-    std::uint32_t listedFor = NumberSets::none;
+    const std::set<int>* listedFor = nullptr;
     std::vector<std::int32_t> listedNow;
 };
 
