@@ -26,8 +26,6 @@ constexpr int probeWidth = 320;
 // The zoom the first fit starts at: near the fit of most graphs, yet far enough that nothing falls
 // outside; later fits start at the last one's.
 constexpr float measureZoom = 80.0F;
-// The camera target's height tried besides the first to learn how the picture moves with it.
-constexpr float targetTry = -0.3F;
 // Shares of the picture within which the room above and below count as even, and the reach as the
 // one wanted: wider than the steps of a label's place as the zoom moves (about a hundredth).
 constexpr double centreTolerance = 0.025;
@@ -213,9 +211,9 @@ GraphFrame::Fit GraphFrame::measureFit(QSize probe)
                     std::log(std::max(centredReach, 1e-3))};
     };
 
-    // The response learnt before for the same turn and pictures; else the height's part is taken
-    // from one more probe, and the zoom's is that of most graphs (the picture grows a little faster
-    // than the zoom, and sinks: its front nears the camera).
+    // The response learnt before for the same turn and pictures, else that of most graphs (the
+    // picture grows a little faster than the zoom, and sinks: its front nears the camera). The
+    // steps correct it as they go: a probe of the height alone first costs more than it saves.
     const Q3DCamera* camera = drawing->scene()->activeCamera();
     const bool known = learnt && learnt->probe == probe && learnt->xRotation == camera->xRotation() &&
                        learnt->yRotation == camera->yRotation();
@@ -263,21 +261,6 @@ GraphFrame::Fit GraphFrame::measureFit(QSize probe)
     if (drawn.isEmpty() || cut(drawn))
         return best.value_or(Fit{});
     Seen at = seenOf(height, zoom, drawn);
-    if (!known && !good(height, drawn)) {
-        const float tried = height + targetTry >= -1.0F ? height + targetTry : height - targetTry;
-        const QRectF moved = probeAt(tried, zoom);
-        if (!moved.isEmpty() && !cut(moved)) {
-            const Seen there = seenOf(tried, zoom, moved);
-            const double slope = (there.imbalance - at.imbalance) / (there.height - at.height);
-            if (std::fabs(slope) > 0.02)
-                r.imbalanceByHeight = slope;
-            if (std::fabs(there.imbalance) < std::fabs(at.imbalance)) {
-                at = there;
-                drawn = moved;
-            }
-        }
-    }
-
     // Steps to the zoom that reaches as far as wanted and the height that centres the picture
     // there, each step's outcome correcting the response it was taken by.
     constexpr int probesAtMost = 8;
