@@ -6,7 +6,8 @@
 // process's peak resident memory with the survey open; then the open's ratio to the read and to
 // the two-holder open, and its peak above the two-holder one. The open again in
 // the same window, which already shows the survey's tabs, stands beside the read too: the first open
-// of a window also shows its tabs for the first time.
+// of a window also shows its tabs for the first time. Each open is timed whole, until the window
+// has painted it, and its own work alone, until the window is left to paint.
 //
 // What showing costs here, whatever is read, stands beside them: the window with the survey open
 // repainted whole, a fresh window's tabs shown with no survey opened (what a first open shows
@@ -57,6 +58,8 @@ struct Size {
 struct Figures {
     double open = 0.0;
     double again = 0.0;
+    double openWork = 0.0;
+    double againWork = 0.0;
     double read = 0.0;
     double peakMB = 0.0;
     double fileMB = 0.0;
@@ -138,6 +141,8 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
     }
     std::vector<double> opens;
     std::vector<double> agains;
+    std::vector<double> openWorks;
+    std::vector<double> againWorks;
     std::vector<double> reads;
     std::vector<double> repaints;
     std::vector<double> tabsShown;
@@ -150,12 +155,13 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
         main->show();
         settle();
         reads.push_back(readBytes(path));
+        // Each open apart: its own work, until the window is left to paint, and with the paint.
         opens.push_back(seconds([&] {
-            main->openSurveyFile(path.toStdString());
+            openWorks.push_back(seconds([&] { main->openSurveyFile(path.toStdString()); }));
             settle();
         }));
         agains.push_back(seconds([&] {
-            main->openSurveyFile(path.toStdString());
+            againWorks.push_back(seconds([&] { main->openSurveyFile(path.toStdString()); }));
             settle();
         }));
         out.peakMB = std::max(out.peakMB, statusMegabytes("VmHWM"));
@@ -198,6 +204,8 @@ bool measure(const Size& size, int repetitions, char* program, Figures& out)
     setPrompt(nullptr);
     out.open = median(opens);
     out.again = median(agains);
+    out.openWork = median(openWorks);
+    out.againWork = median(againWorks);
     out.read = median(reads);
     out.repaint = median(repaints);
     out.tabsShown = median(tabsShown);
@@ -266,6 +274,18 @@ int main(int argc, char** argv)
         std::printf("%-5s %9.2f %9.4f %11.5f %8.1f %9.2f %9.4f %8.1f %10.1f %12.1f\n", sizes[i].name, f.fileMB, f.open,
                     f.read, f.read > 0 ? f.open / f.read : 0.0, figures[0].open > 0 ? f.open / figures[0].open : 0.0,
                     f.again, f.read > 0 ? f.again / f.read : 0.0, f.peakMB, f.peakMB - figures[0].peakMB);
+    }
+    // The open's own work: the file read and judged, the survey taken, the views told, until the
+    // window is left to paint what changed (the first open also shows the tabs, hidden until then).
+    std::printf("%-5s %12s %8s %9s %12s %8s %9s\n", "size", "first work s", "x read", "x 2h", "again work s", "x read",
+                "x 2h");
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Figures& f = figures[i];
+        const Figures& two = figures[0];
+        std::printf("%-5s %12.4f %8.1f %9.2f %12.4f %8.1f %9.2f\n", sizes[i].name, f.openWork,
+                    f.read > 0 ? f.openWork / f.read : 0.0, two.openWork > 0 ? f.openWork / two.openWork : 0.0,
+                    f.againWork, f.read > 0 ? f.againWork / f.read : 0.0,
+                    two.againWork > 0 ? f.againWork / two.againWork : 0.0);
     }
     // What showing costs beside the read: the open can come within 3x the read only where these do.
     std::printf("%-5s %10s %8s %10s %8s %12s %8s %13s %8s\n", "size", "repaint s", "x read", "tabs s", "x read",
