@@ -318,6 +318,12 @@ void appendGeneral(std::string& out, double value, char sep)
         out += '0';
         return;
     }
+    // A whole number below 1E15 (the grid's labels, ids) is its digits: nothing to round.
+    if (a < 1e15 && a == std::floor(a)) {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr);
+        return;
+    }
     const int significant = 15;
     Rounded r;
     if (!shortestDigits(a, r))

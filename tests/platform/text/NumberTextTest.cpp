@@ -191,7 +191,9 @@ TEST(NumberTextGeneral, ShortestTextAgreesWithTheExactExpansion)
         const double offset = static_cast<double>(offsetSixteenths(random)) / 16.0;
         // 15 and 16 significant digits, either side of the shortcut.
         const double near = std::nextafter(1e15, 0.0) * (i % 7 + 1) / 8.0;
-        for (const double x : {v, offset, near, offset * 0.1})
+        // Whole numbers on both sides of 1E15, where the digits alone stop being the text.
+        const double whole = std::round(v);
+        for (const double x : {v, offset, near, offset * 0.1, whole, std::nextafter(whole, 0.0)})
             ASSERT_EQ(numbertext::general(x, '.'), exactGeneralText(x, '.')) << x;
     }
 }
