@@ -449,6 +449,45 @@ TEST_F(GridTest, StoredIdsThatNameAStandingHolderAreWorkedOutAgain)
     EXPECT_EQ(read.getFreeKelverIndex(), 0);
 }
 
+// The receiver map of two pairs, (1, 0) and (2, 1), patched. A repeated id takes its later index,
+// and only the indexes the map keeps must point at a record.
+TEST_F(GridTest, ReceiverMapIndexesAreJudgedAsTheMapKeepsThem)
+{
+    make(6, 6);
+    ASSERT_TRUE(grid.addKelver(2, 3, {}));
+    ASSERT_TRUE(grid.addKelver(4, 3, {}));
+    const std::string s = streamOf(grid);
+    const std::size_t pairs = 98 + 4;
+    ASSERT_EQ(s.substr(pairs, 16), bytes::i32(1) + bytes::i32(0) + bytes::i32(2) + bytes::i32(1));
+    const auto withPairs = [&](std::int32_t id1, std::int32_t index1, std::int32_t id2, std::int32_t index2) {
+        return s.substr(0, pairs) + bytes::i32(id1) + bytes::i32(index1) + bytes::i32(id2) + bytes::i32(index2) +
+               s.substr(pairs + 16);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"as written", withPairs(1, 0, 2, 1), true},
+        {"a repeated id drops its earlier index, out of range", withPairs(2, 5, 2, 1), true},
+        {"a repeated id's later index out of range", withPairs(2, 1, 2, 5), false},
+        {"the higher index past the records", withPairs(1, 0, 2, 2), false},
+        {"the lower index below 0", withPairs(1, -1, 2, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessSurface other;
+        KelverGrid read(other);
+        std::istringstream in(c.bytes, std::ios::binary);
+        if (!c.read) {
+            EXPECT_THROW(readKelverGrid(in, read), std::runtime_error);
+            continue;
+        }
+        readKelverGrid(in, read);
+        EXPECT_EQ(read.getKelverIndex(2), 1);
+    }
+}
+
 // --- Damaged streams ------------------------------------------------------------------------------
 
 class DamagedStream : public TinyStream {
