@@ -232,6 +232,34 @@ TEST(Holders, ReaderStopsAtTheEndOfAShortStream)
     EXPECT_EQ(r.getNbElectrodes(), 0u);
 }
 
+// A record may claim another count of electrodes than its kind's: the holder keeps what it read and
+// writes the same record again.
+TEST(Holders, ARecordOfAnyElectrodeCountIsKeptAsRead)
+{
+    const auto recordOf = [](int count) {
+        std::string s = bytes::i32(5) + bytes::i32(count);
+        for (int i = 0; i < count; ++i)
+            s += bytes::written(Electrode(2 + i, 3 + 2 * i));
+        return s + bytes::i32(1) + bytes::i32(4);
+    };
+    Kelver r(0, {});
+    // More electrodes than the kind's and fewer, in turn: each read replaces every electrode.
+    for (const int count : {0, 1, 3, 4, 6, 2, 5}) {
+        SCOPED_TRACE(count);
+        const std::string record = recordOf(count);
+        std::istringstream in(record, std::ios::binary);
+        in >> r;
+        ASSERT_TRUE(in);
+        ASSERT_EQ(r.getNbElectrodes(), static_cast<unsigned>(count));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(r.getElectrode(i).getX(), 2.0 + i);
+            EXPECT_EQ(r.getElectrode(i).getY(), 3.0 + 2 * i);
+        }
+        EXPECT_THROW((void)r.getElectrode(count), std::out_of_range);
+        EXPECT_EQ(bytes::written(static_cast<const ElectrodeHolder&>(r)), record);
+    }
+}
+
 // A receiver record with no electrodes placed, whose survey-number part is `numbers`.
 std::string receiverRecordWith(const std::string& numbers)
 {
