@@ -169,9 +169,8 @@ std::size_t electrodeRecordSize(std::int32_t format)
     return format == surveyFormatIntegerPositions ? 13 : 21;
 }
 
-Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format)
+void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& e)
 {
-    Electrode e;
     e.placed = (record[0] & 1) != 0;
     if (format == surveyFormatIntegerPositions) {
         e.x = binio::loadInt32(record + 1);
@@ -182,7 +181,6 @@ Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format)
         e.y = binio::loadDouble(record + 9);
         e.reserved = binio::loadInt32(record + 17);
     }
-    return e;
 }
 
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format)
@@ -190,7 +188,7 @@ std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t
     // Whatever a short stream leaves unread reads as 0; the caller judges the stream.
     unsigned char record[21] = {};
     in.read(reinterpret_cast<char*>(record), static_cast<std::streamsize>(electrodeRecordSize(format)));
-    electrode = electrodeFromRecord(record, format);
+    readElectrodeRecord(record, format, electrode);
     return in;
 }
 

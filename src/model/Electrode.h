@@ -63,7 +63,7 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const Electrode& electrode);
     friend bool sameElectrodeImage(const Electrode& a, const Electrode& b);
     friend std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
-    friend Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format);
+    friend void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& electrode);
 
 private:
     // Position from the stored values without the infinity rule; false (and the origin's own
@@ -84,6 +84,8 @@ bool sameElectrodeImage(const Electrode& a, const Electrode& b);
 // The record as the survey format `format` lays it out (a format word of SurveyFileVersion.h).
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 std::istream& operator>>(std::istream& in, Electrode& electrode);
-// The bytes of one record in `format`, and the record from that many bytes in memory.
+// The bytes of one record in `format`, and the record from that many bytes in memory, read into
+// `electrode` where it stands: a reader of many records fills each in its place, rather than through
+// a returned copy read back wider than it was written.
 std::size_t electrodeRecordSize(std::int32_t format);
-Electrode electrodeFromRecord(const unsigned char* record, std::int32_t format);
+void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& electrode);

@@ -226,10 +226,9 @@ void readElectrodeHolder(std::span<const unsigned char> head, std::span<const un
         throw std::runtime_error("the record is not as long as its electrode count says");
     holder.id = binio::loadInt32(head.data());
     const std::size_t recordBytes = electrodeRecordSize(format);
-    holder.electrodes.clear();
-    holder.electrodes.reserve(count);
+    holder.electrodes.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        holder.electrodes.push_back(electrodeFromRecord(head.data() + 8 + i * recordBytes, format));
+        readElectrodeRecord(head.data() + 8 + i * recordBytes, format, holder.electrodes[i]);
     if (format != surveyFormatCurrent)
         return;
     const std::uint32_t m = binio::loadUInt32(head.data() + head.size() - 4);
