@@ -85,7 +85,6 @@ bool sameElectrodeImage(const Electrode& a, const Electrode& b);
 std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t format);
 std::istream& operator>>(std::istream& in, Electrode& electrode);
 // The bytes of one record in `format`, and the record from that many bytes in memory, read into
-// `electrode` where it stands: a reader of many records fills each in its place, rather than through
-// a returned copy read back wider than it was written.
+// `electrode` where it stands (a reader of many records fills each in its place).
 std::size_t electrodeRecordSize(std::int32_t format);
 void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& electrode);
