@@ -41,6 +41,8 @@ public:
     History() = default;
     History(const History&) = delete;
     History& operator=(const History&) = delete;
+    History(History&&) = default;
+    History& operator=(History&&) = default;
 
     // Appends the state, empties the redo queue and drops the oldest state beyond the cap. The
     // state's step flags are set from the state before it.

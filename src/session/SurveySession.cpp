@@ -113,7 +113,9 @@ void SurveySession::startSurvey(const std::string& path)
         savedImagePending = false;
         modelHandedOver = true;
     }
-    states.clear();
+    // The old survey's history is freed beside the open, not before it.
+    if (!states.isEmpty())
+        drops.drop(std::exchange(states, History{}));
     filePath = path;
     // A new survey: nothing of it is selected.
     replaceSelection({});
@@ -218,7 +220,9 @@ void SurveySession::markSaved()
     // The survey saved stands at the end of its history: no change is left without its step.
     endDrag();
     // Until the next change the survey is its saved image: nothing to copy or compare yet.
-    savedSurvey.reset();
+    // An open's old survey ends here, freed beside the window that shows the new one.
+    if (savedSurvey)
+        drops.drop(*std::exchange(savedSurvey, std::nullopt));
     savedImagePending = true;
     modelHandedOver = false;
     notify([](SurveySessionListener& l) { l.savedStateChanged(); });

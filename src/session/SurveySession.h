@@ -10,6 +10,7 @@
 #include "files/LeftOutNote.h"
 #include "files/ReadOutcome.h"
 #include "files/SurveyFile.h"
+#include "platform/process/BackgroundDrop.h"
 #include "session/CsvPlacement.h"
 #include "session/KmlPlacement.h"
 
@@ -245,6 +246,8 @@ private:
     // image, when still to be made, is copied from it.
     void surveyChanged();
 
+    // Declared first, so that it ends last: what it still frees shares nothing with the rest.
+    BackgroundDrop drops;
     KelverGrid model;
     Anomaly box{0, 0, 0, 0, 0, 0, 0};
     History states;
