@@ -20,9 +20,14 @@ public:
     BackgroundDrop& operator=(const BackgroundDrop&) = delete;
     ~BackgroundDrop();
 
-    template <class T> void drop(T&& value)
+    // Never throws: a value that cannot be handed over (no memory for the hand-over) is freed on the
+    // calling thread instead.
+    template <class T> void drop(T&& value) noexcept
     {
-        hand(std::make_unique<Held<std::remove_cvref_t<T>>>(std::forward<T>(value)));
+        try {
+            hand(std::make_unique<Held<std::remove_cvref_t<T>>>(std::forward<T>(value)));
+        } catch (...) {
+        }
     }
     // Returns once everything handed over so far is freed.
     void settle();
