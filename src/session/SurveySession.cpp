@@ -220,7 +220,7 @@ void SurveySession::markSaved()
     // The survey saved stands at the end of its history: no change is left without its step.
     endDrag();
     // Until the next change the survey is its saved image: nothing to copy or compare yet.
-    // An open's old survey ends here, freed beside the window that shows the new one.
+    // The image kept so far (after an open, the whole old survey) is freed beside the window.
     if (savedSurvey)
         drops.drop(*std::exchange(savedSurvey, std::nullopt));
     savedImagePending = true;

@@ -246,7 +246,7 @@ private:
     // image, when still to be made, is copied from it.
     void surveyChanged();
 
-    // Declared first, so that it ends last: what it still frees shares nothing with the rest.
+    // Frees the images and histories let go of (startSurvey, markSaved) beside the window's work.
     BackgroundDrop drops;
     KelverGrid model;
     Anomaly box{0, 0, 0, 0, 0, 0, 0};
