@@ -279,6 +279,9 @@ void GridView::layOutStringGrid(bool cellSizes)
 {
     const KelverGrid& model = session->grid();
     StringGrid* grid = ui->SurveyGridStringGrid;
+    // The cells' size resets the header column, whose labels then widen it: laid out once, at
+    // the end, and not at all when a survey of the same grid is opened again.
+    const StringGrid::HeldHeaderSizes held(*grid);
     if (model.getSizeX() >= 2 && model.getSizeY() >= 2 &&
         (grid->colCount() != model.getSizeX() || grid->rowCount() != model.getSizeY())) {
         grid->setRowCount(model.getSizeY());
@@ -366,6 +369,7 @@ void GridView::scaleGridView(double factor)
     const int cellWidth = static_cast<int>(factor * grid->columnWidthAt(1));
     const int headerHeight = static_cast<int>(factor * grid->rowHeightAt(0));
     const int cellHeight = static_cast<int>(factor * grid->rowHeightAt(1));
+    const StringGrid::HeldHeaderSizes held(*grid);
     grid->setHeaderColumnWidth(cellWidth);
     grid->setCellColumnWidth(cellWidth);
     grid->setHeaderRowHeight(headerHeight);

@@ -379,7 +379,17 @@ void StringGrid::setAllRowHeights(int height)
 void StringGrid::setHeaderColumnWidth(int width)
 {
     headerColumnWidth = std::max(width, 1);
+    layOutHeaders();
+}
+
+void StringGrid::layOutHeaders()
+{
+    if (headerSizesHeld > 0 || (headerColumnWidth == laidOutHeaderWidth && headerRowHeight == laidOutHeaderHeight))
+        return;
+    laidOutHeaderWidth = headerColumnWidth;
+    laidOutHeaderHeight = headerRowHeight;
     rowHeader->setFixedWidth(headerColumnWidth);
+    columnHeader->setFixedHeight(headerRowHeight);
     updateGeometries();
 }
 
@@ -392,8 +402,7 @@ void StringGrid::setCellColumnWidth(int width)
 void StringGrid::setHeaderRowHeight(int height)
 {
     headerRowHeight = std::max(height, 1);
-    columnHeader->setFixedHeight(headerRowHeight);
-    updateGeometries();
+    layOutHeaders();
 }
 
 void StringGrid::setCellRowHeight(int height)

@@ -53,6 +53,23 @@ public:
     void setCellColumnWidth(int width);
     void setHeaderRowHeight(int height);
     void setCellRowHeight(int height);
+    // While one lives, the header column's width and the header row's height are only noted;
+    // they are laid out once it ends, and only where they changed. Each layout of the headers
+    // places the scroll bars again, which repaints them and the window beneath them.
+    class HeldHeaderSizes {
+    public:
+        explicit HeldHeaderSizes(StringGrid& grid) : grid(grid) { ++grid.headerSizesHeld; }
+        HeldHeaderSizes(const HeldHeaderSizes&) = delete;
+        HeldHeaderSizes& operator=(const HeldHeaderSizes&) = delete;
+        ~HeldHeaderSizes()
+        {
+            if (--grid.headerSizesHeld == 0)
+                grid.layOutHeaders();
+        }
+
+    private:
+        StringGrid& grid;
+    };
 
     // --- Cells under positions and the selection ------------------------------------------
     // The cell under a point in this widget's coordinates: 0 on a header, -1 beyond the last
@@ -99,6 +116,8 @@ protected:
 
 private:
     void paintCorner(QWidget* corner);
+    // Gives the headers the noted sizes and lays the view out again, unless held or unchanged.
+    void layOutHeaders();
     void updateHeaderSection(QHeaderView* header, int section);
 
     StringGridModel* textModel;
@@ -112,5 +131,9 @@ private:
     NullCanvas idleCanvas;
     int headerColumnWidth = 64;
     int headerRowHeight = 24;
+    // The sizes the headers were last laid out with; -1 before the first layout.
+    int laidOutHeaderWidth = -1;
+    int laidOutHeaderHeight = -1;
+    int headerSizesHeld = 0;
     int wheelRemainder = 0;
 };

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstdint>
@@ -106,6 +107,62 @@ TEST_F(StringGridTest, SizesAreOnePerAxisHeadersIncluded)
     EXPECT_EQ(grid->rowHeightAt(0), 64);
     grid->setColCount(50);
     EXPECT_EQ(grid->columnWidth(45), 8) << "new columns take the size";
+}
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Header sizes set while held are laid out once, at the end, with the last values; sizes that end
+// where they started lay nothing out, so the scroll bars are not repainted (an open of a survey of
+// the same grid sets the header column to the cells' width, then widens it for its labels).
+TEST_F(StringGridTest, HeldHeaderSizesAreLaidOutOnceAndOnlyWhenChanged)
+{
+    grid->setColCount(60);
+    grid->setRowCount(60);
+    grid->setDefaultCellSize(32, 32);
+    grid->setHeaderColumnWidth(48);
+    // Whatever the sizes above left to repaint is painted before the count starts.
+    QApplication::processEvents();
+    grid->repaint();
+    const PaintCount scrollBar(grid->horizontalScrollBar());
+    {
+        const StringGrid::HeldHeaderSizes held(*grid);
+        grid->setHeaderColumnWidth(32);
+        grid->setHeaderRowHeight(20);
+        EXPECT_EQ(grid->columnWidthAt(0), 32) << "noted at once";
+        EXPECT_EQ(grid->verticalHeader()->width(), 48) << "laid out at the end";
+        grid->setHeaderColumnWidth(48);
+        grid->setHeaderRowHeight(32);
+    }
+    grid->setHeaderColumnWidth(48);
+    // A paint of the cells alone paints whatever else was left to repaint with them.
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+    EXPECT_EQ(grid->verticalHeader()->width(), 48);
+    EXPECT_EQ(scrollBar.paints, 0);
+
+    {
+        const StringGrid::HeldHeaderSizes held(*grid);
+        grid->setHeaderColumnWidth(32);
+        grid->setHeaderColumnWidth(56);
+        grid->setHeaderRowHeight(40);
+    }
+    EXPECT_EQ(grid->verticalHeader()->width(), 56);
+    EXPECT_EQ(grid->horizontalHeader()->height(), 40);
+    EXPECT_EQ(grid->cellRect(1, 1).topLeft(), QPoint(56, 40) + QPoint(grid->frameWidth(), grid->frameWidth()))
+        << "the cells start beside the new headers";
 }
 
 TEST_F(StringGridTest, MouseToCellCountsHeadersAsZeroAndBeyondAsMinusOne)
