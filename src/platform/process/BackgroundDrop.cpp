@@ -31,12 +31,6 @@ void BackgroundDrop::hand(std::unique_ptr<Dropped> item)
     wake.notify_one();
 }
 
-void BackgroundDrop::settle()
-{
-    std::unique_lock lock(mutex);
-    freed.wait(lock, [this] { return waiting.empty() && !freeing; });
-}
-
 void BackgroundDrop::run()
 {
     std::unique_lock lock(mutex);
@@ -46,11 +40,8 @@ void BackgroundDrop::run()
             return;
         std::vector<std::unique_ptr<Dropped>> batch = std::move(waiting);
         waiting.clear();
-        freeing = true;
         lock.unlock();
         batch.clear();
         lock.lock();
-        freeing = false;
-        freed.notify_all();
     }
 }

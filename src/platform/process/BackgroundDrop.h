@@ -29,8 +29,6 @@ public:
         } catch (...) {
         }
     }
-    // Returns once everything handed over so far is freed.
-    void settle();
 
 private:
     struct Dropped {
@@ -46,9 +44,7 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable freed;
     std::vector<std::unique_ptr<Dropped>> waiting;
-    bool freeing = false;
     bool stopping = false;
     std::thread worker;
 };

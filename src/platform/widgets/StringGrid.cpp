@@ -384,10 +384,12 @@ void StringGrid::setHeaderColumnWidth(int width)
 
 void StringGrid::layOutHeaders()
 {
-    if (headerSizesHeld > 0 || (headerColumnWidth == laidOutHeaderWidth && headerRowHeight == laidOutHeaderHeight))
+    // The headers' fixed sizes are the ones last laid out.
+    const bool laidOut = rowHeader->minimumWidth() == headerColumnWidth && rowHeader->maximumWidth() == headerColumnWidth &&
+                         columnHeader->minimumHeight() == headerRowHeight &&
+                         columnHeader->maximumHeight() == headerRowHeight;
+    if (headerSizesHeld > 0 || laidOut)
         return;
-    laidOutHeaderWidth = headerColumnWidth;
-    laidOutHeaderHeight = headerRowHeight;
     rowHeader->setFixedWidth(headerColumnWidth);
     columnHeader->setFixedHeight(headerRowHeight);
     updateGeometries();

@@ -131,9 +131,6 @@ private:
     NullCanvas idleCanvas;
     int headerColumnWidth = 64;
     int headerRowHeight = 24;
-    // The sizes the headers were last laid out with; -1 before the first layout.
-    int laidOutHeaderWidth = -1;
-    int laidOutHeaderHeight = -1;
     int headerSizesHeld = 0;
     int wheelRemainder = 0;
 };

@@ -35,22 +35,7 @@ private:
     std::chrono::milliseconds pause;
 };
 
-TEST(BackgroundDrop, FreesOffTheCallersThreadAndSettles)
-{
-    Frees frees;
-    BackgroundDrop drops;
-    // Nothing handed over yet: nothing to wait for.
-    drops.settle();
-    drops.drop(Noted(frees, std::chrono::milliseconds(20)));
-    drops.drop(Noted(frees, std::chrono::milliseconds(0)));
-    drops.settle();
-    const std::lock_guard lock(frees.mutex);
-    ASSERT_EQ(frees.threads.size(), 2u);
-    for (const std::thread::id id : frees.threads)
-        EXPECT_NE(id, std::this_thread::get_id());
-}
-
-TEST(BackgroundDrop, EndingFreesWhatIsStillWaiting)
+TEST(BackgroundDrop, FreesEverythingOffTheCallersThreadByItsEnd)
 {
     Frees frees;
     {
@@ -61,7 +46,9 @@ TEST(BackgroundDrop, EndingFreesWhatIsStillWaiting)
             drops.drop(Noted(frees, std::chrono::milliseconds(0)));
     }
     const std::lock_guard lock(frees.mutex);
-    EXPECT_EQ(frees.threads.size(), 6u);
+    ASSERT_EQ(frees.threads.size(), 6u);
+    for (const std::thread::id id : frees.threads)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
 } // namespace
