@@ -13,6 +13,7 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/settings/Settings.h"
 #include "platform/widgets/AppStyle.h"
+#include "platform/widgets/LayOutAhead.h"
 #include "platform/widgets/ProgressWindow.h"
 #include "platform/widgets/StringGrid.h"
 #include "platform/settings/SettingsStore.h"
@@ -334,6 +335,12 @@ void TMainForm::showEvent(QShowEvent* event)
         });
     }
     runGuarded("FormShow", [this] { FormShow(); });
+    // Once the window stands, the survey's tabs (hidden until a survey is open) are laid out
+    // ahead, so that the first open does not wait for it.
+    QTimer::singleShot(0, this, [this] {
+        if (ui->PageControl1->isHidden())
+            layOutAhead(ui->PageControl1);
+    });
 }
 
 bool TMainForm::fitOuterBounds()

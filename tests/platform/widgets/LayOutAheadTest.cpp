@@ -1,0 +1,76 @@
+// A hidden tree laid out ahead stays hidden and, once shown, stands exactly as one that was not:
+// at the size it is shown at, not the one it had while hidden, with texts changed meanwhile.
+#include "platform/widgets/LayOutAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+
+struct Form {
+    QWidget window;
+    QWidget* hidden = nullptr;
+    std::vector<QWidget*> parts;
+
+    Form()
+    {
+        auto* outer = new QVBoxLayout(&window);
+        hidden = new QWidget(&window);
+        outer->addWidget(hidden);
+        auto* grid = new QGridLayout(hidden);
+        const char* texts[] = {"Receivers", "Current dipoles with a longer caption", "K", "Pseudo-depth"};
+        for (int row = 0; row < 4; ++row) {
+            auto* label = new QLabel(QString::fromLatin1(texts[row]), hidden);
+            label->setWordWrap(row == 1);
+            auto* field = new QLineEdit(hidden);
+            grid->addWidget(label, row, 0);
+            grid->addWidget(field, row, 1);
+            parts.push_back(label);
+            parts.push_back(field);
+        }
+        // A panel of its own inside, with a layout of its own.
+        auto* panel = new QWidget(hidden);
+        auto* inner = new QVBoxLayout(panel);
+        auto* note = new QLabel(QStringLiteral("Grid"), panel);
+        inner->addWidget(note);
+        grid->addWidget(panel, 4, 0, 1, 2);
+        parts.push_back(panel);
+        parts.push_back(note);
+        hidden->hide();
+        window.resize(300, 200);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST(LayOutAheadTest, AHiddenTreeLaidOutAheadShowsAsOneThatWasNot)
+{
+    Form ahead;
+    Form plain;
+    layOutAhead(ahead.hidden);
+    EXPECT_TRUE(ahead.hidden->isHidden());
+    EXPECT_FALSE(ahead.parts.front()->isVisible());
+
+    // Changed after the layout ahead: the window's size and a caption.
+    for (Form* form : {&ahead, &plain}) {
+        form->window.resize(520, 340);
+        static_cast<QLabel*>(form->parts[0])->setText(QStringLiteral("Receivers on the whole grid"));
+        form->hidden->show();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(ahead.hidden->geometry(), plain.hidden->geometry());
+    for (std::size_t i = 0; i < ahead.parts.size(); ++i)
+        EXPECT_EQ(ahead.parts[i]->geometry(), plain.parts[i]->geometry()) << "part " << i;
+    // The longer caption got the room it needs.
+    EXPECT_GE(ahead.parts[0]->width(), ahead.parts[0]->sizeHint().width());
+}
+
+} // namespace
