@@ -249,23 +249,23 @@ std::vector<CellEntry> KelverGrid::getCellEntries(std::int32_t col, std::int32_t
 
 std::int32_t KelverGrid::findKelver(std::int32_t id) const
 {
-    const auto it = kelverIndexById.find(id);
-    if (it == kelverIndexById.end() || it->second < 0 || static_cast<std::size_t>(it->second) >= kelvers.size())
+    const std::int32_t* index = kelverIndexById.find(id);
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= kelvers.size())
         return -1;
     // An id the record no longer carries (it was given another) names nothing.
-    if (kelvers[static_cast<std::size_t>(it->second)].getId() != id)
+    if (kelvers[static_cast<std::size_t>(*index)].getId() != id)
         return -1;
-    return it->second;
+    return *index;
 }
 
 std::int32_t KelverGrid::findDipoleByMap(std::int32_t id) const
 {
-    const auto it = dipoleIndexById.find(id);
-    if (it == dipoleIndexById.end() || it->second < 0 || static_cast<std::size_t>(it->second) >= dipoles.size())
+    const std::int32_t* index = dipoleIndexById.find(id);
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= dipoles.size())
         return -1;
-    if (dipoles[static_cast<std::size_t>(it->second)].getId() != id)
+    if (dipoles[static_cast<std::size_t>(*index)].getId() != id)
         return -1;
-    return it->second;
+    return *index;
 }
 
 std::int32_t KelverGrid::getKelverIndex(std::int32_t id) const

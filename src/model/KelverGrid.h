@@ -6,6 +6,7 @@
 #include "model/GeoCoords.h"
 #include "model/GridFrame.h"
 #include "model/GridSelection.h"
+#include "model/IdIndexMap.h"
 #include "model/Kelver.h"
 #include "model/KelverGridDrawer.h"
 #include "platform/process/ProgressSink.h"
@@ -15,7 +16,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -318,9 +318,9 @@ private:
     double azimuth = 0.0;
     // Compared as unsigned.
     std::int32_t highestKelverId = 0;
-    std::map<std::int32_t, std::int32_t> kelverIndexById;
+    IdIndexMap kelverIndexById;
     std::vector<Kelver> kelvers;
-    std::map<std::int32_t, std::int32_t> dipoleIndexById;
+    IdIndexMap dipoleIndexById;
     std::int32_t highestDipoleId = 0;
     std::vector<CurrentDipole> dipoles;
     CellTable cells;

@@ -34,14 +34,14 @@ bool KelverGrid::addKelver(double x, double y, std::set<int> numbers)
         const auto index = static_cast<std::size_t>(freeKelverIndex);
         // The record takes the new id; its old id no longer names it.
         const std::int32_t oldId = kelvers[index].getId();
-        const auto old = kelverIndexById.find(oldId);
-        if (oldId != id && old != kelverIndexById.end() && old->second == freeKelverIndex)
-            kelverIndexById.erase(old);
-        kelverIndexById[id] = freeKelverIndex;
+        const std::int32_t* old = kelverIndexById.find(oldId);
+        if (oldId != id && old && *old == freeKelverIndex)
+            kelverIndexById.erase(oldId);
+        kelverIndexById.assign(id, freeKelverIndex);
         kelvers[index] = Kelver(x, y, id, std::move(numbers));
         raiseHighestKelverId(id);
     } else {
-        kelverIndexById[id] = static_cast<std::int32_t>(records);
+        kelverIndexById.assign(id, static_cast<std::int32_t>(records));
         kelvers.emplace_back(x, y, id, std::move(numbers));
         raiseHighestKelverId(id);
     }
@@ -65,7 +65,7 @@ bool KelverGrid::placePotentialElectrode(double x, double y, std::set<int> numbe
         // A new record; refused when the id already names one, which would then lose its entry.
         if (findKelver(currentKelverId) >= 0)
             return false;
-        kelverIndexById[currentKelverId] = static_cast<std::int32_t>(records);
+        kelverIndexById.assign(currentKelverId, static_cast<std::int32_t>(records));
         kelvers.emplace_back(currentKelverId, std::move(numbers));
         raiseHighestKelverId(currentKelverId);
     } else if (currentKelverIndex < 0 || static_cast<std::size_t>(currentKelverIndex) > records ||
@@ -115,7 +115,7 @@ bool KelverGrid::placeCurrentElectrode(double x, double y, std::set<int> numbers
     if (currentDipoleIndex >= 0 && static_cast<std::size_t>(currentDipoleIndex) == records) {
         if (getDipoleIndex(currentDipoleId) >= 0)
             return false;
-        dipoleIndexById[currentDipoleId] = static_cast<std::int32_t>(records);
+        dipoleIndexById.assign(currentDipoleId, static_cast<std::int32_t>(records));
         dipoles.emplace_back(currentDipoleId, std::move(numbers));
         noteDipoleRecord(currentDipoleId, records);
         raiseHighestDipoleId(currentDipoleId);
@@ -166,7 +166,7 @@ bool KelverGrid::addDipole(double xA, double yA, double xB, double yB, std::set<
         // A second record with an id already in use would share its cell entries.
         if (id < 1 || getDipoleIndex(id) >= 0)
             return false;
-        dipoleIndexById[id] = static_cast<std::int32_t>(records);
+        dipoleIndexById.assign(id, static_cast<std::int32_t>(records));
         dipoles.emplace_back(id, std::move(numbers));
         noteDipoleRecord(id, records);
         raiseHighestDipoleId(id);
@@ -196,7 +196,7 @@ bool KelverGrid::placeCurrentElectrodeFor(double x, double y, ElectrodeType type
 
     if (pole && type == ElectrodeType::CB) {
         if (index < 0) {
-            dipoleIndexById[id] = currentDipoleIndex;
+            dipoleIndexById.assign(id, currentDipoleIndex);
             dipoles.emplace_back(id, std::move(numbers));
             noteDipoleRecord(id, static_cast<std::size_t>(currentDipoleIndex));
             raiseHighestDipoleId(id);

@@ -248,14 +248,16 @@ private:
     std::size_t length = 0;
 };
 
-void readIndexMap(ChunkReader& reader, std::map<std::int32_t, std::int32_t>& map, const char* what)
+void readIndexMap(ChunkReader& reader, IdIndexMap& map, const char* what)
 {
+    // The count is bounded by the bytes left, so it may be reserved.
     const std::uint32_t n = reader.count(what, 8);
+    map.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned char* p = reader.take(8, what);
         // The writer gives the ids in order: each goes in at the end without a search, and a
         // repeated id still takes the later index.
-        map.insert_or_assign(map.end(), binio::loadInt32(p), binio::loadInt32(p + 4));
+        map.assign(binio::loadInt32(p), binio::loadInt32(p + 4));
     }
 }
 
@@ -307,13 +309,12 @@ bool namesStandingHolder(const std::vector<Holder>& holders, std::int32_t id)
 }
 
 template <typename Holder>
-void checkIndexMap(const std::map<std::int32_t, std::int32_t>& map, const std::vector<Holder>& holders,
-                   const char* what)
+void checkIndexMap(const IdIndexMap& map, const std::vector<Holder>& holders, const char* what)
 {
-    for (const auto& [id, index] : map) {
+    map.forEach([&](std::int32_t, std::int32_t index) {
         if (index < 0 || static_cast<std::size_t>(index) >= holders.size())
             damaged(std::string("index outside the records in ") + what);
-    }
+    });
 }
 
 CellEntry readEntry(ChunkReader& reader)
@@ -423,13 +424,13 @@ private:
     std::vector<char> buffer;
 };
 
-void writeIndexMap(std::ostream& out, const std::map<std::int32_t, std::int32_t>& map)
+void writeIndexMap(std::ostream& out, const IdIndexMap& map)
 {
     binio::writeUInt32(out, static_cast<std::uint32_t>(map.size()));
-    for (const auto& [id, index] : map) {
+    map.forEach([&out](std::int32_t id, std::int32_t index) {
         binio::writeInt32(out, id);
         binio::writeInt32(out, index);
-    }
+    });
 }
 
 } // namespace

@@ -467,12 +467,15 @@ TEST_F(GridTest, ReceiverMapIndexesAreJudgedAsTheMapKeepsThem)
         const char* what;
         std::string bytes;
         bool read;
+        // Written again, the same bytes as the model the file came from.
+        bool writesBack;
     } cases[] = {
-        {"as written", withPairs(1, 0, 2, 1), true},
-        {"a repeated id drops its earlier index, out of range", withPairs(2, 5, 2, 1), true},
-        {"a repeated id's later index out of range", withPairs(2, 1, 2, 5), false},
-        {"the higher index past the records", withPairs(1, 0, 2, 2), false},
-        {"the lower index below 0", withPairs(1, -1, 2, 1), false},
+        {"as written", withPairs(1, 0, 2, 1), true, true},
+        {"falling ids, written back rising", withPairs(2, 1, 1, 0), true, true},
+        {"a repeated id drops its earlier index, out of range", withPairs(2, 5, 2, 1), true, false},
+        {"a repeated id's later index out of range", withPairs(2, 1, 2, 5), false, false},
+        {"the higher index past the records", withPairs(1, 0, 2, 2), false, false},
+        {"the lower index below 0", withPairs(1, -1, 2, 1), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,6 +488,10 @@ TEST_F(GridTest, ReceiverMapIndexesAreJudgedAsTheMapKeepsThem)
         }
         readKelverGrid(in, read);
         EXPECT_EQ(read.getKelverIndex(2), 1);
+        if (c.writesBack) {
+            EXPECT_EQ(read.getKelverIndex(1), 0);
+            EXPECT_EQ(streamOf(read), s);
+        }
     }
 }
 
