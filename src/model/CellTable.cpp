@@ -29,7 +29,7 @@ std::shared_ptr<CellTable::Block>& CellTable::BlockTable::writable(std::size_t b
     return (*page)[b & pageMask];
 }
 
-CellTable::Slot& CellTable::writableSlot(std::size_t cell)
+CellTable::Slot& CellTable::writableSlotMade(std::size_t cell)
 {
     std::shared_ptr<Block>& block = blocks.writable(cell >> blockShift);
     if (!block) {

@@ -204,6 +204,16 @@ private:
         }
         // The block's pointer in a page of this table's own.
         std::shared_ptr<Block>& writable(std::size_t b);
+        // The block when it and its page are this table's alone, as a table read from a file has
+        // them; else null.
+        Block* own(std::size_t b) const
+        {
+            const auto& page = pages[b >> pageShift];
+            if (!page || page.use_count() != 1)
+                return nullptr;
+            const auto& block = (*page)[b & pageMask];
+            return block && block.use_count() == 1 ? block.get() : nullptr;
+        }
         // Grows to `blocks`; the new ones are null.
         void resize(std::size_t blocks)
         {
@@ -239,7 +249,14 @@ private:
         return block ? (*block)[cell & (blockCells - 1)] : emptySlot;
     }
     // The cell's slot in a block of this table's own, copied first when shared.
-    Slot& writableSlot(std::size_t cell);
+    Slot& writableSlot(std::size_t cell)
+    {
+        if (Block* block = blocks.own(cell >> blockShift))
+            return (*block)[cell & (blockCells - 1)];
+        return writableSlotMade(cell);
+    }
+    // writableSlot for a block that is missing or shared.
+    Slot& writableSlotMade(std::size_t cell);
 
     std::size_t count = 0;
     // Null for a block whose cells are all empty. Slots past `count` in the last block stay empty.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <istream>
 #include <span>
 #include <stdexcept>
@@ -169,23 +168,48 @@ std::vector<int>& givenNumbers(std::uint32_t count)
     return given;
 }
 
+// A record's survey numbers where they lie in it: little-endian int32s.
+struct RecordNumbers {
+    const unsigned char* bytes;
+    std::size_t count;
+
+    std::size_t size() const { return count; }
+    int operator[](std::size_t i) const { return binio::loadInt32(bytes + 4 * i); }
+};
+
+struct GivenNumbers {
+    const std::vector<int>& numbers;
+
+    std::size_t size() const { return numbers.size(); }
+    int operator[](std::size_t i) const { return numbers[i]; }
+};
+
 } // namespace
 
-void ElectrodeHolder::takeSurveyNumbers(const std::vector<int>& given, const ElectrodeHolder* previous)
+template <typename Numbers>
+void ElectrodeHolder::takeSurveyNumbers(const Numbers& given, const ElectrodeHolder* previous)
 {
-    // In order, as the writer gives them, the numbers may be those of the holder before.
-    const bool ascending = std::adjacent_find(given.begin(), given.end(), std::greater_equal<>()) == given.end();
-    if (ascending && previous &&
-        std::equal(given.begin(), given.end(), previous->surveyNumbers->begin(), previous->surveyNumbers->end())) {
-        surveyNumbers = previous->surveyNumbers;
-        return;
+    // The numbers of the holder before, as most of a survey's are: given in its set's order, they
+    // are ascending without a repeat, as the writer gives them.
+    if (previous && previous->surveyNumbers->size() == given.size()) {
+        std::size_t i = 0;
+        auto it = previous->surveyNumbers->begin();
+        while (i < given.size() && given[i] == *it) {
+            ++i;
+            ++it;
+        }
+        if (i == given.size()) {
+            if (surveyNumbers != previous->surveyNumbers)
+                surveyNumbers = previous->surveyNumbers;
+            return;
+        }
     }
     // Read as a set, as older files may hold numbers out of order or twice; the cap counts what
     // the file claims, so it still bounds the reading. In order, each goes in at the end without
     // a search.
     std::set<int> numbers;
-    for (int n : given)
-        numbers.insert(numbers.end(), n);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        numbers.insert(numbers.end(), given[i]);
     setSurveyNumbers(std::move(numbers));
 }
 
@@ -213,7 +237,7 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
             if (!in)
                 return in;
         }
-        holder.takeSurveyNumbers(given, previous);
+        holder.takeSurveyNumbers(GivenNumbers{given}, previous);
     }
     return in;
 }
@@ -235,8 +259,5 @@ void readElectrodeHolder(std::span<const unsigned char> head, std::span<const un
     checkSurveyNumberCount(m);
     if (numbers.size() < std::size_t{4} * m)
         throw std::runtime_error("the record is not as long as its survey number count says");
-    std::vector<int>& given = givenNumbers(m);
-    for (std::uint32_t i = 0; i < m; ++i)
-        given[i] = binio::loadInt32(numbers.data() + 4 * i);
-    holder.takeSurveyNumbers(given, previous);
+    holder.takeSurveyNumbers(RecordNumbers{numbers.data(), m}, previous);
 }

@@ -69,8 +69,10 @@ protected:
     }
     ~ElectrodeHolder() = default;
 
-    // The numbers a record gave: `previous`'s set when they are its numbers, else a set of them.
-    void takeSurveyNumbers(const std::vector<int>& given, const ElectrodeHolder* previous);
+    // The numbers a record gave (`given[i]`, `given.size()`): `previous`'s set when they are its
+    // numbers, else a set of them.
+    template <typename Numbers>
+    void takeSurveyNumbers(const Numbers& given, const ElectrodeHolder* previous);
 
     std::int32_t id = 0;
     std::vector<Electrode> electrodes;

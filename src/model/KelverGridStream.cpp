@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -141,7 +142,11 @@ const unsigned char* emptyRun()
 // stream's end, and hands back what it read beyond the table when it is done.
 class ChunkReader {
 public:
-    ChunkReader(std::istream& in, std::uint64_t streamLeft) : in(in), streamLeft(streamLeft), buffer(readChunkBytes) {}
+    // The block is not zeroed first: every byte of it is read before it is looked at.
+    ChunkReader(std::istream& in, std::uint64_t streamLeft)
+        : in(in), streamLeft(streamLeft), buffer(std::make_unique_for_overwrite<unsigned char[]>(readChunkBytes))
+    {
+    }
 
     std::uint64_t bytesLeft() const { return streamLeft + (length - position); }
 
@@ -150,7 +155,7 @@ public:
     {
         if (length - position < n)
             refill(n, what);
-        return buffer.data() + position;
+        return buffer.get() + position;
     }
     const unsigned char* take(std::size_t n, const char* what)
     {
@@ -184,7 +189,7 @@ public:
             }
             const std::size_t cells =
                 std::min({most - taken, (length - position) / emptyCellBytes, emptyRunCells});
-            const unsigned char* p = buffer.data() + position;
+            const unsigned char* p = buffer.get() + position;
             // Most calls meet an electrode's cell first, among the cells of a holder: no run to compare.
             if (!isEmptyCell(p))
                 break;
@@ -222,16 +227,20 @@ private:
     {
         if (n > bytesLeft())
             damaged(std::string("ends within ") + what);
-        std::memmove(buffer.data(), buffer.data() + position, length - position);
+        std::memmove(buffer.get(), buffer.get() + position, length - position);
         length -= position;
         position = 0;
         // Only a record larger than a block, which the counts above have bounded by the input.
-        if (buffer.size() < n)
-            buffer.resize(n);
+        if (capacity < n) {
+            auto larger = std::make_unique_for_overwrite<unsigned char[]>(n);
+            std::memcpy(larger.get(), buffer.get(), length);
+            buffer = std::move(larger);
+            capacity = n;
+        }
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - length, streamLeft));
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity - length, streamLeft));
         if (want > 0) {
-            in.read(reinterpret_cast<char*>(buffer.data() + length), static_cast<std::streamsize>(want));
+            in.read(reinterpret_cast<char*>(buffer.get() + length), static_cast<std::streamsize>(want));
             if (static_cast<std::size_t>(in.gcount()) != want)
                 damaged(std::string("ends within ") + what);
             length += want;
@@ -243,7 +252,8 @@ private:
 
     std::istream& in;
     std::uint64_t streamLeft;
-    std::vector<unsigned char> buffer;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t capacity = readChunkBytes;
     std::size_t position = 0;
     std::size_t length = 0;
 };
@@ -279,8 +289,11 @@ void readHolders(ChunkReader& reader, std::vector<Holder>& holders, std::uint32_
         if (numbers > (reader.bytesLeft() - headBytes) / 4)
             damaged(std::string("count larger than the data: ") + what);
         const std::size_t numberBytes = std::size_t{4} * numbers;
-        // Read in its place: a refusal throws the whole reading away, the holders with it.
-        Holder& holder = holders.emplace_back(9999, std::set<int>());
+        // Read in its place: a refusal throws the whole reading away, the holders with it. Made as
+        // a copy of the one before, whose numbers it most likely shares: each change of a shared
+        // set's owners is an atomic step.
+        Holder& holder =
+            holders.empty() ? holders.emplace_back(9999, std::set<int>()) : holders.emplace_back(holders.back());
         try {
             // Judged before the numbers are taken, so that the record fits the block.
             checkSurveyNumberCount(numbers);

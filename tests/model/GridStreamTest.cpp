@@ -131,6 +131,7 @@ TEST_F(GridTest, HoldersReadWithTheNumbersOfTheOneBeforeShareItsSet)
     grid.addKelver(5, 2, {1, 5});
     grid.addKelver(2, 5, {1});
     grid.addKelver(5, 5, {1, 5});
+    grid.addKelver(8, 5, {1, 6});
     grid.addDipole(1, 6, 2, 6, {1, 5}, false);
     grid.addDipole(3, 6, 4, 6, {1, 5}, false);
 
@@ -145,6 +146,9 @@ TEST_F(GridTest, HoldersReadWithTheNumbersOfTheOneBeforeShareItsSet)
     EXPECT_NE(numbersOf(3), numbersOf(2));
     EXPECT_EQ(copy.getKelver(2).getSurveyNumbers(), (std::set<int>{1}));
     EXPECT_EQ(copy.getKelver(3).getSurveyNumbers(), (std::set<int>{1, 5}));
+    // As many numbers as the one before, not the same ones.
+    EXPECT_NE(numbersOf(4), numbersOf(3));
+    EXPECT_EQ(copy.getKelver(4).getSurveyNumbers(), (std::set<int>{1, 6}));
     EXPECT_EQ(&copy.getDipoles()[1].surveyNumbersRef(), &copy.getDipoles()[0].surveyNumbersRef());
 }
 
