@@ -173,11 +173,10 @@ public:
         return n;
     }
 
-    // Takes the empty cells that come next, up to `most`, and says how many: whole runs are
+    // Takes the empty cells that come next, up to `most`, and says how many: long runs are
     // compared with the writer's image of them, so most of a large grid costs no field reads.
     std::size_t takeEmptyCells(std::size_t most)
     {
-        const unsigned char* run = emptyRun();
         std::size_t taken = 0;
         while (taken < most) {
             if (length - position < emptyCellBytes) {
@@ -190,24 +189,29 @@ public:
             const std::size_t cells =
                 std::min({most - taken, (length - position) / emptyCellBytes, emptyRunCells});
             const unsigned char* p = buffer.get() + position;
-            // Most calls meet an electrode's cell first, among the cells of a holder: no run to compare.
-            if (!isEmptyCell(p))
-                break;
-            if (std::memcmp(p, run, cells * emptyCellBytes) == 0) {
-                position += cells * emptyCellBytes;
-                taken += cells;
-                continue;
-            }
-            // Another cell ends the run: the empty ones before it, in steps and then one by one.
+            // Cell by cell first: among a survey's holders most runs end within a few cells, and
+            // most calls meet an electrode's cell at once.
             std::size_t k = 0;
-            while (k + emptyStepCells <= cells &&
-                   std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
-                k += emptyStepCells;
-            while (k < cells && isEmptyCell(p + k * emptyCellBytes))
+            const std::size_t head = std::min(cells, emptyStepCells);
+            while (k < head && isEmptyCell(p + k * emptyCellBytes))
                 ++k;
+            if (k == head && k < cells) {
+                // A long run: the rest of the block at once, or in steps and then one by one.
+                const unsigned char* run = emptyRun();
+                if (std::memcmp(p + k * emptyCellBytes, run, (cells - k) * emptyCellBytes) == 0) {
+                    k = cells;
+                } else {
+                    while (k + emptyStepCells <= cells &&
+                           std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
+                        k += emptyStepCells;
+                    while (k < cells && isEmptyCell(p + k * emptyCellBytes))
+                        ++k;
+                }
+            }
             position += k * emptyCellBytes;
             taken += k;
-            break;
+            if (k < cells)
+                break;
         }
         return taken;
     }
@@ -352,8 +356,13 @@ void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::i
         if (const std::size_t empty = reader.takeEmptyCells(count - c)) {
             cells.pushEmptyCells(empty);
             c += static_cast<std::uint32_t>(empty);
-            col += static_cast<std::int32_t>(empty % static_cast<std::uint32_t>(sizeX));
-            row += static_cast<std::int32_t>(empty / static_cast<std::uint32_t>(sizeX));
+            // Runs within a row, the most, need no division.
+            if (empty < static_cast<std::uint32_t>(sizeX)) {
+                col += static_cast<std::int32_t>(empty);
+            } else {
+                col += static_cast<std::int32_t>(empty % static_cast<std::uint32_t>(sizeX));
+                row += static_cast<std::int32_t>(empty / static_cast<std::uint32_t>(sizeX));
+            }
             if (col >= sizeX) {
                 col -= sizeX;
                 ++row;
