@@ -1,6 +1,8 @@
 #include "platform/widgets/LayOutAhead.h"
 
 #include <QLayout>
+#include <QLineEdit>
+#include <QValidator>
 #include <QWidget>
 
 void layOutAhead(QWidget* root)
@@ -12,5 +14,18 @@ void layOutAhead(QWidget* root)
     for (QWidget* child : root->findChildren<QWidget*>()) {
         if (QLayout* layout = child->layout())
             layout->activate();
+    }
+    compileTypingAhead(root);
+}
+
+void compileTypingAhead(QWidget* root)
+{
+    // An empty text judged once compiles the pattern, and changes nothing.
+    for (const QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (const QValidator* validator = edit->validator()) {
+            QString none;
+            int position = 0;
+            validator->validate(none, position);
+        }
     }
 }

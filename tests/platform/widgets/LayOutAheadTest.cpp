@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,6 +32,10 @@ struct Form {
             auto* label = new QLabel(QString::fromLatin1(texts[row]), hidden);
             label->setWordWrap(row == 1);
             auto* field = new QLineEdit(hidden);
+            const QRegularExpression digits(QStringLiteral("[0-9]{0,3}"));
+            field->setValidator(new QRegularExpressionValidator(digits, field));
+            field->setText(QStringLiteral("12"));
+            field->setCursorPosition(1);
             grid->addWidget(label, row, 0);
             grid->addWidget(field, row, 1);
             parts.push_back(label);
@@ -58,6 +63,12 @@ TEST(LayOutAheadTest, AHiddenTreeLaidOutAheadShowsAsOneThatWasNot)
     layOutAhead(ahead.hidden);
     EXPECT_TRUE(ahead.hidden->isHidden());
     EXPECT_FALSE(ahead.parts.front()->isVisible());
+    // Its fields' patterns compiled, their texts untouched.
+    for (std::size_t i = 1; i < 8; i += 2) {
+        const auto* field = static_cast<QLineEdit*>(ahead.parts[i]);
+        EXPECT_EQ(field->text(), QStringLiteral("12"));
+        EXPECT_EQ(field->cursorPosition(), 1);
+    }
 
     // Changed after the layout ahead: the window's size and a caption.
     for (Form* form : {&ahead, &plain}) {
