@@ -177,13 +177,6 @@ struct RecordNumbers {
     int operator[](std::size_t i) const { return binio::loadInt32(bytes + 4 * i); }
 };
 
-struct GivenNumbers {
-    const std::vector<int>& numbers;
-
-    std::size_t size() const { return numbers.size(); }
-    int operator[](std::size_t i) const { return numbers[i]; }
-};
-
 } // namespace
 
 template <typename Numbers>
@@ -237,7 +230,7 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
             if (!in)
                 return in;
         }
-        holder.takeSurveyNumbers(GivenNumbers{given}, previous);
+        holder.takeSurveyNumbers(given, previous);
     }
     return in;
 }

@@ -23,7 +23,6 @@ public:
     void clear();
     void reserve(std::size_t count) { sorted.reserve(count); }
     std::size_t size() const { return sorted.size() + later.size(); }
-    bool empty() const { return size() == 0; }
 
     // Each entry in ascending id.
     template <typename F>

@@ -93,7 +93,6 @@ TEST(IdIndexMapTest, GivesWhatAnOrderedMapGivesForTheSameSteps)
             }
             ASSERT_NO_FATAL_FAILURE(expectSame(map, reference, -25, 65));
         }
-        EXPECT_EQ(map.empty(), reference.empty());
     }
 }
 
