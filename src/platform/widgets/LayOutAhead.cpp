@@ -7,6 +7,21 @@
 
 void layOutAhead(QWidget* root)
 {
+    const QWidget* parent = root->parentWidget();
+    if (root->isHidden() && parent && parent->isVisible()) {
+        // Shown and hidden again in one go, with nothing painted between: Qt's first showing of
+        // a tree (every child's geometry set, its show events sent, its layouts run) is then done
+        // while the program waits. Laying out alone leaves most of that to the showing. Its own
+        // least size is set aside meanwhile: the layouts above, run at once by the showing, would
+        // otherwise grow the window for a tree that is not shown yet.
+        const QSize least = root->minimumSize();
+        root->setMinimumSize(1, 1);
+        root->setVisible(true);
+        root->setVisible(false);
+        root->setMinimumSize(least);
+        compileTypingAhead(root);
+        return;
+    }
     // Polished first, so that the sizes measured are those of the style and fonts it shows with.
     root->ensurePolished();
     if (QLayout* layout = root->layout())

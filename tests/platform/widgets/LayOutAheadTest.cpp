@@ -16,15 +16,26 @@
 
 namespace {
 
+// Where the tree stands: in a panel of the window, as the survey's tabs stand in the main
+// window's central widget, or right in the window.
+enum class Place { InPanel, InWindow };
+
 struct Form {
     QWidget window;
     QWidget* hidden = nullptr;
     std::vector<QWidget*> parts;
 
-    Form()
+    explicit Form(Place place)
     {
-        auto* outer = new QVBoxLayout(&window);
-        hidden = new QWidget(&window);
+        QWidget* holder = &window;
+        if (place == Place::InPanel) {
+            auto* windowLayout = new QVBoxLayout(&window);
+            windowLayout->setContentsMargins(0, 0, 0, 0);
+            holder = new QWidget(&window);
+            windowLayout->addWidget(holder);
+        }
+        auto* outer = new QVBoxLayout(holder);
+        hidden = new QWidget(holder);
         outer->addWidget(hidden);
         auto* grid = new QGridLayout(hidden);
         const char* texts[] = {"Receivers", "Current dipoles with a longer caption", "K", "Pseudo-depth"};
@@ -58,30 +69,69 @@ struct Form {
 
 TEST(LayOutAheadTest, AHiddenTreeLaidOutAheadShowsAsOneThatWasNot)
 {
-    Form ahead;
-    Form plain;
-    layOutAhead(ahead.hidden);
-    EXPECT_TRUE(ahead.hidden->isHidden());
-    EXPECT_FALSE(ahead.parts.front()->isVisible());
-    // Its fields' patterns compiled, their texts untouched.
-    for (std::size_t i = 1; i < 8; i += 2) {
-        const auto* field = static_cast<QLineEdit*>(ahead.parts[i]);
-        EXPECT_EQ(field->text(), QStringLiteral("12"));
-        EXPECT_EQ(field->cursorPosition(), 1);
-    }
+    for (const Place place : {Place::InPanel, Place::InWindow}) {
+        SCOPED_TRACE(place == Place::InPanel ? "in a panel" : "in the window");
+        Form ahead(place);
+        Form plain(place);
+        layOutAhead(ahead.hidden);
+        EXPECT_TRUE(ahead.hidden->isHidden());
+        EXPECT_FALSE(ahead.parts.front()->isVisible());
+        // Its fields' patterns compiled, their texts untouched.
+        for (std::size_t i = 1; i < 8; i += 2) {
+            const auto* field = static_cast<QLineEdit*>(ahead.parts[i]);
+            EXPECT_EQ(field->text(), QStringLiteral("12"));
+            EXPECT_EQ(field->cursorPosition(), 1);
+        }
 
-    // Changed after the layout ahead: the window's size and a caption.
-    for (Form* form : {&ahead, &plain}) {
-        form->window.resize(520, 340);
-        static_cast<QLabel*>(form->parts[0])->setText(QStringLiteral("Receivers on the whole grid"));
-        form->hidden->show();
-        QApplication::processEvents();
+        // Changed after the layout ahead: the window's size and a caption.
+        for (Form* form : {&ahead, &plain}) {
+            form->window.resize(520, 340);
+            static_cast<QLabel*>(form->parts[0])->setText(QStringLiteral("Receivers on the whole grid"));
+            form->hidden->show();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(ahead.hidden->geometry(), plain.hidden->geometry());
+        for (std::size_t i = 0; i < ahead.parts.size(); ++i)
+            EXPECT_EQ(ahead.parts[i]->geometry(), plain.parts[i]->geometry()) << "part " << i;
+        // The longer caption got the room it needs.
+        EXPECT_GE(ahead.parts[0]->width(), ahead.parts[0]->sizeHint().width());
     }
-    EXPECT_EQ(ahead.hidden->geometry(), plain.hidden->geometry());
-    for (std::size_t i = 0; i < ahead.parts.size(); ++i)
-        EXPECT_EQ(ahead.parts[i]->geometry(), plain.parts[i]->geometry()) << "part " << i;
-    // The longer caption got the room it needs.
-    EXPECT_GE(ahead.parts[0]->width(), ahead.parts[0]->sizeHint().width());
+}
+
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(LayOutAheadTest, AHiddenTreeLaidOutAheadIsNeitherPaintedNorFeltByTheWindow)
+{
+    for (const Place place : {Place::InPanel, Place::InWindow}) {
+        SCOPED_TRACE(place == Place::InPanel ? "in a panel" : "in the window");
+        // Larger than the window: shown for good, it would make the window grow.
+        Form form(place);
+        form.hidden->setMinimumSize(700, 500);
+        const QSize before = form.window.size();
+        PaintCount counter;
+        form.hidden->installEventFilter(&counter);
+        for (QWidget* part : form.parts)
+            part->installEventFilter(&counter);
+        layOutAhead(form.hidden);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.hidden->isHidden());
+        EXPECT_EQ(counter.paints, 0);
+        EXPECT_EQ(form.window.size(), before);
+        // Its least size still holds once it is shown.
+        form.hidden->show();
+        QApplication::processEvents();
+        EXPECT_GE(form.hidden->width(), 700);
+        EXPECT_GE(form.hidden->height(), 500);
+    }
 }
 
 } // namespace
