@@ -124,7 +124,7 @@ public:
         return it == cells.end() ? QString() : it->second;
     }
 
-    // False outside the grid.
+    // False where nothing changes: outside the grid, and a header text given as it stands.
     bool setText(int col, int row, const QString& value)
     {
         if (col < 0 || row < 0 || col >= columns || row >= rows)
@@ -135,10 +135,10 @@ public:
         if (row == 0 || col == 0) {
             QString& text =
                 row == 0 ? headerRow[static_cast<std::size_t>(col)] : headerColumn[static_cast<std::size_t>(row)];
-            if (text != value) {
-                text = value;
-                ++headers;
-            }
+            if (text == value)
+                return false;
+            text = value;
+            ++headers;
             return true;
         }
         if (value.isEmpty())

@@ -124,6 +124,20 @@ protected:
     }
 };
 
+TEST_F(StringGridTest, ALabelGivenAsItStandsRepaintsNothing)
+{
+    // An open of a survey on the same grid gives every label again.
+    grid->setCellText(2, 0, QStringLiteral("50"));
+    QApplication::processEvents();
+    const PaintCount counter(grid->horizontalHeader()->viewport());
+    grid->setCellText(2, 0, QStringLiteral("50"));
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    grid->setCellText(2, 0, QStringLiteral("52"));
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+}
+
 // Header sizes set while held are laid out once, at the end, with the last values; sizes that end
 // where they started lay nothing out, so the scroll bars are not repainted (an open of a survey of
 // the same grid sets the header column to the cells' width, then widens it for its labels).
