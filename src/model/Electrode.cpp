@@ -33,16 +33,6 @@ void Electrode::setPosition(double newX, double newY)
     placed = true;
 }
 
-double Electrode::getX() const
-{
-    return std::min(x, electrodeInfinity);
-}
-
-double Electrode::getY() const
-{
-    return std::min(y, electrodeInfinity);
-}
-
 double Electrode::getXMeters(double spacingX) const
 {
     if (!placed)
@@ -162,11 +152,6 @@ bool sameElectrodeImage(const Electrode& a, const Electrode& b)
     // Bits, not values: -0.0 and 0.0 write different bytes.
     return a.placed == b.placed && std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
            std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) && a.reserved == b.reserved;
-}
-
-std::size_t electrodeRecordSize(std::int32_t format)
-{
-    return format == surveyFormatIntegerPositions ? 13 : 21;
 }
 
 void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& e)

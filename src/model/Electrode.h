@@ -2,9 +2,11 @@
 
 #include "model/GeoCoords.h"
 #include "model/GridFrame.h"
+#include "model/SurveyFileVersion.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -26,8 +28,8 @@ public:
     void setPosition(double x, double y);
     void unplace() { placed = false; }
     bool isPlaced() const { return placed; }
-    double getX() const;
-    double getY() const;
+    double getX() const { return std::min(x, electrodeInfinity); }
+    double getY() const { return std::min(y, electrodeInfinity); }
 
     // Metres from the grid origin: 0 unplaced, 99999999 at infinity, v x s below 0, (v - 1) x s otherwise.
     double getXMeters(double spacingX) const;
@@ -86,5 +88,8 @@ std::istream& readElectrode(std::istream& in, Electrode& electrode, std::int32_t
 std::istream& operator>>(std::istream& in, Electrode& electrode);
 // The bytes of one record in `format`, and the record from that many bytes in memory, read into
 // `electrode` where it stands (a reader of many records fills each in its place).
-std::size_t electrodeRecordSize(std::int32_t format);
+inline std::size_t electrodeRecordSize(std::int32_t format)
+{
+    return format == surveyFormatIntegerPositions ? 13 : 21;
+}
 void readElectrodeRecord(const unsigned char* record, std::int32_t format, Electrode& electrode);

@@ -59,15 +59,6 @@ void ElectrodeHolder::clearElectrodes()
         e.unplace();
 }
 
-bool ElectrodeHolder::isUnplaced() const
-{
-    for (const auto& e : electrodes) {
-        if (e.isPlaced())
-            return false;
-    }
-    return true;
-}
-
 bool ElectrodeHolder::hasElectrodeAt(double x, double y) const
 {
     for (const auto& e : electrodes) {
@@ -82,17 +73,6 @@ bool ElectrodeHolder::hasElectrodeAt(int column, int row) const
     for (const auto& e : electrodes) {
         if (roundToNearest(e.getX()) == column && roundToNearest(e.getY()) == row && e.isPlaced())
             return true;
-    }
-    return false;
-}
-
-bool ElectrodeHolder::getFirstUnplaced(unsigned& index) const
-{
-    for (std::size_t i = 0; i < electrodes.size(); ++i) {
-        if (!electrodes[i].isPlaced()) {
-            index = static_cast<unsigned>(i);
-            return true;
-        }
     }
     return false;
 }
@@ -151,11 +131,6 @@ void checkSurveyNumberCount(std::uint32_t count)
     if (count > maxSurveyNumbers)
         throw std::runtime_error(std::to_string(count) + " survey numbers, more than the " +
                                  std::to_string(maxSurveyNumbers) + " one receiver or dipole may carry");
-}
-
-std::size_t holderRecordHeadSize(unsigned electrodes, std::int32_t format)
-{
-    return 8 + electrodes * electrodeRecordSize(format) + (format == surveyFormatCurrent ? 4 : 0);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -30,10 +31,22 @@ public:
     void setElectrode(double x, double y, int index);
     void removeElectrode(int index);
     void clearElectrodes();
-    bool isUnplaced() const;
+    bool isUnplaced() const
+    {
+        return std::none_of(electrodes.begin(), electrodes.end(), [](const Electrode& e) { return e.isPlaced(); });
+    }
     bool hasElectrodeAt(double x, double y) const;
     bool hasElectrodeAt(int column, int row) const;
-    bool getFirstUnplaced(unsigned& index) const;
+    bool getFirstUnplaced(unsigned& index) const
+    {
+        for (std::size_t i = 0; i < electrodes.size(); ++i) {
+            if (!electrodes[i].isPlaced()) {
+                index = static_cast<unsigned>(i);
+                return true;
+            }
+        }
+        return false;
+    }
 
     std::set<int> getSurveyNumbers() const { return *surveyNumbers; }
     const std::set<int>& surveyNumbersRef() const { return *surveyNumbers; }
@@ -94,7 +107,10 @@ std::istream& readElectrodeHolder(std::istream& in, ElectrodeHolder& holder, std
 void checkSurveyNumberCount(std::uint32_t count);
 // The bytes of a record of `electrodes` electrodes before its survey numbers: id, count, the
 // electrodes and (current format) the numbers' count.
-std::size_t holderRecordHeadSize(unsigned electrodes, std::int32_t format);
+inline std::size_t holderRecordHeadSize(unsigned electrodes, std::int32_t format)
+{
+    return 8 + electrodes * electrodeRecordSize(format) + (format == surveyFormatCurrent ? 4 : 0);
+}
 // The same record from memory, for a reader that reads whole records: `head` is the record's
 // first holderRecordHeadSize bytes, `numbers` (current format) the survey numbers behind them.
 // Throws std::runtime_error as the stream reader does for too many numbers, and when the bytes

@@ -32,7 +32,7 @@ const std::int32_t* IdIndexMap::find(std::int32_t id) const
     return l == later.end() ? nullptr : &l->second;
 }
 
-void IdIndexMap::assign(std::int32_t id, std::int32_t index)
+void IdIndexMap::assignElsewhere(std::int32_t id, std::int32_t index)
 {
     if (sorted.empty() || sorted.back().first < id) {
         if (!later.empty()) {

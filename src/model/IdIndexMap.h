@@ -17,8 +17,15 @@ public:
 
     // The index stored for `id`; null when none.
     const std::int32_t* find(std::int32_t id) const;
-    // map[id] = index.
-    void assign(std::int32_t id, std::int32_t index);
+    // map[id] = index. A rising id with no tree beside the array, as a file's map gives them,
+    // goes straight to the end.
+    void assign(std::int32_t id, std::int32_t index)
+    {
+        if (later.empty() && (sorted.empty() || sorted.back().first < id))
+            sorted.emplace_back(id, index);
+        else
+            assignElsewhere(id, index);
+    }
     void erase(std::int32_t id);
     void clear();
     void reserve(std::size_t count) { sorted.reserve(count); }
@@ -45,6 +52,8 @@ public:
     friend bool operator==(const IdIndexMap& a, const IdIndexMap& b);
 
 private:
+    void assignElsewhere(std::int32_t id, std::int32_t index);
+
     std::vector<Entry> sorted;
     std::map<std::int32_t, std::int32_t> later;
 };

@@ -334,7 +334,8 @@ void checkIndexMap(const IdIndexMap& map, const std::vector<Holder>& holders, co
     });
 }
 
-CellEntry readEntry(ChunkReader& reader)
+// Inline: one call for each cell of an electrode otherwise.
+inline CellEntry readEntry(ChunkReader& reader)
 {
     const unsigned char* p = reader.take(cellEntryBytes, "the cell table");
     if (!isElectrodeType(p[4]))
