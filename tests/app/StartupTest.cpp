@@ -144,6 +144,25 @@ TEST_F(AppTest, StartsWithHiddenTabsAndOnlyTheGridFreeCommands)
     EXPECT_EQ(colours->parent(), main.get()) << "the window owns its colour dialog";
 }
 
+// The idle moment after the window stands shows the tabs ahead and hides them again: nothing of
+// it may be left to see, in a small window too.
+TEST_F(AppTest, TheIdleMomentAfterTheWindowStandsLeavesItAsItWas)
+{
+    start(false);
+    main->resize(360, 240);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), 30000));
+    const QSize before = main->size();
+    QWidget* const focused = QApplication::focusWidget();
+    QTest::qWait(50);
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isHidden());
+    EXPECT_FALSE(child<QTabWidget>("PageControl1")->isVisible());
+    EXPECT_TRUE(child<QFrame>("PanelInfos")->isHidden());
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentWidget(), child<QWidget>("CreationTbs"));
+    EXPECT_EQ(main->size(), before);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+}
+
 TEST_F(AppTest, MenuAndToolbarFollowTheCommandTable)
 {
     start();
