@@ -335,9 +335,9 @@ void TMainForm::showEvent(QShowEvent* event)
         });
     }
     runGuarded("FormShow", [this] { FormShow(); });
-    // Once the window stands, the survey's tabs (hidden until a survey is open) are laid out
-    // ahead, so that the first open does not wait for it, nor for the typing patterns of the
-    // survey-grid dialog's fields, which an open fills.
+    // Once the window stands, the survey's tabs (hidden until a survey is open) have their first
+    // showing ahead, so that the first open does not wait for it, nor for the typing patterns of
+    // the survey-grid dialog's fields, which an open fills.
     QTimer::singleShot(0, this, [this] {
         if (ui->PageControl1->isHidden())
             layOutAhead(ui->PageControl1);

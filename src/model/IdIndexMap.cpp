@@ -35,14 +35,12 @@ const std::int32_t* IdIndexMap::find(std::int32_t id) const
 void IdIndexMap::assignElsewhere(std::int32_t id, std::int32_t index)
 {
     if (sorted.empty() || sorted.back().first < id) {
-        if (!later.empty()) {
-            const auto l = later.find(id);
-            if (l != later.end()) {
-                l->second = index;
-                return;
-            }
-        }
-        sorted.emplace_back(id, index);
+        // Past the array's end, but the tree beside it may hold the id.
+        const auto l = later.find(id);
+        if (l != later.end())
+            l->second = index;
+        else
+            sorted.emplace_back(id, index);
         return;
     }
     // Not past the last id: the bound is an entry.

@@ -19,16 +19,15 @@ void layOutAhead(QWidget* root)
         root->setVisible(true);
         root->setVisible(false);
         root->setMinimumSize(least);
-        compileTypingAhead(root);
-        return;
-    }
-    // Polished first, so that the sizes measured are those of the style and fonts it shows with.
-    root->ensurePolished();
-    if (QLayout* layout = root->layout())
-        layout->activate();
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        if (QLayout* layout = child->layout())
+    } else {
+        // Polished first, so that the sizes measured are those of the style and fonts it shows with.
+        root->ensurePolished();
+        if (QLayout* layout = root->layout())
             layout->activate();
+        for (QWidget* child : root->findChildren<QWidget*>()) {
+            if (QLayout* layout = child->layout())
+                layout->activate();
+        }
     }
     compileTypingAhead(root);
 }
