@@ -164,6 +164,9 @@ public:
         return p;
     }
     std::int32_t int32(const char* what) { return binio::loadInt32(take(4, what)); }
+    // The bytes read ahead and not yet taken, without reading more; skip() takes them.
+    std::span<const unsigned char> buffered() const { return {buffer.get() + position, length - position}; }
+    void skip(std::size_t n) { position += n; }
     // A count of records of at least `recordBytes` each that must fit in what is left.
     std::uint32_t count(const char* what, std::uint64_t recordBytes)
     {
@@ -349,51 +352,79 @@ void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::i
     if (count != static_cast<std::uint64_t>(sizeX) * static_cast<std::uint64_t>(sizeY))
         damaged("the cell count is not columns x rows");
     cells.reserve(count);
+    const std::uint32_t width = static_cast<std::uint32_t>(sizeX);
+    // The cell after the last of the row looked at: a division only when the row changes.
+    std::uint32_t rowEnd = width;
+    auto isHeader = [&](std::uint32_t cell) {
+        if (cell >= rowEnd)
+            rowEnd = (cell / width + 1) * width;
+        return cell < width || cell + width == rowEnd;
+    };
     std::vector<CellEntry> several;
-    std::int32_t col = 0;
-    std::int32_t row = 0;
-    for (std::uint32_t c = 0; c < count; ++c) {
-        // Empty cells are valid anywhere, header cells included: they need none of the checks below.
-        if (const std::size_t empty = reader.takeEmptyCells(count - c)) {
-            cells.pushEmptyCells(empty);
-            c += static_cast<std::uint32_t>(empty);
-            // Runs within a row, the most, need no division.
-            if (empty < static_cast<std::uint32_t>(sizeX)) {
-                col += static_cast<std::int32_t>(empty);
-            } else {
-                col += static_cast<std::int32_t>(empty % static_cast<std::uint32_t>(sizeX));
-                row += static_cast<std::int32_t>(empty / static_cast<std::uint32_t>(sizeX));
+    std::uint32_t c = 0;
+    while (c < count) {
+        // Cells of one entry straight from the block, the most of any survey. Empty cells are valid
+        // anywhere, header cells included, and are pushed as runs; a long run is left to the
+        // comparison with the writer's image below.
+        const std::span<const unsigned char> bytes = reader.buffered();
+        const unsigned char* p = bytes.data();
+        const unsigned char* const end = p + bytes.size();
+        std::uint32_t empty = 0;
+        std::size_t streak = 0;
+        while (c < count && static_cast<std::size_t>(end - p) >= emptyCellBytes && binio::loadUInt32(p) == 1) {
+            const CellEntry entry{binio::loadInt32(p + 4), static_cast<ElectrodeType>(p[8])};
+            if (entry == emptyCellEntry) {
+                ++empty;
+                ++c;
+                p += emptyCellBytes;
+                if (++streak == emptyStepCells)
+                    break;
+                continue;
             }
-            if (col >= sizeX) {
-                col -= sizeX;
-                ++row;
+            if (!isElectrodeType(p[8]))
+                damaged("electrode type out of range in the cell table");
+            if (isHeader(c))
+                damaged("an electrode in a header cell");
+            if (empty > 0) {
+                cells.pushEmptyCells(empty);
+                empty = 0;
             }
-            if (c == count)
-                break;
+            cells.pushCell(entry);
+            streak = 0;
+            ++c;
+            p += emptyCellBytes;
         }
+        reader.skip(static_cast<std::size_t>(p - bytes.data()));
+        if (empty > 0)
+            cells.pushEmptyCells(empty);
+        if (streak == emptyStepCells) {
+            const std::size_t run = reader.takeEmptyCells(count - c);
+            cells.pushEmptyCells(run);
+            c += static_cast<std::uint32_t>(run);
+            continue;
+        }
+        if (c == count || p != bytes.data())
+            continue;
+        // One cell of any other kind: several entries, a bad count, or one across the block's end.
         const std::uint32_t n = binio::loadUInt32(reader.take(4, "the cell table"));
         if (n == 0)
             damaged("a cell without entries");
         if (n > reader.bytesLeft() / cellEntryBytes)
             damaged("entry count larger than the data");
-        const bool header = col == 0 || row == 0;
         if (n == 1) {
             const CellEntry entry = readEntry(reader);
-            if (header && !(entry == emptyCellEntry))
+            if (!(entry == emptyCellEntry) && isHeader(c))
                 damaged("an electrode in a header cell");
             cells.pushCell(entry);
         } else {
-            if (header)
+            if (isHeader(c))
                 damaged("an electrode in a header cell");
             several.clear();
             for (std::uint32_t i = 0; i < n; ++i)
                 several.push_back(readEntry(reader));
             cells.pushCell(several.data(), several.size());
         }
-        if (++col == sizeX) {
-            col = 0;
-            ++row;
-        }
+        ++c;
     }
 }
 
