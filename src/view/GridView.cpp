@@ -26,12 +26,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -414,27 +416,46 @@ void GridView::fitHeaderLabels()
     // whose characters' advances add up to the most. Measuring every label of a 9999-node axis
     // whole took tens of milliseconds at each zoom step.
     auto widestCandidates = [](const QFontMetrics& metrics, int count, auto text) {
-        QHash<QChar, int> advance;
-        QHash<QString, std::pair<int, QString>> byShape;
+        // Few shapes and few characters on an axis: flat lists, no allocation per label.
+        std::array<int, 128> asciiAdvance;
+        asciiAdvance.fill(-1);
+        QHash<QChar, int> otherAdvance;
+        auto advanceOf = [&](QChar ch) {
+            if (ch.unicode() < asciiAdvance.size()) {
+                int& known = asciiAdvance[ch.unicode()];
+                if (known < 0)
+                    known = metrics.horizontalAdvance(ch);
+                return known;
+            }
+            auto found = otherAdvance.find(ch);
+            if (found == otherAdvance.end())
+                found = otherAdvance.insert(ch, metrics.horizontalAdvance(ch));
+            return *found;
+        };
+        auto sameShape = [](const QString& a, const QString& b) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype c = 0; c < a.size(); ++c) {
+                if (a[c] != b[c] && !(a[c].isDigit() && b[c].isDigit()))
+                    return false;
+            }
+            return true;
+        };
+        std::vector<std::pair<int, QString>> byShape;
         for (int i = 1; i < count; ++i) {
             const QString label = text(i);
-            QString shape = label;
             int sum = 0;
-            for (qsizetype c = 0; c < label.size(); ++c) {
-                const QChar ch = label[c];
-                auto found = advance.find(ch);
-                if (found == advance.end())
-                    found = advance.insert(ch, metrics.horizontalAdvance(ch));
-                sum += *found;
-                if (ch.isDigit())
-                    shape[c] = QLatin1Char('0');
-            }
-            auto& best = byShape[shape];
-            if (best.second.isNull() || sum > best.first)
-                best = {sum, label};
+            for (const QChar ch : label)
+                sum += advanceOf(ch);
+            auto best = std::find_if(byShape.begin(), byShape.end(),
+                                     [&](const auto& shape) { return sameShape(shape.second, label); });
+            if (best == byShape.end())
+                byShape.emplace_back(sum, label);
+            else if (sum > best->first)
+                *best = {sum, label};
         }
         QStringList candidates;
-        for (const auto& entry : std::as_const(byShape))
+        for (const auto& entry : byShape)
             candidates.append(entry.second);
         return candidates;
     };
