@@ -335,10 +335,12 @@ void StringGrid::setCellText(int col, int row, const QString& text)
 
 void StringGrid::updateHeaderSection(QHeaderView* header, int section)
 {
-    // Only a section on screen needs painting.
+    // Only a section on screen needs painting: a hidden header paints whole when shown.
+    QWidget* area = header->viewport();
+    if (!area->isVisible())
+        return;
     const int position = header->sectionViewportPosition(section);
     const int size = header->sectionSize(section);
-    QWidget* area = header->viewport();
     if (position + size <= 0)
         return;
     if (header->orientation() == Qt::Horizontal) {
