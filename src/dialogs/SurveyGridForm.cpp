@@ -330,7 +330,9 @@ void TSurveyGridForm::hideEvent(QHideEvent* event)
 void TSurveyGridForm::setValues(const SurveyGridValues& applied)
 {
     values = applied;
-    FormShow();
+    // A hidden dialog writes its fields when it is shown.
+    if (isVisible())
+        FormShow();
 }
 
 void TSurveyGridForm::refreshExtent(bool x)
