@@ -251,6 +251,18 @@ bool shortestDigits(double a, Rounded& r)
     return true;
 }
 
+constexpr std::size_t wholeDigitsRoom = 24;
+
+// A whole number below 1E15 (the grid's labels, ids) is its digits: nothing to round, and no
+// separator. The end of its digits in `digits`, or null for any other value.
+const char* wholeNumberDigits(double value, char (&digits)[wholeDigitsRoom])
+{
+    const double a = std::fabs(value);
+    if (!(a < 1e15 && a == std::floor(a)))
+        return nullptr;
+    return std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+}
+
 } // namespace
 
 namespace numbertext {
@@ -318,10 +330,9 @@ void appendGeneral(std::string& out, double value, char sep)
         out += '0';
         return;
     }
-    // A whole number below 1E15 (the grid's labels, ids) is its digits: nothing to round.
-    if (a < 1e15 && a == std::floor(a)) {
-        char digits[24];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr);
+    char digits[wholeDigitsRoom];
+    if (const char* end = wholeNumberDigits(value, digits)) {
+        out.append(digits, static_cast<std::size_t>(end - digits));
         return;
     }
     const int significant = 15;
@@ -460,6 +471,9 @@ UserNumbers::UserNumbers(QString decimalSeparator) : separator(std::move(decimal
 
 QString UserNumbers::general(double value) const
 {
+    char digits[wholeDigitsRoom];
+    if (const char* end = wholeNumberDigits(value, digits))
+        return QString::fromLatin1(digits, end - digits);
     return localised(numbertext::general(value, '.'), separator);
 }
 
