@@ -996,14 +996,19 @@ void GridView::setCoordinateForm(CoordinateFormat form)
     QLabel* labels[] = {ui->SelectedKRInfoP1CoordinatesStaticText, ui->SelectedKRInfoP2CoordinatesStaticText,
                         ui->SelectedKRInfoP3CoordinatesStaticText, ui->SelectedDipInfoCACoordinatesStaticText,
                         ui->SelectedDipInfoCBCoordinatesStaticText};
-    const QFontMetrics metrics(labels[0]->font());
-    int widest = 0;
-    // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
-    for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999}, std::pair{-0.000001, -100.000001},
-                                              std::pair{83.999999, 179.999999}})
-        widest = std::max(widest, metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), form, false)));
+    const QFont font = labels[0]->font();
+    if (!coordinateFit || coordinateFit->form != form || coordinateFit->font != font) {
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        // Far south-west gives the longest degree texts, the far north-east the longest UTM zone texts.
+        for (const auto& [latitude, longitude] : {std::pair{-79.999999, -179.999999},
+                                                  std::pair{-0.000001, -100.000001}, std::pair{83.999999, 179.999999}})
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(toDisplayString(makeGeoCoords(latitude, longitude), form, false)));
+        coordinateFit = CoordinateFit{form, font, widest};
+    }
     // The sunken frame and a pixel of air on each side.
-    const int width = widest + 2 * (labels[0]->frameWidth() + 1);
+    const int width = coordinateFit->width + 2 * (labels[0]->frameWidth() + 1);
     for (QLabel* label : labels)
         label->setFixedWidth(width);
 }

@@ -204,4 +204,11 @@ private:
         QFont columnFont;
     };
     std::optional<HeaderFit> headerFit;
+    // The coordinate labels' width for a form in a font, measured once: each open sets the form.
+    struct CoordinateFit {
+        CoordinateFormat form;
+        QFont font;
+        int width = 0;
+    };
+    std::optional<CoordinateFit> coordinateFit;
 };
