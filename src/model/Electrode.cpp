@@ -24,7 +24,7 @@ double metricOffset(double v, double spacing)
 
 } // namespace
 
-Electrode::Electrode(double x, double y) : placed(true), x(clampCoordinate(x)), y(clampCoordinate(y)) {}
+Electrode::Electrode(double x, double y) : x(clampCoordinate(x)), y(clampCoordinate(y)), placed(true) {}
 
 void Electrode::setPosition(double newX, double newY)
 {

@@ -72,10 +72,11 @@ private:
     // values) within 1 mm of the origin.
     bool geoPosition(const GridFrame& frame, double& latitude, double& longitude) const;
 
-    bool placed = false;
+    // The flag last: 24 bytes, not 32, for each of a survey's electrodes.
     double x = 0.0;
     double y = 0.0;
     std::int32_t reserved = 0;
+    bool placed = false;
 };
 
 // Electrode record: placed byte, float64 x, float64 y, int32 reserved (21 bytes); in the oldest
