@@ -23,9 +23,10 @@ constexpr std::int32_t largestGridSize = 10000;
 constexpr std::uint64_t minimumCellBytes = 4 + 5;
 constexpr std::uint64_t cellEntryBytes = 5;
 constexpr std::size_t chunkBytes = 64 * 1024;
-// The cell table's reading block: few read(2) calls for a large file, and still within the
-// processor's cache while its runs are compared.
-constexpr std::size_t readChunkBytes = 256 * 1024;
+// The records' and cell table's reading block: few read(2) calls for a large file, within the
+// processor's cache while its runs are compared, and small enough to come from the heap's free
+// memory rather than from fresh pages, each of which costs a fault at the first open.
+constexpr std::size_t readChunkBytes = 64 * 1024;
 
 [[noreturn]] void damaged(const std::string& what)
 {
