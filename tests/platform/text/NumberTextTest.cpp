@@ -234,4 +234,20 @@ TEST(NumberTextPattern, UserNumbersUseTheGivenSeparator)
     EXPECT_EQ(numbertext::UserNumbers(QStringLiteral("\u066b")).pattern(1.5, 1), QStringLiteral("1\u066b5"));
 }
 
+// Whole numbers take a path of their own for the user: the same text as every other value's,
+// its separator the user's.
+TEST(NumberTextGeneral, UserNumbersAgreeWithThePlainTextUnderTheGivenSeparator)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral("\u066b"), QStringLiteral("..")}) {
+        const numbertext::UserNumbers numbers(separator);
+        for (const double v : {0.0, -0.0, 1.0, -7.0, 798.0, 999999999999999.0, -999999999999999.0, 1e15, 4.0e15,
+                               2.5, -0.125, 1e-5, 1e300, inf, -inf, std::nan("")}) {
+            QString expected = QString::fromStdString(numbertext::general(v, '.'));
+            expected.replace(QLatin1Char('.'), separator);
+            EXPECT_EQ(numbers.general(v), expected) << v << " " << separator.toStdString();
+        }
+    }
+}
+
 } // namespace
