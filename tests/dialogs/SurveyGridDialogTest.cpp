@@ -36,6 +36,27 @@ TEST_F(AppTest, DialogStartsWithTheDesignValues)
     EXPECT_FALSE(dialog->isOriginTextRed());
 }
 
+// An open gives the dialog the survey's values: a hidden dialog writes them into its fields when it
+// is shown, one standing open at once.
+TEST_F(AppTest, AnOpenSurveysValuesReachTheDialogHiddenOrShown)
+{
+    start();
+    auto openWithSpacing = [this](double spacing) {
+        SurveyDocument document = main->session().document(CoordinateFormat::LatLongDecimal);
+        document.dialog.spacingX = spacing;
+        takePlanned(main->session(), std::move(document), main->session().path());
+    };
+    ASSERT_FALSE(dialog->isVisible());
+    openWithSpacing(12.5);
+    dialog->show();
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("500 m"));
+    openWithSpacing(7.25);
+    EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("7.25"));
+    dialog->hide();
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
 TEST_F(AppTest, FormShowWritesTheValuesAndTheExtents)
 {
     start();
