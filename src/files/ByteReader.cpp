@@ -91,8 +91,9 @@ std::streamsize DescriptorStreamBuf::xsgetn(char* s, std::streamsize n)
     setg(eback(), gptr() + done, egptr());
     if (done == n)
         return done;
-    // Short rests go through the buffer, so that small reads stay few system calls.
-    if (n - done < minimumDirectRead)
+    // Small reads go through the buffer, so that they stay few system calls. A large one takes its
+    // rest directly however short, so that large reads in a row never copy through the buffer.
+    if (n < minimumDirectRead)
         return done + std::streambuf::xsgetn(s + done, n - done);
     // The buffer is used up: it is left empty at the new position, so tellg and seekg still hold.
     setg(buffer.data(), buffer.data(), buffer.data());

@@ -72,6 +72,7 @@ TEST(DescriptorStreamBufTest, ReadsAndSeeksAsAStringStreamDoes)
     } cases[] = {
         {"small reads over the buffer's edge", {{100}, {65'000}, {1000}, {10}}},
         {"a large read after a small one", {{10}, {200'000}, {5}}},
+        {"large reads in a row, each rest short", {{10}, {65'536}, {65'536}, {100}, {65'536}, {3}}},
         {"just under and at the direct size", {{1}, {65'535}, {4095}, {4096}, {4097}}},
         {"a read past the end", {{250'000}, {100'000}, {1}}},
         {"back into the bytes a direct read passed", {{10}, {100'000}, {0, 99'990}, {30}, {0, 40'000}, {20}}},
