@@ -330,9 +330,7 @@ void TSurveyGridForm::hideEvent(QHideEvent* event)
 void TSurveyGridForm::setValues(const SurveyGridValues& applied)
 {
     values = applied;
-    // A hidden dialog writes its fields when it is shown.
-    if (isVisible())
-        FormShow();
+    FormShow();
 }
 
 void TSurveyGridForm::refreshExtent(bool x)
