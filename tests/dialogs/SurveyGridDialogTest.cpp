@@ -36,24 +36,28 @@ TEST_F(AppTest, DialogStartsWithTheDesignValues)
     EXPECT_FALSE(dialog->isOriginTextRed());
 }
 
-// An open gives the dialog the survey's values: a hidden dialog writes them into its fields when it
-// is shown, one standing open at once.
+// An open writes the survey's values into the dialog's fields, hidden or shown: the exports read the
+// grid name from the hidden dialog's name box.
 TEST_F(AppTest, AnOpenSurveysValuesReachTheDialogHiddenOrShown)
 {
     start();
     auto openWithSpacing = [this](double spacing) {
         SurveyDocument document = main->session().document(CoordinateFormat::LatLongDecimal);
         document.dialog.spacingX = spacing;
+        document.dialog.parameters.setName("Opened " + std::to_string(spacing));
         takePlanned(main->session(), std::move(document), main->session().path());
     };
     ASSERT_FALSE(dialog->isVisible());
     openWithSpacing(12.5);
+    EXPECT_EQ(dialog->nameBoxText(), QStringLiteral("Opened 12.500000"));
     dialog->show();
     EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("12.5"));
     EXPECT_EQ(dialogChild<QLabel>("GridSizeXLbl")->text(), QStringLiteral("500 m"));
     openWithSpacing(7.25);
     EXPECT_EQ(dialogChild<QLineEdit>("XGridSpacingEdit")->text(), QStringLiteral("7.25"));
     dialog->hide();
+    openWithSpacing(3.5);
+    EXPECT_EQ(dialog->nameBoxText(), QStringLiteral("Opened 3.500000"));
     EXPECT_TRUE(prompt.messages.empty());
 }
 
