@@ -193,24 +193,18 @@ public:
             const std::size_t cells =
                 std::min({most - taken, (length - position) / emptyCellBytes, emptyRunCells});
             const unsigned char* p = buffer.get() + position;
-            // Cell by cell first: among a survey's holders most runs end within a few cells, and
-            // most calls meet an electrode's cell at once.
+            // The caller has met a run already: the rest of the block at once, or in steps and
+            // then one by one.
             std::size_t k = 0;
-            const std::size_t head = std::min(cells, emptyStepCells);
-            while (k < head && isEmptyCell(p + k * emptyCellBytes))
-                ++k;
-            if (k == head && k < cells) {
-                // A long run: the rest of the block at once, or in steps and then one by one.
-                const unsigned char* run = emptyRun();
-                if (std::memcmp(p + k * emptyCellBytes, run, (cells - k) * emptyCellBytes) == 0) {
-                    k = cells;
-                } else {
-                    while (k + emptyStepCells <= cells &&
-                           std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
-                        k += emptyStepCells;
-                    while (k < cells && isEmptyCell(p + k * emptyCellBytes))
-                        ++k;
-                }
+            const unsigned char* run = emptyRun();
+            if (std::memcmp(p, run, cells * emptyCellBytes) == 0) {
+                k = cells;
+            } else {
+                while (k + emptyStepCells <= cells &&
+                       std::memcmp(p + k * emptyCellBytes, run, emptyStepCells * emptyCellBytes) == 0)
+                    k += emptyStepCells;
+                while (k < cells && isEmptyCell(p + k * emptyCellBytes))
+                    ++k;
             }
             position += k * emptyCellBytes;
             taken += k;
@@ -338,13 +332,18 @@ void checkIndexMap(const IdIndexMap& map, const std::vector<Holder>& holders, co
     });
 }
 
-// Inline: one call for each cell of an electrode otherwise.
-inline CellEntry readEntry(ChunkReader& reader)
+// The entry of cellEntryBytes at `p`, its type judged. Inline: one call for each cell of an
+// electrode otherwise.
+inline CellEntry entryAt(const unsigned char* p)
 {
-    const unsigned char* p = reader.take(cellEntryBytes, "the cell table");
     if (!isElectrodeType(p[4]))
         damaged("electrode type out of range in the cell table");
     return CellEntry{static_cast<std::int32_t>(binio::loadUInt32(p)), static_cast<ElectrodeType>(p[4])};
+}
+
+inline CellEntry readEntry(ChunkReader& reader)
+{
+    return entryAt(reader.take(cellEntryBytes, "the cell table"));
 }
 
 void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::int32_t sizeY)
@@ -372,9 +371,8 @@ void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::i
         const unsigned char* const end = p + bytes.size();
         std::uint32_t empty = 0;
         std::size_t streak = 0;
-        while (c < count && static_cast<std::size_t>(end - p) >= emptyCellBytes && binio::loadUInt32(p) == 1) {
-            const CellEntry entry{binio::loadInt32(p + 4), static_cast<ElectrodeType>(p[8])};
-            if (entry == emptyCellEntry) {
+        while (c < count && static_cast<std::size_t>(end - p) >= emptyCellBytes) {
+            if (isEmptyCell(p)) {
                 ++empty;
                 ++c;
                 p += emptyCellBytes;
@@ -382,8 +380,9 @@ void readCells(ChunkReader& reader, CellTable& cells, std::int32_t sizeX, std::i
                     break;
                 continue;
             }
-            if (!isElectrodeType(p[8]))
-                damaged("electrode type out of range in the cell table");
+            if (binio::loadUInt32(p) != 1)
+                break;
+            const CellEntry entry = entryAt(p + 4);
             if (isHeader(c))
                 damaged("an electrode in a header cell");
             if (empty > 0) {
