@@ -325,16 +325,12 @@ void appendGeneral(std::string& out, double value, char sep)
         out += specialText(value);
         return;
     }
-    const double a = std::fabs(value);
-    if (a == 0.0) {
-        out += '0';
-        return;
-    }
     char digits[wholeDigitsRoom];
     if (const char* end = wholeNumberDigits(value, digits)) {
         out.append(digits, static_cast<std::size_t>(end - digits));
         return;
     }
+    const double a = std::fabs(value);
     const int significant = 15;
     Rounded r;
     if (!shortestDigits(a, r))
