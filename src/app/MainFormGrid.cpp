@@ -134,7 +134,10 @@ void TMainForm::refreshWindowTitle()
         title = (file.isEmpty() ? QStringLiteral("Untitled") : file) + QStringLiteral("[*] \u2014 ") + programCaption;
     }
     setWindowTitle(title);
-    setWindowModified(survey->hasUnsavedChanges());
+    // Each change of the mark puts the title to the window system again: only a real one.
+    const bool unsaved = survey->hasUnsavedChanges();
+    if (isWindowModified() != unsaved)
+        setWindowModified(unsaved);
 }
 
 void TMainForm::refreshSelectionPanel()
