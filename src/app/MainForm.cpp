@@ -510,24 +510,25 @@ void TMainForm::updateGpsOption()
 
 void TMainForm::enableByTag(bool enable, std::int32_t tag)
 {
-    for (QAction* top : ui->MainMenu1->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu)
-            continue;
-        for (QAction* item : menu->actions()) {
-            if (itemTag(item) == tag)
-                item->setEnabled(enable);
-            if (QMenu* sub = item->menu()) {
-                for (QAction* subItem : sub->actions()) {
-                    if (itemTag(subItem) == tag)
-                        subItem->setEnabled(enable);
+    if (taggedItems.empty()) {
+        for (QAction* top : ui->MainMenu1->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu)
+                continue;
+            for (QAction* item : menu->actions()) {
+                taggedItems.emplace_back(item, itemTag(item));
+                if (QMenu* sub = item->menu()) {
+                    for (QAction* subItem : sub->actions())
+                        taggedItems.emplace_back(subItem, itemTag(subItem));
                 }
             }
         }
+        for (QAction* button : ui->ToolBar->actions())
+            taggedItems.emplace_back(button, button->property("tag").toInt());
     }
-    for (QAction* button : ui->ToolBar->actions()) {
-        if (button->property("tag").toInt() == tag)
-            button->setEnabled(enable);
+    for (const auto& [item, itemTagValue] : taggedItems) {
+        if (itemTagValue == tag)
+            item->setEnabled(enable);
     }
     ui->PageControl1->setVisible(enable);
 }

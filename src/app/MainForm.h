@@ -372,6 +372,9 @@ private:
     // MainFormSettings.cpp: File / Settings...
     void buildSettingsCommand();
     QAction* settingsAction = nullptr;
+    // Each menu item and toolbar button with its enabling tag, gathered at the first enabling:
+    // the menus and the toolbar are whole by then, and reading a tag is a property look-up by name.
+    std::vector<std::pair<QAction*, int>> taggedItems;
     // MainFormAbout.cpp: the update checks, the first one silent at start-up.
     void startUpdateChecks();
     // The program's one network access manager, for the map and the update checks; made on first use.
