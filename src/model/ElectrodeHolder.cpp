@@ -160,11 +160,12 @@ void ElectrodeHolder::takeSurveyNumbers(const Numbers& given, const ElectrodeHol
     // The numbers of the holder before, as most of a survey's are: given in its set's order, they
     // are ascending without a repeat, as the writer gives them.
     if (previous && previous->surveyNumbers->size() == given.size()) {
+        // No step past the last number compared: a step in a tree is a call.
         std::size_t i = 0;
         auto it = previous->surveyNumbers->begin();
         while (i < given.size() && given[i] == *it) {
-            ++i;
-            ++it;
+            if (++i < given.size())
+                ++it;
         }
         if (i == given.size()) {
             if (surveyNumbers != previous->surveyNumbers)
